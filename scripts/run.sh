@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the private MariaDB server under the data root
+# ($BRX_HOME, default ~/brx) when it is not running, and starts Virelle.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/setup.sh"
+export BRX_HOME="${BRX_HOME:-$HOME/brx}"
+mkdir -p "$BRX_HOME"
+"$here/scripts/db.sh" start "$BRX_HOME"
+exec "${VIRELLE_BUILD_DIR:-$here/build}/src/virelle" "$@"

@@ -1,0 +1,180 @@
+#pragma once
+// TDataForm, the database gateway: the program's only way to the database. It owns the one
+// connection, the table, query and command components every module uses, the member functions
+// that create tables, read and write settings rows, insert rows and scan tables, and the
+// current names of the syllable, file and settings tables. The Data Management window shows
+// this object's state; the gateway itself has no widgets.
+#include "platform/db.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The values of the first-run login, and of db.properties.
+struct LoginValues {
+    QString user = QStringLiteral("root");
+    QString password;
+    QString database = QStringLiteral("BRX");
+    platform::db::ServerParams server;
+};
+
+// The grid binding of the data-table page: which dataset it shows and whether it is enabled.
+struct DataSourceBinding {
+    platform::db::Table* dataset = nullptr;
+    bool enabled = false;
+};
+
+class TDataForm : public QObject {
+    Q_OBJECT
+public:
+    // Builds the components, connects (asking for the login on the first run and writing
+    // db.properties), creates the default tables and sets the start-up state. Exceptions from
+    // the connection or a statement leave the constructor.
+    explicit TDataForm(QObject* owner = nullptr);
+    ~TDataForm() override;
+
+    // ---------------------------------------------------------- components
+    platform::db::Connection MyConnection1;
+    platform::db::Table Records{MyConnection1, QStringLiteral("recs0")};
+    platform::db::Table Records1{MyConnection1, QStringLiteral("recs1")};
+    platform::db::Table settings{MyConnection1, QStringLiteral("settings")};
+    platform::db::Query MyQuery1{MyConnection1};
+    platform::db::Command MyCommand1{MyConnection1};
+    platform::db::Query MyQuery3{MyConnection1};
+    platform::db::Query MyQuery2{MyConnection1};
+    platform::db::Table similarity{MyConnection1, QStringLiteral("similarity")};
+    platform::db::Table birds{MyConnection1, QStringLiteral("animals")};
+    platform::db::Table experiments{MyConnection1, QStringLiteral("animal_actions_log")};
+    platform::db::Table actions{MyConnection1, QStringLiteral("action")};
+    platform::db::Table Song1{MyConnection1, QStringLiteral("recs0")};
+    DataSourceBinding DataSource1;
+
+    // ---------------------------------------------------------- state
+    bool data_table_shown = false;
+    int export_step = 1000;
+    platform::db::Table* current_table = &Records;
+    int next_file_index[10] = {};
+    int record_count = 0;
+    QString file_table_name = QStringLiteral("file_table");
+    QString settings_table_name;
+    bool return_to_start = true;
+    // The data-table page's labels: the table name and the row count last found.
+    QString table_name;
+    double recordsNum = 0;
+
+    // ---------------------------------------------------------- hooks to the windows
+    // Asks for the first-run login; false when the user cancels. Installed by start-up.
+    static std::function<bool(LoginValues&)> loginPrompt;
+    // Shows a fresh table dialog with the given table type (1 syllable, 2 raw-feature, 3 file,
+    // 5 settings tables...) modally; answers the selected table, or an empty text on Cancel or
+    // when nothing was selected. Installed by the table dialog.
+    std::function<QString(int showType)> tableChooser;
+
+    // ---------------------------------------------------------- connection file
+    // The full path of db.properties.
+    static QString PropertiesPath();
+    // Why a value cannot go into db.properties and be read back as typed ("" when it can).
+    static QString PropertyValueProblem(const QString& value);
+    // Writes the three lines; false when the file cannot be created.
+    static bool WriteProperties(const QString& path, const LoginValues& values);
+
+    // ---------------------------------------------------------- statements
+    void RunQuery(const QString& statement);   // rows stay in MyQuery1
+    void RunCommand(const QString& statement); // through MyCommand1
+
+    // ---------------------------------------------------------- settings tables
+    void WriteSettingValue(int row, const QString& key, const QString& value);
+    QString ReadSettingText(int row, const QString& key);
+    int ReadSettingInt(int row, const QString& key);
+    int AgeInDays(int row);
+    void CreateSettingsTable(const QString& name);
+    void new_settingsClick();
+    void open_settingsClick();
+
+    // ---------------------------------------------------------- syllable tables
+    void CreateSyllableTable(const QString& name);
+    void CreateBrainTable(const QString& name);
+    bool HasBrainColumns(const QString& name);
+    void InsertSyllableRow(const QString& table, double serial_number, const QString& bird_ID,
+                           const float reals[34], int month, int day, int hour, int minute,
+                           int second, const QString& file_name, const QString& comments);
+    void AddCommentsColumn(const QString& name);
+    void SelectSyllableRange(int which, int recnum_above, int duration_above, int duration_below,
+                             int limit);
+    void SelectRowsWhere(const QString& condition);
+    void UpdateRowField(const QString& table, const QString& field, const QString& value,
+                        int recnum);
+    void new_tableClick();
+    void new_brain_tableClick();
+
+    // ---------------------------------------------------------- raw-feature tables
+    QString CreateRawFeaturesTable(const QString& name, int slaves);
+    int CountSlaveChannels(const QString& name, int slaves);
+    void OpenRawScan(const QString& database, const QString& table);
+    void ReadRawScanNext(const QString& table, int count);
+
+    // ---------------------------------------------------------- file tables
+    bool CreateFileTable();
+    int InsertFileRow(const QString& bird_ID, const QString& path, double file_age, int bird_age,
+                      int channel);
+    int MaxFileIndex(int channel);
+    QString FileNameByIndex(const QString& table, int index);
+    double FileAgeByIndex(const QString& table, int index);
+    void new_file_tableBClick();
+    void open_FILE_tableClick();
+
+    // ---------------------------------------------------------- similarity, bouts, notes
+    void CreateSimilarityTable(const QString& name);
+    void CreateSimilaritySectionsTable();
+    void CreateBoutsTable();
+    void CreateStateDurationTable();
+    void InsertSimilaritySections(int recnum, float start1, float end1, float start2, float end2,
+                                  float accuracy);
+    void InsertBout(const QString& bird_name, int bout_duration, const QString& file);
+    void LogNotebookEntry(const QString& bird_name, const QString& file1, const QString& details);
+    QString ReadNotebookDetails(const QString& file1);
+
+    // ---------------------------------------------------------- table and database utilities
+    void ListDatabases();
+    void ListAllTables();
+    bool HasTable(const QString& name);
+    bool HasDatabase(const QString& name);
+    void UseDatabase(const QString& name);
+    void CreateDatabase(const QString& name);
+    void DropTable(const QString& name);
+    int CountRecords(const QString& name);
+    int CountTableRecords(platform::db::Table& table);
+    void CountRecsClick();
+    void openTableClick();
+    QString PickRawTable();
+    bool FindAnimalForName(const QString& name);
+
+    // ---------------------------------------------------------- animal, action, notebook tables
+    void CreateAnimalsTable();
+    void CreateActionLogTable();
+    void CreateActionTable();
+
+signals:
+    // The labels, the settings table name or the grid binding changed.
+    void stateChanged();
+
+private:
+    void Connect(const LoginValues& values);
+    void SetRecordsCount(int count);
+    void BindDataSource(platform::db::Table* table);
+    void RequireSettingsOpen();
+
+    QString sql_text;
+    QString temp_text;
+};
+
+// The CREATE statement of a syllable table (brain: with the 25 extra-channel columns).
+QString SyllableTableStatement(const QString& name, bool brain);
+
+// The one gateway of the program.
+extern TDataForm* DataForm;
+
+// "Error: table name must start with a letter." when a typed name begins with a digit.
+// Answers whether the name may be used as a table name (shows the program's messages).
+bool CheckTypedTableName(const QString& name);

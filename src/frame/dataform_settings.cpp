@@ -1,0 +1,202 @@
+// Settings tables: one row of settings per analysis context, read and written by row number
+// (position in `num` order) and column name.
+#include "frame/dataform.h"
+
+#include "platform/dialogs.h"
+
+#include <QDate>
+
+using platform::db::DbError;
+using platform::db::quoteIdentifier;
+
+namespace {
+
+const char* const kSettingsColumns =
+    "`num` tinyint(4) NOT NULL auto_increment,"
+    "`bird_ID` char(10) NOT NULL default '99',"
+    "`hatching_date` date NOT NULL default '2010-01-01',"
+    "`start_training` date NOT NULL default '2010-01-01',"
+    "`stop_training` date NOT NULL default '2010-01-01',"
+    "`training` tinyint(4) NOT NULL default '0',"
+    "`pecks` smallint(6) NOT NULL default '0',"
+    "`song_quota` smallint(6) NOT NULL default '10',"
+    "`input_folder` varchar(50) NOT NULL default 'c:\\\\brx',"
+    "`sound_folder_size` smallint(6) NOT NULL default '0',"
+    "`output_folder_sound` varchar(50) NOT NULL default 'c:\\\\brx\\\\out1',"
+    "`output_folder_features` varchar(50) NOT NULL default 'recs0_features',"
+    "`syllable_table` varchar(50) NOT NULL default 'syll_R0',"
+    "`entropy_thresh` smallint(6) NOT NULL default '282',"
+    "`deriv_thresh` smallint(6) NOT NULL default '100',"
+    "`contrast_thresh` smallint(6) NOT NULL default '300',"
+    "`syllable_duration_reject` smallint(6) NOT NULL default '300',"
+    "`bout_duration_reject` smallint(6) NOT NULL default '0',"
+    "`number_of_syllables_reject` smallint(3) unsigned NOT NULL default '255',"
+    "`display_contrast` smallint(3) unsigned NOT NULL default '4500',"
+    "`fine_segmentation` tinyint(4) NOT NULL default '0',"
+    "`hp_small` smallint(6) NOT NULL default '50',"
+    "`hp_big` smallint(6) NOT NULL default '500',"
+    "`select_list1` tinyint(4) NOT NULL default '1',"
+    "`quota` tinyint(4) NOT NULL default '1',"
+    "`select_list2` tinyint(4) NOT NULL default '1',"
+    "`passive_playbacks` tinyint(4) NOT NULL default '0',"
+    "`passive_odds` float NOT NULL default '0',"
+    "`passive_quota` smallint(6) NOT NULL default '10',"
+    "`passive_quota_check` tinyint(4) NOT NULL default '0',"
+    "`bio_feedback` tinyint(4) NOT NULL default '0',"
+    "`update` tinyint(4) NOT NULL default '0',"
+    "`save` tinyint(4) NOT NULL default '0',"
+    "`slave_output` tinyint(4) NOT NULL default '1',"
+    "`advance_window` smallint(6) NOT NULL default '44',"
+    "`FFT_window` smallint(6) NOT NULL default '441',"
+    "`frequency_range` smallint(6) NOT NULL default '2',"
+    "`active_or_slave` tinyint(4) NOT NULL default '0',"
+    "`pri_segmented_feature` tinyint(4) NOT NULL default '0',"
+    "`adapt_thresh` tinyint(4) NOT NULL default '0',"
+    "`smooth_feature` tinyint(4) NOT NULL default '0',"
+    "`pri_lt` tinyint(4) NOT NULL default '0',"
+    "`sec_segmentation` tinyint(4) NOT NULL default '0',"
+    "`sec_segmented_feature` tinyint(4) NOT NULL default '0',"
+    "`sec_lt` tinyint(4) NOT NULL default '0',"
+    "`sec_logic` tinyint(4) NOT NULL default '0',"
+    "`stop_duration_thresh` smallint(6) NOT NULL default '7',"
+    "`bout_duration_thresh` smallint(6) NOT NULL default '100',"
+    "`sonogram_folder` varchar(50) NOT NULL default 'c:\\\\brx',"
+    "`pagination_thresh` smallint(6) NOT NULL default '7',"
+    "`tabs` smallint(6) NOT NULL default '0',"
+    "`tabs2` smallint(6) NOT NULL default '0',"
+    "`pagination` tinyint(6) NOT NULL default '0',";
+
+}  // namespace
+
+void TDataForm::RequireSettingsOpen()
+{
+    // The windows open the settings table before they use it; a window that is opened first
+    // (the Options window) finds it open too.
+    if (!settings.active())
+        settings.open();
+}
+
+void TDataForm::WriteSettingValue(int row, const QString& key, const QString& value)
+{
+    RequireSettingsOpen();
+    settings.setRecNo(row);
+    settings.edit();
+    try {
+        settings.setField(key, value);
+        settings.post();
+    } catch (...) {
+        settings.cancel();
+        throw;
+    }
+}
+
+QString TDataForm::ReadSettingText(int row, const QString& key)
+{
+    RequireSettingsOpen();
+    settings.setRecNo(row);
+    settings.refresh();
+    return settings.fieldByName(key).asString();
+}
+
+int TDataForm::ReadSettingInt(int row, const QString& key)
+{
+    RequireSettingsOpen();
+    settings.setRecNo(row);
+    settings.refresh();
+    return settings.fieldByName(key).asInteger();
+}
+
+int TDataForm::AgeInDays(int row)
+{
+    // The stored date is read as a date, whatever the locale writes dates like.
+    RequireSettingsOpen();
+    settings.setRecNo(row);
+    settings.refresh();
+    const QDate hatched = settings.fieldByName(QStringLiteral("hatching_date")).asDate();
+    if (!hatched.isValid())
+        throw DbError(QStringLiteral("'%1' is not a valid date")
+                          .arg(settings.fieldByName(QStringLiteral("hatching_date")).asString()));
+    return static_cast<int>(hatched.daysTo(QDate::currentDate()));
+}
+
+void TDataForm::CreateSettingsTable(const QString& name)
+{
+    const QString previous = settings.tableName();
+    const bool wasOpen = settings.active();
+    settings.close();
+    try {
+        RunCommand(QStringLiteral("CREATE TABLE ") + quoteIdentifier(name) + QStringLiteral(" ( ")
+                   + QString::fromLatin1(kSettingsColumns) + QStringLiteral("PRIMARY KEY  (`num`))"));
+    } catch (...) {
+        settings.setTableName(previous);
+        if (wasOpen)
+            settings.open();
+        throw;
+    }
+    settings.setTableName(name);
+    settings.open();
+    settings.refresh();
+    settings.first();
+    for (int r = 1; r <= 13; ++r) {
+        settings.append();
+        settings.post();
+    }
+    settings.first();
+    for (int r = 1; r <= 13; ++r) {
+        settings.setRecNo(r);
+        settings.edit();
+        settings.setField(QStringLiteral("bird_ID"), QString::number(r - 1));
+        settings.setField(QStringLiteral("hatching_date"), QStringLiteral("2010-01-02"));
+        settings.setField(QStringLiteral("start_training"), QStringLiteral("2010-02-02"));
+        settings.setField(QStringLiteral("stop_training"), QStringLiteral("2010-03-02"));
+        settings.setField(QStringLiteral("quota"), QStringLiteral("10"));
+        temp_text = QStringLiteral("c:\\brx\\in") + QString::number(std::max(r - 2, 0));
+        if (r > 1)
+            settings.setField(QStringLiteral("input_folder"), temp_text);
+        temp_text = QStringLiteral("c:\\brx\\out") + QString::number(std::max(r - 2, 0));
+        settings.setField(QStringLiteral("output_folder_sound"), temp_text);
+        settings.post();
+    }
+    WriteSettingValue(1, QStringLiteral("FFT_window"), QStringLiteral("441"));
+    WriteSettingValue(2, QStringLiteral("FFT_window"), QStringLiteral("441"));
+    WriteSettingValue(1, QStringLiteral("advance_window"), QStringLiteral("44"));
+    WriteSettingValue(2, QStringLiteral("advance_window"), QStringLiteral("44"));
+    WriteSettingValue(1, QStringLiteral("frequency_range"), QStringLiteral("2"));
+    WriteSettingValue(1, QStringLiteral("hp_big"), QStringLiteral("500"));
+    WriteSettingValue(1, QStringLiteral("hp_small"), QStringLiteral("50"));
+}
+
+void TDataForm::new_settingsClick()
+{
+    QString name;
+    if (!ui::inputQuery(QStringLiteral("New Table"),
+                        QStringLiteral("Please type new settings table name"), name)
+        || name.isEmpty())
+        return;
+    if (!platform::db::isValidIdentifier(name) && !CheckTypedTableName(name))
+        return;
+    CreateSettingsTable(name);
+    settings_table_name = name;
+    table_name = name;
+    emit stateChanged();
+}
+
+void TDataForm::open_settingsClick()
+{
+    const QString chosen = tableChooser ? tableChooser(5) : QString();
+    if (chosen.isEmpty())
+        return;
+    const QString previous = settings.tableName();
+    settings.close();
+    settings.setTableName(chosen);
+    try {
+        settings.open();
+    } catch (...) {
+        settings.setTableName(previous);
+        settings.open();
+        throw;
+    }
+    settings_table_name = chosen;
+    table_name = chosen;
+    emit stateChanged();
+}

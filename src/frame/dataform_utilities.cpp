@@ -1,0 +1,213 @@
+// Table and database utilities: listing, existence tests, counting, dropping, opening a table
+// through the table dialog, databases, and the animal that a table or file name belongs to.
+#include "frame/dataform.h"
+
+#include "platform/dialogs.h"
+
+using platform::db::quoteIdentifier;
+using platform::db::quoteText;
+
+void TDataForm::ListDatabases()
+{
+    RunQuery(QStringLiteral("SHOW DATABASES;"));
+    MyQuery1.first();
+}
+
+void TDataForm::ListAllTables()
+{
+    RunQuery(QStringLiteral("SHOW TABLES;"));
+    MyQuery1.first();
+}
+
+bool TDataForm::HasTable(const QString& name)
+{
+    const QString lower = name.toLower();
+    ListAllTables();
+    for (MyQuery1.first(); !MyQuery1.eof(); MyQuery1.next())
+        if (MyQuery1.field(0).asString() == lower)
+            return true;
+    return false;
+}
+
+bool TDataForm::HasDatabase(const QString& name)
+{
+    ListDatabases();
+    for (MyQuery1.first(); !MyQuery1.eof(); MyQuery1.next())
+        if (MyQuery1.field(0).asString() == name)
+            return true;
+    return false;
+}
+
+void TDataForm::UseDatabase(const QString& name)
+{
+    MyConnection1.setDatabase(name);
+}
+
+void TDataForm::CreateDatabase(const QString& name)
+{
+    RunCommand(QStringLiteral("CREATE DATABASE ") + quoteIdentifier(name));
+}
+
+void TDataForm::DropTable(const QString& name)
+{
+    RunCommand(QStringLiteral("DROP TABLE ") + quoteIdentifier(name));
+}
+
+int TDataForm::CountRecords(const QString& name)
+{
+    if (!HasTable(name))
+        return 0;
+    RunQuery(QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(name));
+    const int n = MyQuery1.field(0).asInteger();
+    SetRecordsCount(n);
+    return n;
+}
+
+int TDataForm::CountTableRecords(platform::db::Table& table)
+{
+    if (!HasTable(table.tableName()))
+        return -1;
+    RunQuery(QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(table.tableName()));
+    return MyQuery1.field(0).asInteger();
+}
+
+void TDataForm::CountRecsClick()
+{
+    if (!HasTable(current_table->tableName()))
+        openTableClick();
+    RunQuery(QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(current_table->tableName()));
+    SetRecordsCount(MyQuery1.field(0).asInteger());
+}
+
+void TDataForm::openTableClick()
+{
+    const QString chosen = tableChooser ? tableChooser(1) : QString();
+    if (chosen.isEmpty())
+        return;
+    const QString previous = current_table->tableName();
+    current_table->close();
+    current_table->setTableName(chosen);
+    try {
+        current_table->open();
+    } catch (...) {
+        current_table->setTableName(previous);
+        throw;
+    }
+    CountRecords(chosen);
+    MyQuery1.close();
+    BindDataSource(current_table);
+    table_name = chosen;
+    Song1.setTableName(Records.tableName());
+    emit stateChanged();
+}
+
+QString TDataForm::PickRawTable()
+{
+    return tableChooser ? tableChooser(2) : QString();
+}
+
+bool TDataForm::FindAnimalForName(const QString& name)
+{
+    const QString remembered = MyConnection1.database();
+    const bool switched = remembered != QLatin1String("brx");
+    if (switched)
+        MyConnection1.setDatabase(QStringLiteral("BRX"));
+
+    bool found = false;
+    try {
+        QString n = name;
+        if (n.startsWith(QLatin1String("syl")) || n.startsWith(QLatin1String("raw"))) {
+            const qsizetype cut = n.indexOf('_');
+            if (cut >= 0)
+                n = n.mid(cut + 1);
+        }
+        const QString head = QStringLiteral("select * from animals where bird_name");
+        RunQuery(head + QStringLiteral("=") + quoteText(n) + QStringLiteral(" limit 1"));
+        found = !MyQuery1.isEmpty();
+        if (!found) {
+            QString digits;
+            const qsizetype underscore = n.indexOf('_');
+            const QString part = underscore >= 0 ? n.left(underscore) : n;
+            for (const QChar c : part)
+                if (c >= '0' && c <= '9')
+                    digits += c;
+            if (!digits.isEmpty()) {
+                for (const QString& pattern :
+                     {QStringLiteral("_") + digits, QStringLiteral("%") + digits,
+                      QStringLiteral("%") + digits + QStringLiteral("%")}) {
+                    RunQuery(head + QStringLiteral(" like ") + quoteText(pattern)
+                             + QStringLiteral(" limit 1"));
+                    found = !MyQuery1.isEmpty();
+                    if (found)
+                        break;
+                }
+            }
+        }
+    } catch (...) {
+        if (switched && !remembered.isEmpty())
+            MyConnection1.setDatabase(remembered);
+        throw;
+    }
+    if (switched && !remembered.isEmpty()) {
+        // Switching back must not lose the rows found: USE runs on its own, not through MyQuery1.
+        MyConnection1.setDatabase(remembered);
+    }
+    return found;
+}
+
+// ---------------------------------------------------------------- animal tables
+
+void TDataForm::CreateAnimalsTable()
+{
+    RunCommand(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS `animals` ("
+        "`bird_name` char(10) NOT NULL default '',"
+        "`sex` char(1) NOT NULL default 'M',"
+        "`hatched` date NOT NULL default '0000-00-00',"
+        "`weight` float NOT NULL default '0',"
+        "`location` smallint(6) NOT NULL default '0',"
+        "`procedure1` char(12) NOT NULL default 'isolation',"
+        "`proc1_date` datetime NOT NULL default '0000-00-00 00:00:00',"
+        "`procedure2` char(12) NOT NULL default 'surgery',"
+        "`proc2_date` datetime NOT NULL default '0000-00-00 00:00:00',"
+        "`procedure3` char(12) NOT NULL default 'finish',"
+        "`proc3_date` datetime NOT NULL default '0000-00-00 00:00:00',"
+        "`training` datetime NOT NULL default '0000-00-00 00:00:00',"
+        "`model` char(12) NOT NULL default '',"
+        "`quota` smallint(6) NOT NULL default '0',"
+        "`audio` char(16) NOT NULL default '',"
+        "`attributes` char(12) NOT NULL default '',"
+        "`photoperiod` char(12) NOT NULL default '',"
+        "`details` char(80) NOT NULL default '',"
+        "PRIMARY KEY  (`bird_name`))"));
+}
+
+void TDataForm::CreateActionLogTable()
+{
+    RunCommand(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS `animal_actions_log` ("
+        "`session_ID` int(11) NOT NULL auto_increment,"
+        "`date` date NOT NULL default '2000-02-02',"
+        "`time` time NOT NULL default '00:00:00',"
+        "`bird_name` char(10) NOT NULL default '',"
+        "`action_ID` int(11) NOT NULL default '0',"
+        "`action_Type` char(20) NOT NULL default '',"
+        "`resource_location` char(20) NOT NULL default '',"
+        "`file1` char(80) NOT NULL default '',"
+        "`file2` char(80) NOT NULL default '',"
+        "`details` char(80) NOT NULL default '',"
+        "PRIMARY KEY  (`session_ID`))"));
+}
+
+void TDataForm::CreateActionTable()
+{
+    QString s = QStringLiteral("CREATE TABLE IF NOT EXISTS `action` ("
+                               "`action_ID` int(11) NOT NULL auto_increment,"
+                               "`type` char(20) NOT NULL default '',");
+    for (int i = 1; i <= 4; ++i)
+        s += QStringLiteral("`attribute%1_name` char(20) NOT NULL default '',"
+                            "`attribute%1_value` char(20) NOT NULL default '',")
+                 .arg(i);
+    s += QStringLiteral("`details` char(80) NOT NULL default '',PRIMARY KEY  (`action_ID`))");
+    RunCommand(s);
+}

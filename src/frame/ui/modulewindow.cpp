@@ -1,0 +1,19 @@
+#include "frame/ui/modulewindow.h"
+
+#include "frame/ui/startform.h"
+
+TModuleWindow::TModuleWindow(QWidget* owner) : QWidget(nullptr, Qt::Window)
+{
+    // The owner keeps the window alive with the application; it is never its parent window.
+    if (owner)
+        connect(owner, &QObject::destroyed, this, &QObject::deleteLater);
+}
+
+void ShowLauncher()
+{
+    if (StartForm) {
+        StartForm->show();
+        StartForm->raise();
+        StartForm->activateWindow();
+    }
+}

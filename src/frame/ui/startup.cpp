@@ -1,0 +1,68 @@
+#include "frame/ui/startup.h"
+
+#include "frame/dataform.h"
+#include "frame/ui/logindialog.h"
+#include "frame/ui/okdialogs.h"
+#include "frame/ui/startform.h"
+#include "platform/dialogs.h"
+#include "platform/paths.h"
+#include "platform/ui/application.h"
+#include "platform/ui/qtdialogs.h"
+
+#include <QDir>
+#include <QString>
+
+CommandLine ParseCommandLine(int argc, char** argv)
+{
+    CommandLine cl;
+    bool reg = false, unreg = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a.size() < 2 || (a[0] != '/' && a[0] != '-'))
+            continue;
+        const QString name = a.mid(1);
+        if (name.compare(QLatin1String("regserver"), Qt::CaseInsensitive) == 0)
+            reg = true;
+        else if (name.compare(QLatin1String("unregserver"), Qt::CaseInsensitive) == 0)
+            unreg = true;
+        else if (name.compare(QLatin1String("automation"), Qt::CaseInsensitive) == 0)
+            cl.automation = true;
+    }
+    // Registration is tested first: with both switches only registration happens.
+    if (reg)
+        cl.registration = ServerSwitch::RegServer;
+    else if (unreg)
+        cl.registration = ServerSwitch::UnregServer;
+    return cl;
+}
+
+void CreateStartupObjects()
+{
+    StartForm = new TStartForm;
+    DataForm = new TDataForm(qApp);
+    OKHelpBottomDlg = new TOKHelpBottomDlg;
+    StartForm->ShowSettingsTableName();
+}
+
+int VirelleMain(int argc, char** argv)
+{
+    const CommandLine cl = ParseCommandLine(argc, argv);
+    if (cl.registration != ServerSwitch::None)
+        return 0;
+
+    ui::Application app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("BRX2011"));
+    QApplication::setApplicationDisplayName(QStringLiteral("BRX2011"));
+    ui::installQtDialogs();
+    TDataForm::loginPrompt = AskLogin;
+    QDir().mkpath(platform::mapPath(QStringLiteral("c:\\brx")));
+
+    try {
+        CreateStartupObjects();
+    } catch (const std::exception& e) {
+        ui::Application::showException(e);
+        return 0;
+    }
+    StartForm->show();
+    return app.exec();
+}

@@ -1,0 +1,6 @@
+#include "frame/ui/startup.h"
+
+int main(int argc, char** argv)
+{
+    return VirelleMain(argc, argv);
+}

@@ -1,0 +1,782 @@
+#include "platform/db.h"
+
+#include "platform/numfmt.h"
+#include "platform/paths.h"
+
+#include <QAtomicInt>
+#include <QRegularExpression>
+#include <algorithm>
+#include <QFile>
+#include <QMetaType>
+#include <QSettings>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+
+namespace platform::db {
+
+namespace {
+
+DbError errorFrom(const QSqlError& e, const QString& sql)
+{
+    QString text = e.databaseText();
+    if (text.isEmpty())
+        text = e.driverText();
+    if (text.isEmpty())
+        text = e.text();
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return DbError(text, ok ? code : 0, sql);
+}
+
+bool isNumericType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isIntegerType(int typeId)
+{
+    return isNumericType(typeId) && typeId != QMetaType::Double && typeId != QMetaType::Float;
+}
+
+QDate parseDateText(const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const char* f : {"yyyy-M-d", "yyyy-MM-dd", "M/d/yyyy", "yyyy/M/d"}) {
+        QDate d = QDate::fromString(t, QString::fromLatin1(f));
+        if (d.isValid())
+            return d;
+    }
+    return {};
+}
+
+}  // namespace
+
+DbError::DbError(const QString& message, int code, const QString& statement)
+    : std::runtime_error(message.toStdString()), message_(message), code_(code),
+      statement_(statement)
+{
+}
+
+ServerParams serverParamsFromSettings()
+{
+    ServerParams p;
+    const QString ini = brxHome() + "/server.ini";
+    if (QFile::exists(ini)) {
+        QSettings s(ini, QSettings::IniFormat);
+        p.host = s.value("host").toString();
+        p.port = s.value("port", 0).toInt();
+        p.socket = s.value("socket").toString();
+    }
+    if (qEnvironmentVariableIsSet("VIRELLE_DB_HOST"))
+        p.host = qEnvironmentVariable("VIRELLE_DB_HOST");
+    if (qEnvironmentVariableIsSet("VIRELLE_DB_PORT"))
+        p.port = qEnvironmentVariable("VIRELLE_DB_PORT").toInt();
+    if (qEnvironmentVariableIsSet("VIRELLE_DB_SOCKET"))
+        p.socket = qEnvironmentVariable("VIRELLE_DB_SOCKET");
+    if (p.host.isEmpty() && p.socket.isEmpty())
+        p.socket = brxHome() + "/mysql.sock";
+    return p;
+}
+
+QString escapeText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case 0: out += QLatin1String("\\0"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\'': out += QLatin1String("\\'"); break;
+        case '"': out += QLatin1String("\\\""); break;
+        case 26: out += QLatin1String("\\Z"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString quoteText(const QString& text)
+{
+    return '\'' + escapeText(text) + '\'';
+}
+
+bool isValidIdentifier(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 64)
+        return false;
+    const QChar first = name[0];
+    if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')))
+        return false;
+    for (const QChar c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                        || c == '_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QString quoteIdentifier(const QString& name)
+{
+    const QStringList parts = name.split('.');
+    if (parts.size() > 2)
+        throw DbError(QStringLiteral("Invalid name: %1").arg(name));
+    QString out;
+    for (const QString& part : parts) {
+        if (!isValidIdentifier(part))
+            throw DbError(QStringLiteral("Invalid name: \"%1\". A name must start with a letter "
+                                         "and hold only letters, digits and _.")
+                              .arg(name));
+        if (!out.isEmpty())
+            out += '.';
+        out += '`' + part + '`';
+    }
+    return out;
+}
+
+QString sqlDate(const QDate& d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString sqlTime(const QTime& t)
+{
+    return t.toString(QStringLiteral("hh:mm:ss"));
+}
+
+QString sqlDateTime(const QDateTime& dt)
+{
+    return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+QString sqlLiteral(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        return formatReal(value.toDouble());
+    case QMetaType::Float:
+        return formatReal(value.toFloat());
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::QDate:
+        return '\'' + sqlDate(value.toDate()) + '\'';
+    case QMetaType::QTime:
+        return '\'' + sqlTime(value.toTime()) + '\'';
+    case QMetaType::QDateTime:
+        return '\'' + sqlDateTime(value.toDateTime()) + '\'';
+    default:
+        if (isIntegerType(value.typeId()))
+            return QString::number(value.toLongLong());
+        return quoteText(value.toString());
+    }
+}
+
+// ---------------------------------------------------------------- Connection
+
+Connection::Connection()
+{
+    static QAtomicInt serial;
+    name_ = QStringLiteral("virelle_%1").arg(serial.fetchAndAddRelaxed(1));
+}
+
+Connection::~Connection()
+{
+    close();
+    if (QSqlDatabase::contains(name_))
+        QSqlDatabase::removeDatabase(name_);
+}
+
+void Connection::open(const QString& user, const QString& password, const QString& database,
+                      const ServerParams& server)
+{
+    close();
+    QSqlDatabase db = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
+                                                    : QSqlDatabase::addDatabase("QMYSQL", name_);
+    if (!db.isValid())
+        throw DbError(QStringLiteral("The MySQL driver of the program is missing."));
+    const bool local = server.host.isEmpty() || server.host == QLatin1String("localhost");
+    db.setHostName(server.host.isEmpty() ? QStringLiteral("localhost") : server.host);
+    if (server.port > 0)
+        db.setPort(server.port);
+    QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10");
+    if (local && !server.socket.isEmpty())
+        options += QStringLiteral(";UNIX_SOCKET=") + server.socket;
+    db.setConnectOptions(options);
+    db.setUserName(user);
+    db.setPassword(password);
+    db.setDatabaseName(database);
+    if (!db.open())
+        throw errorFrom(db.lastError(), {});
+    user_ = user;
+    password_ = password;
+    server_ = server;
+    exec(QStringLiteral("SET NAMES utf8mb4"));
+    exec(QStringLiteral("SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'"));
+}
+
+void Connection::close()
+{
+    if (QSqlDatabase::contains(name_)) {
+        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        if (db.isOpen())
+            db.close();
+    }
+}
+
+bool Connection::isOpen() const
+{
+    return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
+}
+
+QSqlDatabase Connection::qdb() const
+{
+    return QSqlDatabase::database(name_, false);
+}
+
+QString Connection::database()
+{
+    return scalar(QStringLiteral("SELECT DATABASE()")).toString();
+}
+
+void Connection::setDatabase(const QString& name)
+{
+    exec(QStringLiteral("USE ") + quoteIdentifier(name));
+}
+
+void Connection::exec(const QString& sql)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("Not connected to the database server."), 0, sql);
+    QSqlQuery q(qdb());
+    if (!q.exec(sql))
+        throw errorFrom(q.lastError(), sql);
+}
+
+QVariant Connection::scalar(const QString& sql)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("Not connected to the database server."), 0, sql);
+    QSqlQuery q(qdb());
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw errorFrom(q.lastError(), sql);
+    if (!q.next())
+        return {};
+    return q.value(0);
+}
+
+qint64 Connection::lastInsertId()
+{
+    return scalar(QStringLiteral("SELECT LAST_INSERT_ID()")).toLongLong();
+}
+
+// ---------------------------------------------------------------- Value
+
+QString Value::asString() const
+{
+    if (isNull())
+        return {};
+    switch (v_.typeId()) {
+    case QMetaType::QDate:
+        return v_.toDate().toString(QStringLiteral("yyyy-M-d"));
+    case QMetaType::QDateTime:
+        return v_.toDateTime().toString(QStringLiteral("yyyy-M-d hh:mm:ss"));
+    case QMetaType::QTime:
+        return v_.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case QMetaType::Double:
+        return formatReal(v_.toDouble());
+    case QMetaType::Float:
+        return formatReal(v_.toFloat());
+    default:
+        return v_.toString();
+    }
+}
+
+int Value::asInteger() const
+{
+    return static_cast<int>(asInt64());
+}
+
+qint64 Value::asInt64() const
+{
+    if (isNull())
+        return 0;
+    if (v_.typeId() == QMetaType::Double || v_.typeId() == QMetaType::Float)
+        return static_cast<qint64>(v_.toDouble());
+    bool ok = false;
+    qint64 r = v_.toLongLong(&ok);
+    if (ok)
+        return r;
+    const double d = parseReal(v_.toString(), &ok);
+    if (ok)
+        return static_cast<qint64>(d);
+    throw DbError(QStringLiteral("'%1' is not a valid integer value").arg(v_.toString()));
+}
+
+double Value::asFloat() const
+{
+    if (isNull())
+        return 0.0;
+    if (v_.typeId() == QMetaType::QString || v_.typeId() == QMetaType::QByteArray) {
+        bool ok = false;
+        const double d = parseReal(v_.toString(), &ok);
+        if (!ok)
+            throw DbError(QStringLiteral("'%1' is not a valid floating point value")
+                              .arg(v_.toString()));
+        return d;
+    }
+    return v_.toDouble();
+}
+
+QDate Value::asDate() const
+{
+    if (isNull())
+        return {};
+    if (v_.typeId() == QMetaType::QDate)
+        return v_.toDate();
+    if (v_.typeId() == QMetaType::QDateTime)
+        return v_.toDateTime().date();
+    return parseDateText(v_.toString());
+}
+
+QDateTime Value::asDateTime() const
+{
+    if (isNull())
+        return {};
+    if (v_.typeId() == QMetaType::QDateTime)
+        return v_.toDateTime();
+    if (v_.typeId() == QMetaType::QDate)
+        return QDateTime(v_.toDate(), QTime(0, 0));
+    return QDateTime::fromString(v_.toString(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+// ---------------------------------------------------------------- RowSet
+
+void RowSet::close()
+{
+    q_.reset();
+    record_ = QSqlRecord();
+    active_ = false;
+    count_ = 0;
+    pos_ = 0;
+    eof_ = bof_ = true;
+}
+
+void RowSet::run(const QString& sql)
+{
+    close();
+    if (!conn_->isOpen())
+        throw DbError(QStringLiteral("Not connected to the database server."), 0, sql);
+    auto q = std::make_unique<QSqlQuery>(conn_->qdb());
+    q->setForwardOnly(false);
+    if (!q->exec(sql))
+        throw errorFrom(q->lastError(), sql);
+    record_ = q->record();
+    count_ = q->isSelect() ? std::max(0, q->size()) : 0;
+    if (q->isSelect() && q->size() < 0) {
+        // The driver could not tell the size: count by walking.
+        int n = 0;
+        while (q->next())
+            ++n;
+        count_ = n;
+    }
+    q_ = std::move(q);
+    active_ = true;
+    first();
+}
+
+void RowSet::requireActive() const
+{
+    if (!active_)
+        throw DbError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void RowSet::position()
+{
+    if (count_ > 0)
+        q_->seek(pos_);
+}
+
+void RowSet::setRecNo(int n)
+{
+    requireActive();
+    if (count_ == 0)
+        return;
+    pos_ = std::clamp(n - 1, 0, count_ - 1);
+    eof_ = bof_ = false;
+    position();
+}
+
+void RowSet::first()
+{
+    requireActive();
+    pos_ = 0;
+    bof_ = true;
+    eof_ = count_ == 0;
+    position();
+}
+
+void RowSet::next()
+{
+    requireActive();
+    bof_ = false;
+    if (pos_ + 1 < count_) {
+        ++pos_;
+        position();
+    } else {
+        eof_ = true;
+    }
+}
+
+void RowSet::prior()
+{
+    requireActive();
+    eof_ = false;
+    if (pos_ > 0) {
+        --pos_;
+        position();
+    } else {
+        bof_ = true;
+    }
+}
+
+void RowSet::last()
+{
+    requireActive();
+    pos_ = std::max(0, count_ - 1);
+    eof_ = true;
+    bof_ = count_ == 0;
+    position();
+}
+
+int RowSet::fieldCount() const
+{
+    return record_.count();
+}
+
+QString RowSet::fieldName(int i) const
+{
+    return record_.fieldName(i);
+}
+
+QStringList RowSet::fieldNames() const
+{
+    QStringList names;
+    for (int i = 0; i < record_.count(); ++i)
+        names << record_.fieldName(i);
+    return names;
+}
+
+bool RowSet::hasField(const QString& name) const
+{
+    return record_.indexOf(name) >= 0;
+}
+
+int RowSet::fieldIndex(const QString& name) const
+{
+    requireActive();
+    const int i = record_.indexOf(name);
+    if (i < 0)
+        throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+    return i;
+}
+
+Value RowSet::field(int i) const
+{
+    requireActive();
+    if (i < 0 || i >= record_.count())
+        throw DbError(QStringLiteral("Field index %1 out of range").arg(i));
+    if (count_ == 0)
+        return Value();
+    return Value(q_->value(i));
+}
+
+Value RowSet::fieldByName(const QString& name) const
+{
+    return field(fieldIndex(name));
+}
+
+// ---------------------------------------------------------------- Query, Command
+
+void Query::open()
+{
+    run(sql_);
+}
+
+void Command::execute()
+{
+    if (!conn_->isOpen())
+        throw DbError(QStringLiteral("Not connected to the database server."), 0, sql_);
+    QSqlQuery q(conn_->qdb());
+    q.setForwardOnly(true);
+    if (!q.exec(sql_))
+        throw errorFrom(q.lastError(), sql_);
+    rows_ = q.numRowsAffected();
+}
+
+// ---------------------------------------------------------------- Table
+
+void Table::setTableName(const QString& name)
+{
+    if (active_)
+        close();
+    table_ = name;
+}
+
+QString Table::selectStatement() const
+{
+    QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table_);
+    if (filtered_ && !filter_.trimmed().isEmpty())
+        sql += QStringLiteral(" WHERE ") + filter_;
+    if (!order_.trimmed().isEmpty()) {
+        QStringList parts;
+        for (const QString& f : order_.split(QRegularExpression(QStringLiteral("[;,]")),
+                                             Qt::SkipEmptyParts)) {
+            const QStringList words = f.trimmed().split(' ', Qt::SkipEmptyParts);
+            QString part = quoteIdentifier(words.value(0));
+            if (words.size() > 1 && words[1].compare("DESC", Qt::CaseInsensitive) == 0)
+                part += QStringLiteral(" DESC");
+            parts << part;
+        }
+        sql += QStringLiteral(" ORDER BY ") + parts.join(", ");
+    }
+    if (limit_ > 0)
+        sql += QStringLiteral(" LIMIT ") + QString::number(limit_);
+    return sql;
+}
+
+void Table::open()
+{
+    if (active_)
+        return;
+    run(selectStatement());
+    loadKeys();
+    state_ = State::Browse;
+}
+
+void Table::close()
+{
+    RowSet::close();
+    state_ = State::Browse;
+    changes_.clear();
+}
+
+void Table::refresh()
+{
+    const int keep = pos_;
+    const bool wasActive = active_;
+    if (wasActive)
+        RowSet::close();
+    run(selectStatement());
+    if (keys_.isEmpty())
+        loadKeys();
+    if (count_ > 0)
+        setRecNo(std::min(keep, count_ - 1) + 1);
+    state_ = State::Browse;
+}
+
+void Table::loadKeys()
+{
+    keys_.clear();
+    keyAuto_ = false;
+    QSqlQuery q(conn_->qdb());
+    const QString sql = QStringLiteral("SHOW KEYS FROM ") + quoteIdentifier(table_)
+                        + QStringLiteral(" WHERE Key_name='PRIMARY'");
+    if (!q.exec(sql))
+        throw errorFrom(q.lastError(), sql);
+    while (q.next())
+        keys_ << q.value(QStringLiteral("Column_name")).toString();
+    if (keys_.size() == 1) {
+        QSqlQuery c(conn_->qdb());
+        const QString csql = QStringLiteral("SHOW COLUMNS FROM ") + quoteIdentifier(table_)
+                             + QStringLiteral(" WHERE Field=") + quoteText(keys_[0]);
+        if (c.exec(csql) && c.next())
+            keyAuto_ = c.value(QStringLiteral("Extra")).toString().contains("auto_increment");
+    }
+}
+
+void Table::edit()
+{
+    requireActive();
+    if (count_ == 0)
+        throw DbError(QStringLiteral("Cannot modify a read-only dataset: the table holds no row"));
+    state_ = State::Edit;
+    changes_.clear();
+}
+
+void Table::append()
+{
+    requireActive();
+    state_ = State::Insert;
+    changes_.clear();
+}
+
+QVariant Table::convertFor(int column, const QVariant& value) const
+{
+    if (value.isNull())
+        return value;
+    const int type = record_.field(column).metaType().id();
+    const bool textIn = value.typeId() == QMetaType::QString;
+    if (!textIn)
+        return value;
+    const QString text = value.toString();
+    if (isNumericType(type)) {
+        bool ok = false;
+        if (isIntegerType(type)) {
+            const qint64 n = text.trimmed().toLongLong(&ok);
+            if (!ok)
+                throw DbError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+            return QVariant::fromValue(n);
+        }
+        const double d = parseReal(text, &ok);
+        if (!ok)
+            throw DbError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        return QVariant::fromValue(d);
+    }
+    if (type == QMetaType::QDate) {
+        const QDate d = parseDateText(text);
+        if (!d.isValid())
+            throw DbError(QStringLiteral("'%1' is not a valid date").arg(text));
+        return QVariant::fromValue(d);
+    }
+    if (type == QMetaType::QDateTime) {
+        QDateTime dt = QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-M-d h:m:s"));
+        if (!dt.isValid()) {
+            const QDate d = parseDateText(text);
+            if (!d.isValid())
+                throw DbError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+            dt = QDateTime(d, QTime(0, 0));
+        }
+        return QVariant::fromValue(dt);
+    }
+    return value;
+}
+
+void Table::setField(const QString& name, const QVariant& value)
+{
+    requireActive();
+    if (state_ == State::Browse)
+        throw DbError(QStringLiteral("Dataset not in edit or insert mode"));
+    const int i = fieldIndex(name);
+    const QVariant v = convertFor(i, value);
+    for (auto& c : changes_) {
+        if (c.first == i) {
+            c.second = v;
+            return;
+        }
+    }
+    changes_.emplace_back(i, v);
+}
+
+void Table::post()
+{
+    requireActive();
+    if (state_ == State::Browse)
+        return;
+    const QString table = quoteIdentifier(table_);
+    QString sql;
+    if (state_ == State::Edit) {
+        if (changes_.empty()) {
+            state_ = State::Browse;
+            return;
+        }
+        QStringList sets;
+        for (const auto& c : changes_)
+            sets << quoteIdentifier(record_.fieldName(c.first)) + '=' + sqlLiteral(c.second);
+        QStringList where;
+        if (!keys_.isEmpty()) {
+            for (const QString& k : keys_)
+                where << quoteIdentifier(k) + QStringLiteral("<=>")
+                             + sqlLiteral(q_->value(record_.indexOf(k)));
+        } else {
+            for (int i = 0; i < record_.count(); ++i)
+                where << quoteIdentifier(record_.fieldName(i)) + QStringLiteral("<=>")
+                             + sqlLiteral(q_->value(i));
+        }
+        sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(',')
+              + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))
+              + QStringLiteral(" LIMIT 1");
+        conn_->exec(sql);
+        changes_.clear();
+        state_ = State::Browse;
+        refresh();
+        return;
+    }
+    QStringList cols, vals;
+    for (const auto& c : changes_) {
+        cols << quoteIdentifier(record_.fieldName(c.first));
+        vals << sqlLiteral(c.second);
+    }
+    sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols.join(',')
+          + QStringLiteral(") VALUES (") + vals.join(',') + ')';
+    conn_->exec(sql);
+    const qint64 id = keyAuto_ ? conn_->lastInsertId() : 0;
+    changes_.clear();
+    state_ = State::Browse;
+    refresh();
+    // Stand on the new row.
+    if (keyAuto_ && count_ > 0) {
+        const int k = record_.indexOf(keys_[0]);
+        for (int i = 0; i < count_; ++i) {
+            q_->seek(i);
+            if (q_->value(k).toLongLong() == id) {
+                pos_ = i;
+                eof_ = bof_ = false;
+                return;
+            }
+        }
+    }
+    if (count_ > 0)
+        setRecNo(count_);
+}
+
+void Table::cancel()
+{
+    changes_.clear();
+    state_ = State::Browse;
+}
+
+void Table::deleteRow()
+{
+    requireActive();
+    if (count_ == 0)
+        return;
+    QStringList where;
+    if (!keys_.isEmpty()) {
+        for (const QString& k : keys_)
+            where << quoteIdentifier(k) + QStringLiteral("<=>")
+                         + sqlLiteral(q_->value(record_.indexOf(k)));
+    } else {
+        for (int i = 0; i < record_.count(); ++i)
+            where << quoteIdentifier(record_.fieldName(i)) + QStringLiteral("<=>")
+                         + sqlLiteral(q_->value(i));
+    }
+    conn_->exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table_) + QStringLiteral(" WHERE ")
+                + where.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 1"));
+    refresh();
+}
+
+}  // namespace platform::db

@@ -1,0 +1,249 @@
+#pragma once
+// Our data-access layer over Qt's MySQL driver: one connection, row sets read in place
+// (by position and by field name), commands, and tables opened by name with filter, order and
+// row limit that can be edited and appended to. Every failure is a DbError carrying the
+// server's message; nothing is swallowed.
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace platform::db {
+
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& message, int code = 0, const QString& statement = {});
+    QString message() const { return message_; }
+    int code() const { return code_; }
+    QString statement() const { return statement_; }
+
+private:
+    QString message_;
+    int code_;
+    QString statement_;
+};
+
+// Where the server is. The program's private server listens on a socket in the data root;
+// a user may point the program elsewhere with VIRELLE_DB_HOST / VIRELLE_DB_PORT /
+// VIRELLE_DB_SOCKET or the keys host, port and socket of $BRX_HOME/server.ini.
+struct ServerParams {
+    QString host;   // empty: the local machine
+    int port = 0;   // 0: the client's default
+    QString socket; // used when host is empty or "localhost"
+};
+ServerParams serverParamsFromSettings();
+
+// Escapes a text for use between single quotes (backslash escapes, as the server expects).
+QString escapeText(const QString& text);
+// 'text', escaped.
+QString quoteText(const QString& text);
+// A letter first, then letters, digits or "_".
+bool isValidIdentifier(const QString& name);
+// `name` for a valid identifier ("db.table" gives `db`.`table`); throws DbError otherwise.
+QString quoteIdentifier(const QString& name);
+// A value as an SQL literal: NULL, a number (reals through formatReal), a quoted text or date.
+QString sqlLiteral(const QVariant& value);
+// Date and time texts for the database, built explicitly.
+QString sqlDate(const QDate& d);          // yyyy-MM-dd
+QString sqlTime(const QTime& t);          // hh:mm:ss
+QString sqlDateTime(const QDateTime& dt); // yyyy-MM-dd hh:mm:ss
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Connects (closing any earlier connection) and sets the session: utf8mb4 and
+    // sql_mode NO_ENGINE_SUBSTITUTION. Throws DbError with the server's message.
+    void open(const QString& user, const QString& password, const QString& database,
+              const ServerParams& server);
+    void close();
+    bool isOpen() const;
+
+    // The session's current database ("" when none).
+    QString database();
+    // USE `name`; the name must be a valid identifier.
+    void setDatabase(const QString& name);
+
+    QString userName() const { return user_; }
+    QString password() const { return password_; }
+    ServerParams server() const { return server_; }
+
+    // Runs one statement that returns no rows.
+    void exec(const QString& sql);
+    // Runs one statement and returns the first field of its first row (null when no row).
+    QVariant scalar(const QString& sql);
+    qint64 lastInsertId();
+
+    QSqlDatabase qdb() const;
+    const QString& name() const { return name_; }
+
+private:
+    QString name_;
+    QString user_, password_;
+    ServerParams server_;
+};
+
+// One field of the current row.
+class Value {
+public:
+    Value() = default;
+    explicit Value(QVariant v) : v_(std::move(v)) {}
+    bool isNull() const { return v_.isNull() || !v_.isValid(); }
+    QString asString() const;
+    int asInteger() const;
+    qint64 asInt64() const;
+    double asFloat() const;
+    bool asBool() const { return asInteger() != 0; }
+    QDate asDate() const;
+    QDateTime asDateTime() const;
+    const QVariant& variant() const { return v_; }
+
+private:
+    QVariant v_;
+};
+
+// The rows of one statement, kept on the client and read in place.
+class RowSet {
+public:
+    explicit RowSet(Connection& c) : conn_(&c) {}
+    virtual ~RowSet() = default;
+
+    bool active() const { return active_; }
+    virtual void close();
+
+    int recordCount() const { return count_; }
+    int recNo() const { return count_ > 0 ? pos_ + 1 : 0; } // 1-based
+    void setRecNo(int n);                                    // 1-based, clamped
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    bool isEmpty() const { return count_ == 0; }
+
+    int fieldCount() const;
+    QString fieldName(int i) const;
+    QStringList fieldNames() const;
+    bool hasField(const QString& name) const;
+    int fieldIndex(const QString& name) const; // throws when missing
+    Value field(int i) const;
+    Value fieldByName(const QString& name) const;
+
+    Connection& connection() const { return *conn_; }
+
+protected:
+    void run(const QString& sql);
+    void position();
+    void requireActive() const;
+
+    Connection* conn_;
+    std::unique_ptr<QSqlQuery> q_;
+    QSqlRecord record_;
+    bool active_ = false;
+    int count_ = 0;
+    int pos_ = 0;
+    bool eof_ = true;
+    bool bof_ = true;
+};
+
+// A statement that returns rows.
+class Query : public RowSet {
+public:
+    using RowSet::RowSet;
+    void setSql(const QString& sql) { sql_ = sql; }
+    const QString& sql() const { return sql_; }
+    void clearSql() { sql_.clear(); }
+    void open(); // runs sql(); throws DbError
+    void open(const QString& sql)
+    {
+        setSql(sql);
+        open();
+    }
+
+private:
+    QString sql_;
+};
+
+// A statement that returns no rows.
+class Command {
+public:
+    explicit Command(Connection& c) : conn_(&c) {}
+    void setSql(const QString& sql) { sql_ = sql; }
+    const QString& sql() const { return sql_; }
+    void execute(); // throws DbError
+    void execute(const QString& sql)
+    {
+        setSql(sql);
+        execute();
+    }
+    int rowsAffected() const { return rows_; }
+    Connection& connection() const { return *conn_; }
+
+private:
+    Connection* conn_;
+    QString sql_;
+    int rows_ = 0;
+};
+
+// A table by name, with an optional filter (a WHERE condition), order and row limit.
+// Rows can be edited or appended and are posted at once (one UPDATE or INSERT each).
+class Table : public RowSet {
+public:
+    enum class State { Browse, Edit, Insert };
+
+    Table(Connection& c, const QString& tableName) : RowSet(c), table_(tableName) {}
+
+    void setTableName(const QString& name);
+    const QString& tableName() const { return table_; }
+    void setFilter(const QString& condition) { filter_ = condition; }
+    const QString& filter() const { return filter_; }
+    void setFiltered(bool on) { filtered_ = on; }
+    bool filtered() const { return filtered_; }
+    void setOrderBy(const QString& fields) { order_ = fields; }
+    void setLimit(int rows) { limit_ = rows; }
+    int limit() const { return limit_; }
+
+    void open();
+    void close() override;
+    // Re-reads the rows from the server and stays on the same row number.
+    void refresh();
+
+    State state() const { return state_; }
+    void edit();
+    void append();
+    // Sets a field of the row being edited or appended; a text for a number or date column
+    // must convert, else DbError (the row is left unchanged).
+    void setField(const QString& name, const QVariant& value);
+    void post();
+    void cancel();
+    void deleteRow();
+
+    QString selectStatement() const;
+
+private:
+    void loadKeys();
+    QVariant convertFor(int column, const QVariant& value) const;
+
+    QString table_;
+    QString filter_;
+    bool filtered_ = true;
+    QString order_;
+    int limit_ = 0;
+    State state_ = State::Browse;
+    QStringList keys_;
+    bool keyAuto_ = false;
+    std::vector<std::pair<int, QVariant>> changes_;
+};
+
+}  // namespace platform::db

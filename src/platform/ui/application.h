@@ -1,0 +1,18 @@
+#pragma once
+// The application object: an exception that escapes an event handler is shown as a modal
+// message with its text, and the program goes on.
+#include <QApplication>
+
+namespace ui {
+
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    Application(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Shows an exception's text in the application's error box.
+    static void showException(const std::exception& e);
+};
+
+}  // namespace ui

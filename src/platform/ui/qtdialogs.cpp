@@ -1,0 +1,104 @@
+#include "platform/ui/qtdialogs.h"
+
+#include "platform/paths.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ui {
+
+namespace {
+
+struct ButtonMap {
+    int ours;
+    QMessageBox::StandardButton qt;
+    int result;
+};
+const ButtonMap kButtons[] = {
+    {btnOk, QMessageBox::Ok, mrOk},          {btnCancel, QMessageBox::Cancel, mrCancel},
+    {btnYes, QMessageBox::Yes, mrYes},       {btnNo, QMessageBox::No, mrNo},
+    {btnAbort, QMessageBox::Abort, mrAbort}, {btnRetry, QMessageBox::Retry, mrRetry},
+    {btnIgnore, QMessageBox::Ignore, mrIgnore},
+};
+
+}  // namespace
+
+int QtDialogProvider::messageBox(const QString& text, const QString& caption, int buttons,
+                                 Icon icon, int defaultButton, int x, int y)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
+    box.setText(text);
+    switch (icon) {
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Error: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Icon::None: break;
+    }
+    QMessageBox::StandardButtons std;
+    for (const auto& b : kButtons)
+        if (buttons & b.ours)
+            std |= b.qt;
+    if (!std)
+        std = QMessageBox::Ok;
+    box.setStandardButtons(std);
+    for (const auto& b : kButtons)
+        if (defaultButton == b.ours)
+            box.setDefaultButton(b.qt);
+    if (x >= 0 && y >= 0)
+        box.move(x, y);
+    const int clicked = box.exec();
+    for (const auto& b : kButtons)
+        if (clicked == b.qt)
+            return b.result;
+    return mrCancel;
+}
+
+bool QtDialogProvider::inputQuery(const QString& caption, const QString& prompt, QString& value)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
+                                               QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = text;
+    return ok;
+}
+
+QString QtDialogProvider::fileDialog(const QString& kind, const QString& caption,
+                                     const QString& dir, const QString& filter)
+{
+    QWidget* parent = QApplication::activeWindow();
+    const QString start = platform::mapPath(dir);
+    if (kind == QLatin1String("save"))
+        return QFileDialog::getSaveFileName(parent, caption, start, filter, nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
+    if (kind == QLatin1String("folder"))
+        return QFileDialog::getExistingDirectory(parent, caption, start);
+    return QFileDialog::getOpenFileName(parent, caption, start, filter);
+}
+
+int QtDialogProvider::execModal(QObject* dialog)
+{
+    auto* d = qobject_cast<QDialog*>(dialog);
+    if (!d)
+        return mrCancel;
+    const int r = d->exec();
+    if (r == QDialog::Accepted)
+        return mrOk;
+    if (r == QDialog::Rejected)
+        return mrCancel;
+    return r;
+}
+
+void installQtDialogs()
+{
+    static QtDialogProvider provider;
+    setProvider(&provider);
+}
+
+}  // namespace ui

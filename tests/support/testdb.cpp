@@ -1,0 +1,110 @@
+#include "support/testdb.h"
+
+#include "platform/dialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <atomic>
+
+namespace testdb {
+
+platform::db::ServerParams server()
+{
+    platform::db::ServerParams p;
+    p.host = qEnvironmentVariable("VIRELLE_DB_HOST");
+    p.port = qEnvironmentVariable("VIRELLE_DB_PORT").toInt();
+    p.socket = qEnvironmentVariable("VIRELLE_DB_SOCKET");
+    return p;
+}
+
+QString uniqueDatabaseName()
+{
+    static std::atomic<int> serial{0};
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QString base = info ? QString::fromLatin1(info->name()) : QStringLiteral("t");
+    QString clean;
+    for (QChar c : base)
+        clean += (c.isLetterOrNumber() && c.unicode() < 128) ? c.toLower() : QChar('_');
+    return QStringLiteral("vt_%1_%2_%3")
+        .arg(clean.left(30))
+        .arg(QCoreApplication::applicationPid())
+        .arg(serial++);
+}
+
+ScopedHome::ScopedHome()
+{
+    hadPrevious_ = qEnvironmentVariableIsSet("BRX_HOME");
+    previous_ = qgetenv("BRX_HOME");
+    qputenv("BRX_HOME", dir_.path().toLocal8Bit());
+}
+
+ScopedHome::~ScopedHome()
+{
+    if (hadPrevious_)
+        qputenv("BRX_HOME", previous_);
+    else
+        qunsetenv("BRX_HOME");
+}
+
+void writeProperties(const QString& home, const QString& schema, const QString& user,
+                     const QString& password)
+{
+    QFile f(home + "/db.properties");
+    if (!f.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write db.properties");
+    f.write(("schema = " + schema + "\r\nusername = " + user + "\r\npassword = " + password
+             + "\r\n")
+                .toLocal8Bit());
+}
+
+}  // namespace testdb
+
+void DbTest::SetUp()
+{
+    ASSERT_TRUE(qEnvironmentVariableIsSet("VIRELLE_DB_SOCKET")
+                || qEnvironmentVariableIsSet("VIRELLE_DB_HOST"))
+        << "Database tests need the test server: run them through scripts/test.sh";
+    ui::DialogScript::clear();
+    home_ = std::make_unique<testdb::ScopedHome>();
+    dbName_ = testdb::uniqueDatabaseName();
+    admin_ = std::make_unique<platform::db::Connection>();
+    admin_->open("root", "", "", testdb::server());
+    admin_->exec("CREATE DATABASE " + platform::db::quoteIdentifier(dbName_));
+    admin_->setDatabase(dbName_);
+    testdb::writeProperties(home_->path(), dbName_);
+}
+
+void DbTest::TearDown()
+{
+    gateway_.reset();
+    if (admin_ && admin_->isOpen()) {
+        try {
+            admin_->exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(dbName_));
+        } catch (...) {
+        }
+    }
+    admin_.reset();
+    home_.reset();
+    ui::DialogScript::clear();
+}
+
+QStringList DbTest::tables()
+{
+    platform::db::Query q(admin());
+    q.open("SHOW TABLES");
+    QStringList names;
+    for (q.first(); !q.eof(); q.next())
+        names << q.field(0).asString();
+    names.sort();
+    return names;
+}
+
+TDataForm& DbTest::gateway()
+{
+    if (!gateway_) {
+        gateway_ = std::make_unique<TDataForm>();
+        DataForm = gateway_.get();
+    }
+    return *gateway_;
+}

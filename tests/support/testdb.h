@@ -1,0 +1,55 @@
+#pragma once
+// Database tests run against the real server that the test command starts: each test gets a
+// database of its own (dropped afterwards) and a data root of its own.
+#include "frame/dataform.h"
+#include "platform/db.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace testdb {
+
+// The test server (VIRELLE_DB_SOCKET / VIRELLE_DB_HOST / VIRELLE_DB_PORT, user root).
+platform::db::ServerParams server();
+
+// A unique database name for the running test.
+QString uniqueDatabaseName();
+
+// A private data root for one test: sets BRX_HOME while it lives.
+class ScopedHome {
+public:
+    ScopedHome();
+    ~ScopedHome();
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray previous_;
+    bool hadPrevious_;
+};
+
+// Writes db.properties into the data root.
+void writeProperties(const QString& home, const QString& schema, const QString& user = "root",
+                     const QString& password = "");
+
+}  // namespace testdb
+
+// A test with its own data root and its own (empty) database; db.properties points at it.
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A root connection of the test's own, on the test's database.
+    platform::db::Connection& admin() { return *admin_; }
+    // Tables of the test's database, in name order.
+    QStringList tables();
+    // The gateway started on the test's database (made on first use).
+    TDataForm& gateway();
+
+    std::unique_ptr<testdb::ScopedHome> home_;
+    QString dbName_;
+    std::unique_ptr<platform::db::Connection> admin_;
+    std::unique_ptr<TDataForm> gateway_;
+};
