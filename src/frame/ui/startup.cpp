@@ -1,5 +1,6 @@
 #include "frame/ui/startup.h"
 
+#include "engine/option.h"
 #include "frame/dataform.h"
 #include "frame/ui/logindialog.h"
 #include "frame/ui/okdialogs.h"
@@ -40,6 +41,7 @@ void CreateStartupObjects()
 {
     StartForm = new TStartForm;
     DataForm = new TDataForm(qApp);
+    option = new Toption(qApp);
     OKHelpBottomDlg = new TOKHelpBottomDlg;
     StartForm->ShowSettingsTableName();
 }
