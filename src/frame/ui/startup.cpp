@@ -4,6 +4,7 @@
 #include "frame/ui/logindialog.h"
 #include "frame/ui/okdialogs.h"
 #include "frame/ui/startform.h"
+#include "frame/ui/tabledialog.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/ui/application.h"
@@ -40,6 +41,8 @@ void CreateStartupObjects()
 {
     StartForm = new TStartForm;
     DataForm = new TDataForm(qApp);
+    tableDialog = new TtableDialog;
+    TtableDialog::InstallChooser();
     OKHelpBottomDlg = new TOKHelpBottomDlg;
     StartForm->ShowSettingsTableName();
 }
