@@ -246,10 +246,11 @@ TEST_F(SyllableTest, NewTableHandler)
         EXPECT_EQ(ui::DialogScript::shown()[0].caption, "New Table");
         EXPECT_EQ(ui::DialogScript::shown()[0].text,
                   "The prefix syll_ will be automatically added to the name you type");
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(ui::DialogScript::shown().back().text, c.message);
-        else
+        } else {
             EXPECT_EQ(ui::DialogScript::shown().size(), 1);
+        }
         if (c.table) {
             EXPECT_TRUE(tables().contains(c.table));
             EXPECT_EQ(g.current_table, &g.Records);
