@@ -14,6 +14,11 @@ namespace {
 
 class RawTest : public DbTest {
 protected:
+    void TearDown() override
+    {
+        admin().exec("DROP DATABASE IF EXISTS " + quoteIdentifier(dbName_ + "_b"));
+        DbTest::TearDown();
+    }
     int columns(const QString& table, const QString& database = {})
     {
         return admin()
@@ -181,7 +186,6 @@ TEST_F(RawTest, ScanOfAnotherDatabaseLeavesTheConnectionWhereItWas)
     g.ReadRawScanNext("raw_x", 10);
     ASSERT_EQ(g.MyQuery1.recordCount(), 1);
     EXPECT_EQ(g.MyQuery1.fieldByName("amplitude").asInteger(), 99);
-    admin().exec("DROP DATABASE " + quoteIdentifier(other));
 }
 
 }  // namespace

@@ -251,6 +251,22 @@ TEST_F(TableDialogTest, NewTableAndDatabases)
     EXPECT_EQ(lines(d.tables), shownTables);
 }
 
+TEST_F(TableDialogTest, DeletingTheDatabaseInUseLeavesADialogThatStillOpens)
+{
+    TDataForm& g = gateway();
+    g.UseDatabase(other_);
+    TtableDialog d;
+    ASSERT_EQ(d.databases->currentItem()->text(), other_);
+    ui::DialogScript::answer(ui::mrYes);
+    d.delete_db->click();
+    EXPECT_FALSE(lines(d.databases).contains(other_));
+    EXPECT_EQ(g.MyConnection1.database(), "");
+    TtableDialog fresh;
+    EXPECT_TRUE(lines(fresh.tables).isEmpty());
+    click(fresh.databases, dbName_);
+    EXPECT_EQ(sorted(lines(fresh.tables)), tables());
+}
+
 TEST_F(TableDialogTest, ChooseAnswersTheSelectedTable)
 {
     makeTables({"raw_a", "raw_b"});

@@ -172,8 +172,12 @@ void TtableDialog::FillDatabases()
 void TtableDialog::ListTables(int type)
 {
     const QString prefix = TypePrefix(type);
-    DataForm->ListAllTables();
     tables->clear();
+    // With no database in use (the one in use was deleted) there is nothing to list; the
+    // user picks a database first.
+    if (DataForm->MyConnection1.database().isEmpty())
+        return;
+    DataForm->ListAllTables();
     for (DataForm->MyQuery1.first(); !DataForm->MyQuery1.eof(); DataForm->MyQuery1.next()) {
         const QString name = DataForm->MyQuery1.field(0).asString();
         if (prefix.isEmpty() || name.left(3) == prefix)
