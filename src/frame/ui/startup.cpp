@@ -5,6 +5,7 @@
 #include "frame/ui/logindialog.h"
 #include "frame/ui/okdialogs.h"
 #include "frame/ui/startform.h"
+#include "frame/ui/tabledialog.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/ui/application.h"
@@ -42,6 +43,8 @@ void CreateStartupObjects()
     StartForm = new TStartForm;
     DataForm = new TDataForm(qApp);
     option = new Toption(qApp);
+    tableDialog = new TtableDialog;
+    TtableDialog::InstallChooser();
     OKHelpBottomDlg = new TOKHelpBottomDlg;
     StartForm->ShowSettingsTableName();
 }
