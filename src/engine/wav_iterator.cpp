@@ -43,18 +43,9 @@ CWavIterator::~CWavIterator()
 
 int CWavIterator::Open(const QString& path, int stereoChannel)
 {
-    CloseFile();
+    Close();
     error_.clear();
-    const int result = OpenFile(platform::mapPath(path), stereoChannel);
-    if (result == kOpenFailed)
-        return result;
-    buffers_.ResetBuffers();
-    filter_states_.clear();
-    if (filter_) {
-        filter_->ResetState();
-        filter_states_.push_back(filter_->SaveState());
-    }
-    return result;
+    return OpenFile(platform::mapPath(path), stereoChannel);
 }
 
 void CWavIterator::Close()

@@ -33,7 +33,8 @@ public:
     CWavIterator(const CWavIterator&) = delete;
     CWavIterator& operator=(const CWavIterator&) = delete;
 
-    // Closes any open file, then opens path (mapped with platform::mapPath). stereoChannel picks
+    // Closes the reader (which also detaches any filter), then opens path (mapped with
+    // platform::mapPath); a filter is attached after opening. stereoChannel picks
     // the channel of a two-channel file: 0 left, 1 right, any other value the channel with the
     // larger mean magnitude (a tie goes to the right channel).
     // Answers 0 for a one-channel wave file or a .lvd file, 1 when a stereo file was split and the
@@ -42,9 +43,10 @@ public:
     int Open(const QString& path, int stereoChannel = UseLeft);
     // Closes the file, removes the scratch files, drops every buffered sample and detaches the filter.
     void Close();
-    // Attaches a filter (nullptr detaches). The reader does not own it: the caller keeps it alive
-    // while the reader is open. Samples buffered before are dropped, so every sample served from
-    // now on is filtered; the filter's state is managed by the reader from here on.
+    // Attaches a filter to the open file (nullptr detaches) and starts it from a fresh state.
+    // The reader does not own it: the caller keeps it alive until the reader is closed or opens
+    // another file, which both detach it. Samples buffered before are dropped, so every sample
+    // served from now on is filtered; the filter's state is managed by the reader from here on.
     void SetFilter(CKX_PcmBufferFilter* filter);
 
     // The position of the first sample: always 0.

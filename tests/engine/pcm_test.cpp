@@ -263,10 +263,11 @@ TEST_F(FilteredReaderTest, EverySampleIsFilteredOnceFromAFreshState)
     // The same blocks again (the pool has recycled them): the same samples.
     EXPECT_EQ(readAll(reader), first);
 
-    // The same file opened again with the filter still attached, after other sound went through it.
+    // The same file opened again and the same filter attached, after other sound went through it.
     std::vector<int16_t> other = testSignal(3000, 4);
     eq.FilterPcm(other.data(), 3000);
     ASSERT_EQ(reader.Open(path_), 0);
+    reader.SetFilter(&eq);
     EXPECT_EQ(readAll(reader), first);
 
     // Another reader sharing the same filter object, reads interleaved.
@@ -304,15 +305,24 @@ TEST_F(FilteredReaderTest, BlocksReadInAnyOrderGiveTheSequentialResult)
     }
 }
 
-TEST_F(FilteredReaderTest, CloseDetachesTheFilter)
+TEST_F(FilteredReaderTest, CloseAndOpenDetachTheFilter)
 {
-    CKX_PcmEq eq;
     CWavIterator reader;
+    {
+        // A filter that lives for one analysis only, as the live window's does.
+        CKX_PcmEq eq;
+        ASSERT_EQ(reader.Open(path_), 0);
+        reader.SetFilter(&eq);
+        EXPECT_EQ(readAll(reader), expected());
+        reader.Close();
+    }
     ASSERT_EQ(reader.Open(path_), 0);
+    EXPECT_EQ(readAll(reader), std::vector<float>(raw_.begin(), raw_.end()));
+
+    CKX_PcmEq eq;
     reader.SetFilter(&eq);
     EXPECT_EQ(readAll(reader), expected());
-    reader.Close();
-    ASSERT_EQ(reader.Open(path_), 0);
+    ASSERT_EQ(reader.Open(path_), 0);  // a new file starts unfiltered too
     EXPECT_EQ(readAll(reader), std::vector<float>(raw_.begin(), raw_.end()));
 }
 

@@ -110,13 +110,14 @@ TEST(Tapers, MatchTheEigenvectorsOfTheConcentrationProblem)
         for (int k = 0; k < 4; ++k) {
             const float* t = tapers.data() + static_cast<size_t>(k) * N;
             const auto& ref = vectors[static_cast<size_t>(k)];
-            // Same direction (either sign); the reference has unit norm, the taper unit RMS.
+            // Same direction (either sign) and the same values to float precision; the reference
+            // has unit norm, the taper unit RMS.
             double dot = 0;
             for (int i = 0; i < N; ++i)
                 dot += t[i] * ref[static_cast<size_t>(i)];
             EXPECT_NEAR(std::abs(dot) / std::sqrt(static_cast<double>(N)), 1.0, 1e-6) << "taper " << k;
             for (int i = 0; i < N; ++i)
-                ASSERT_NEAR(t[i] / std::sqrt(static_cast<double>(N)), (dot > 0 ? 1 : -1) * ref[static_cast<size_t>(i)], 2e-6)
+                ASSERT_NEAR(t[i] / std::sqrt(static_cast<double>(N)), (dot > 0 ? 1 : -1) * ref[static_cast<size_t>(i)], 5e-8)
                     << "taper " << k << " sample " << i;
             EXPECT_NEAR(concentration(t, N, W), values[static_cast<size_t>(k)], 1e-6) << "taper " << k;
         }

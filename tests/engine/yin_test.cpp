@@ -49,6 +49,12 @@ TEST(Yin, WindowAndRingSizes)
     ASSERT_TRUE(yin.SetWindow(147, 147));
     EXPECT_EQ(yin.SolutionCount(), 147);
     EXPECT_FLOAT_EQ(yin.Threshold(), 0.1f);
+    // Windows too short to hold a dip (a lowest frequency near the rate) answer 0 and stay safe.
+    for (const int W : {1, 2, 3}) {
+        ASSERT_TRUE(yin.SetWindow(W, W));
+        for (float v : harmonicTone(5000, 500, {8000}))
+            ASSERT_EQ(yin.Tick(v), 0.0f) << W;
+    }
     // A window that cannot be used leaves an empty tracker that answers 0.
     EXPECT_FALSE(yin.SetWindow(0, 5));
     EXPECT_EQ(yin.Tick(123.0f), 0.0f);
