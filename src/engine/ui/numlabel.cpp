@@ -1,0 +1,26 @@
+#include "engine/ui/numlabel.h"
+
+NumLabel::NumLabel(QWidget* parent, int decimals) : QLabel(parent), decimals_(decimals)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setMinimumWidth(64);
+    showValue();
+}
+
+void NumLabel::setValue(double value)
+{
+    value_ = value;
+    showValue();
+}
+
+void NumLabel::setDecimals(int decimals)
+{
+    decimals_ = decimals;
+    showValue();
+}
+
+void NumLabel::showValue()
+{
+    // Real numbers are shown with "." whatever the user's locale, as everywhere in the program.
+    setText(QString::number(value_, 'f', decimals_));
+}
