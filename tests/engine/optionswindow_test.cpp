@@ -207,7 +207,7 @@ TEST_F(OptionsWindowTest, FeatureScalesFromTheWindow)
 TEST_F(OptionsWindowTest, ViewSettingsShowsTheRows)
 {
     EXPECT_FALSE(w->CRDBGrid1->isEnabled());
-    w->update->click();
+    w->updateButton->click();
     EXPECT_TRUE(w->CRDBGrid1->isEnabled());
     EXPECT_EQ(w->CRDBGrid1->rowCount(), 13);
     EXPECT_EQ(w->CRDBGrid1->horizontalHeaderItem(0)->text(), "num");

@@ -21,6 +21,16 @@ void NumLabel::setDecimals(int decimals)
 
 void NumLabel::showValue()
 {
-    // Real numbers are shown with "." whatever the user's locale, as everywhere in the program.
-    setText(QString::number(value_, 'f', decimals_));
+    // Real numbers are shown with "." whatever the user's locale, as everywhere in the program,
+    // with at most the given decimals, without trailing zeros.
+    QString text = QString::number(value_, 'f', decimals_);
+    if (text.contains('.')) {
+        while (text.endsWith('0'))
+            text.chop(1);
+        if (text.endsWith('.'))
+            text.chop(1);
+    }
+    if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
+    setText(text);
 }

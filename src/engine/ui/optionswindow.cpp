@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -30,7 +31,7 @@ TOptionsWindow::TOptionsWindow(Toption* block, QWidget* owner) : TModuleWindow(o
 {
     setObjectName(QStringLiteral("option"));
     setWindowTitle(QStringLiteral("Options and Settings 2.062"));
-    resize(760, 600);
+    resize(860, 640);
     auto* layout = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -99,7 +100,12 @@ bool TOptionsWindow::eventFilter(QObject* watched, QEvent* event)
 QWidget* TOptionsWindow::NewPage(const QString& caption, const QString& explanation,
                                  QGridLayout*& grid)
 {
-    auto* page = new QWidget(PageControl1);
+    // Each page scrolls, so that the longer pages fit a small screen.
+    auto* scroll = new QScrollArea(PageControl1);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new QWidget(scroll);
     page->setObjectName(caption);
     auto* outer = new QVBoxLayout(page);
     if (!explanation.isEmpty()) {
@@ -111,7 +117,8 @@ QWidget* TOptionsWindow::NewPage(const QString& caption, const QString& explanat
     grid->setColumnStretch(1, 1);
     outer->addLayout(grid);
     outer->addStretch(1);
-    PageControl1->addTab(page, caption);
+    scroll->setWidget(page);
+    PageControl1->addTab(scroll, caption);
     return page;
 }
 
@@ -156,7 +163,7 @@ RadioGroup* TOptionsWindow::AddRadio(OptRadioGroup& group, const char* name, con
 {
     auto* r = new RadioGroup(caption, group.items(), group.itemIndex(), columns, this);
     r->setObjectName(QLatin1String(name));
-    connect(r, &RadioGroup::clicked, this, [this, r, &group] {
+    connect(r, &RadioGroup::itemClicked, this, [this, r, &group] {
         if (r->itemIndex() != group.itemIndex())
             Guard([r, &group] { group.setItemIndex(r->itemIndex()); });
     });

@@ -32,7 +32,7 @@ public:
     explicit TOptionsWindow(Toption* block, QWidget* owner = nullptr);
 
     QTabWidget* PageControl1;
-    QPushButton* update;
+    QPushButton* updateButton;  // "update"
     QTableWidget* CRDBGrid1;
     QPushButton* start;
     QPushButton* test;

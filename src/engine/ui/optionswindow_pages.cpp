@@ -27,9 +27,9 @@ void TOptionsWindow::BuildViewSettings()
                        "live window with slave channels; rows 3 to 10 the eight live channels. "
                        "Click 'View settings' to see the rows."),
         g);
-    update = new QPushButton(QStringLiteral("View settings"), page);
-    update->setObjectName(QStringLiteral("update"));
-    g->addWidget(update, 0, 0);
+    updateButton = new QPushButton(QStringLiteral("View settings"), page);
+    updateButton->setObjectName(QStringLiteral("update"));
+    g->addWidget(updateButton, 0, 0);
     start = new QPushButton(QStringLiteral("Launcher"), page);
     start->setObjectName(QStringLiteral("start"));
     g->addWidget(start, 0, 2);
@@ -39,7 +39,8 @@ void TOptionsWindow::BuildViewSettings()
     CRDBGrid1->setEnabled(false);
     CRDBGrid1->setMinimumHeight(380);
     g->addWidget(CRDBGrid1, 1, 0, 1, 3);
-    connect(update, &QPushButton::clicked, this, [this] { Guard([this] { updateClick(); }); });
+    connect(updateButton, &QPushButton::clicked, this,
+            [this] { Guard([this] { updateClick(); }); });
     connect(start, &QPushButton::clicked, this, &TOptionsWindow::startClick);
 }
 

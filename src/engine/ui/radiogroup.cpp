@@ -19,7 +19,7 @@ RadioGroup::RadioGroup(const QString& caption, const QStringList& items, int ite
         group_->button(itemIndex)->setChecked(true);
     connect(group_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
-            emit clicked();
+            emit itemClicked();
     });
 }
 
@@ -37,7 +37,7 @@ void RadioGroup::setItemIndex(int index)
         if (auto* b = group_->checkedButton())
             b->setChecked(false);
         group_->setExclusive(true);
-        emit clicked();
+        emit itemClicked();
         return;
     }
     group_->button(index)->setChecked(true);

@@ -1,6 +1,6 @@
 #pragma once
 // A radio group: a captioned box of exclusive choices with an item index. Setting the index,
-// by the user or by code, emits clicked() when it really changes.
+// by the user or by code, emits itemClicked() when it really changes.
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QStringList>
@@ -18,7 +18,7 @@ public:
     QAbstractButton* item(int index) const { return group_->button(index); }
 
 signals:
-    void clicked();
+    void itemClicked();
 
 private:
     QButtonGroup* group_;

@@ -132,9 +132,9 @@ TFrame1::TFrame1(QWidget* parent) : QFrame(parent)
     connect(segment_by, &QComboBox::activated, this, [this] { segment_byChange(segment_by); });
     connect(secondaryFeatureDD, &QComboBox::activated, this,
             [this] { secondaryFeatureDDChange(secondaryFeatureDD); });
-    connect(secondaryComparisonRB, &RadioGroup::clicked, this,
+    connect(secondaryComparisonRB, &RadioGroup::itemClicked, this,
             [this] { secondaryComparisonRBClick(secondaryComparisonRB); });
-    connect(segmentation_flip, &RadioGroup::clicked, this,
+    connect(segmentation_flip, &RadioGroup::itemClicked, this,
             [this] { segmentation_flipClick(segmentation_flip); });
     connect(smoothGraphCB, &QCheckBox::toggled, this,
             [this] { smoothGraphCBClick(smoothGraphCB); });
@@ -144,7 +144,7 @@ TFrame1::TFrame1(QWidget* parent) : QFrame(parent)
     connect(hp_big, &QSlider::valueChanged, this, [this] { hp_bigChange(hp_big); });
     connect(secondaryFeatureCB, &QCheckBox::toggled, this,
             [this] { secondaryFeatureCBClick(secondaryFeatureCB); });
-    connect(secondaryLogicRB, &RadioGroup::clicked, this,
+    connect(secondaryLogicRB, &RadioGroup::itemClicked, this,
             [this] { secondaryLogicRBClick(secondaryLogicRB); });
     connect(min_stop_durTb, &QSlider::valueChanged, this,
             [this] { min_stop_durTbChange(min_stop_durTb); });
