@@ -338,12 +338,14 @@ TEST_F(SegmentationRows, LoadFillsTheSetOfTheRow)
     EXPECT_TRUE(SameSet(option->seg_active, active)) << "rows 1 and 2 leave the active set";
 
     const SegmentationSet s1Before = option->seg_sound1, s2Before = option->seg_sound2;
-    for (int row : {0, 3, 4, 10, 11}) {
+    // A row the table does not have is refused, never read from another row.
+    EXPECT_THROW(DataForm->LoadSegmentationSettings(0), platform::db::DbError);
+    for (int row : {3, 4, 10, 11}) {
         SCOPED_TRACE(row);
         option->seg_active = SegmentationSet();
         DataForm->LoadSegmentationSettings(row);
-        if (row == 0 || row == 11)
-            continue;  // row 0 reads the first row, row 11 holds the defaults
+        if (row == 11)
+            continue;  // row 11 holds the defaults
         EXPECT_EQ(option->seg_active.pri_segmented_feature, 6);
         EXPECT_FLOAT_EQ(option->seg_active.deriv_thresh, 40.0f);
         EXPECT_FLOAT_EQ(option->seg_active.entropy_thresh, 90.0f);
