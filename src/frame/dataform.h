@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+class SegmentationPanel;
+
 // The values of the first-run login, and of db.properties.
 struct LoginValues {
     QString user = QStringLiteral("root");
@@ -108,6 +110,11 @@ public:
     void CreateSettingsTable(const QString& name);
     void new_settingsClick();
     void open_settingsClick();
+    // Segmentation sets by settings row (row 1 sound 1 and batch, row 2 sound 2, others the
+    // active set); defined with the parameter block (src/engine/segmentation_settings.cpp).
+    void LoadSegmentationSettings(int row);
+    void ApplySegmentationSettings(SegmentationPanel* panel, int row);
+    void SaveSegmentationSettings(SegmentationPanel* panel, int row);
 
     // ---------------------------------------------------------- syllable tables
     void CreateSyllableTable(const QString& name);

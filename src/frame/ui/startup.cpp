@@ -1,6 +1,7 @@
 #include "frame/ui/startup.h"
 
 #include "engine/option.h"
+#include "engine/ui/optionswindow.h"
 #include "frame/dataform.h"
 #include "frame/ui/logindialog.h"
 #include "frame/ui/okdialogs.h"
@@ -43,6 +44,11 @@ void CreateStartupObjects()
     StartForm = new TStartForm;
     DataForm = new TDataForm(qApp);
     option = new Toption(qApp);
+    OptionsWindow = new TOptionsWindow(option);
+    StartForm->SetModule(QStringLiteral("options"), [] {
+        option->return_to_launcher = true;
+        return static_cast<QWidget*>(OptionsWindow);
+    });
     tableDialog = new TtableDialog;
     TtableDialog::InstallChooser();
     OKHelpBottomDlg = new TOKHelpBottomDlg;
