@@ -155,7 +155,7 @@ QString CXlsxExport::Export(platform::db::Connection& connection, const QString&
                         bool ok = false;
                         const double d = v.text.toDouble(&ok);
                         // Whole numbers beyond a double's exact range stay text.
-                        const bool exact = !(std::fabs(d) > 9007199254740992.0
+                        const bool exact = !(std::fabs(d) >= 9007199254740992.0
                                              && !v.text.contains('.') && !v.text.contains('e'));
                         if (ok && std::isfinite(d) && exact) {
                             e = worksheet_write_number(sheet, row, col, d, nullptr);
