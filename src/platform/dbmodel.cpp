@@ -33,11 +33,16 @@ void DataSetModel::readState()
     rows_ = set_->rowsAt(0, kChunk);
 }
 
-bool DataSetModel::sync()
+bool DataSetModel::stale() const
 {
     const bool active = set_ && set_->active();
     const quint64 generation = set_ ? set_->generation() : 0;
-    if (active == active_ && generation == generation_)
+    return active != active_ || generation != generation_;
+}
+
+bool DataSetModel::sync()
+{
+    if (!stale())
         return false;
     reload();
     return true;

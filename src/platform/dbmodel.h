@@ -32,6 +32,8 @@ public:
     // Reads the set again when it was re-run or closed since the model last read it.
     // Answers whether the model changed.
     bool sync();
+    // Whether the set was re-run or closed since the model read it.
+    bool stale() const;
     // Reads the first chunk of the set again.
     void reload();
     // Reads every row that is not read yet.

@@ -1,4 +1,6 @@
 #include "frame/dataform.h"
+#include "frame/ui/animalsform.h"
+#include "frame/ui/datamanagement.h"
 #include "frame/ui/okdialogs.h"
 #include "frame/ui/startform.h"
 #include "frame/ui/startup.h"
@@ -351,6 +353,20 @@ TEST_F(TableDialogTest, StartUpMakesTheDialogAndInstallsTheChooser)
     ASSERT_NE(tableDialog, nullptr);
     EXPECT_TRUE(bool(DataForm->tableChooser));
     EXPECT_TRUE(lines(tableDialog->databases).contains(dbName_));
+    // The animals dialog and the Data Management window exist from start-up; the launcher's
+    // button shows the one window.
+    ASSERT_NE(animals_form, nullptr);
+    ASSERT_NE(DataManagement, nullptr);
+    EXPECT_TRUE(StartForm->data_management->isEnabled());
+    StartForm->show();
+    StartForm->data_management->click();
+    EXPECT_TRUE(DataManagement->isVisible());
+    EXPECT_FALSE(StartForm->isVisible());
+    DataManagement->close();
+    EXPECT_TRUE(StartForm->isVisible());
+    delete DataManagement;
+    delete animals_form;
+    animals_form = nullptr;
     delete tableDialog;
     delete OKHelpBottomDlg;
     OKHelpBottomDlg = nullptr;

@@ -245,8 +245,13 @@ void Tanimals_form::ShowAnimalRecord()
     const QDateTime t = ShownDateTime(field("training"));
     trained->SetDatePart(t.date());
     train_time->SetTimePart(t.time());
-    // A training date before hatching shows 0 (and its change handler then moves `trained`).
-    training->setText(QString::number(AgeAt(h, t.date())));
+    // A training date before hatching shows 0; the change handler then sets `trained` from
+    // the hatching date and the age shown (also when the text stays as it was).
+    const QString trainingAge = QString::number(AgeAt(h, t.date()));
+    if (training->text() == trainingAge)
+        trainingChange();
+    else
+        training->setText(trainingAge);
 
     audio->setText(field("audio").asString());
     attributes->setText(field("attributes").asString());

@@ -63,6 +63,9 @@ TDataManagement::TDataManagement(QWidget* owner) : TModuleWindow(owner)
     BuildMatlabPage();
     BuildWavePage();
     datapages->setCurrentWidget(data_table);
+    // Bound once every page stands: showing an animal fills controls of several pages.
+    if (DataForm)
+        animals_grid->setDataSet(&DataForm->birds);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

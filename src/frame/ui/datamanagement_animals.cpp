@@ -138,8 +138,6 @@ void TDataManagement::BuildAnimalsPage()
     connect(set_time[0], &QPushButton::clicked, this, &TDataManagement::set_time1Click);
     connect(set_time[1], &QPushButton::clicked, this, &TDataManagement::set_time2Click);
 
-    if (DataForm)
-        animals_grid->setDataSet(&DataForm->birds);
 }
 
 void TDataManagement::ShowAnimalRecord()

@@ -341,6 +341,12 @@ void DBGrid::OnCurrentChanged(const QModelIndex& current)
 {
     if (moving_ || !link_ || !current.isValid())
         return;
+    // Rows read before the set was read again are not the set's rows any more: follow the set
+    // first instead of moving it to a row that now holds another record.
+    if (link_->model()->stale()) {
+        QMetaObject::invokeMethod(this, &DBGrid::Sync, Qt::QueuedConnection);
+        return;
+    }
     const QModelIndex source = link_->proxy()->mapToSource(current);
     if (!source.isValid())
         return;
@@ -459,6 +465,7 @@ QString DBGrid::CellText(int row, const QString& field) const
 
 void DBGrid::SelectRow(int row)
 {
+    Sync();
     if (!link_ || row < 0 || row >= link_->proxy()->rowCount())
         return;
     const QModelIndex current = view_->currentIndex();
