@@ -185,6 +185,7 @@ TEST_F(TableDialogTest, DeleteTableAsksFirst)
     ASSERT_EQ(ui::DialogScript::shown().size(), 1);
     EXPECT_EQ(ui::DialogScript::shown()[0].text,
               "Are you sure? This will permanently delete the table.");
+    EXPECT_EQ(ui::DialogScript::shown()[0].caption, "Delete table raw_a");
     EXPECT_TRUE(tables().contains("raw_a"));
     EXPECT_EQ(lines(d.tables).size(), 3);
 
@@ -246,6 +247,7 @@ TEST_F(TableDialogTest, NewTableAndDatabases)
     d.delete_db->click();
     EXPECT_EQ(ui::DialogScript::shown()[0].text,
               "Are you sure? This will permanently delete the database.");
+    EXPECT_EQ(ui::DialogScript::shown()[0].caption, "Delete database " + made);
     EXPECT_TRUE(lines(d.databases).contains(made));
     ui::DialogScript::answer(ui::mrYes);
     d.delete_db->click();
