@@ -249,12 +249,12 @@ void DBGrid::setColumns(const QStringList& fields)
 
 void DBGrid::ApplyColumns()
 {
-    // Filter edits are made for the columns shown.
-    for (auto& [column, edit] : filterEdits_)
-        delete edit;
-    filterEdits_.clear();
-    if (!link_ || !view_->model())
+    if (!link_ || !view_->model()) {
+        for (auto& [column, edit] : filterEdits_)
+            delete edit;
+        filterEdits_.clear();
         return;
+    }
     DataSetModel* m = link_->model();
     QHeaderView* header = view_->horizontalHeader();
     const int n = m->columnCount();
@@ -275,20 +275,33 @@ void DBGrid::ApplyColumns()
             ++visual;
         }
     }
-    if (options_.filterBar) {
-        for (int c = 0; c < n; ++c) {
-            if (header->isSectionHidden(c))
-                continue;
+    if (!options_.filterBar)
+        return;
+    // One condition edit per column shown; kept while the columns stay the same, so a model
+    // read again does not take away what is being typed.
+    std::vector<std::pair<int, QString>> wanted;
+    for (int c = 0; c < n; ++c)
+        if (!header->isSectionHidden(c))
+            wanted.emplace_back(c, QStringLiteral("filter_") + m->fieldName(c));
+    bool same = wanted.size() == filterEdits_.size();
+    for (size_t i = 0; same && i < wanted.size(); ++i)
+        same = filterEdits_[i].first == wanted[i].first
+               && filterEdits_[i].second->objectName() == wanted[i].second;
+    if (!same) {
+        for (auto& [column, edit] : filterEdits_)
+            delete edit;
+        filterEdits_.clear();
+        for (const auto& [c, name] : wanted) {
             auto* e = new QLineEdit(filterBar_);
-            e->setObjectName(QStringLiteral("filter_") + m->fieldName(c));
+            e->setObjectName(name);
             e->setText(link_->proxy()->columnFilter(c));
             e->setPlaceholderText(m->fieldName(c));
             connect(e, &QLineEdit::returnPressed, this, [this] { ApplyFilter(); });
             e->show();
             filterEdits_.emplace_back(c, e);
         }
-        LayoutFilterBar();
     }
+    LayoutFilterBar();
 }
 
 void DBGrid::LayoutFilterBar()
