@@ -2,11 +2,9 @@
 // Filing of analysed sound files: the output folder of a channel, the generated file name, and
 // moving a file into its folder without ever losing it.
 //
-// A move renames the file when it can; across file systems it copies the file next to its
-// target, checks the copy byte by byte, publishes it under the target name (never replacing an
-// existing file) and only then removes the source. A file that cannot reach its target is
-// copied the same way into the rescue folder of the data root; only when that fails too does it
-// stay where it was. The parameter block hears of every failure (status text, failure count and
+// A move never replaces a file and removes the source only once the file is safely at its new
+// place (platform::moveFileSafely). A file that cannot reach its target goes the same way into
+// the rescue folder of the data root; only when that fails too does it stay where it was. The parameter block hears of every failure (status text, failure count and
 // the halt rule of the live windows).
 #include <QString>
 
@@ -49,10 +47,8 @@ enum class MoveStatus {
 
 struct MoveReport {
     MoveStatus status = MoveStatus::Kept;
-    QString rescue_path;          // real path of the rescued file
-    bool source_removed = false;  // false: the source is still there (beside a verified copy
-                                  // when the file was moved or rescued)
-    QString reason;               // why the target was not reached, for the user
+    QString rescue_path;  // real path of the rescued file
+    QString reason;       // why the target was not reached, for the user
 };
 
 // Moves a file (real paths) to target, or, when that fails or target exists, into
@@ -65,8 +61,7 @@ MoveReport MoveWithoutLoss(const QString& source, const QString& target,
 // the parameter block:
 // - target exists and no_overwrite is set: stop_processing and kTargetExistsText; nothing moves;
 // - a failed move: error_code_text = target; the file is rescued (or kept, which also stops the
-//   processing, since the file would otherwise be analysed again); a source left beside a safe
-//   copy is named in undeleted_file with delete_pending;
+//   processing, since the file would otherwise be analysed again);
 // - the halt rule: the problems_before_halt-th failure of a series that began less than 600 s
 //   earlier sets stop_processing and kProblemsSavingText; the count restarts after each check.
 // series_start and check_time are the caller's times of the failure series.

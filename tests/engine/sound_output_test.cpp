@@ -312,7 +312,7 @@ TEST_F(SoundOutputTest, AFileThatFitsNowhereStaysWhereItIsAndStopsTheRun)
     EXPECT_EQ(option->error_code_text, root + "/out/a.wav");
 }
 
-TEST_F(SoundOutputTest, ASourceThatCannotBeRemovedIsLeftForLaterBesideItsCopy)
+TEST_F(SoundOutputTest, ASourceThatCannotBeRemovedStaysAloneAndStopsTheRun)
 {
     ScratchMount input(1024);
     if (input.path().isEmpty())
@@ -321,12 +321,14 @@ TEST_F(SoundOutputTest, ASourceThatCannotBeRemovedIsLeftForLaterBesideItsCopy)
     writeFile(input.path() + "/a.wav", bytes);
     ASSERT_TRUE(input.makeReadOnly());
     QDir().mkpath(root + "/out");
-    EXPECT_TRUE(move(input.path() + "/a.wav", root + "/out/a.wav"));
-    EXPECT_EQ(readFile(root + "/out/a.wav"), bytes);
-    EXPECT_TRUE(QFileInfo::exists(input.path() + "/a.wav"));
-    EXPECT_TRUE(option->delete_pending);
-    EXPECT_EQ(option->undeleted_file, input.path() + "/a.wav");
-    EXPECT_EQ(sound_output::FailureCount(), 0);
+    EXPECT_FALSE(move(input.path() + "/a.wav", root + "/out/a.wav"));
+    // No second copy is left anywhere: the file stays where it was, once.
+    EXPECT_EQ(readFile(input.path() + "/a.wav"), bytes);
+    EXPECT_TRUE(QDir(root + "/out").entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(rescueFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(option->stop_processing);
+    EXPECT_FALSE(option->delete_pending);
+    EXPECT_EQ(sound_output::FailureCount(), 1);
 }
 
 TEST_F(SoundOutputTest, RepeatedFailuresHaltAndTheCountRestartsAfterEachHalt)
