@@ -162,6 +162,27 @@ void TDataForm::BindDataSource(platform::db::Table* table)
     emit stateChanged();
 }
 
+void TDataForm::OpenTableOn(platform::db::Table& table, const QString& name)
+{
+    const QString previous = table.tableName();
+    const bool wasOpen = table.active();
+    table.close();
+    table.setTableName(name);
+    try {
+        table.open();
+    } catch (...) {
+        table.setTableName(previous);
+        if (wasOpen) {
+            try {
+                table.open();
+            } catch (...) {
+                // The former table is gone too; the component stays closed on its name.
+            }
+        }
+        throw;
+    }
+}
+
 bool CheckTypedTableName(const QString& name)
 {
     if (!name.isEmpty() && name[0] >= '0' && name[0] <= '9') {

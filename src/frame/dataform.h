@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 // The values of the first-run login, and of db.properties.
 struct LoginValues {
@@ -23,6 +24,22 @@ struct LoginValues {
 struct DataSourceBinding {
     platform::db::Table* dataset = nullptr;
     bool enabled = false;
+};
+
+// One row of a similarity table: every column but `recnum`, at the table's defaults.
+struct SimilarityScoreRow {
+    QString song1, song2;
+    float start1 = 0, end1 = 0, start2 = 0, end2 = 0;
+    int score = 0;
+    float similarity = 0, accuracy = 0, Kolmogorov_Smirnov = 0;
+    int period = 0, random_period = 0;
+    QString comments;
+    float sequential_match = 0;
+};
+
+// One aligned section pair behind a similarity score.
+struct SimilaritySectionRow {
+    float start1 = 0, end1 = 0, start2 = 0, end2 = 0, accuracy = 0;
 };
 
 class TDataForm : public QObject {
@@ -67,8 +84,8 @@ public:
     // Asks for the first-run login; false when the user cancels. Installed by start-up.
     static std::function<bool(LoginValues&)> loginPrompt;
     // Shows a fresh table dialog with the given table type (1 syllable, 2 raw-feature, 3 file,
-    // 5 settings tables...) modally; answers the selected table, or an empty text on Cancel or
-    // when nothing was selected. Installed by the table dialog.
+    // 5 settings tables...) modally; answers the selected table, an empty text when OK was
+    // pressed with nothing selected, and a null text on Cancel. Installed by the table dialog.
     std::function<QString(int showType)> tableChooser;
 
     // ---------------------------------------------------------- connection file
@@ -131,6 +148,10 @@ public:
     void CreateStateDurationTable();
     void InsertSimilaritySections(int recnum, float start1, float end1, float start2, float end2,
                                   float accuracy);
+    // Appends a score row to the table of `similarity` and its sections to similarity_sections,
+    // keyed by the recnum the row really got; all or nothing. Answers that recnum.
+    int SaveSimilarityScore(const SimilarityScoreRow& row,
+                            const std::vector<SimilaritySectionRow>& sections);
     void InsertBout(const QString& bird_name, int bout_duration, const QString& file);
     void LogNotebookEntry(const QString& bird_name, const QString& file1, const QString& details);
     QString ReadNotebookDetails(const QString& file1);
@@ -164,6 +185,10 @@ private:
     void SetRecordsCount(int count);
     void BindDataSource(platform::db::Table* table);
     void RequireSettingsOpen();
+    void MoveSettingsTo(int row);
+    // Closes a table component, names it and opens it; when that fails, the component gets
+    // its former name back (and is opened again when it was open) before the error goes on.
+    void OpenTableOn(platform::db::Table& table, const QString& name);
 
     QString sql_text;
     QString temp_text;

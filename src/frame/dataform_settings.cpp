@@ -76,10 +76,24 @@ void TDataForm::RequireSettingsOpen()
         settings.open();
 }
 
+void TDataForm::MoveSettingsTo(int row)
+{
+    // A row the table does not have is refused: moving to the nearest row instead would read
+    // or overwrite another context's settings.
+    RequireSettingsOpen();
+    if (row < 1 || row > settings.recordCount()) {
+        settings.refresh();
+        if (row < 1 || row > settings.recordCount())
+            throw DbError(QStringLiteral("The settings table %1 has no row %2.")
+                              .arg(settings.tableName())
+                              .arg(row));
+    }
+    settings.setRecNo(row);
+}
+
 void TDataForm::WriteSettingValue(int row, const QString& key, const QString& value)
 {
-    RequireSettingsOpen();
-    settings.setRecNo(row);
+    MoveSettingsTo(row);
     settings.edit();
     try {
         settings.setField(key, value);
@@ -92,30 +106,31 @@ void TDataForm::WriteSettingValue(int row, const QString& key, const QString& va
 
 QString TDataForm::ReadSettingText(int row, const QString& key)
 {
-    RequireSettingsOpen();
-    settings.setRecNo(row);
+    MoveSettingsTo(row);
     settings.refresh();
     return settings.fieldByName(key).asString();
 }
 
 int TDataForm::ReadSettingInt(int row, const QString& key)
 {
-    RequireSettingsOpen();
-    settings.setRecNo(row);
+    MoveSettingsTo(row);
     settings.refresh();
     return settings.fieldByName(key).asInteger();
 }
 
 int TDataForm::AgeInDays(int row)
 {
-    // The stored date is read as a date, whatever the locale writes dates like.
-    RequireSettingsOpen();
-    settings.setRecNo(row);
+    // The stored date is read as a date value, whatever the locale writes dates like; the age
+    // is the difference of the calendar dates.
+    MoveSettingsTo(row);
     settings.refresh();
-    const QDate hatched = settings.fieldByName(QStringLiteral("hatching_date")).asDate();
+    const platform::db::Value stored = settings.fieldByName(QStringLiteral("hatching_date"));
+    const QDate hatched = stored.asDate();
     if (!hatched.isValid())
-        throw DbError(QStringLiteral("'%1' is not a valid date")
-                          .arg(settings.fieldByName(QStringLiteral("hatching_date")).asString()));
+        throw DbError(QStringLiteral("The hatching date of settings row %1 (\"%2\") is not a "
+                                     "valid date.")
+                          .arg(row)
+                          .arg(stored.asString()));
     return static_cast<int>(hatched.daysTo(QDate::currentDate()));
 }
 
@@ -186,16 +201,7 @@ void TDataForm::open_settingsClick()
     const QString chosen = tableChooser ? tableChooser(5) : QString();
     if (chosen.isEmpty())
         return;
-    const QString previous = settings.tableName();
-    settings.close();
-    settings.setTableName(chosen);
-    try {
-        settings.open();
-    } catch (...) {
-        settings.setTableName(previous);
-        settings.open();
-        throw;
-    }
+    OpenTableOn(settings, chosen);
     settings_table_name = chosen;
     table_name = chosen;
     emit stateChanged();

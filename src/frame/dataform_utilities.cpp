@@ -84,15 +84,7 @@ void TDataForm::openTableClick()
     const QString chosen = tableChooser ? tableChooser(1) : QString();
     if (chosen.isEmpty())
         return;
-    const QString previous = current_table->tableName();
-    current_table->close();
-    current_table->setTableName(chosen);
-    try {
-        current_table->open();
-    } catch (...) {
-        current_table->setTableName(previous);
-        throw;
-    }
+    OpenTableOn(*current_table, chosen);
     CountRecords(chosen);
     MyQuery1.close();
     BindDataSource(current_table);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <atomic>
+#include <cstdlib>
 
 namespace testdb {
 
@@ -73,18 +74,32 @@ void DbTest::SetUp()
     admin_->exec("CREATE DATABASE " + platform::db::quoteIdentifier(dbName_));
     admin_->setDatabase(dbName_);
     testdb::writeProperties(home_->path(), dbName_);
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty()) {
+        // A death test's child ends by exit(), never reaching TearDown: drop its database then.
+        static QString childDatabase;
+        childDatabase = dbName_;
+        std::atexit([] {
+            try {
+                platform::db::Connection c;
+                c.open("root", "", "", testdb::server());
+                c.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(childDatabase));
+            } catch (...) {
+            }
+        });
+    }
 }
 
 void DbTest::TearDown()
 {
     gateway_.reset();
-    if (admin_ && admin_->isOpen()) {
-        try {
-            admin_->exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(dbName_));
-        } catch (...) {
-        }
-    }
     admin_.reset();
+    // A fresh connection: a death test's child may have closed the inherited one on exit.
+    try {
+        platform::db::Connection c;
+        c.open("root", "", "", testdb::server());
+        c.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(dbName_));
+    } catch (...) {
+    }
     home_.reset();
     ui::DialogScript::clear();
 }

@@ -1,9 +1,11 @@
 #include "frame/ui/startup.h"
 
+#include "engine/option.h"
 #include "frame/dataform.h"
 #include "frame/ui/logindialog.h"
 #include "frame/ui/okdialogs.h"
 #include "frame/ui/startform.h"
+#include "frame/ui/tabledialog.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/ui/application.h"
@@ -40,6 +42,9 @@ void CreateStartupObjects()
 {
     StartForm = new TStartForm;
     DataForm = new TDataForm(qApp);
+    option = new Toption(qApp);
+    tableDialog = new TtableDialog;
+    TtableDialog::InstallChooser();
     OKHelpBottomDlg = new TOKHelpBottomDlg;
     StartForm->ShowSettingsTableName();
 }

@@ -1,0 +1,583 @@
+// The parameter block: construction, control bindings and the handlers of the Options window's
+// controls. Time stamps and feature scales have files of their own.
+#include "engine/option.h"
+
+#include "frame/dataform.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/paths.h"
+
+#include <QDir>
+#include <cmath>
+
+Toption* option = nullptr;
+std::function<void()> Toption::taperBuilder;
+
+// ---------------------------------------------------------------- control models
+
+void OptTrackBar::setPosition(int position)
+{
+    position = std::clamp(position, min_, max_);
+    if (position == position_)
+        return;
+    position_ = position;
+    if (onChange)
+        onChange();
+}
+
+void OptRadioGroup::setItemIndex(int index)
+{
+    if (index < -1 || index >= items_.size() || index == index_)
+        return;
+    index_ = index;
+    if (onClick)
+        onClick();
+}
+
+void OptCheckBox::setChecked(bool checked)
+{
+    if (checked == checked_)
+        return;
+    checked_ = checked;
+    if (onClick)
+        onClick();
+}
+
+// ---------------------------------------------------------------- segmentation sets
+
+double SegmentationSet::HpSmallFromPosition(int position)
+{
+    return static_cast<double>(position) * 100.0;
+}
+
+double SegmentationSet::HpBigFromPosition(int position)
+{
+    // The exponent is rounded to single precision first, as the stored lambdas always were.
+    const float exponent =
+        static_cast<float>(static_cast<long double>(position) * static_cast<long double>(1.0 / 30.0));
+    return std::exp(static_cast<double>(exponent));
+}
+
+int SegmentationSet::HpSmallPosition(double hp_small)
+{
+    return static_cast<int>(hp_small * 0.01);
+}
+
+int SegmentationSet::HpBigPosition(double hp_big)
+{
+    if (!(hp_big > 0.0))
+        return 0;
+    return static_cast<int>(std::lround(std::log(hp_big) * 30.0));
+}
+
+// ---------------------------------------------------------------- construction
+
+Toption::Toption(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("option"));
+    BindControls();
+    seg_active.hp_big = 5.0e7;
+    seg_active.hp_small = 5000.0;
+
+    if (DataForm) {
+        scale = std::make_unique<platform::db::Table>(DataForm->MyConnection1,
+                                                      QStringLiteral("feature_scale"));
+        if (!DataForm->HasTable(QStringLiteral("feature_scale")))
+            CreateFeatureScaleTable();
+        else
+            OpenScaleQuietly();
+    }
+    testClick();
+    if (taperBuilder)
+        taperBuilder();
+    OpenScaleQuietly();
+}
+
+Toption::~Toption()
+{
+    if (option == this)
+        option = nullptr;
+}
+
+std::function<void()> Toption::Handler(void (Toption::*handler)())
+{
+    return [this, handler] {
+        try {
+            (this->*handler)();
+        } catch (...) {
+            emit controlsChanged();
+            throw;
+        }
+        emit controlsChanged();
+    };
+}
+
+void Toption::BindScaleSlider(OptTrackBar& bar, double Toption::*label, double factor,
+                              double offset)
+{
+    bar.onChange = [this, &bar, label, factor, offset] {
+        this->*label = (bar.position() + offset) * factor;
+        emit controlsChanged();
+    };
+}
+
+void Toption::BindControls()
+{
+    advance.onChange = Handler(&Toption::advanceChange);
+    data_window.onChange = Handler(&Toption::data_windowChange);
+    spectrum_rangeTb.onChange = Handler(&Toption::spectrum_rangeTbChange);
+    frequency_range.onChange = Handler(&Toption::frequency_rangeChange);
+    contour_biasTB.onChange = Handler(&Toption::max_freqChange);
+    contour_thresh.onChange = Handler(&Toption::max_freqChange);
+
+    min_freq.onChange = Handler(&Toption::min_freqChange);
+    max_freq.onChange = Handler(&Toption::max_freqChange);
+    amp_baseTb.onChange = Handler(&Toption::amp_baseTbChange);
+    pitch_averaging.onClick = Handler(&Toption::pitch_averagingClick);
+    pitch_method.onClick = Handler(&Toption::pitch_methodClick);
+    harmonic_pitch.onChange = Handler(&Toption::harmonic_pitchChange);
+    goodness_thresh_TB.onChange = Handler(&Toption::goodness_thresh_TBChange);
+    entropy_threshold_TB.onChange = Handler(&Toption::entropy_threshold_TBChange);
+    upper_cepst.onChange = Handler(&Toption::upper_cepstChange);
+    lower_cepst.onChange = Handler(&Toption::lower_cepstChange);
+    minfr_tb.onChange = Handler(&Toption::minfr_tbChange);
+    calc_continuity.onClick = Handler(&Toption::calc_continuityClick);
+
+    s_min_fr_tb.onChange = Handler(&Toption::s_min_fr_tbChange);
+    s_max_fr_tb.onChange = Handler(&Toption::s_max_fr_tbChange);
+
+    BindScaleSlider(pitchTB, &Toption::pitchOpLb, 0.001);
+    BindScaleSlider(PitchDVTB, &Toption::PitchDVLB, 0.001);
+    BindScaleSlider(FMTB, &Toption::FMOpLb, 0.01);
+    BindScaleSlider(FMDVTB, &Toption::FMDVLB, 0.01);
+    BindScaleSlider(EntropyTB, &Toption::EntropyOpLb, -0.001);
+    BindScaleSlider(EntropyDVTB, &Toption::EntropyDVLB, 0.001);
+    BindScaleSlider(PgoodTB, &Toption::PgoodOpLb, 0.001);
+    BindScaleSlider(PgoodDVTB, &Toption::PgoodDVLB, 0.001);
+    BindScaleSlider(AMTB, &Toption::AMOpLb, 0.01);
+    BindScaleSlider(AMDVTB, &Toption::AMDVLB, 0.01);
+    BindScaleSlider(TrackBar2, &Toption::medianPitch, 1);
+    BindScaleSlider(TrackBar3, &Toption::deviationPitch, 1);
+    BindScaleSlider(TrackBar4, &Toption::medianFM, 0.1);
+    BindScaleSlider(TrackBar5, &Toption::deviationFM, 0.1);
+    BindScaleSlider(TrackBar6, &Toption::medianEntropy, -0.01);
+    BindScaleSlider(TrackBar7, &Toption::deviationEntropy, 0.01);
+    BindScaleSlider(TrackBar8, &Toption::medianPeakFr, 1);
+    BindScaleSlider(TrackBar9, &Toption::deviationPeakFr, 1);
+    BindScaleSlider(TrackBar1, &Toption::medianPgood, 1);
+    BindScaleSlider(TrackBar10, &Toption::deviationPgood, 1);
+    BindScaleSlider(TrackBar11, &Toption::medianVarPitch, 1000);
+    BindScaleSlider(TrackBar12, &Toption::deviationVarPitch, 1000);
+    BindScaleSlider(TrackBar14, &Toption::medianVarEnt, 0.001);
+    BindScaleSlider(TrackBar13, &Toption::deviationVarEnt, 0.001);
+    BindScaleSlider(ContTB, &Toption::medianVarFM, 1);
+    BindScaleSlider(ContDVTB, &Toption::deviationVarFM, 1);
+    BindScaleSlider(TrackBar15, &Toption::medianVarPeakFr, 5000);
+    BindScaleSlider(TrackBar16, &Toption::deviationVarPeakFr, 5000);
+    BindScaleSlider(TrackBar17, &Toption::medianVarPGood, 100);
+    BindScaleSlider(TrackBar18, &Toption::deviationVarPGood, 100);
+    BindScaleSlider(TrackBar20, &Toption::medianDuration, 1);
+    BindScaleSlider(TrackBar19, &Toption::deviationDuration, 0.1);
+    BindScaleSlider(TrackBar21, &Toption::medianStop, 1);
+    BindScaleSlider(TrackBar22, &Toption::deviationStop, 1);
+    BindScaleSlider(cont_t_medianTb, &Toption::cont_t_medianVal, 1);
+    BindScaleSlider(cont_t_madTb, &Toption::cont_t_madVal, 1);
+    BindScaleSlider(cont_f_medianTb, &Toption::cont_f_medianVal, 1);
+    BindScaleSlider(cont_f_madTb, &Toption::cont_f_madVal, 1);
+    // Slope: a median from -1 to 1 around the slider's middle, a deviation from 0 to 1;
+    // amplitude: median and deviation in dB.
+    BindScaleSlider(TrackBar27, &Toption::median_slope, 0.0001, -10000);
+    BindScaleSlider(TrackBar28, &Toption::slope_madVal, 0.0001);
+    BindScaleSlider(TrackBar23, &Toption::mean_amplitude, 1);
+    BindScaleSlider(TrackBar24, &Toption::deviation_amplitude, 1);
+
+    min_syllable_durTb.onChange = Handler(&Toption::min_syllable_durTbChange);
+    min_stop_durTb.onChange = Handler(&Toption::min_stop_durTbChange);
+    bout_stop.onChange = Handler(&Toption::bout_stopChange);
+    min_peak_freq.onChange = Handler(&Toption::min_peak_freqChange);
+    Entropy_threshold.onChange = Handler(&Toption::Entropy_thresholdChange);
+    noise_detect.onClick = Handler(&Toption::noise_detectClick);
+    fine_segmentation.onClick = Handler(&Toption::fine_segmentationClick);
+    HP_small.onChange = Handler(&Toption::HP_smallChange);
+    HP_big.onChange = Handler(&Toption::HP_bigChange);
+
+    SyllMinDurTb.onChange = Handler(&Toption::SyllMinDurTbChange);
+    BoutMinDurTB.onChange = Handler(&Toption::BoutMinDurTBChange);
+    min_syllables.onChange = Handler(&Toption::min_syllablesChange);
+    problems_track.onChange = Handler(&Toption::problems_trackChange);
+
+    pitchWTB.onChange = Handler(&Toption::pitchWTBChange);
+    FMWTB.onChange = Handler(&Toption::FMWTBChange);
+    entropyWTB.onChange = Handler(&Toption::entropyWTBChange);
+    goodnessWTB.onChange = Handler(&Toption::goodnessWTBChange);
+    AMWTB.onChange = Handler(&Toption::AMWTBChange);
+    TimeWarpTB.onChange = Handler(&Toption::TimeWarpTBChange);
+
+    allow_overwrite.onClick = Handler(&Toption::allow_overwriteClick);
+    boost_amp.onClick = Handler(&Toption::boost_ampClick);
+    age_or_day.onClick = Handler(&Toption::age_or_dayClick);
+}
+
+// ---------------------------------------------------------------- thresholds
+
+float Toption::SliderToThreshold(unsigned feature, float x, int range)
+{
+    // Products in extended precision, rounded once to single precision.
+    using ld = long double;
+    const ld pos = static_cast<ld>(x);
+    ld t;
+    switch (feature) {
+    case 1:
+    case 2:
+        t = (ld(125) - pos) * static_cast<ld>(range / 125);
+        break;
+    case 3:
+        t = (ld(125) - pos) * ld(36);
+        break;
+    case 4:
+        t = (ld(125) - pos) * static_cast<ld>(0.72);
+        break;
+    case 5:
+        t = (static_cast<ld>(62.5) - pos) * static_cast<ld>(0.016);
+        break;
+    case 6:
+        t = -pos * static_cast<ld>(0.064);
+        break;
+    case 7:
+    case 8:
+        t = (ld(125) - pos) * static_cast<ld>(2.4);
+        break;
+    default:
+        t = (ld(125) - pos) * static_cast<ld>(0.8);
+        break;
+    }
+    return static_cast<float>(t);
+}
+
+// ---------------------------------------------------------------- settings rows
+
+void Toption::WriteSettingRows(const QString& key, int value, std::initializer_list<int> rows)
+{
+    if (!DataForm)
+        return;
+    QStringList failed;
+    QString reason;
+    for (int row : rows) {
+        try {
+            DataForm->WriteSettingValue(row, key, QString::number(value));
+        } catch (const platform::db::DbError& e) {
+            failed << QString::number(row);
+            reason = e.message();
+        } catch (const std::exception& e) {
+            failed << QString::number(row);
+            reason = QString::fromLocal8Bit(e.what());
+        }
+    }
+    if (!failed.isEmpty())
+        throw platform::db::DbError(
+            QStringLiteral("%1 = %2 is in effect, but it could not be saved in settings row %3: %4")
+                .arg(key)
+                .arg(value)
+                .arg(failed.join(QStringLiteral(", ")))
+                .arg(reason));
+}
+
+// ---------------------------------------------------------------- tab "frequency analysis"
+
+void Toption::advanceChange()
+{
+    const int pos = advance.position();
+    advance_window = static_cast<float>(pos);
+    advanceTb = pos * 1000.0 / static_cast<double>(sampling_rate);
+    WriteSettingRows(QStringLiteral("advance_window"), pos, {1, 2});
+}
+
+void Toption::data_windowChange()
+{
+    const int pos = data_window.position();
+    windowTB = pos / 44.1;
+    FFT_window = pos;
+    tapers_changed = true;
+    if (taperBuilder)
+        taperBuilder();
+    WriteSettingRows(QStringLiteral("FFT_window"), pos, {1, 2});
+}
+
+void Toption::spectrum_rangeTbChange()
+{
+    spectrum_range = spectrum_rangeTb.position();
+    spectrum_rangeN = spectrum_range * 86.0;
+}
+
+void Toption::frequency_rangeChange()
+{
+    const int pos = frequency_range.position();
+    const int d = static_cast<int>(std::pow(2.0, 4 - pos));
+    frequency_range_val = static_cast<double>(sampling_rate) / d;
+    switch (pos) {
+    case 1:
+        frequency_factor = 0.5f;
+        freq_range_low = true;
+        freq_range_high = false;
+        break;
+    case 2:
+        frequency_factor = 1.0f;
+        freq_range_low = false;
+        freq_range_high = false;
+        break;
+    case 3:
+        frequency_factor = 2.0f;
+        freq_range_low = false;
+        freq_range_high = true;
+        break;
+    default:
+        break;
+    }
+    RefreshFrequencyLabels();
+    WriteSettingRows(QStringLiteral("frequency_range"), pos, {1});
+}
+
+void Toption::RefreshFrequencyLabels()
+{
+    min_freqChange();
+    max_freqChange();
+    upper_cepstChange();
+    lower_cepstChange();
+}
+
+// ---------------------------------------------------------------- tab "feature calculation"
+
+void Toption::min_freqChange()
+{
+    const int pos = min_freq.position();
+    min_freq_bin = static_cast<float>(pos);
+    min_freq_Tb = pos * 43.0 * frequency_factor;
+}
+
+void Toption::max_freqChange()
+{
+    const int pos = max_freq.position();
+    max_freq_bin = static_cast<float>(pos);
+    max_freq_Tb = pos * 43.0 * frequency_factor;
+}
+
+void Toption::amp_baseTbChange()
+{
+    amp_base = amp_baseTb.position();
+    amplitude_baseline = static_cast<int>(amp_base);
+}
+
+void Toption::pitch_averagingClick()
+{
+    simple_pitch_averaging = pitch_averaging.itemIndex() == 0;
+}
+
+void Toption::pitch_methodClick()
+{
+    switch (pitch_method.itemIndex()) {
+    case 0: // cepstrum
+        dynamic_pitch.visible = false;
+        cepst_bounds.visible = true;
+        pitch_mean_frequency = false;
+        pitch_dynamic = false;
+        pitch_cepstrum = true;
+        break;
+    case 1: // mean frequency
+        dynamic_pitch.visible = false;
+        cepst_bounds.visible = false;
+        pitch_mean_frequency = true;
+        pitch_dynamic = false;
+        pitch_cepstrum = true;
+        break;
+    case 2: // dynamic alternation
+        dynamic_pitch.visible = true;
+        cepst_bounds.visible = true;
+        pitch_mean_frequency = false;
+        pitch_dynamic = true;
+        pitch_cepstrum = true;
+        break;
+    case 3: // fundamental frequency (YIN)
+        dynamic_pitch.visible = false;
+        cepst_bounds.visible = false;
+        pitch_mean_frequency = false;
+        pitch_dynamic = false;
+        pitch_cepstrum = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void Toption::harmonic_pitchChange()
+{
+    const int pos = harmonic_pitch.position();
+    harmonic_pitch_thresh = static_cast<float>(pos * 86);
+    harmonic_pitch_threshB = pos * 86.0 * frequency_factor;
+}
+
+void Toption::goodness_thresh_TBChange()
+{
+    goodness_pitch_thresh = static_cast<float>(goodness_thresh_TB.position());
+    goodness_thresh = goodness_thresh_TB.position();
+}
+
+void Toption::entropy_threshold_TBChange()
+{
+    entropy_pitch_thresh = static_cast<float>(entropy_threshold_TB.position() * -0.1);
+    Entropy_thresh = entropy_pitch_thresh;
+}
+
+void Toption::upper_cepstChange()
+{
+    const int pos = upper_cepst.position();
+    upper_cepstN = frequency_factor * 86.0 * 256.0 / pos;
+    upper_pitch_bin = static_cast<float>(pos);
+}
+
+void Toption::lower_cepstChange()
+{
+    const int pos = lower_cepst.position();
+    lower_cepstN = frequency_factor * 86.0 * 256.0 / pos;
+    lower_pitch_bin = static_cast<float>(pos);
+}
+
+void Toption::minfr_tbChange()
+{
+    minfr = minfr_tb.position();
+    yin_min_freq = minfr_tb.position();
+}
+
+void Toption::calc_continuityClick()
+{
+    continuity_on = calc_continuity.checked();
+}
+
+// ---------------------------------------------------------------- tab "slave features"
+
+void Toption::s_min_fr_tbChange()
+{
+    s_min_fr = s_min_fr_tb.position() * 43.0;
+}
+
+void Toption::s_max_fr_tbChange()
+{
+    s_max_fr = s_max_fr_tb.position() * 43.0;
+}
+
+// ---------------------------------------------------------------- tab "Syllable detection"
+
+void Toption::min_syllable_durTbChange()
+{
+    min_syllable_dur = min_syllable_durTb.position();
+    min_syllable_durN = min_syllable_dur * advanceTb;
+}
+
+void Toption::min_stop_durTbChange()
+{
+    min_stop_dur = min_stop_durTb.position();
+    min_stop_durN = min_stop_dur * advanceTb;
+}
+
+void Toption::bout_stopChange()
+{
+    bout_stop_frames = static_cast<float>(bout_stop.position());
+    bout_Stop_N = bout_stop.position() * advanceTb;
+}
+
+void Toption::min_peak_freqChange()
+{
+    const int pos = min_peak_freq.position();
+    min_peak_bin = static_cast<float>(pos / 86); // integer division, toward zero
+    min_peak = pos * static_cast<double>(frequency_factor);
+}
+
+void Toption::Entropy_thresholdChange()
+{
+    entropy_detect_thresh = static_cast<float>(Entropy_threshold.position() * -0.02);
+    enttreshL = entropy_detect_thresh;
+}
+
+void Toption::noise_detectClick()
+{
+    noise_detect_on = noise_detect.itemIndex() != 0;
+}
+
+void Toption::fine_segmentationClick()
+{
+    segmentation_pannel.visible = fine_segmentation.checked();
+}
+
+void Toption::HP_smallChange()
+{
+    hp_small_num = HP_small.position();
+}
+
+void Toption::HP_bigChange()
+{
+    hp_big_num = HP_big.position();
+}
+
+// ---------------------------------------------------------------- tab "Vocalization detection"
+
+void Toption::SyllMinDurTbChange()
+{
+    syllable_duration_save = static_cast<float>(SyllMinDurTb.position() * 1.4);
+    SyllDurLow = syllable_duration_save;
+}
+
+void Toption::BoutMinDurTBChange()
+{
+    bout_duration_save = static_cast<float>(BoutMinDurTB.position() * 1.4);
+    BoutDurLow = bout_duration_save;
+}
+
+void Toption::min_syllablesChange()
+{
+    min_syllables_per_file = static_cast<float>(min_syllables.position());
+    mean_syllable_num = min_syllables.position();
+}
+
+void Toption::problems_trackChange()
+{
+    problems_num = problems_track.position();
+    problems_before_halt = static_cast<int>(problems_num);
+}
+
+// ---------------------------------------------------------------- tab "similarity score options"
+
+void Toption::pitchWTBChange() { pitchWLb = pitchWTB.position() * 0.1; }
+void Toption::FMWTBChange() { FMWLB = FMWTB.position() * 0.1; }
+void Toption::entropyWTBChange() { entropyWLB = entropyWTB.position() * 0.1; }
+void Toption::goodnessWTBChange() { goodnessWLB = goodnessWTB.position() * 0.1; }
+void Toption::AMWTBChange() { AMWLB = AMWTB.position() * 0.1; }
+void Toption::TimeWarpTBChange() { TimeWarpLB = TimeWarpTB.position() * 0.01; }
+
+// ---------------------------------------------------------------- tab "Input && output settings"
+
+void Toption::allow_overwriteClick()
+{
+    no_overwrite = !allow_overwrite.checked();
+}
+
+void Toption::boost_ampClick()
+{
+    boost_amplitude = boost_amp.checked();
+}
+
+void Toption::age_or_dayClick()
+{
+    day_is_age = age_or_day.itemIndex() == 0;
+}
+
+void Toption::testClick()
+{
+    if (!QDir(platform::mapPath(in_sound)).exists() && !platform::ensureFolder(platform::mapPath(in_sound)))
+        ui::messageBox(QStringLiteral("input sound folder cannot be created: please go to 'input "
+                                      "setting' change folder names and click 'test'"),
+                       QStringLiteral("Options and Settings"), ui::btnOk, ui::Icon::Warning);
+    if (!QDir(platform::mapPath(out_sound)).exists() && !platform::ensureFolder(platform::mapPath(out_sound)))
+        ui::messageBox(QStringLiteral("output sound folder cannot be created: please go to "
+                                      "'input setting' change folder names and click 'test'"),
+                       QStringLiteral("Options and Settings"), ui::btnOk, ui::Icon::Warning);
+    output_folder_sound[0] = QStringLiteral("c:\\BRX\\sounds\\");
+}

@@ -1,0 +1,36 @@
+#pragma once
+// One set of segmentation choices: how the engine decides, frame by frame, whether a frame
+// belongs to a syllable. The parameter block holds three: the set the engine reads and the sets
+// of the exploration window's two sounds.
+
+struct SegmentationSet {
+    // Primary feature: 0 Amplitude, 1 Pitch, 2 Mean frequency, 3 Goodness of pitch, 4 FM, 5 AM,
+    // 6 Wiener entropy, 7 Continuity (t), 8 Continuity (f).
+    int pri_segmented_feature = 0;
+    // Secondary feature, same numbering.
+    int sec_segmented_feature = 0;
+    // Primary comparison: false ">" (sound where the feature is above the threshold), true "<".
+    bool pri_lt = false;
+    // Secondary comparison: 0 ">", 1 "<".
+    int sec_lt = 0;
+    // How the secondary criterion joins the primary one: 0 AND, 1 OR.
+    int sec_logic = 0;
+    bool smooth_feature = false;
+    bool adapt_thresh = false;
+    bool sec_segmentation = false;
+    // Smoothing lambda of the feature curve (slider position x 100).
+    double hp_small = 0.0;
+    // Smoothing lambda of the adaptive threshold (e raised to position / 30).
+    double hp_big = 0.0;
+    // Primary and secondary thresholds as slider positions (see Toption::SliderToThreshold).
+    float deriv_thresh = 0.0f;
+    float entropy_thresh = 0.0f;
+
+    // Slider positions and the lambdas they stand for. Every window and the settings rows go
+    // through these, so a value saved by one window loads the same in another.
+    static double HpSmallFromPosition(int position);
+    static double HpBigFromPosition(int position);
+    // The position that shows a lambda again (inverse of the two above).
+    static int HpSmallPosition(double hp_small);
+    static int HpBigPosition(double hp_big);
+};

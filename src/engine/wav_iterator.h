@@ -1,0 +1,106 @@
+#pragma once
+// The sound-file reader: opens one 16-bit PCM wave file or one .lvd file (big-endian samples behind
+// a header of four big-endian doubles) and serves its samples as floats by sample position.
+//
+// A two-channel wave file is split into private one-channel scratch files and the chosen channel is
+// read; a .lvd file whose header asks for decimation is first thinned into a private scratch file.
+// Scratch files live under the data root's tmp folder, belong to this reader alone and are removed
+// when it closes.
+//
+// Samples come through a pool of three buffers filled block by block, optionally through a filter
+// (CKX_PcmEq). The filter runs over the file's samples in order from the first one with a fresh
+// state, exactly once per sample: whatever order blocks are read in, and however often, a position
+// always gives the same value.
+#include "engine/pcm_buffer.h"
+#include "engine/wav_format.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+class CWavIterator {
+public:
+    // The answer of Open() when the file cannot be read.
+    static constexpr int kOpenFailed = -1971;
+    // Channel choice for stereo files (the Options window's "channel" radio group).
+    enum StereoChannel { UseLeft = 0, UseRight = 1, UseStronger = 2 };
+
+    CWavIterator();
+    virtual ~CWavIterator();
+    CWavIterator(const CWavIterator&) = delete;
+    CWavIterator& operator=(const CWavIterator&) = delete;
+
+    // Closes the reader (which also detaches any filter), then opens path (mapped with
+    // platform::mapPath); a filter is attached after opening. stereoChannel picks
+    // the channel of a two-channel file: 0 left, 1 right, any other value the channel with the
+    // larger mean magnitude (a tie goes to the right channel).
+    // Answers 0 for a one-channel wave file or a .lvd file, 1 when a stereo file was split and the
+    // chosen channel opened, kOpenFailed (-1971) on any failure; ErrorText() then says why and the
+    // reader is left closed.
+    int Open(const QString& path, int stereoChannel = UseLeft);
+    // Closes the file, removes the scratch files, drops every buffered sample and detaches the filter.
+    void Close();
+    // Attaches a filter to the open file (nullptr detaches) and starts it from a fresh state.
+    // The reader does not own it: the caller keeps it alive until the reader is closed or opens
+    // another file, which both detach it. Samples buffered before are dropped, so every sample
+    // served from now on is filtered; the filter's state is managed by the reader from here on.
+    void SetFilter(CKX_PcmBufferFilter* filter);
+
+    // The position of the first sample: always 0.
+    int64_t FirstSample() const { return 0; }
+    int64_t SampleCount() const { return sample_count_; }
+    // Copies up to n samples from position on into out, advances position by the number copied
+    // and answers it. When the last sample has been delivered the position becomes -1; a position
+    // of -1 (or any position outside the data) on entry gives 0.
+    int64_t ReadSamples(int64_t& position, float* out, int64_t n);
+
+    bool IsOpen() const { return file_.isOpen(); }
+    bool IsLvd() const { return is_lvd_; }
+    // The header of the open sound (for a split stereo file: of the chosen channel's file).
+    const WavHeader& Header() const { return header_; }
+    uint32_t SampleRate() const { return header_.sample_rate; }
+    uint16_t Channels() const { return header_.channels; }
+    // The .lvd header values (rate, decimation factor and two values carried over).
+    const double* LvdHeader() const { return lvd_header_; }
+    // The file being read (a scratch file after a split or a decimation).
+    QString OpenPath() const { return file_.fileName(); }
+    // Which channel of a stereo file is being read: 0 left, 1 right, -1 when the file was not split.
+    int ChosenChannel() const { return chosen_channel_; }
+    // Why the last Open failed, in words for the user.
+    const QString& ErrorText() const { return error_; }
+    int BlockSize() const { return block_size_; }
+    const CKX_PcmBufferMgr& Buffers() const { return buffers_; }
+
+private:
+    int OpenFile(const QString& path, int stereoChannel);
+    int Fail(const QString& message);
+    void CloseFile();
+    int OpenLvd(const QString& path);
+    int OpenStereo(const QString& path, int stereoChannel);
+    QString NewScratchFile(const QString& stem, const QString& suffix);
+    // Reads raw block b (sample positions b * block_size on) into block_; the samples read.
+    int ReadRawBlock(int64_t b);
+    // Loads the block holding position into a pool buffer; the samples loaded.
+    int LoadBlock(int64_t position);
+
+    WavHeader header_;
+    double lvd_header_[4] = {0, 0, 0, 0};
+    bool is_lvd_ = false;
+    QFile file_;
+    int block_size_ = 4096;
+    int64_t sample_count_ = 0;
+    std::vector<int16_t> block_;
+    int64_t data_start_ = 0;
+    int64_t data_end_ = 0;
+    CKX_PcmBufferMgr buffers_;
+    CKX_PcmBufferFilter* filter_ = nullptr;  // not owned
+    // Filter state at the start of block b, for the blocks reached so far.
+    std::vector<CKX_PcmBufferFilter::State> filter_states_;
+    CKX_PcmBuffer scratch_buffer_;
+    QStringList scratch_files_;
+    int chosen_channel_ = -1;
+    QString error_;
+};

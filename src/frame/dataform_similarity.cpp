@@ -1,0 +1,105 @@
+// Similarity scores and their sections, bouts, and the notebook notes kept per sound file.
+#include "frame/dataform.h"
+
+#include "platform/numfmt.h"
+
+#include <QDateTime>
+
+using platform::formatReal;
+using platform::db::quoteIdentifier;
+using platform::db::quoteText;
+
+void TDataForm::InsertSimilaritySections(int recnum, float start1, float end1, float start2,
+                                         float end2, float accuracy)
+{
+    sql_text = QStringLiteral("INSERT INTO similarity_sections(recnum,start1,end1,start2,end2,"
+                              "accuracy)VALUES (")
+               + QString::number(recnum);
+    for (float v : {start1, end1, start2, end2, accuracy})
+        sql_text += ',' + formatReal(v);
+    sql_text += QStringLiteral(");");
+    MyCommand1.execute(sql_text);
+}
+
+int TDataForm::SaveSimilarityScore(const SimilarityScoreRow& row,
+                                   const std::vector<SimilaritySectionRow>& sections)
+{
+    QString s = QStringLiteral("INSERT INTO ") + quoteIdentifier(similarity.tableName())
+                + QStringLiteral("(song1,song2,start1,end1,start2,end2,score,similarity,accuracy,"
+                                 "Kolmogorov_Smirnov,period,random_period,comments,"
+                                 "sequential_match)VALUES (")
+                + quoteText(row.song1) + ',' + quoteText(row.song2);
+    for (float v : {row.start1, row.end1, row.start2, row.end2})
+        s += ',' + formatReal(v);
+    s += ',' + QString::number(row.score);
+    for (float v : {row.similarity, row.accuracy, row.Kolmogorov_Smirnov})
+        s += ',' + formatReal(v);
+    s += ',' + QString::number(row.period) + ',' + QString::number(row.random_period) + ','
+         + quoteText(row.comments) + ',' + formatReal(row.sequential_match) + QStringLiteral(");");
+
+    // The score row and its sections are stored together or not at all.
+    MyConnection1.exec(QStringLiteral("START TRANSACTION"));
+    int recnum = 0;
+    try {
+        RunCommand(s);
+        recnum = static_cast<int>(MyConnection1.lastInsertId());
+        for (const SimilaritySectionRow& sec : sections)
+            InsertSimilaritySections(recnum, sec.start1, sec.end1, sec.start2, sec.end2,
+                                     sec.accuracy);
+        MyConnection1.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            MyConnection1.exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+        throw;
+    }
+    // An open component shows the new row, standing on it.
+    if (similarity.active()) {
+        similarity.refresh();
+        for (similarity.first(); !similarity.eof(); similarity.next())
+            if (similarity.fieldByName(QStringLiteral("recnum")).asInteger() == recnum)
+                break;
+    }
+    return recnum;
+}
+
+void TDataForm::InsertBout(const QString& bird_name, int bout_duration, const QString& file)
+{
+    // quoteText doubles the path's backslashes, so the stored path keeps single ones.
+    sql_text = QStringLiteral("INSERT INTO bouts(bird_name, bout_duration,file)VALUES (")
+               + quoteText(bird_name) + QStringLiteral(",") + QString::number(bout_duration)
+               + QStringLiteral(",") + quoteText(file) + QStringLiteral(");");
+    MyCommand1.execute(sql_text);
+}
+
+void TDataForm::LogNotebookEntry(const QString& bird_name, const QString& file1,
+                                 const QString& details)
+{
+    const QString where = QStringLiteral(" from animal_actions_log where file1=") + quoteText(file1);
+    RunQuery(QStringLiteral("Select COUNT(*)") + where);
+    if (MyQuery1.field(0).asInteger() != 0) {
+        // Only the file's first row changes; its date, time and animal stay.
+        RunQuery(QStringLiteral("Select *") + where + QStringLiteral(" order by session_ID"));
+        const int session = MyQuery1.fieldByName(QStringLiteral("session_ID")).asInteger();
+        RunCommand(QStringLiteral("UPDATE animal_actions_log SET details=") + quoteText(details)
+                   + QStringLiteral(" WHERE session_ID=") + QString::number(session));
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    temp_text = platform::db::sqlDate(now.date());
+    RunCommand(QStringLiteral("INSERT INTO animal_actions_log(date, time, bird_name, file1, "
+                              "details)VALUES (")
+               + quoteText(temp_text) + ',' + quoteText(platform::db::sqlTime(now.time()))
+               + ',' + quoteText(bird_name) + ',' + quoteText(file1) + ',' + quoteText(details)
+               + QStringLiteral(");"));
+}
+
+QString TDataForm::ReadNotebookDetails(const QString& file1)
+{
+    RunQuery(QStringLiteral("Select details from animal_actions_log where file1=")
+             + quoteText(file1) + QStringLiteral(" order by session_ID"));
+    if (MyQuery1.isEmpty())
+        return {};
+    return MyQuery1.field(0).asString();
+}

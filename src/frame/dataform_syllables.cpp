@@ -1,0 +1,166 @@
+// Syllable and brain tables: the row insert, the repair of tables made before `comments`
+// existed, the row selections and updates, and the handlers that create the tables.
+#include "frame/dataform.h"
+
+#include "platform/dialogs.h"
+#include "platform/numfmt.h"
+
+#include <QRegularExpression>
+
+using platform::formatReal;
+using platform::db::DbError;
+using platform::db::quoteIdentifier;
+using platform::db::quoteText;
+
+void TDataForm::InsertSyllableRow(const QString& table, double serial_number,
+                                  const QString& bird_ID, const float reals[34], int month,
+                                  int day, int hour, int minute, int second,
+                                  const QString& file_name, const QString& comments)
+{
+    sql_text = QStringLiteral("INSERT INTO ") + quoteIdentifier(table);
+    sql_text += QStringLiteral(
+        "(serial_number, bird_ID, start_on, duration, mean_pitch, mean_principal_contour, "
+        "mean_FM, mean_entropy, mean_goodness_of_pitch, ");
+    sql_text += QStringLiteral("mean_mean_frequency, mean_am2, mean_amplitude,  mean_continuity_f, "
+                               "mean_continuity_t, mean_slope, ");
+    sql_text += QStringLiteral(
+        "min_pitch, min_principal_contour, min_FM, min_entropy, min_peakFr, min_slope, ");
+    sql_text += QStringLiteral("max_pitch, max_principal_contour, max_FM, max_entropy, max_peakFr, "
+                               "max_slope, max_amplitude, max_continuity_f, max_continuity_t,");
+    sql_text += QStringLiteral("var_pitch, var_FM, var_entropy, var_goodness_of_pitch,");
+    sql_text += QStringLiteral(
+        "var_mean_frequency, var_am, month, day, hour, minute, second, file_name, comments)");
+    sql_text += QStringLiteral("VALUES (") + formatReal(serial_number) + QStringLiteral(", ")
+                + quoteText(bird_ID) + QStringLiteral(",");
+    for (int i = 0; i < 34; ++i) {
+        if (i > 0)
+            sql_text += ',';
+        sql_text += formatReal(reals[i]);
+    }
+    for (int v : {month, day, hour, minute, second})
+        sql_text += ',' + QString::number(v);
+    sql_text += QStringLiteral(", ") + quoteText(file_name) + QStringLiteral(", ")
+                + quoteText(comments) + QStringLiteral(")");
+    MyCommand1.execute(sql_text);
+}
+
+bool TDataForm::HasBrainColumns(const QString& name)
+{
+    RunQuery(QStringLiteral("SHOW COLUMNS FROM ") + quoteIdentifier(name));
+    for (MyQuery1.first(); !MyQuery1.eof(); MyQuery1.next())
+        if (MyQuery1.field(0).asString() == QLatin1String("ch1_entropy"))
+            return true;
+    return false;
+}
+
+void TDataForm::CreateBrainTable(const QString& name)
+{
+    if (HasTable(name)) {
+        if (HasBrainColumns(name))
+            return;
+        if (ui::messageBox(QStringLiteral("A table name already exists, but its format does not "
+                                          "match this module -- replace by a new table?"),
+                           QStringLiteral("Warning"), ui::btnYes | ui::btnNo, ui::Icon::Warning)
+            != ui::mrYes)
+            return;
+        DropTable(name);
+    }
+    RunCommand(SyllableTableStatement(name, true));
+}
+
+void TDataForm::AddCommentsColumn(const QString& name)
+{
+    RunQuery(QStringLiteral("describe ") + quoteIdentifier(name));
+    if (MyQuery1.recordCount() != 44)
+        return;
+    RunCommand(QStringLiteral("ALTER TABLE ") + quoteIdentifier(name)
+               + QStringLiteral(" ADD `comments` varchar(80) default '0';"));
+}
+
+void TDataForm::SelectSyllableRange(int which, int recnum_above, int duration_above,
+                                    int duration_below, int limit)
+{
+    const platform::db::Table& t = which == 1 ? Records1 : Records;
+    RunQuery(QStringLiteral("SELECT * FROM ") + quoteIdentifier(t.tableName())
+             + QStringLiteral(" WHERE recnum>") + QString::number(recnum_above)
+             + QStringLiteral(" AND duration>") + QString::number(duration_above)
+             + QStringLiteral(" AND duration<") + QString::number(duration_below)
+             + QStringLiteral(" LIMIT ") + QString::number(limit));
+}
+
+void TDataForm::SelectRowsWhere(const QString& condition)
+{
+    // The condition is SQL written by the calling window.
+    RunQuery(QStringLiteral("SELECT * FROM ") + quoteIdentifier(Records.tableName())
+             + QStringLiteral(" WHERE ") + condition);
+}
+
+namespace {
+
+// The value of UpdateRowField as an SQL literal: a number stays as written; a text the caller
+// put between single quotes, or any other text, becomes an escaped text literal.
+QString updateValueLiteral(const QString& value)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?\\s*$"));
+    if (number.match(value).hasMatch())
+        return value.trimmed();
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
+        // Inside the quotes, a doubled quote stands for one.
+        QString inner = value.mid(1, value.size() - 2);
+        inner.replace(QStringLiteral("''"), QStringLiteral("'"));
+        return quoteText(inner);
+    }
+    if (value.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("NULL");
+    return quoteText(value);
+}
+
+}  // namespace
+
+void TDataForm::UpdateRowField(const QString& table, const QString& field, const QString& value,
+                               int recnum)
+{
+    RunCommand(QStringLiteral("update ") + quoteIdentifier(table) + QStringLiteral(" set ")
+               + quoteIdentifier(field) + QStringLiteral("=") + updateValueLiteral(value)
+               + QStringLiteral(" where recnum=") + QString::number(recnum));
+}
+
+void TDataForm::new_tableClick()
+{
+    QString answer;
+    if (!ui::inputQuery(QStringLiteral("New Table"),
+                        QStringLiteral("The prefix syll_ will be automatically added to the name "
+                                       "you type"),
+                        answer)
+        || answer.isEmpty())
+        return;
+    if (!CheckTypedTableName(answer))
+        return;
+    const QString name = QStringLiteral("syll_") + answer;
+    CreateSyllableTable(name);
+    OpenTableOn(*current_table, name);
+    CountRecsClick();
+    table_name = name;
+    BindDataSource(current_table);
+    Song1.setTableName(Records.tableName());
+    emit stateChanged();
+}
+
+void TDataForm::new_brain_tableClick()
+{
+    QString answer;
+    if (!ui::inputQuery(QStringLiteral("New Brain Table"),
+                        QStringLiteral("Table name must start with a letter, e.g., BirdBrain_109:"),
+                        answer)
+        || answer.isEmpty())
+        return;
+    if (!CheckTypedTableName(answer))
+        return;
+    CreateBrainTable(answer);
+    OpenTableOn(*current_table, answer);
+    CountRecsClick();
+    table_name = answer;
+    BindDataSource(current_table);
+    emit stateChanged();
+}

@@ -1,0 +1,312 @@
+#include "frame/ui/tabledialog.h"
+
+#include "frame/dataform.h"
+#include "platform/dialogs.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QScreen>
+
+TtableDialog* tableDialog = nullptr;
+
+namespace {
+
+const char* const kTypeCaptions[] = {"All tables",  "Syllable tables",   "Raw features tables",
+                                     "File tables", "Similarity tables", "Settings"};
+const char* const kTypePrefixes[] = {"", "syl", "raw", "fil", "sim", "set"};
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, int x, int y,
+                        int w, int h)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(x, y, w, h);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, int x, int y, int w,
+                  int h)
+{
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setGeometry(x, y, w, h);
+    return l;
+}
+
+}  // namespace
+
+TtableDialog::TtableDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("tableDialog"));
+    setWindowTitle(QStringLiteral("Table manipulations"));
+    setFixedSize(697, 520);
+
+    databases_caption =
+        makeLabel(this, "databases_caption", QStringLiteral("Database name"), 12, 8, 200, 18);
+    databases = new QListWidget(this);
+    databases->setObjectName(QStringLiteral("databases"));
+    databases->setGeometry(12, 28, 200, 360);
+
+    tables_caption = makeLabel(this, "tables_caption", QStringLiteral("Table Name"), 224, 8, 260, 18);
+    tables = new QListWidget(this);
+    tables->setObjectName(QStringLiteral("tables"));
+    tables->setGeometry(224, 28, 260, 360);
+    tables->installEventFilter(this);
+
+    show_type = new QGroupBox(QStringLiteral("Show type:"), this);
+    show_type->setObjectName(QStringLiteral("show_type"));
+    show_type->setGeometry(500, 28, 185, 200);
+    show_type_items = new QButtonGroup(this);
+    show_type_items->setObjectName(QStringLiteral("show_type_items"));
+    for (int i = 0; i < 6; ++i) {
+        auto* r = new QRadioButton(QLatin1String(kTypeCaptions[i]), show_type);
+        r->setObjectName(QStringLiteral("show_type_%1").arg(i));
+        r->setGeometry(12, 24 + 28 * i, 165, 22);
+        show_type_items->addButton(r, i);
+    }
+    show_type_items->button(0)->setChecked(true);
+
+    name_caption = makeLabel(this, "name_caption", QStringLiteral("table name:"), 12, 402, 80, 22);
+    nameLb = new QLineEdit(this);
+    nameLb->setObjectName(QStringLiteral("nameLb"));
+    nameLb->setGeometry(92, 400, 240, 24);
+    nameLb->setEnabled(false);
+    records_caption =
+        makeLabel(this, "records_caption", QStringLiteral("records:"), 348, 402, 60, 22);
+    count_recs = makeLabel(this, "count_recs", QStringLiteral("0"), 410, 402, 100, 22);
+
+    const QString hint = QStringLiteral("you may press the 'delete' key instead");
+    new_db = makeButton(this, "new_db", QStringLiteral("New Database"), 12, 440, 120, 30);
+    delete_db = makeButton(this, "delete_db", QStringLiteral("Delete Database"), 140, 440, 120, 30);
+    new_tbl = makeButton(this, "new_tbl", QStringLiteral("New Table"), 268, 440, 120, 30);
+    Delete_tbl = makeButton(this, "Delete_tbl", QStringLiteral("Delete Table"), 396, 440, 120, 30);
+    for (QPushButton* b : {new_db, delete_db, new_tbl, Delete_tbl})
+        b->setToolTip(hint);
+
+    OKBtn = makeButton(this, "OKBtn", QStringLiteral("OK"), 500, 480, 85, 30);
+    OKBtn->setDefault(true);
+    OKBtn->setAutoDefault(true);
+    OKBtn->setEnabled(false);
+    CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"), 600, 480, 85, 30);
+
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject); // Escape rejects too
+    connect(databases, &QListWidget::itemClicked, this, [this] { databasesClick(); });
+    connect(tables, &QListWidget::itemClicked, this, [this] { tablesClick(); });
+    connect(tables, &QListWidget::itemDoubleClicked, this, [this] { tablesDblClick(); });
+    connect(show_type_items, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            show_typeClick();
+    });
+    connect(Delete_tbl, &QPushButton::clicked, this, &TtableDialog::Delete_tblClick);
+    connect(new_tbl, &QPushButton::clicked, this, &TtableDialog::new_tblClick);
+    connect(new_db, &QPushButton::clicked, this, &TtableDialog::new_dbClick);
+    connect(delete_db, &QPushButton::clicked, this, &TtableDialog::delete_dbClick);
+
+    if (DataForm) {
+        FillDatabases();
+        ListTables(0);
+    }
+}
+
+TtableDialog::~TtableDialog()
+{
+    if (tableDialog == this)
+        tableDialog = nullptr;
+}
+
+void TtableDialog::showEvent(QShowEvent* e)
+{
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        move(s->geometry().center() - rect().center());
+    QDialog::showEvent(e);
+}
+
+int TtableDialog::ShowType() const
+{
+    return show_type_items->checkedId();
+}
+
+void TtableDialog::SetShowType(int index)
+{
+    if (QAbstractButton* b = show_type_items->button(index))
+        b->setChecked(true);
+}
+
+QString TtableDialog::TypePrefix(int index)
+{
+    if (index < 0 || index > 5)
+        return {};
+    return QLatin1String(kTypePrefixes[index]);
+}
+
+QString TtableDialog::SelectedTable() const
+{
+    const QListWidgetItem* item = tables->currentRow() >= 0 ? tables->item(tables->currentRow())
+                                                            : nullptr;
+    return item ? item->text() : QString();
+}
+
+void TtableDialog::FillDatabases()
+{
+    const QString current = DataForm->MyConnection1.database();
+    DataForm->ListDatabases();
+    databases->clear();
+    int chosen = -1;
+    for (DataForm->MyQuery1.first(); !DataForm->MyQuery1.eof(); DataForm->MyQuery1.next()) {
+        const QString name = DataForm->MyQuery1.field(0).asString();
+        databases->addItem(name);
+        if (name.compare(current, Qt::CaseInsensitive) == 0)
+            chosen = databases->count() - 1;
+    }
+    if (databases->count() > 0)
+        databases->setCurrentRow(chosen >= 0 ? chosen : 0);
+    if (tables->count() > 0)
+        tables->setCurrentRow(0);
+}
+
+void TtableDialog::ListTables(int type)
+{
+    const QString prefix = TypePrefix(type);
+    tables->clear();
+    // With no database in use (the one in use was deleted) there is nothing to list; the
+    // user picks a database first.
+    if (DataForm->MyConnection1.database().isEmpty())
+        return;
+    DataForm->ListAllTables();
+    for (DataForm->MyQuery1.first(); !DataForm->MyQuery1.eof(); DataForm->MyQuery1.next()) {
+        const QString name = DataForm->MyQuery1.field(0).asString();
+        if (prefix.isEmpty() || name.left(3) == prefix)
+            tables->addItem(name);
+    }
+}
+
+void TtableDialog::databasesClick()
+{
+    OKBtn->setEnabled(true);
+    const QListWidgetItem* item =
+        databases->currentRow() >= 0 ? databases->item(databases->currentRow()) : nullptr;
+    if (!item || !DataForm)
+        return;
+    DataForm->UseDatabase(item->text());
+    ListTables(0);
+    if (tables->count() > 0)
+        tables->setCurrentRow(0);
+}
+
+void TtableDialog::tablesClick()
+{
+    OKBtn->setEnabled(true);
+    const QString name = SelectedTable();
+    if (name.isEmpty() || !DataForm)
+        return;
+    nameLb->setText(name);
+    try {
+        count_recs->setText(QString::number(DataForm->CountRecords(name)));
+    } catch (const std::exception&) {
+        ui::messageBox(QStringLiteral("Table is corrupted"), QString(), ui::btnOk,
+                       ui::Icon::Warning);
+        Delete_tblClick();
+    }
+}
+
+void TtableDialog::tablesDblClick()
+{
+    accept();
+}
+
+void TtableDialog::show_typeClick()
+{
+    if (DataForm)
+        ListTables(ShowType());
+}
+
+void TtableDialog::Delete_tblClick()
+{
+    const QString name = SelectedTable();
+    if (name.isEmpty() || !DataForm)
+        return;
+    if (ui::messageBox(QStringLiteral("Are you sure? This will permanently delete the table."),
+                       QStringLiteral("Confirm"), ui::btnYes | ui::btnNo, ui::Icon::Question)
+        != ui::mrYes)
+        return;
+    DataForm->DropTable(name);
+    databasesClick();
+}
+
+void TtableDialog::new_tblClick()
+{
+    if (!DataForm)
+        return;
+    DataForm->new_tableClick();
+    databasesClick();
+}
+
+void TtableDialog::new_dbClick()
+{
+    if (!DataForm)
+        return;
+    QString name;
+    if (!ui::inputQuery(QStringLiteral("New Database"),
+                        QStringLiteral("Database name must start with a letter, e.g., mydata:"),
+                        name)
+        || name.isEmpty())
+        return;
+    DataForm->CreateDatabase(name);
+    FillDatabases();
+}
+
+void TtableDialog::delete_dbClick()
+{
+    const QListWidgetItem* item =
+        databases->currentRow() >= 0 ? databases->item(databases->currentRow()) : nullptr;
+    if (!item || !DataForm)
+        return;
+    if (ui::messageBox(QStringLiteral("Are you sure? This will permanently delete the database."),
+                       QStringLiteral("Confirm"), ui::btnYes | ui::btnNo, ui::Icon::Question)
+        != ui::mrYes)
+        return;
+    DataForm->RunCommand(QStringLiteral("DROP DATABASE ")
+                         + platform::db::quoteIdentifier(item->text()));
+    FillDatabases();
+}
+
+bool TtableDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tables && event->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(event);
+        const bool keypadPoint = (k->modifiers() & Qt::KeypadModifier)
+                                 && (k->key() == Qt::Key_Period || k->key() == Qt::Key_Comma);
+        if (k->key() == Qt::Key_Delete || keypadPoint) {
+            Delete_tblClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QString TtableDialog::Choose(int showType)
+{
+    // Each use gets a fresh dialog; the one it replaces is released once it is not shown.
+    TtableDialog* previous = tableDialog;
+    auto* d = new TtableDialog;
+    tableDialog = d;
+    if (previous && !previous->isVisible())
+        previous->deleteLater();
+    d->SetShowType(showType);
+    d->show_typeClick();
+    if (ui::execModal(d) != ui::mrOk)
+        return QString();
+    const QString chosen = d->SelectedTable();
+    return chosen.isEmpty() ? QStringLiteral("") : chosen;
+}
+
+void TtableDialog::InstallChooser()
+{
+    if (DataForm)
+        DataForm->tableChooser = &TtableDialog::Choose;
+}

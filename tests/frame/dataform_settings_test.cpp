@@ -1,0 +1,165 @@
+#include "frame/dataform.h"
+#include "platform/dialogs.h"
+#include "support/testdb.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+using platform::db::DbError;
+
+namespace {
+
+class SettingsTest : public DbTest {};
+
+TEST_F(SettingsTest, NewSettingsTableHasThirteenDefaultRowsAndLeavesTheOldOneAlone)
+{
+    TDataForm& g = gateway();
+    g.WriteSettingValue(4, "bird_ID", "kept");
+    g.CreateSettingsTable("lab2");
+    EXPECT_EQ(g.settings.tableName(), "lab2");
+    EXPECT_TRUE(g.settings.active());
+    EXPECT_EQ(admin().scalar("SELECT GROUP_CONCAT(num ORDER BY num) FROM lab2").toString(),
+              "1,2,3,4,5,6,7,8,9,10,11,12,13");
+    EXPECT_EQ(admin().scalar("SELECT GROUP_CONCAT(bird_ID ORDER BY num) FROM lab2").toString(),
+              "0,1,2,3,4,5,6,7,8,9,10,11,12");
+    const struct {
+        int row;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {1, "input_folder", "c:\\brx"},         {2, "input_folder", "c:\\brx\\in0"},
+        {13, "input_folder", "c:\\brx\\in11"},  {1, "output_folder_sound", "c:\\brx\\out0"},
+        {2, "output_folder_sound", "c:\\brx\\out0"}, {3, "output_folder_sound", "c:\\brx\\out1"},
+        {7, "hatching_date", "2010-1-2"},       {7, "start_training", "2010-2-2"},
+        {7, "stop_training", "2010-3-2"},       {9, "quota", "10"},
+        {1, "FFT_window", "441"},               {2, "advance_window", "44"},
+        {1, "frequency_range", "2"},            {1, "hp_big", "500"},
+        {1, "hp_small", "50"},                  {5, "display_contrast", "4500"},
+        {5, "syllable_table", "syll_R0"},       {5, "sonogram_folder", "c:\\brx"},
+        {5, "number_of_syllables_reject", "255"}, {5, "slave_output", "1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(g.ReadSettingText(c.row, c.key), c.value) << c.row << " " << c.key;
+    // The table that was current keeps its rows.
+    EXPECT_EQ(admin().scalar("SELECT bird_ID FROM settings WHERE num=4").toString(), "kept");
+    EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM settings").toInt(), 13);
+}
+
+TEST_F(SettingsTest, CreatingAnExistingSettingsTableFailsAndKeepsTheCurrentOne)
+{
+    TDataForm& g = gateway();
+    g.ReadSettingText(1, "bird_ID"); // opens it
+    EXPECT_THROW(g.CreateSettingsTable("settings"), DbError);
+    EXPECT_EQ(g.settings.tableName(), "settings");
+    EXPECT_TRUE(g.settings.active());
+    EXPECT_THROW(g.CreateSettingsTable("bad name"), DbError);
+    EXPECT_EQ(g.settings.tableName(), "settings");
+    EXPECT_EQ(g.ReadSettingText(3, "bird_ID"), "2");
+}
+
+TEST_F(SettingsTest, ValuesGoInAndComeBackByRowAndKey)
+{
+    TDataForm& g = gateway();
+    const struct {
+        int row;
+        const char* key;
+        QString written;
+        QString read;
+    } cases[] = {
+        {1, "deriv_thresh", "123", "123"},
+        {3, "bird_ID", "R109", "R109"},
+        {4, "hatching_date", "2011-5-7", "2011-5-7"},
+        {5, "input_folder", "c:\\brx\\in 'quoted'", "c:\\brx\\in 'quoted'"},
+        {6, "passive_odds", "0.25", "0.25"},
+        {13, "syllable_table", "syll_x\"; DROP TABLE settings; --", "syll_x\"; DROP TABLE settings; --"},
+        // The column cuts an over-long text, as the server's non-strict mode does.
+        {2, "bird_ID", "abcdefghijklmno", "abcdefghij"},
+    };
+    for (const auto& c : cases) {
+        g.WriteSettingValue(c.row, c.key, c.written);
+        EXPECT_EQ(g.ReadSettingText(c.row, c.key), c.read) << c.key;
+    }
+    EXPECT_EQ(g.ReadSettingInt(1, "deriv_thresh"), 123);
+    EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM settings").toInt(), 13);
+    // Another statement's change is seen by the next read.
+    g.RunCommand("UPDATE settings SET deriv_thresh=77 WHERE num=1");
+    EXPECT_EQ(g.ReadSettingInt(1, "deriv_thresh"), 77);
+}
+
+TEST_F(SettingsTest, RowsTheTableDoesNotHaveAreRefused)
+{
+    TDataForm& g = gateway();
+    const QString before =
+        admin().scalar("SELECT GROUP_CONCAT(deriv_thresh ORDER BY num) FROM settings").toString();
+    for (int row : {0, -1, 14, 200}) {
+        EXPECT_THROW(g.WriteSettingValue(row, "deriv_thresh", "9"), DbError) << row;
+        EXPECT_THROW(g.ReadSettingText(row, "deriv_thresh"), DbError) << row;
+        EXPECT_THROW(g.AgeInDays(row), DbError) << row;
+    }
+    EXPECT_EQ(admin().scalar("SELECT GROUP_CONCAT(deriv_thresh ORDER BY num) FROM settings").toString(),
+              before);
+    // A row added by another statement is found.
+    admin().exec("INSERT INTO settings (bird_ID) VALUES ('extra')");
+    EXPECT_EQ(g.ReadSettingText(14, "bird_ID"), "extra");
+}
+
+TEST_F(SettingsTest, AgeInDaysCountsCalendarDays)
+{
+    TDataForm& g = gateway();
+    const QDate today = QDate::currentDate();
+    const struct {
+        QDate hatched;
+        int age;
+    } cases[] = {{today, 0}, {today.addDays(-1), 1}, {today.addDays(-400), 400},
+                 {today.addDays(3), -3}};
+    for (const auto& c : cases) {
+        g.WriteSettingValue(3, "hatching_date", c.hatched.toString("yyyy-MM-dd"));
+        EXPECT_EQ(g.AgeInDays(3), c.age) << c.hatched.toString().toStdString();
+    }
+    admin().exec("UPDATE settings SET hatching_date='0000-00-00' WHERE num=3");
+    EXPECT_THROW(g.AgeInDays(3), DbError);
+}
+
+TEST_F(SettingsTest, NewAndOpenSettingsHandlers)
+{
+    TDataForm& g = gateway();
+    // Empty answer and Cancel create nothing; an unusable name is refused with a message.
+    ui::DialogScript::answerText("");
+    g.new_settingsClick();
+    ui::DialogScript::answerText("x", false);
+    g.new_settingsClick();
+    ui::DialogScript::answerText("2nd");
+    g.new_settingsClick();
+    EXPECT_TRUE(ui::DialogScript::shownTexts().contains("Error: table name must start with a letter."));
+    ui::DialogScript::answerText("a;b");
+    g.new_settingsClick();
+    EXPECT_EQ(tables().filter("settings").size(), 1);
+    EXPECT_EQ(g.settings_table_name, "");
+
+    ui::DialogScript::answerText("lab2");
+    g.new_settingsClick();
+    EXPECT_EQ(g.settings_table_name, "lab2");
+    EXPECT_EQ(g.table_name, "lab2");
+    EXPECT_EQ(g.settings.tableName(), "lab2");
+
+    // Choosing a table that cannot be opened leaves the current one in place.
+    g.tableChooser = [](int type) {
+        EXPECT_EQ(type, 5);
+        return QStringLiteral("setgone");
+    };
+    EXPECT_THROW(g.open_settingsClick(), DbError);
+    EXPECT_EQ(g.settings.tableName(), "lab2");
+    EXPECT_TRUE(g.settings.active());
+    EXPECT_EQ(g.settings_table_name, "lab2");
+
+    g.tableChooser = [](int) { return QString(); };
+    g.open_settingsClick();
+    EXPECT_EQ(g.settings.tableName(), "lab2");
+    g.tableChooser = [](int) { return QStringLiteral("settings"); };
+    g.open_settingsClick();
+    EXPECT_EQ(g.settings.tableName(), "settings");
+    EXPECT_EQ(g.settings_table_name, "settings");
+    EXPECT_EQ(g.ReadSettingText(1, "bird_ID"), "0");
+}
+
+}  // namespace
