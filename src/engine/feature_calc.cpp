@@ -11,10 +11,12 @@
 
 namespace {
 
+// Empties a per-run container. Its memory stays with the engine for the next run, so that a
+// window analysing file after file does not map fresh pages for every file.
 template <typename T>
 void release(std::vector<T>& v)
 {
-    std::vector<T>().swap(v);
+    v.clear();
 }
 
 } // namespace
@@ -65,7 +67,9 @@ void CKX_FeatureCalc::FreeFrameData()
     rows_allocated = false;
 
     release(contour_map);
-    release(contour_labels);
+    release(contour_candidates);
+    release(candidate_count);
+    std::memset(recent_rows, 0, sizeof recent_rows);
     contour_row_count = 0;
     contour_maps_allocated = false;
 
@@ -136,13 +140,6 @@ uint8_t* CKX_FeatureCalc::ContourMapRow(int f)
 {
     return f >= 0 && f < contour_row_count ? contour_map.data() + static_cast<size_t>(f) * 256
                                            : nullptr;
-}
-
-int32_t* CKX_FeatureCalc::ContourLabelRow(int f)
-{
-    return f >= 0 && f < contour_row_count
-               ? contour_labels.data() + static_cast<size_t>(f) * 256
-               : nullptr;
 }
 
 SlaveFrame* CKX_FeatureCalc::SlaveFrames(int f)
@@ -217,10 +214,13 @@ bool CKX_FeatureCalc::BeginRun(float sample_rate, int samples, int slaves, int c
         slave_frames_allocated = true;
     }
     ClearSyllableStats();
-    row_count = frames_allocated + 2;
+    row_count = std::min(frames_allocated + 2, kImageRows);
     deriv_rows.assign(static_cast<size_t>(row_count) * 256, 0.0f);
     sonogram_rows.assign(static_cast<size_t>(row_count) * 256, 0.0f);
     rows_allocated = true;
+    // Room for the contour candidates of a song; only what is used is ever touched.
+    contour_candidates.reserve(static_cast<size_t>(frames_allocated) * 64);
+    candidate_count.assign(static_cast<size_t>(frames_allocated), 0);
     return true;
 }
 

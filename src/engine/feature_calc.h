@@ -87,13 +87,19 @@ public:
     // The slave records of frame f (slave_count of them), or nullptr.
     SlaveFrame* SlaveFrames(int f);
     const SlaveFrame* SlaveFrames(int f) const;
-    // Rows of 256 values of frame f (nullptr outside the run's rows).
+    // The rows of the derivative and sonogram images and of the contour map are kept for the
+    // frames an image can show, 0 .. kImageRows - 1 (nothing else reads them).
+    static constexpr int kImageRows = CKX_FeatureImage::capacity + 2;
+    // Rows of 256 values of frame f (nullptr for frames without a kept row).
     float* DerivRow(int f);
     float* SonogramRow(int f);
     uint8_t* ContourMapRow(int f);
-    int32_t* ContourLabelRow(int f);
     int RowCount() const { return row_count; }
     int ContourRowCount() const { return contour_row_count; }
+    // The derivative row of frame f is complete in deriv_row: keep it, take it into max_deriv,
+    // and look for the contour points of frame f - 2, whose neighbourhood is now known
+    // (called by CalcFrame for every frame, in order).
+    void AddDerivativeRow(int f);
 
     // ================================================================= YIN pitch
     void InitYin(int sample_rate, int min_frequency);
@@ -212,8 +218,7 @@ public:
     double max_deriv = 0;
     bool frame_arrays_allocated = false;
     QString load_statement;
-    std::vector<uint8_t> contour_map;     // rows of 256 per frame
-    std::vector<int32_t> contour_labels;  // rows of 256 per frame
+    std::vector<uint8_t> contour_map;     // rows of 256 per frame: 1 at a contour point
     std::vector<float> deriv_rows;        // rows of 256 per frame: the derivative image
     std::vector<float> sonogram_rows;     // rows of 256 per frame: ln power x 3000 + 1
     bool slave_frames_allocated = false, rows_allocated = false, contour_maps_allocated = false;
@@ -234,10 +239,23 @@ private:
     bool SoundTest(int N, bool from_current);
     // The two tapers for a window of L samples.
     void TakeTapers(int L);
+    // Contour candidates of frame l from the last four derivative rows.
+    void DetectContourPoints(int l);
+
+    // A place where the derivative changes sign as a contour point does, with the final
+    // scales at which it passes the thresholds: below `bound` (upper) or above it.
+    struct ContourCandidate {
+        float bound;
+        int16_t bin;
+        int16_t upper;
+    };
+    std::vector<ContourCandidate> contour_candidates; // frame after frame
+    std::vector<uint8_t> candidate_count;             // candidates of each frame
+    float recent_rows[4][256] = {}; // the last four derivative rows, unscaled, by frame % 4
 
     FrameFeatures frame_record;  // the packed record of the frame computation
     int row_count = 0;           // rows of deriv_rows / sonogram_rows
-    int contour_row_count = 0;   // rows of contour_map / contour_labels
+    int contour_row_count = 0;   // rows of contour_map
     int64_t slave_pos[5] = {};   // read positions of the slave readers
     int slave_trace_index = 0;
     int run_advance = 0;         // the advance of this run, in whole samples

@@ -64,7 +64,7 @@ bool CKX_FeatureCalc::CalcFrame()
         power[k] = p;
         time_deriv[k] = static_cast<float>(td);
         freq_deriv[k] = static_cast<float>(fd);
-        if (k < 256)
+        if (sonogram && k < 256)
             sonogram[k] = std::log(static_cast<float>(are * are + aim * aim) + 1.0f) * 3000.0f + 1.0f;
         if (k >= minBin && k < maxBin && p != 0) {
             const double td2 = td * td, fd2 = fd * fd;
@@ -95,8 +95,9 @@ bool CKX_FeatureCalc::CalcFrame()
         time_deriv[k] = 0;
         freq_deriv[k] = 0;
     }
-    for (int k = range; k < 256; ++k)
-        sonogram[k] = 1.0f;
+    if (sonogram)
+        for (int k = range; k < 256; ++k)
+            sonogram[k] = 1.0f;
 
     max_time_deriv2 = static_cast<float>(maxTd2);
     max_freq_deriv2 = static_cast<float>(maxFd2);
@@ -172,12 +173,7 @@ bool CKX_FeatureCalc::CalcFrame()
         pitchHz = pitch[static_cast<size_t>(f)];
     }
 
-    float* row = DerivRow(f);
-    for (int k = 0; k < 256; ++k) {
-        row[k] = deriv_row[k];
-        if (deriv_row[k] > max_deriv)
-            max_deriv = deriv_row[k];
-    }
+    AddDerivativeRow(f);
 
     frame_record.pitch = PackValue<int16_t>(pitchHz);
     frame_record.entropy = PackValue<int16_t>(wienerEntropy * 100);
