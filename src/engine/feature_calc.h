@@ -40,7 +40,7 @@ public:
     // value, sets sampling_rate and bin_width of the parameter block, takes the tapers, and
     // allocates the per-frame arrays, rows and slave records for `capacity` frames (frame
     // numbers 1 .. capacity - 1) but at least samples / advance entries. False (nothing
-    // allocated) when the file holds fewer samples than one advance.
+    // allocated) when the file holds fewer samples than one advance or a transform is missing.
     bool BeginRun(float sample_rate, int samples, int slaves, int capacity);
     // The input of the first transform: the driver writes the frame's window here (FFT_window
     // values; the rest stays 0).
@@ -69,8 +69,8 @@ public:
     CKX_FeatureImage* SonogramImage() { return &sonogram_image; }
     CKX_FeatureImage* ContourImage() { return &contour_image; }
     void SetDrawWindows(int value) { draw_windows = value; }
-    // Releases what a run made: image columns, rows, contour maps, per-frame arrays, slave
-    // records.
+    // Empties what a run made: image columns, rows, contour maps, per-frame arrays, slave
+    // records. Their memory stays with the engine for its next run.
     void FreeFrameData();
     void ClearWindowInput();
     void ClearRhythmInput();
@@ -106,7 +106,9 @@ public:
     void RunYin(int n, const float* samples, float* out);
 
     // ================================================================= continuity and DAS
-    // Contour points, labels and the continuity features over frames 0 .. a - 1, bins below b.
+    // The contour points of frames 3 .. a - 4 (among those found while the frames were
+    // computed, at the run's final derivative scale), their contour labels, and the continuity
+    // features of frames 0 .. a - 1 from the contours in bins below b.
     void CalcContinuity(int a, int b);
     void CalcDAS();
 
