@@ -2,6 +2,8 @@
 // controls. Time stamps and feature scales have files of their own.
 #include "engine/option.h"
 
+#include "engine/tapers.h"
+
 #include "frame/dataform.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
@@ -53,8 +55,8 @@ double SegmentationSet::HpSmallFromPosition(int position)
 double SegmentationSet::HpBigFromPosition(int position)
 {
     // The exponent is rounded to single precision first, as the stored lambdas always were.
-    const float exponent =
-        static_cast<float>(static_cast<long double>(position) * static_cast<long double>(1.0 / 30.0));
+    const float exponent = static_cast<float>(static_cast<long double>(position)
+                                              * static_cast<long double>(1.0 / 30.0));
     return std::exp(static_cast<double>(exponent));
 }
 
@@ -88,6 +90,7 @@ Toption::Toption(QObject* parent) : QObject(parent)
             OpenScaleQuietly();
     }
     testClick();
+    BuildTaperTable(FFT_window);
     if (taperBuilder)
         taperBuilder();
     OpenScaleQuietly();
@@ -227,29 +230,29 @@ float Toption::SliderToThreshold(unsigned feature, float x, int range)
     const ld pos = static_cast<ld>(x);
     ld t;
     switch (feature) {
-    case 1:
-    case 2:
-        t = (ld(125) - pos) * static_cast<ld>(range / 125);
-        break;
-    case 3:
-        t = (ld(125) - pos) * ld(36);
-        break;
-    case 4:
-        t = (ld(125) - pos) * static_cast<ld>(0.72);
-        break;
-    case 5:
-        t = (static_cast<ld>(62.5) - pos) * static_cast<ld>(0.016);
-        break;
-    case 6:
-        t = -pos * static_cast<ld>(0.064);
-        break;
-    case 7:
-    case 8:
-        t = (ld(125) - pos) * static_cast<ld>(2.4);
-        break;
-    default:
-        t = (ld(125) - pos) * static_cast<ld>(0.8);
-        break;
+        case 1:
+        case 2:
+            t = (ld(125) - pos) * static_cast<ld>(range / 125);
+            break;
+        case 3:
+            t = (ld(125) - pos) * ld(36);
+            break;
+        case 4:
+            t = (ld(125) - pos) * static_cast<ld>(0.72);
+            break;
+        case 5:
+            t = (static_cast<ld>(62.5) - pos) * static_cast<ld>(0.016);
+            break;
+        case 6:
+            t = -pos * static_cast<ld>(0.064);
+            break;
+        case 7:
+        case 8:
+            t = (ld(125) - pos) * static_cast<ld>(2.4);
+            break;
+        default:
+            t = (ld(125) - pos) * static_cast<ld>(0.8);
+            break;
     }
     return static_cast<float>(t);
 }
@@ -298,6 +301,7 @@ void Toption::data_windowChange()
     windowTB = pos / 44.1;
     FFT_window = pos;
     tapers_changed = true;
+    BuildTaperTable(FFT_window);
     if (taperBuilder)
         taperBuilder();
     WriteSettingRows(QStringLiteral("FFT_window"), pos, {1, 2});
@@ -315,23 +319,23 @@ void Toption::frequency_rangeChange()
     const int d = static_cast<int>(std::pow(2.0, 4 - pos));
     frequency_range_val = static_cast<double>(sampling_rate) / d;
     switch (pos) {
-    case 1:
-        frequency_factor = 0.5f;
-        freq_range_low = true;
-        freq_range_high = false;
-        break;
-    case 2:
-        frequency_factor = 1.0f;
-        freq_range_low = false;
-        freq_range_high = false;
-        break;
-    case 3:
-        frequency_factor = 2.0f;
-        freq_range_low = false;
-        freq_range_high = true;
-        break;
-    default:
-        break;
+        case 1:
+            frequency_factor = 0.5f;
+            freq_range_low = true;
+            freq_range_high = false;
+            break;
+        case 2:
+            frequency_factor = 1.0f;
+            freq_range_low = false;
+            freq_range_high = false;
+            break;
+        case 3:
+            frequency_factor = 2.0f;
+            freq_range_low = false;
+            freq_range_high = true;
+            break;
+        default:
+            break;
     }
     RefreshFrequencyLabels();
     WriteSettingRows(QStringLiteral("frequency_range"), pos, {1});
@@ -375,36 +379,36 @@ void Toption::pitch_averagingClick()
 void Toption::pitch_methodClick()
 {
     switch (pitch_method.itemIndex()) {
-    case 0: // cepstrum
-        dynamic_pitch.visible = false;
-        cepst_bounds.visible = true;
-        pitch_mean_frequency = false;
-        pitch_dynamic = false;
-        pitch_cepstrum = true;
-        break;
-    case 1: // mean frequency
-        dynamic_pitch.visible = false;
-        cepst_bounds.visible = false;
-        pitch_mean_frequency = true;
-        pitch_dynamic = false;
-        pitch_cepstrum = true;
-        break;
-    case 2: // dynamic alternation
-        dynamic_pitch.visible = true;
-        cepst_bounds.visible = true;
-        pitch_mean_frequency = false;
-        pitch_dynamic = true;
-        pitch_cepstrum = true;
-        break;
-    case 3: // fundamental frequency (YIN)
-        dynamic_pitch.visible = false;
-        cepst_bounds.visible = false;
-        pitch_mean_frequency = false;
-        pitch_dynamic = false;
-        pitch_cepstrum = false;
-        break;
-    default:
-        break;
+        case 0:  // cepstrum
+            dynamic_pitch.visible = false;
+            cepst_bounds.visible = true;
+            pitch_mean_frequency = false;
+            pitch_dynamic = false;
+            pitch_cepstrum = true;
+            break;
+        case 1:  // mean frequency
+            dynamic_pitch.visible = false;
+            cepst_bounds.visible = false;
+            pitch_mean_frequency = true;
+            pitch_dynamic = false;
+            pitch_cepstrum = true;
+            break;
+        case 2:  // dynamic alternation
+            dynamic_pitch.visible = true;
+            cepst_bounds.visible = true;
+            pitch_mean_frequency = false;
+            pitch_dynamic = true;
+            pitch_cepstrum = true;
+            break;
+        case 3:  // fundamental frequency (YIN)
+            dynamic_pitch.visible = false;
+            cepst_bounds.visible = false;
+            pitch_mean_frequency = false;
+            pitch_dynamic = false;
+            pitch_cepstrum = false;
+            break;
+        default:
+            break;
     }
 }
 
@@ -487,7 +491,7 @@ void Toption::bout_stopChange()
 void Toption::min_peak_freqChange()
 {
     const int pos = min_peak_freq.position();
-    min_peak_bin = static_cast<float>(pos / 86); // integer division, toward zero
+    min_peak_bin = static_cast<float>(pos / 86);  // integer division, toward zero
     min_peak = pos * static_cast<double>(frequency_factor);
 }
 
@@ -545,12 +549,30 @@ void Toption::problems_trackChange()
 
 // ---------------------------------------------------------------- tab "similarity score options"
 
-void Toption::pitchWTBChange() { pitchWLb = pitchWTB.position() * 0.1; }
-void Toption::FMWTBChange() { FMWLB = FMWTB.position() * 0.1; }
-void Toption::entropyWTBChange() { entropyWLB = entropyWTB.position() * 0.1; }
-void Toption::goodnessWTBChange() { goodnessWLB = goodnessWTB.position() * 0.1; }
-void Toption::AMWTBChange() { AMWLB = AMWTB.position() * 0.1; }
-void Toption::TimeWarpTBChange() { TimeWarpLB = TimeWarpTB.position() * 0.01; }
+void Toption::pitchWTBChange()
+{
+    pitchWLb = pitchWTB.position() * 0.1;
+}
+void Toption::FMWTBChange()
+{
+    FMWLB = FMWTB.position() * 0.1;
+}
+void Toption::entropyWTBChange()
+{
+    entropyWLB = entropyWTB.position() * 0.1;
+}
+void Toption::goodnessWTBChange()
+{
+    goodnessWLB = goodnessWTB.position() * 0.1;
+}
+void Toption::AMWTBChange()
+{
+    AMWLB = AMWTB.position() * 0.1;
+}
+void Toption::TimeWarpTBChange()
+{
+    TimeWarpLB = TimeWarpTB.position() * 0.01;
+}
 
 // ---------------------------------------------------------------- tab "Input && output settings"
 
@@ -571,11 +593,13 @@ void Toption::age_or_dayClick()
 
 void Toption::testClick()
 {
-    if (!QDir(platform::mapPath(in_sound)).exists() && !platform::ensureFolder(platform::mapPath(in_sound)))
+    if (!QDir(platform::mapPath(in_sound)).exists()
+        && !platform::ensureFolder(platform::mapPath(in_sound)))
         ui::messageBox(QStringLiteral("input sound folder cannot be created: please go to 'input "
                                       "setting' change folder names and click 'test'"),
                        QStringLiteral("Options and Settings"), ui::btnOk, ui::Icon::Warning);
-    if (!QDir(platform::mapPath(out_sound)).exists() && !platform::ensureFolder(platform::mapPath(out_sound)))
+    if (!QDir(platform::mapPath(out_sound)).exists()
+        && !platform::ensureFolder(platform::mapPath(out_sound)))
         ui::messageBox(QStringLiteral("output sound folder cannot be created: please go to "
                                       "'input setting' change folder names and click 'test'"),
                        QStringLiteral("Options and Settings"), ui::btnOk, ui::Icon::Warning);

@@ -34,8 +34,8 @@ public:
     Toption(const Toption&) = delete;
     Toption& operator=(const Toption&) = delete;
 
-    // Builds the taper set for FFT_window. Set by the start-up to the taper builder; run at
-    // construction and whenever the data window changes (after tapers_changed is set).
+    // The block rebuilds the program's tapers for FFT_window at construction and whenever the
+    // data window changes; this observer, when set, runs after each rebuild.
     static std::function<void()> taperBuilder;
 
     // ================================================================= data members
@@ -44,7 +44,7 @@ public:
     int FFT_window = 409;
     int display_row_step = 1;
     int amplitude_baseline = 70;
-    int segmentation_context = 0; // 0 exploration, 1 live, 2 batch window
+    int segmentation_context = 0;  // 0 exploration, 1 live, 2 batch window
     int ms_of_day = 0;
     int channel_index = 0;
     bool pitch_dynamic = true;
@@ -88,7 +88,7 @@ public:
     int problems_before_halt = 10;
     int frames_saved = 0;
     int bird_age = 0;
-    double file_datetime = 0.0; // days since 30 December 1899, the fraction is the time of day
+    double file_datetime = 0.0;  // days since 30 December 1899, the fraction is the time of day
     QString syllable_table;
     QString sound_file[11];
     QString output_folder_sound[12];
@@ -137,7 +137,7 @@ public:
     OptTrackBar frequency_range{1, 3, 2};
     OptTrackBar contour_biasTB{1, 200, 10};
     OptTrackBar contour_thresh{-100, 100, 12};
-    double advanceTb = 1.0; // ms per frame
+    double advanceTb = 1.0;  // ms per frame
     double windowTB = 409 / 44.1;
     double spectrum_rangeN = 130 * 86;
     double frequency_range_val = 44100.0 / 4;
@@ -175,7 +175,7 @@ public:
     double upper_cepstN = 86.0 * 256 / 3;
     double lower_cepstN = 86.0 * 256 / 49;
     double minfr = 300;
-    double state_transition_Num = 2.5; // the DAS state-transition threshold
+    double state_transition_Num = 2.5;  // the DAS state-transition threshold
 
     // ---- tab "slave features calculations"
     OptTrackBar s_min_fr_tb{1, 200, 10};
@@ -264,7 +264,7 @@ public:
          QStringLiteral("animal sound must exceeds either entropy or derive power threshold")},
         1};
     OptTrackBar sldrBrightness{1, 15000, 7000};
-    OptCheckBox fine_segmentation{false}; // toggle button
+    OptCheckBox fine_segmentation{false};  // toggle button
     OptPanel segmentation_pannel{false};
     OptTrackBar HP_small{1, 100, 50};
     OptTrackBar HP_big{200, 900, 500};

@@ -16,9 +16,9 @@ constexpr int kMsPerDay = 86400000;
 
 int MonthFromName(const QString& name)
 {
-    static const char* const names[] = {"January", "February", "March",     "April",
-                                        "May",     "June",     "July",      "August",
-                                        "September", "October", "November", "December"};
+    static const char* const names[] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
     for (int i = 0; i < 12; ++i)
         if (name == QLatin1String(names[i]))
             return i + 1;
@@ -103,7 +103,8 @@ QDateTime Toption::DecodeDateTime(double value)
     const double whole = std::trunc(value);
     const double fraction = std::fabs(value - whole);
     const int ms = std::min(kMsPerDay - 1, static_cast<int>(std::llround(fraction * kMsPerDay)));
-    return QDateTime(kDayZero.addDays(static_cast<qint64>(whole)), QTime::fromMSecsSinceStartOfDay(ms));
+    return QDateTime(kDayZero.addDays(static_cast<qint64>(whole)),
+                     QTime::fromMSecsSinceStartOfDay(ms));
 }
 
 QString Toption::SerialText(qint64 day_count, int ms_of_day)
@@ -160,16 +161,17 @@ void Toption::ExtractTimeStamp(const QString& path)
         } else if (underscores >= 6 && field(2).startsWith(QLatin1String("on"))) {
             // prefix_field_on..._Month_day_hour_minute_second: the year comes from the file age
             const QDate age = FileAge(path).date();
-            stamp = MakeStamp(age.year(), MonthFromName(BeforePoint(field(3))),
-                              FieldNumber(BeforePoint(field(4))), FieldNumber(BeforePoint(field(5))),
-                              FieldNumber(BeforePoint(field(6))), FieldNumber(BeforePoint(field(7))));
+            stamp =
+                MakeStamp(age.year(), MonthFromName(BeforePoint(field(3))),
+                          FieldNumber(BeforePoint(field(4))), FieldNumber(BeforePoint(field(5))),
+                          FieldNumber(BeforePoint(field(6))), FieldNumber(BeforePoint(field(7))));
         } else if (underscores >= 6) {
             // prefix_Month_day_year_hour_minute_second
             const int year_n = FieldNumber(field(3));
             if (year_n != 0)
-                stamp = MakeStamp(year_n, MonthFromName(field(1)), FieldNumber(field(2)),
-                                  FieldNumber(field(4)), FieldNumber(field(5)),
-                                  FieldNumber(field(6)));
+                stamp =
+                    MakeStamp(year_n, MonthFromName(field(1)), FieldNumber(field(2)),
+                              FieldNumber(field(4)), FieldNumber(field(5)), FieldNumber(field(6)));
         }
         // Every other name, and a name whose date or time does not exist: the file age.
         if (!stamp)

@@ -38,8 +38,8 @@ protected:
     double scaleValue(const QString& domain, const QString& column)
     {
         return admin()
-            .scalar("SELECT `" + column + "` FROM feature_scale WHERE domain="
-                    + platform::db::quoteText(domain))
+            .scalar("SELECT `" + column
+                    + "` FROM feature_scale WHERE domain=" + platform::db::quoteText(domain))
             .toDouble();
     }
     std::unique_ptr<Toption> block;
@@ -139,7 +139,8 @@ TEST_F(OptionDb, FirstStartCreatesTheDefaultScale)
         {"syllable_var_peak_frequency_mad", 808350},
     };
     for (const auto& c : cells)
-        EXPECT_NEAR(scaleValue("zebra finch", c.column), c.value, 1e-6 * std::max(1.0, std::abs(c.value)))
+        EXPECT_NEAR(scaleValue("zebra finch", c.column), c.value,
+                    1e-6 * std::max(1.0, std::abs(c.value)))
             << c.column;
     EXPECT_EQ(o.CurrentScaleDomain(), "zebra finch");
     // A second start finds the table and adds nothing.
@@ -168,10 +169,11 @@ TEST_F(OptionDb, SaveBrowseAndLoadScales)
     EXPECT_NEAR(scaleValue("canary", "hp_big"), 600, 1e-9);
     EXPECT_NEAR(scaleValue("canary", "advance_window"), 100, 1e-9);
     EXPECT_NEAR(scaleValue("canary", "pagination"), 1, 1e-9);
-    EXPECT_NEAR(scaleValue("canary", "fm_median"), 44.1, 1e-4); // unchanged label
-    EXPECT_DOUBLE_EQ(o.medianPitch, shownPitch); // saving changes no label
+    EXPECT_NEAR(scaleValue("canary", "fm_median"), 44.1, 1e-4);  // unchanged label
+    EXPECT_DOUBLE_EQ(o.medianPitch, shownPitch);                 // saving changes no label
     EXPECT_EQ(ui::DialogScript::shown().back().caption, "Feature scale settings");
-    EXPECT_EQ(ui::DialogScript::shown().back().text, "Type a name for the new settings, e.g., 'canary'");
+    EXPECT_EQ(ui::DialogScript::shown().back().text,
+              "Type a name for the new settings, e.g., 'canary'");
 
     // Names of zero or one character and a cancelled box store nothing.
     ui::DialogScript::answerText("x");

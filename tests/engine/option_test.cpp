@@ -112,21 +112,22 @@ TEST(SliderToThreshold, ByFeature)
         int range;
         float expected;
     } cases[] = {
-        {0, 25, 0, 80.0f},       {0, 125, 0, 0.0f},       {0, 200, 0, -60.0f},
-        {9, 25, 0, 80.0f},       {4000000000u, 25, 0, 80.0f},
-        {1, 25, 8000, 6400.0f},  {2, 25, 8000, 6400.0f},  {1, 25, 124, 0.0f},
-        {1, 0, 124, 0.0f},       {1, 130, 8000, -320.0f}, {2, 0, 11025, 11000.0f},
-        {3, 25, 0, 3600.0f},     {4, 25, 0, 72.0f},       {4, 126, 0, -0.72f},
-        {5, 62.5f, 0, 0.0f},     {5, 0, 0, 1.0f},         {5, 100, 0, -0.6f},
-        {6, 0, 0, 0.0f},         {6, 50, 0, -3.2f},       {6, 100, 0, -6.4f},
-        {7, 25, 0, 240.0f},      {8, 125, 0, 0.0f},       {8, 135, 0, -24.0f},
+        {0, 25, 0, 80.0f},       {0, 125, 0, 0.0f},           {0, 200, 0, -60.0f},
+        {9, 25, 0, 80.0f},       {4000000000u, 25, 0, 80.0f}, {1, 25, 8000, 6400.0f},
+        {2, 25, 8000, 6400.0f},  {1, 25, 124, 0.0f},          {1, 0, 124, 0.0f},
+        {1, 130, 8000, -320.0f}, {2, 0, 11025, 11000.0f},     {3, 25, 0, 3600.0f},
+        {4, 25, 0, 72.0f},       {4, 126, 0, -0.72f},         {5, 62.5f, 0, 0.0f},
+        {5, 0, 0, 1.0f},         {5, 100, 0, -0.6f},          {6, 0, 0, 0.0f},
+        {6, 50, 0, -3.2f},       {6, 100, 0, -6.4f},          {7, 25, 0, 240.0f},
+        {8, 125, 0, 0.0f},       {8, 135, 0, -24.0f},
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(Toption::SliderToThreshold(c.feature, c.x, c.range), c.expected)
             << "feature " << c.feature << " x " << c.x << " range " << c.range;
     // Rounded once to single precision: the exact float nearest to the extended product.
     EXPECT_EQ(Toption::SliderToThreshold(0, 1, 0), static_cast<float>(124 * 0.8L));
-    EXPECT_EQ(Toption::SliderToThreshold(4, 3, 0), static_cast<float>(122 * static_cast<long double>(0.72)));
+    EXPECT_EQ(Toption::SliderToThreshold(4, 3, 0),
+              static_cast<float>(122 * static_cast<long double>(0.72)));
 }
 
 TEST(SegmentationSetConstants, PositionsAndLambdas)
@@ -141,7 +142,8 @@ TEST(SegmentationSetConstants, PositionsAndLambdas)
     for (int p = 200; p <= 900; ++p)
         ASSERT_EQ(SegmentationSet::HpBigPosition(SegmentationSet::HpBigFromPosition(p)), p) << p;
     for (int p = 0; p <= 100; ++p)
-        ASSERT_EQ(SegmentationSet::HpSmallPosition(SegmentationSet::HpSmallFromPosition(p)), p) << p;
+        ASSERT_EQ(SegmentationSet::HpSmallPosition(SegmentationSet::HpSmallFromPosition(p)), p)
+            << p;
     EXPECT_EQ(SegmentationSet::HpBigPosition(0.0), 0);
 }
 
@@ -198,41 +200,54 @@ TEST_F(OptionBlock, SliderHandlersSetTheirParameters)
              EXPECT_FLOAT_EQ(t.lower_pitch_bin, 64.0f);
              EXPECT_DOUBLE_EQ(t.lower_cepstN, 344.0);
          }},
-        {"minfr_tb", &Toption::minfr_tb, 450, [](const Toption& t) { EXPECT_EQ(t.yin_min_freq, 450); }},
+        {"minfr_tb", &Toption::minfr_tb, 450,
+         [](const Toption& t) { EXPECT_EQ(t.yin_min_freq, 450); }},
         {"spectrum_rangeTb", &Toption::spectrum_rangeTb, 200,
          [](const Toption& t) {
              EXPECT_EQ(t.spectrum_range, 200);
              EXPECT_DOUBLE_EQ(t.spectrum_rangeN, 17200.0);
          }},
-        {"s_max_fr_tb", &Toption::s_max_fr_tb, 100, [](const Toption& t) { EXPECT_DOUBLE_EQ(t.s_max_fr, 4300.0); }},
+        {"s_max_fr_tb", &Toption::s_max_fr_tb, 100,
+         [](const Toption& t) { EXPECT_DOUBLE_EQ(t.s_max_fr, 4300.0); }},
         {"min_syllable_durTb", &Toption::min_syllable_durTb, 12,
          [](const Toption& t) {
              EXPECT_EQ(t.min_syllable_dur, 12);
-             EXPECT_DOUBLE_EQ(t.min_syllable_durN, 12.0); // x advanceTb, still 1.0
+             EXPECT_DOUBLE_EQ(t.min_syllable_durN, 12.0);  // x advanceTb, still 1.0
          }},
-        {"min_stop_durTb", &Toption::min_stop_durTb, 9, [](const Toption& t) { EXPECT_EQ(t.min_stop_dur, 9); }},
-        {"bout_stop", &Toption::bout_stop, 100, [](const Toption& t) { EXPECT_FLOAT_EQ(t.bout_stop_frames, 100.0f); }},
+        {"min_stop_durTb", &Toption::min_stop_durTb, 9,
+         [](const Toption& t) { EXPECT_EQ(t.min_stop_dur, 9); }},
+        {"bout_stop", &Toption::bout_stop, 100,
+         [](const Toption& t) { EXPECT_FLOAT_EQ(t.bout_stop_frames, 100.0f); }},
         {"Entropy_threshold", &Toption::Entropy_threshold, 150,
          [](const Toption& t) {
              EXPECT_FLOAT_EQ(t.entropy_detect_thresh, -3.0f);
              EXPECT_DOUBLE_EQ(t.enttreshL, double(t.entropy_detect_thresh));
          }},
-        {"HP_big", &Toption::HP_big, 600, [](const Toption& t) { EXPECT_DOUBLE_EQ(t.hp_big_num, 600.0); }},
+        {"HP_big", &Toption::HP_big, 600,
+         [](const Toption& t) { EXPECT_DOUBLE_EQ(t.hp_big_num, 600.0); }},
         {"SyllMinDurTb", &Toption::SyllMinDurTb, 100,
          [](const Toption& t) { EXPECT_FLOAT_EQ(t.syllable_duration_save, 140.0f); }},
         {"BoutMinDurTB", &Toption::BoutMinDurTB, 3,
-         [](const Toption& t) { EXPECT_FLOAT_EQ(t.bout_duration_save, static_cast<float>(3 * 1.4)); }},
+         [](const Toption& t) {
+             EXPECT_FLOAT_EQ(t.bout_duration_save, static_cast<float>(3 * 1.4));
+         }},
         {"min_syllables", &Toption::min_syllables, 4,
          [](const Toption& t) { EXPECT_FLOAT_EQ(t.min_syllables_per_file, 4.0f); }},
-        {"problems_track", &Toption::problems_track, 0, [](const Toption& t) { EXPECT_EQ(t.problems_before_halt, 0); }},
-        {"TimeWarpTB", &Toption::TimeWarpTB, 20, [](const Toption& t) { EXPECT_DOUBLE_EQ(t.TimeWarpLB, 0.2); }},
+        {"problems_track", &Toption::problems_track, 0,
+         [](const Toption& t) { EXPECT_EQ(t.problems_before_halt, 0); }},
+        {"TimeWarpTB", &Toption::TimeWarpTB, 20,
+         [](const Toption& t) { EXPECT_DOUBLE_EQ(t.TimeWarpLB, 0.2); }},
         {"AMWTB", &Toption::AMWTB, 3, [](const Toption& t) { EXPECT_DOUBLE_EQ(t.AMWLB, 0.3); }},
-        {"pitchTB", &Toption::pitchTB, 7000, [](const Toption& t) { EXPECT_DOUBLE_EQ(t.pitchOpLb, 7.0); }},
-        {"EntropyTB", &Toption::EntropyTB, 2000, [](const Toption& t) { EXPECT_DOUBLE_EQ(t.EntropyOpLb, -2.0); }},
-        {"TrackBar6", &Toption::TrackBar6, 300, [](const Toption& t) { EXPECT_DOUBLE_EQ(t.medianEntropy, -3.0); }},
+        {"pitchTB", &Toption::pitchTB, 7000,
+         [](const Toption& t) { EXPECT_DOUBLE_EQ(t.pitchOpLb, 7.0); }},
+        {"EntropyTB", &Toption::EntropyTB, 2000,
+         [](const Toption& t) { EXPECT_DOUBLE_EQ(t.EntropyOpLb, -2.0); }},
+        {"TrackBar6", &Toption::TrackBar6, 300,
+         [](const Toption& t) { EXPECT_DOUBLE_EQ(t.medianEntropy, -3.0); }},
         {"TrackBar11", &Toption::TrackBar11, 1500,
          [](const Toption& t) { EXPECT_DOUBLE_EQ(t.medianVarPitch, 1500000.0); }},
-        {"TrackBar19", &Toption::TrackBar19, 500, [](const Toption& t) { EXPECT_DOUBLE_EQ(t.deviationDuration, 50.0); }},
+        {"TrackBar19", &Toption::TrackBar19, 500,
+         [](const Toption& t) { EXPECT_DOUBLE_EQ(t.deviationDuration, 50.0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,7 +267,7 @@ TEST_F(OptionBlock, SliderHandlersSetTheirParameters)
 TEST_F(OptionBlock, SlopeAndAmplitudeSlidersSetOnlyTheirOwnLabels)
 {
     Toption& o = *block;
-    o.medianPeakFr = 3799; // as loaded from a scale
+    o.medianPeakFr = 3799;  // as loaded from a scale
     o.deviationPeakFr = 1001;
     o.medianStop = 12;
     o.TrackBar27.setPosition(8000);
@@ -369,7 +384,7 @@ TEST_F(OptionBlock, RadioGroupsAndCheckBoxes)
     };
     for (const auto& m : methods) {
         SCOPED_TRACE(m.item);
-        o.pitch_method.setItemIndex(m.item == 3 ? 0 : 3); // make the next set a change
+        o.pitch_method.setItemIndex(m.item == 3 ? 0 : 3);  // make the next set a change
         o.pitch_method.setItemIndex(m.item);
         EXPECT_EQ(o.dynamic_pitch.visible, m.dynamicPanel);
         EXPECT_EQ(o.cepst_bounds.visible, m.cepstPanel);

@@ -52,11 +52,11 @@ TEST_F(TimeStamps, FromFileNames)
     } cases[] = {
         // prefix_Month_day_year_ms
         {"R1_June_18_2007_61234567.wav", {2007, 6, 18, 17, 0, 34, 567, "39251.61234567"}},
-        {"R1_June_18_2007_0.wav", kFromAge},       // no time: file age
-        {"R1_June_18_0_5.wav", kFromAge},          // no year: file age
-        {"R1_june_18_2007_61234567.wav", kFromAge}, // month not recognised: file age
-        {"R1_June_31_2007_61234567.wav", kFromAge}, // no such day: file age
-        {"R1_June_18_2007_86400000.wav", kFromAge}, // beyond the day: file age
+        {"R1_June_18_2007_0.wav", kFromAge},         // no time: file age
+        {"R1_June_18_0_5.wav", kFromAge},            // no year: file age
+        {"R1_june_18_2007_61234567.wav", kFromAge},  // month not recognised: file age
+        {"R1_June_31_2007_61234567.wav", kFromAge},  // no such day: file age
+        {"R1_June_18_2007_86400000.wav", kFromAge},  // beyond the day: file age
         {"R1_June_18_2007_5.wav", {2007, 6, 18, 0, 0, 0, 5, "39251.5"}},
         // four or five "_" of another kind: file age
         {"A_B_C_D_E_F.wav", kFromAge},
@@ -65,7 +65,7 @@ TEST_F(TimeStamps, FromFileNames)
         // prefix_daycount.ms_...
         {"R1_39152.86197671_3_4_5_6_7.wav", {2007, 3, 11, 23, 56, 37, 671, "39152.86197671"}},
         {"R1_39154.5_3_4_5_6_7.wav", {2007, 3, 13, 0, 0, 0, 5, "39154.5"}},
-        {"R1_39154.99999999_3_4_5_6_7.wav", kFromAge}, // beyond the day
+        {"R1_39154.99999999_3_4_5_6_7.wav", kFromAge},  // beyond the day
         {"R1_x.5_3_4_5_6_7.wav", kFromAge},
         // prefix_field_on..._Month_day_hour_minute_second: the year is the file's
         {"R1_c1_on_June_18_17_47_55.wav", {2010, 6, 18, 17, 47, 55, 0, "40347.64075000"}},

@@ -1,7 +1,10 @@
 #include "frame/ui/startup.h"
 
 #include "engine/option.h"
+#include "engine/ui/optionswindow.h"
 #include "frame/dataform.h"
+#include "frame/ui/animalsform.h"
+#include "frame/ui/datamanagement.h"
 #include "frame/ui/logindialog.h"
 #include "frame/ui/okdialogs.h"
 #include "frame/ui/startform.h"
@@ -43,9 +46,17 @@ void CreateStartupObjects()
     StartForm = new TStartForm;
     DataForm = new TDataForm(qApp);
     option = new Toption(qApp);
+    OptionsWindow = new TOptionsWindow(option);
+    StartForm->SetModule(QStringLiteral("options"), [] {
+        option->return_to_launcher = true;
+        return static_cast<QWidget*>(OptionsWindow);
+    });
     tableDialog = new TtableDialog;
     TtableDialog::InstallChooser();
+    animals_form = new Tanimals_form;
     OKHelpBottomDlg = new TOKHelpBottomDlg;
+    DataManagement = new TDataManagement;
+    StartForm->SetModule(QStringLiteral("data_management"), [] { return DataManagement; });
     StartForm->ShowSettingsTableName();
 }
 

@@ -1,0 +1,460 @@
+// Segmentation sets by settings row, and the segmentation panel that edits them.
+#include "engine/option.h"
+#include "engine/segmentationpanel.h"
+#include "engine/ui/numlabel.h"
+#include "engine/ui/radiogroup.h"
+#include "engine/ui/segmentationframe.h"
+#include "frame/dataform.h"
+#include "platform/db.h"
+#include "support/testdb.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSlider>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records which services of the other windows were called.
+struct Calls : ExploreSegmentationServices, LiveSegmentationServices, BatchSegmentationServices {
+    QStringList log;
+    void ApplySound1PrimaryFeature() override { log << "ApplySound1PrimaryFeature"; }
+    void ApplySound2PrimaryFeature() override { log << "ApplySound2PrimaryFeature"; }
+    void ApplySound1SecondaryFeature() override { log << "ApplySound1SecondaryFeature"; }
+    void ApplySound2SecondaryFeature() override { log << "ApplySound2SecondaryFeature"; }
+    void ApplySound1SecondaryComparison() override { log << "ApplySound1SecondaryComparison"; }
+    void ApplySound2SecondaryComparison() override { log << "ApplySound2SecondaryComparison"; }
+    void ApplySound1PrimaryFlip() override { log << "ApplySound1PrimaryFlip"; }
+    void ApplySound2PrimaryFlip() override { log << "ApplySound2PrimaryFlip"; }
+    void ApplySound1Smoothing() override { log << "ApplySound1Smoothing"; }
+    void ApplySound2Smoothing() override { log << "ApplySound2Smoothing"; }
+    void ApplySound1AdaptThreshold() override { log << "ApplySound1AdaptThreshold"; }
+    void ApplySound2AdaptThreshold() override { log << "ApplySound2AdaptThreshold"; }
+    void ApplyHpSmall() override { log << "ApplyHpSmall"; }
+    void ApplyHpBig() override { log << "ApplyHpBig"; }
+    void ApplySound1SecondarySegmentation() override { log << "ApplySound1SecondarySegmentation"; }
+    void ApplySound2SecondarySegmentation() override { log << "ApplySound2SecondarySegmentation"; }
+    void ApplySound1SecondaryLogic() override { log << "ApplySound1SecondaryLogic"; }
+    void ApplySound2SecondaryLogic() override { log << "ApplySound2SecondaryLogic"; }
+    void CheckSound1MinStop() override { log << "CheckSound1MinStop"; }
+    void CheckSound2MinStop() override { log << "CheckSound2MinStop"; }
+    void CheckSound1BoutStop() override { log << "CheckSound1BoutStop"; }
+    void CheckSound2BoutStop() override { log << "CheckSound2BoutStop"; }
+    void SaveChannelSegmentation() override { log << "SaveChannelSegmentation"; }
+    void DrawRawTableFeature() override { log << "DrawRawTableFeature"; }
+    void IgnoreFrameSmoothing() override { log << "IgnoreFrameSmoothing"; }
+    void ApplyFrameSecondary() override { log << "ApplyFrameSecondary"; }
+    void SaveBatchSegmentation() override { log << "SaveBatchSegmentation"; }
+};
+
+bool SameSet(const SegmentationSet& a, const SegmentationSet& b)
+{
+    return a.pri_segmented_feature == b.pri_segmented_feature
+           && a.sec_segmented_feature == b.sec_segmented_feature && a.pri_lt == b.pri_lt
+           && a.sec_lt == b.sec_lt && a.sec_logic == b.sec_logic
+           && a.smooth_feature == b.smooth_feature && a.adapt_thresh == b.adapt_thresh
+           && a.sec_segmentation == b.sec_segmentation && a.hp_small == b.hp_small
+           && a.hp_big == b.hp_big && a.deriv_thresh == b.deriv_thresh
+           && a.entropy_thresh == b.entropy_thresh;
+}
+
+// ================================================================= panel without database
+
+class Panel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DataForm = nullptr;
+        block = std::make_unique<Toption>();
+        option = block.get();
+        explore_segmentation = &calls;
+        sound_live = &calls;
+        batch = &calls;
+        frame1.setObjectName("Frame11");
+        frame2.setObjectName("Frame12");
+        other.setObjectName("Frame1");
+    }
+    void TearDown() override
+    {
+        explore_segmentation = nullptr;
+        sound_live = nullptr;
+        batch = nullptr;
+        option = nullptr;
+    }
+    testdb::ScopedHome home;
+    std::unique_ptr<Toption> block;
+    Calls calls;
+    TFrame1 frame1, frame2, other;
+};
+
+TEST_F(Panel, ExplorationContextWritesTheSetOfTheSendersSound)
+{
+    option->segmentation_context = 0;
+    const SegmentationSet active = option->seg_active;
+    frame1.segment_by->setCurrentIndex(6);
+    frame1.segment_byChange(frame1.segment_by);
+    EXPECT_EQ(option->seg_sound1.pri_segmented_feature, 6);
+    EXPECT_EQ(option->seg_sound2.pri_segmented_feature, 0);
+    frame2.secondaryFeatureDD->setCurrentIndex(4);
+    frame2.secondaryFeatureDDChange(frame2.secondaryFeatureDD);
+    EXPECT_EQ(option->seg_sound2.sec_segmented_feature, 4);
+    frame2.segmentation_flip->setItemIndex(1);  // the radio group runs its handler
+    EXPECT_TRUE(option->seg_sound2.pri_lt);
+    EXPECT_FALSE(option->seg_sound1.pri_lt);
+    frame1.secondaryComparisonRB->setItemIndex(1);
+    EXPECT_EQ(option->seg_sound1.sec_lt, 1);
+    frame1.secondaryLogicRB->setItemIndex(1);
+    EXPECT_EQ(option->seg_sound1.sec_logic, 1);
+    frame1.smoothGraphCB->setChecked(true);
+    EXPECT_TRUE(option->seg_sound1.smooth_feature);
+    EXPECT_FALSE(frame1.hp_small->isHidden());
+    frame2.adaptThreshCB->setChecked(true);
+    EXPECT_TRUE(option->seg_sound2.adapt_thresh);
+    EXPECT_FALSE(frame2.hp_big->isHidden());
+    frame1.secondaryFeatureCB->setChecked(true);
+    EXPECT_TRUE(option->seg_sound1.sec_segmentation);
+    EXPECT_FALSE(frame1.secondaryFeatureDD->isHidden());
+    frame2.hp_big->setValue(200);
+    EXPECT_NEAR(option->seg_sound2.hp_big, 785.77, 0.01);
+    frame1.hp_small->setValue(30);
+    EXPECT_DOUBLE_EQ(option->seg_sound1.hp_small, 3000.0);
+    EXPECT_TRUE(SameSet(option->seg_active, active)) << "the active set is not the exploration's";
+    EXPECT_EQ(calls.log,
+              QStringList({"ApplySound1PrimaryFeature", "ApplySound2SecondaryFeature",
+                           "ApplySound2PrimaryFlip", "ApplySound1SecondaryComparison",
+                           "ApplySound1SecondaryLogic", "ApplySound1Smoothing",
+                           "ApplySound2AdaptThreshold", "ApplySound1SecondarySegmentation",
+                           "ApplyHpBig", "ApplyHpSmall"}));
+}
+
+TEST_F(Panel, ExplorationContextIgnoresSendersOfNeitherPanel)
+{
+    option->segmentation_context = 0;
+    const SegmentationSet s1 = option->seg_sound1, s2 = option->seg_sound2, a = option->seg_active;
+    QObject stranger;
+    other.segment_by->setCurrentIndex(3);
+    other.segment_byChange(other.segment_by);
+    frame1.segment_by->setCurrentIndex(3);
+    frame1.segment_byChange(&stranger);
+    frame1.hp_big->setValue(600);  // a panel that is neither Frame11 nor Frame12 would be the same
+    calls.log.clear();
+    option->seg_sound1 = s1;
+    frame1.hp_bigChange(&stranger);
+    frame1.hp_smallChange(&stranger);
+    other.secondaryFeatureCB->setChecked(true);
+    other.hp_small->setValue(20);
+    EXPECT_TRUE(SameSet(option->seg_sound1, s1));
+    EXPECT_TRUE(SameSet(option->seg_sound2, s2));
+    EXPECT_TRUE(SameSet(option->seg_active, a));
+    EXPECT_TRUE(calls.log.isEmpty()) << calls.log.join(",").toStdString();
+    // The Options window's mirror sliders follow anyway.
+    EXPECT_EQ(option->HP_big.position(), 600);
+    EXPECT_EQ(option->HP_small.position(), 20);
+    EXPECT_DOUBLE_EQ(option->hp_small_num, 20.0);
+}
+
+TEST_F(Panel, LiveContextWritesOnlyTheActiveSet)
+{
+    option->segmentation_context = 1;
+    const SegmentationSet s1 = option->seg_sound1, s2 = option->seg_sound2;
+    frame1.segment_by->setCurrentIndex(2);
+    frame1.segment_byChange(frame1.segment_by);
+    frame2.secondaryFeatureDD->setCurrentIndex(8);
+    frame2.secondaryFeatureDDChange(frame2.secondaryFeatureDD);
+    other.segmentation_flip->setItemIndex(1);
+    other.secondaryComparisonRB->setItemIndex(1);
+    other.secondaryLogicRB->setItemIndex(1);
+    other.smoothGraphCB->setChecked(true);
+    other.adaptThreshCB->setChecked(true);
+    other.secondaryFeatureCB->setChecked(true);
+    other.hp_small->setValue(10);
+    other.hp_big->setValue(600);
+    const SegmentationSet& a = option->seg_active;
+    EXPECT_EQ(a.pri_segmented_feature, 2);
+    EXPECT_EQ(a.sec_segmented_feature, 8);
+    EXPECT_TRUE(a.pri_lt);
+    EXPECT_EQ(a.sec_lt, 1);
+    EXPECT_EQ(a.sec_logic, 1);
+    EXPECT_TRUE(a.smooth_feature);
+    EXPECT_TRUE(a.adapt_thresh);
+    EXPECT_TRUE(a.sec_segmentation);
+    EXPECT_DOUBLE_EQ(a.hp_small, 1000.0);
+    EXPECT_DOUBLE_EQ(a.hp_big, std::exp(20.0));
+    EXPECT_TRUE(SameSet(option->seg_sound1, s1));
+    EXPECT_TRUE(SameSet(option->seg_sound2, s2));
+    EXPECT_TRUE(calls.log.isEmpty());
+    // Save reaches the live window.
+    other.saveClick(other.save);
+    EXPECT_EQ(calls.log, QStringList({"SaveChannelSegmentation"}));
+}
+
+TEST_F(Panel, BatchContextReachesTheBatchWindow)
+{
+    option->segmentation_context = 2;
+    const SegmentationSet s1 = option->seg_sound1;
+    other.segment_by->setCurrentIndex(4);
+    other.segment_byChange(other.segment_by);
+    EXPECT_EQ(option->seg_active.pri_segmented_feature, 4);
+    other.secondaryFeatureCB->setChecked(true);
+    EXPECT_TRUE(option->seg_active.sec_segmentation);
+    const double hp_small = option->seg_active.hp_small;
+    other.hp_small->setValue(12);
+    EXPECT_DOUBLE_EQ(option->seg_active.hp_small, hp_small) << "nothing written";
+    EXPECT_EQ(option->HP_small.position(), 12);
+    other.hp_big->setValue(300);
+    // Handlers with nothing to do in this context.
+    other.secondaryLogicRB->setItemIndex(1);
+    EXPECT_EQ(option->seg_active.sec_logic, 0);
+    EXPECT_TRUE(SameSet(option->seg_sound1, s1));
+    other.saveClick(other.save);
+    EXPECT_EQ(calls.log,
+              QStringList({"DrawRawTableFeature", "ApplyFrameSecondary", "IgnoreFrameSmoothing",
+                           "IgnoreFrameSmoothing", "SaveBatchSegmentation"}));
+    // Without a batch window nothing is called and nothing breaks.
+    batch = nullptr;
+    other.segment_by->setCurrentIndex(5);
+    other.segment_byChange(other.segment_by);
+    EXPECT_EQ(option->seg_active.pri_segmented_feature, 5);
+}
+
+TEST_F(Panel, StopSlidersInEveryContext)
+{
+    for (int context : {0, 1, 2}) {
+        SCOPED_TRACE(context);
+        option->segmentation_context = context;
+        calls.log.clear();
+        frame2.min_stop_durTb->setValue(12 + context);
+        EXPECT_FLOAT_EQ(option->bout_stop_frames, 12.0f + context);
+        EXPECT_DOUBLE_EQ(frame2.min_stop_durN->value(), 12.0 + context);
+        EXPECT_EQ(frame2.min_stop_durN->text(), QString::number(12 + context));
+        frame2.bout_stop->setValue(150 + context);
+        EXPECT_FLOAT_EQ(option->bout_duration_save, 150.0f + context);
+        EXPECT_DOUBLE_EQ(frame2.bout_Stop_N->value(), 150.0 + context);
+        if (context == 0)
+            EXPECT_EQ(calls.log, QStringList({"CheckSound2MinStop", "CheckSound2BoutStop"}));
+        else
+            EXPECT_TRUE(calls.log.isEmpty());
+    }
+}
+
+TEST_F(Panel, SaveCopiesThePanelIntoTheActiveSet)
+{
+    option->segmentation_context = 0;
+    frame1.segment_by->setCurrentIndex(3);
+    frame1.secondaryFeatureDD->setCurrentIndex(6);
+    frame1.segmentation_flip->setItemIndex(1);
+    frame1.secondaryComparisonRB->setItemIndex(1);
+    frame1.smoothGraphCB->setChecked(true);
+    frame1.adaptThreshCB->setChecked(true);
+    frame1.secondaryFeatureCB->setChecked(true);
+    frame1.secondaryLogicRB->setItemIndex(1);
+    frame1.hp_small->setValue(40);
+    frame1.hp_big->setValue(450);
+    frame1.min_stop_durTb->setValue(9);
+    frame1.bout_stop->setValue(90);
+    frame1.secondaryThresholdTB->setValue(-3.2);  // the threshold shown, not a slider position
+    option->seg_active.entropy_thresh = 50;
+    option->bout_stop_frames = 1;
+    option->bout_duration_save = 1;
+    calls.log.clear();
+    frame1.saveClick(frame1.save);
+    const SegmentationSet& a = option->seg_active;
+    EXPECT_EQ(a.pri_segmented_feature, 3);
+    EXPECT_EQ(a.sec_segmented_feature, 6);
+    EXPECT_TRUE(a.pri_lt);
+    EXPECT_EQ(a.sec_lt, 1);
+    EXPECT_TRUE(a.smooth_feature);
+    EXPECT_TRUE(a.adapt_thresh);
+    EXPECT_TRUE(a.sec_segmentation);
+    EXPECT_EQ(a.sec_logic, 1);
+    EXPECT_DOUBLE_EQ(a.hp_small, 4000.0);
+    EXPECT_DOUBLE_EQ(a.hp_big, SegmentationSet::HpBigFromPosition(450));
+    EXPECT_FLOAT_EQ(a.entropy_thresh, 50.0f);
+    EXPECT_FLOAT_EQ(option->bout_stop_frames, 9.0f);
+    EXPECT_FLOAT_EQ(option->bout_duration_save, 90.0f);
+    EXPECT_TRUE(calls.log.isEmpty());  // the exploration window saves its panels when it closes
+}
+
+// ================================================================= settings rows
+
+class SegmentationRows : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        gateway();
+        block = std::make_unique<Toption>();
+        option = block.get();
+    }
+    void TearDown() override
+    {
+        option = nullptr;
+        block.reset();
+        DbTest::TearDown();
+    }
+    // Writes a settings row with the admin connection.
+    void setRow(int num, const QString& assignments)
+    {
+        admin().exec("UPDATE settings SET " + assignments + " WHERE num=" + QString::number(num));
+    }
+    QString setting(int num, const QString& key)
+    {
+        return admin()
+            .scalar("SELECT `" + key + "` FROM settings WHERE num=" + QString::number(num))
+            .toString();
+    }
+    std::unique_ptr<Toption> block;
+};
+
+const char* const kRowValues =
+    "pri_segmented_feature=6, deriv_thresh=40, sec_segmented_feature=3, entropy_thresh=90, "
+    "pri_lt=2, sec_lt=1, smooth_feature=1, adapt_thresh=1, sec_segmentation=1, sec_logic=1, "
+    "hp_small=50, hp_big=500";
+
+TEST_F(SegmentationRows, LoadFillsTheSetOfTheRow)
+{
+    for (int row : {1, 2, 3, 4, 10})
+        setRow(row, kRowValues);
+    const SegmentationSet active = option->seg_active;
+    DataForm->LoadSegmentationSettings(1);
+    const SegmentationSet& s1 = option->seg_sound1;
+    EXPECT_EQ(s1.pri_segmented_feature, 6);
+    EXPECT_EQ(s1.sec_segmented_feature, 3);
+    EXPECT_TRUE(s1.pri_lt);  // 2 loads as 1
+    EXPECT_EQ(s1.sec_lt, 1);
+    EXPECT_TRUE(s1.smooth_feature);
+    EXPECT_TRUE(s1.adapt_thresh);
+    EXPECT_TRUE(s1.sec_segmentation);
+    EXPECT_EQ(s1.sec_logic, 1);
+    EXPECT_DOUBLE_EQ(s1.hp_small, 5000.0);
+    EXPECT_DOUBLE_EQ(s1.hp_big, std::exp(double(16.666666f)));
+    // The exploration window keeps the thresholds of its sounds in its own sliders.
+    EXPECT_FLOAT_EQ(s1.deriv_thresh, 0.0f);
+    EXPECT_FLOAT_EQ(s1.entropy_thresh, 0.0f);
+    DataForm->LoadSegmentationSettings(2);
+    EXPECT_EQ(option->seg_sound2.pri_segmented_feature, 6);
+    EXPECT_TRUE(SameSet(option->seg_active, active)) << "rows 1 and 2 leave the active set";
+
+    const SegmentationSet s1Before = option->seg_sound1, s2Before = option->seg_sound2;
+    // A row the table does not have is refused, never read from another row.
+    EXPECT_THROW(DataForm->LoadSegmentationSettings(0), platform::db::DbError);
+    for (int row : {3, 4, 10, 11}) {
+        SCOPED_TRACE(row);
+        option->seg_active = SegmentationSet();
+        DataForm->LoadSegmentationSettings(row);
+        if (row == 11)
+            continue;  // row 11 holds the defaults
+        EXPECT_EQ(option->seg_active.pri_segmented_feature, 6);
+        EXPECT_FLOAT_EQ(option->seg_active.deriv_thresh, 40.0f);
+        EXPECT_FLOAT_EQ(option->seg_active.entropy_thresh, 90.0f);
+        EXPECT_TRUE(option->seg_active.pri_lt);
+    }
+    EXPECT_TRUE(SameSet(option->seg_sound1, s1Before));
+    EXPECT_TRUE(SameSet(option->seg_sound2, s2Before));
+}
+
+TEST_F(SegmentationRows, ApplyAndSaveRoundTripPerRow)
+{
+    for (int row : {1, 2, 5}) {
+        SCOPED_TRACE(row);
+        setRow(row, kRowValues);
+        option->segmentation_context = row == 5 ? 1 : 0;
+        option->frequency_range_hz = 11025.9f;
+        option->bout_stop_frames = 9.7f;
+        option->bout_duration_save = 120.5f;
+        TFrame1 panel;
+        panel.setObjectName(row == 2 ? "Frame12" : "Frame11");
+        DataForm->ApplySegmentationSettings(&panel, row);
+        EXPECT_EQ(panel.segment_by->currentIndex(), 6);
+        EXPECT_EQ(panel.secondaryFeatureDD->currentIndex(), 3);
+        EXPECT_EQ(panel.segmentation_flip->itemIndex(), 1);
+        EXPECT_EQ(panel.secondaryComparisonRB->itemIndex(), 1);
+        EXPECT_EQ(panel.secondaryLogicRB->itemIndex(), 1);
+        EXPECT_TRUE(panel.smoothGraphCB->isChecked());
+        EXPECT_TRUE(panel.adaptThreshCB->isChecked());
+        EXPECT_TRUE(panel.secondaryFeatureCB->isChecked());
+        EXPECT_EQ(panel.hp_small->value(), 50);
+        EXPECT_EQ(panel.hp_big->value(), 500);
+        EXPECT_EQ(panel.min_stop_durTb->value(), 9);
+        EXPECT_EQ(panel.bout_stop->value(), 120);
+        // The dependent controls match the check boxes.
+        EXPECT_FALSE(panel.hp_small->isHidden());
+        EXPECT_FALSE(panel.hp_big->isHidden());
+        EXPECT_FALSE(panel.secondaryThresholdTB->isHidden());
+        if (row == 5) {
+            // Thresholds of the active set, with the range in whole Hz.
+            EXPECT_FLOAT_EQ(panel.NumLab3->value(), Toption::SliderToThreshold(6, 40, 11025));
+            EXPECT_FLOAT_EQ(panel.secondaryThresholdTB->value(),
+                            Toption::SliderToThreshold(3, 90, 11025));
+            EXPECT_TRUE(option->seg_active.sec_segmentation);
+        } else {
+            EXPECT_DOUBLE_EQ(panel.NumLab3->value(), 64.0);
+            const SegmentationSet& s = row == 1 ? option->seg_sound1 : option->seg_sound2;
+            EXPECT_TRUE(s.smooth_feature);
+            EXPECT_DOUBLE_EQ(s.hp_big, std::exp(double(16.666666f)));
+        }
+        // Saving the panel writes the same values back (and the stop sliders into the reject keys).
+        setRow(row,
+               "pri_segmented_feature=0, sec_segmented_feature=0, pri_lt=0, sec_lt=0, "
+               "smooth_feature=0, hp_small=0, hp_big=0, adapt_thresh=0, sec_segmentation=0, "
+               "sec_logic=0");
+        DataForm->SaveSegmentationSettings(&panel, row);
+        const struct {
+            const char* key;
+            const char* value;
+        } saved[] = {{"pri_segmented_feature", "6"},
+                     {"sec_segmented_feature", "3"},
+                     {"pri_lt", "1"},
+                     {"sec_lt", "1"},
+                     {"smooth_feature", "1"},
+                     {"hp_small", "50"},
+                     {"hp_big", "500"},
+                     {"adapt_thresh", "1"},
+                     {"sec_segmentation", "1"},
+                     {"sec_logic", "1"},
+                     {"syllable_duration_reject", "9"},
+                     {"bout_duration_reject", "120"},
+                     {"deriv_thresh", "40"},
+                     {"entropy_thresh", "90"}};
+        for (const auto& s : saved)
+            EXPECT_EQ(setting(row, s.key), s.value) << s.key;
+    }
+}
+
+TEST_F(SegmentationRows, RowsOutsideTheRangeChangeNothing)
+{
+    setRow(1, kRowValues);
+    TFrame1 panel;
+    const SegmentationSet a = option->seg_active, s1 = option->seg_sound1;
+    for (int row : {-1, 12, 40}) {
+        DataForm->ApplySegmentationSettings(&panel, row);
+        EXPECT_EQ(panel.segment_by->currentIndex(), 0);
+        EXPECT_EQ(panel.hp_big->value(), 500);
+    }
+    EXPECT_TRUE(SameSet(option->seg_active, a));
+    EXPECT_TRUE(SameSet(option->seg_sound1, s1));
+}
+
+TEST_F(SegmentationRows, ANonIntegerValueStopsTheLoad)
+{
+    setRow(4, kRowValues);
+    admin().exec("ALTER TABLE settings MODIFY `sec_lt` varchar(10) NOT NULL default '0'");
+    setRow(4, "sec_lt='x1'");
+    option->seg_active = SegmentationSet();
+    DataForm->settings.close();
+    try {
+        DataForm->LoadSegmentationSettings(4);
+        FAIL() << "no error";
+    } catch (const platform::db::DbError& e) {
+        EXPECT_TRUE(e.message().contains("x1")) << e.message().toStdString();
+    }
+    // Fields read before the bad one hold their new values, the rest their old ones.
+    EXPECT_EQ(option->seg_active.pri_segmented_feature, 6);
+    EXPECT_TRUE(option->seg_active.pri_lt);
+    EXPECT_FALSE(option->seg_active.smooth_feature);
+    EXPECT_DOUBLE_EQ(option->seg_active.hp_big, 0.0);
+}
+
+}  // namespace
