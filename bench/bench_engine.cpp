@@ -2,8 +2,10 @@
 //
 // - Song: a minute of the real recording (repeated) through the whole-file loop, beside the floor
 //   of the computation in the same run: per frame only the two 1024-point and one 512-point
-//   transforms and 512 logarithms. Counters: microseconds per frame of both, their ratio,
-//   frames per second and times real time.
+//   transforms and 512 logarithms. Counters: microseconds per frame of both (the fastest of the
+//   iterations, as other work on the machine only adds time), their ratio, frames per second
+//   and times real time. With the engine kept from file to file, as a window keeps it, and
+//   with a fresh engine that first has to map its memory.
 // - Length: the same song cut to 15, 30 and 60 s, to show the cost per frame stays flat.
 // - Memory: peak bytes held during a run per frame, and allocations made by the frame loop
 //   itself (none are expected: everything is made before the first frame).

@@ -124,7 +124,8 @@ void CKX_FeatureCalc::SegmentFrame(int N)
     }
 
     if (sound) {
-        if (syllable_frames == 1)
+        // A syllable starts at its second sound frame; one of a single frame at that frame.
+        if (syllable_frames == 0 || syllable_frames == 1)
             syllable.start_on = N;
         syllable_frames += 1;
         silence_run = 0;

@@ -277,6 +277,7 @@ TEST_F(Segmentation, EdgeCasesOfTheStatistics)
         ASSERT_EQ(calc.syllable_number, 1);
         const Features& r = calc.syllables[0];
         EXPECT_EQ(r.duration, 1);
+        EXPECT_EQ(r.start_on, 10); // its only frame, not a start left from before
         EXPECT_EQ(r.mean_pitch, 500);
         EXPECT_EQ(r.mean_FM, 100);
         EXPECT_EQ(r.mean_amplitude, 150);
