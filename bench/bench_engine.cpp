@@ -242,6 +242,16 @@ BENCHMARK(BM_EngineSong)
     ->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({2, 1})
     ->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Resident memory of the process (Linux).
+long long ResidentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+}
+
 // Peak memory of a run per frame, and allocations inside the frame loop.
 void BM_EngineMemory(benchmark::State& state)
 {
@@ -251,11 +261,16 @@ void BM_EngineMemory(benchmark::State& state)
         // The whole-file run: peak bytes held above what was held before it.
         CKX_FeatureCalc calc;
         const long long before = g_bytes.load();
+        const long long residentBefore = ResidentBytes();
         g_peak = before;
         RunFile(calc, fx.songFile[2]);
         const double peak = static_cast<double>(g_peak.load() - before);
-        state.counters["peak_bytes_per_frame"] = peak / calc.frames;
-        state.counters["peak_MB_60s"] = peak / 1e6;
+        // Allocated includes room reserved for contour candidates that a song does not use;
+        // resident is what the run's data really occupies once it is done.
+        state.counters["peak_allocated_bytes_per_frame"] = peak / calc.frames;
+        state.counters["peak_allocated_MB_60s"] = peak / 1e6;
+        state.counters["resident_bytes_per_frame"] =
+            static_cast<double>(ResidentBytes() - residentBefore) / calc.frames;
 
         // The frame loop on its own: windows fed from memory after the run is prepared.
         CKX_FeatureCalc loop;

@@ -219,7 +219,7 @@ bool CKX_FeatureCalc::BeginRun(float sample_rate, int samples, int slaves, int c
     sonogram_rows.assign(static_cast<size_t>(row_count) * 256, 0.0f);
     rows_allocated = true;
     // Room for the contour candidates of a song; only what is used is ever touched.
-    contour_candidates.reserve(static_cast<size_t>(frames_allocated) * 64);
+    contour_candidates.reserve(static_cast<size_t>(frames_allocated) * 32);
     candidate_count.assign(static_cast<size_t>(frames_allocated), 0);
     return true;
 }
