@@ -212,6 +212,8 @@ bool CKX_FeatureCalc::BeginRun(float sample_rate, int samples, int slaves, int c
     if (slave_count > 0) {
         slave_frames.assign(static_cast<size_t>(frames_allocated) * slave_count, SlaveFrame{});
         slave_frames_allocated = true;
+        if (slave_samples.size() < static_cast<size_t>(L))
+            slave_samples.resize(static_cast<size_t>(L));
     }
     ClearSyllableStats();
     row_count = std::min(frames_allocated + 2, kImageRows);
