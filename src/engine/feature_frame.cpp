@@ -53,48 +53,63 @@ bool CKX_FeatureCalc::CalcFrame()
     const bool noiseOn = o.noise_detect_on;
     float* sonogram = SonogramRow(f);
 
-    double P = 0, bandSum = 0, logSum = 0, low = 0, tdSum = 0, S1 = 0, S2 = 0;
-    double peakBinPower = 0, maxTd2 = 0, maxFd2 = 0;
-    int peakBin = 0;
+    // Power and the time and frequency derivatives of every analysed bin, and the first
+    // taper's power for the sonogram row.
+    const int sonogramBins = sonogram ? std::min(range, 256) : 0;
     for (int k = 0; k < range; ++k) {
         const double are = A[k].re, aim = A[k].im, bre = B[k].re, bim = B[k].im;
-        const double p = are * are + bre * bre + aim * aim + bim * bim;
-        const double td = -are * bre - aim * bim;
-        const double fd = aim * bre - are * bim;
-        power[k] = p;
-        time_deriv[k] = static_cast<float>(td);
-        freq_deriv[k] = static_cast<float>(fd);
-        if (sonogram && k < 256)
-            sonogram[k] = std::log(static_cast<float>(are * are + aim * aim) + 1.0f) * 3000.0f + 1.0f;
-        if (k >= minBin && k < maxBin && p != 0) {
-            const double td2 = td * td, fd2 = fd * fd;
-            if (td2 > maxTd2)
-                maxTd2 = td2;
-            if (fd2 > maxFd2)
-                maxFd2 = fd2;
-            if (p > peakBinPower) {
-                peakBinPower = p;
-                peakBin = k;
-            }
-            if (p > peak_power)
-                peak_power = static_cast<float>(p);
-            if (noiseOn && k < minPeakBin)
-                low += p;
-            P += p;
-            bandSum += p;
-            logSum += std::log(static_cast<float>(p));
-            const double D = fd2 + td2;
-            S1 += k * D;
-            S2 += D;
-            tdSum += td;
-        }
+        power[k] = are * are + bre * bre + aim * aim + bim * bim;
+        time_deriv[k] = static_cast<float>(-are * bre - aim * bim);
+        freq_deriv[k] = static_cast<float>(aim * bre - are * bim);
     }
+    for (int k = 0; k < sonogramBins; ++k)
+        sonogram[k] = A[k].re * A[k].re + A[k].im * A[k].im + 1.0f;
     // Bins beyond the analysed range are empty in this frame.
     for (int k = range; k < 512; ++k) {
         power[k] = 0;
         time_deriv[k] = 0;
         freq_deriv[k] = 0;
     }
+
+    // The band: bins k with min_freq_bin <= k < max_freq_bin that have power.
+    const int kLo = std::clamp(static_cast<int>(std::ceil(minBin)), 0, range);
+    const int kHi = std::clamp(static_cast<int>(std::ceil(maxBin)), kLo, range);
+    double P = 0, low = 0, tdSum = 0, S1 = 0, S2 = 0;
+    double peakBinPower = 0, maxTd2 = 0, maxFd2 = 0;
+    int peakBin = 0;
+    // ln of the band's powers, summed as the logarithm of their product: binary exponents
+    // added up, mantissas (in [0.5, 1), at most 512 of them, so no underflow) multiplied.
+    long long exponentSum = 0;
+    double mantissaProduct = 1;
+    for (int k = kLo; k < kHi; ++k) {
+        const double p = power[k];
+        if (p == 0)
+            continue;
+        const double td = time_deriv[k], fd = freq_deriv[k];
+        const double td2 = td * td, fd2 = fd * fd;
+        maxTd2 = std::max(maxTd2, td2);
+        maxFd2 = std::max(maxFd2, fd2);
+        if (p > peakBinPower) {
+            peakBinPower = p;
+            peakBin = k;
+        }
+        if (noiseOn && k < minPeakBin)
+            low += p;
+        P += p;
+        const double D = fd2 + td2;
+        S1 += k * D;
+        S2 += D;
+        tdSum += td;
+        int e;
+        mantissaProduct *= std::frexp(p, &e);
+        exponentSum += e;
+    }
+    if (peakBinPower > peak_power)
+        peak_power = static_cast<float>(peakBinPower);
+    const double bandSum = P;
+    const double logSum = exponentSum * 0.69314718055994530942 + std::log(mantissaProduct);
+    for (int k = 0; k < sonogramBins; ++k)
+        sonogram[k] = std::log(sonogram[k]) * 3000.0f + 1.0f;
     if (sonogram)
         for (int k = range; k < 256; ++k)
             sonogram[k] = 1.0f;
