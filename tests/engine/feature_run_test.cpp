@@ -187,3 +187,30 @@ TEST_F(FileRuns, ARecordedSongGivesItsSyllables)
         }
     }
 }
+
+TEST_F(FileRuns, ASecondFileShowsNothingOfTheFirst)
+{
+    option->accept_all_files = true;
+    SegmentByAmplitude(30);
+    CKX_FeatureCalc calc;
+    calc.SetDrawWindows(1);
+    AnalyseWave(calc, Write(Harmonics(44100, 44100, 700, 5, 8000), "long.wav"));
+    const int longFrames = calc.frames;
+    calc.power[10] = 1e6;
+    calc.AddWindowSlice();
+    ASSERT_EQ(calc.deriv_image.SliceCount(), 1);
+    AnalyseWave(calc, Write(Noise(8000, 2, 4), "short.wav"));
+    EXPECT_LT(calc.frames, longFrames / 4);
+    EXPECT_EQ(calc.deriv_image.SliceCount(), 0);
+    EXPECT_EQ(calc.syllable_number, 0);
+    EXPECT_EQ(calc.max_syll_dur, 0);
+    EXPECT_EQ(calc.max_bout_dur, 0);
+    // Every per-frame value past the short file's frames is 0, none is left from the first.
+    for (const std::vector<float>* v : {&calc.amplitude, &calc.pitch, &calc.entropy, &calc.FM,
+                                        &calc.continuity_t, &calc.slope, &calc.DAS})
+        for (size_t i = static_cast<size_t>(calc.frames) + 1; i < v->size(); ++i)
+            EXPECT_EQ((*v)[i], 0) << i;
+    for (size_t i = 0; i < calc.sound_frames.size(); ++i)
+        EXPECT_EQ(calc.sound_frames[i], 0) << i;
+    EXPECT_LT(calc.amplitude.size(), static_cast<size_t>(longFrames));
+}
