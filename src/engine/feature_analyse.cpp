@@ -127,10 +127,12 @@ int CKX_FeatureCalc::CalcRange(CWavIterator* const* readers, int slaves, int fir
     RunPlan plan;
     plan.whole = false;
     plan.start = static_cast<int64_t>(first_frame * static_cast<double>(option->advance_window));
-    plan.end_sample = end_sample;
+    // Windows start inside the file.
+    plan.end_sample = std::min<int64_t>(end_sample, readers[0]->SampleCount() - 1);
     // The frames of the page: windows from the page's start on, one advance apart, while they
-    // start at or before end_sample; at most kPageFrames - 1 of them.
-    int64_t count = end_sample >= plan.start ? (end_sample - plan.start) / advance + 1 : 0;
+    // start at or before the end sample; at most kPageFrames - 1 of them.
+    int64_t count =
+        plan.end_sample >= plan.start ? (plan.end_sample - plan.start) / advance + 1 : 0;
     count = std::min<int64_t>(count, kPageFrames - 1);
     plan.alloc_samples = static_cast<int>(count * advance);
     plan.capacity = static_cast<int>(count) + 1;
