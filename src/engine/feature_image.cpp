@@ -53,6 +53,15 @@ uint32_t blend(uint32_t pixel, int colour, int alpha)
     return out;
 }
 
+// The pixel rows of a 32-bit picture, top first.
+std::vector<uint32_t*> scanLines(QImage& image)
+{
+    std::vector<uint32_t*> rows(static_cast<size_t>(image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        rows[static_cast<size_t>(y)] = reinterpret_cast<uint32_t*>(image.scanLine(y));
+    return rows;
+}
+
 // Curve lines whose start follows the column before (the pitch, principal-frequency and DAS
 // lines are short marks of their own in every column).
 constexpr int kJoinedAtStart[] = {0, 1, 2, 5, 6, 7, 8, 11, 12, 13, 14, 15};
@@ -103,13 +112,6 @@ int CKX_FeatureImage::SegmentationFeatureColour(int feature)
     }
 }
 
-int8_t CKX_FeatureImage::Quantise(int16_t value, float divisor)
-{
-    const float q = std::trunc(static_cast<float>(value) / divisor);
-    if (std::isnan(q))
-        return 0;
-    return static_cast<int8_t>(std::clamp(q, -126.0f, 126.0f));
-}
 
 bool CKX_FeatureImage::PrepareRange(int& from, int& to) const
 {
@@ -161,6 +163,7 @@ void CKX_FeatureImage::RenderImage(int from, int to, QImage& picture)
     if (height < 1)
         return;
     QImage image(width, height, QImage::Format_RGB32);
+    const std::vector<uint32_t*> row = scanLines(image);
 
     lines[kSmoothedFeature].colour = SegmentationFeatureColour(set.primary_feature);
     const CKX_FeatImgSlice& first = *slices_[static_cast<size_t>(from)];
@@ -169,74 +172,93 @@ void CKX_FeatureImage::RenderImage(int from, int to, QImage& picture)
     lines[kSyllableMark].from_y = 0;
     lines[kBoutMark].from_y = 0;
 
-    // The lines drawn over one column, in drawing order, with their spans.
+    // Columns are prepared in blocks (grey steps and the spans of the lines drawn over them, in
+    // drawing order), then written row by row, so that the picture is filled line after line.
     struct Span {
         int lo, hi, colour, alpha;
     };
-    Span active[line_count];
+    constexpr int kBlock = 16;
+    int8_t grey[kBlock][256];
+    Span active[kBlock][line_count];
+    int spans[kBlock];
 
-    for (int c = 0; c < width; ++c) {
-        const int s = from + c;
-        CKX_FeatImgSlice& slice = *slices_[static_cast<size_t>(s)];
-        for (int i = 0; i < set.rows; ++i)
-            column_[i] = Quantise(slice.rows[i], scale);
-        uint8_t syllable = 0, bout = 0;
-        ColumnFlags(s, set.save_memory, syllable, bout);
-        slice.bout_mark = bout;
+    for (int c0 = 0; c0 < width; c0 += kBlock) {
+        const int block = std::min(kBlock, width - c0);
+        for (int b = 0; b < block; ++b) {
+            const int s = from + c0 + b;
+            CKX_FeatImgSlice& slice = *slices_[static_cast<size_t>(s)];
+            for (int i = 0; i < set.rows; ++i)
+                grey[b][i] = Quantise(slice.rows[i], scale);
+            uint8_t syllable = 0, bout = 0;
+            ColumnFlags(s, set.save_memory, syllable, bout);
+            slice.bout_mark = bout;
 
-        const int16_t* f = slice.feature_rows;
-        for (int i = 0; i < 16; ++i)
-            lines[i].to_y = f[i];
-        lines[kPitch].from_y = clamp16(f[kPitch] - 1);
-        lines[kPitch].to_y = clamp16(f[kPitch] + 1);
-        lines[kPrincipalFrequency].from_y = clamp16(f[kPrincipalFrequency] - 1);
-        lines[kPrincipalFrequency].to_y = clamp16(f[kPrincipalFrequency] + 1);
-        lines[kDAS].from_y = clamp16(f[kDAS] + 50);
-        lines[kDAS].to_y = clamp16(f[kDAS] + 52);
-        lines[kSyllableMark].to_y = 10;
-        lines[kBoutMark].to_y = 2;
+            const int16_t* f = slice.feature_rows;
+            for (int i = 0; i < 16; ++i)
+                lines[i].to_y = f[i];
+            lines[kPitch].from_y = clamp16(f[kPitch] - 1);
+            lines[kPitch].to_y = clamp16(f[kPitch] + 1);
+            lines[kPrincipalFrequency].from_y = clamp16(f[kPrincipalFrequency] - 1);
+            lines[kPrincipalFrequency].to_y = clamp16(f[kPrincipalFrequency] + 1);
+            lines[kDAS].from_y = clamp16(f[kDAS] + 50);
+            lines[kDAS].to_y = clamp16(f[kDAS] + 52);
+            lines[kSyllableMark].to_y = 10;
+            lines[kBoutMark].to_y = 2;
 
-        int n = 0;
-        auto add = [&](int i) {
-            const CKX_Line& l = lines[i];
-            if (!l.visible)
-                return;
-            active[n++] = {std::min<int>(l.from_y, l.to_y), std::max<int>(l.from_y, l.to_y),
-                           l.colour, l.alpha};
-        };
-        auto addCurves = [&](bool with_smoothed) {
-            for (int i : {1, 0, 2, 12, 3, 4, 5, 6, 7, 8})
-                add(i);
-            if (with_smoothed)
-                add(kSmoothedFeature);
-            add(kFeatureMinusThreshold);
-            add(kPrincipalFrequency);
-            if (f[kDAS] >= -49)
-                add(kDAS);
-            add(kPitch10Hz);
-        };
-        if (set.adapt_thresh)
-            add(kThreshold);
-        if (syllable)
-            add(kSyllableMark);
-        if (set.show_feature_curve)
-            addCurves(false);
-        else if (syllable)
-            addCurves(set.smooth_feature);
-        if (bout)
-            add(kBoutMark);
+            int n = 0;
+            auto add = [&](int i) {
+                const CKX_Line& l = lines[i];
+                if (!l.visible)
+                    return;
+                active[b][n++] = {std::min<int>(l.from_y, l.to_y), std::max<int>(l.from_y, l.to_y),
+                                  l.colour, l.alpha};
+            };
+            auto addCurves = [&](bool with_smoothed) {
+                for (int i : {1, 0, 2, 12, 3, 4, 5, 6, 7, 8})
+                    add(i);
+                if (with_smoothed)
+                    add(kSmoothedFeature);
+                add(kFeatureMinusThreshold);
+                add(kPrincipalFrequency);
+                if (f[kDAS] >= -49)
+                    add(kDAS);
+                add(kPitch10Hz);
+            };
+            if (set.adapt_thresh)
+                add(kThreshold);
+            if (syllable)
+                add(kSyllableMark);
+            if (set.show_feature_curve)
+                addCurves(false);
+            else if (syllable)
+                addCurves(set.smooth_feature);
+            if (bout)
+                add(kBoutMark);
+            spans[b] = n;
+
+            for (int i : kJoinedAfter)
+                lines[i].from_y = clamp16(f[i] - 3);
+        }
 
         for (int r = 0; r < height; ++r) {
             const int d = r * set.step;
-            uint32_t px = 0xFF000000u | static_cast<uint32_t>(palette[column_[d] & 255]);
-            for (int k = 0; k < n; ++k)
-                if (d >= active[k].lo && d <= active[k].hi)
-                    px = blend(px, active[k].colour, active[k].alpha);
-            reinterpret_cast<uint32_t*>(image.scanLine(height - 1 - r))[c] = px;
+            uint32_t* out = row[static_cast<size_t>(height - 1 - r)] + c0;
+            for (int b = 0; b < block; ++b)
+                out[b] = 0xFF000000u | static_cast<uint32_t>(palette[grey[b][d] & 255]);
         }
-
-        for (int i : kJoinedAfter)
-            lines[i].from_y = clamp16(f[i] - 3);
+        // Each line over the pixel rows of its span, in drawing order, so a pixel under
+        // several lines takes them in that order.
+        for (int b = 0; b < block; ++b) {
+            for (int k = 0; k < spans[b]; ++k) {
+                const Span& sp = active[b][k];
+                const int first = std::max(0, (std::max(sp.lo, 0) + set.step - 1) / set.step);
+                const int last = std::min(height - 1, sp.hi < 0 ? -1 : sp.hi / set.step);
+                for (int r = first; r <= last; ++r) {
+                    uint32_t& px = row[static_cast<size_t>(height - 1 - r)][c0 + b];
+                    px = blend(px, sp.colour, sp.alpha);
+                }
+            }
+        }
     }
     picture = std::move(image);
 }
@@ -270,13 +292,14 @@ void CKX_FeatureImage::RenderPlainImage(int from, int to, QImage& picture)
     if (height < 1)
         return;
     QImage image(width, height, QImage::Format_RGB32);
+    const std::vector<uint32_t*> row = scanLines(image);
     for (int c = 0; c < width; ++c) {
         const CKX_FeatImgSlice& slice = *slices_[static_cast<size_t>(from + c)];
         for (int i = 0; i < half; ++i)
             column_[i] = Quantise(slice.rows[i], scale);
         for (int r = 0; r < height; ++r) {
             const int d = r * set.step;
-            reinterpret_cast<uint32_t*>(image.scanLine(height - 1 - r))[c] =
+            row[static_cast<size_t>(height - 1 - r)][c] =
                 0xFF000000u | static_cast<uint32_t>(palette[column_[d] & 255]);
         }
     }

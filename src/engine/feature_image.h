@@ -139,7 +139,13 @@ public:
     // The colour of the smoothed-feature line for a primary segmentation feature.
     static int SegmentationFeatureColour(int feature);
     // A row value as a signed grey step: value / divisor truncated and held at -126 .. 126.
-    static int8_t Quantise(int16_t value, float divisor);
+    static int8_t Quantise(int16_t value, float divisor)
+    {
+        const float q = static_cast<float>(value) / divisor;
+        if (!(q == q))
+            return 0;  // 0 / 0
+        return static_cast<int8_t>(q >= 126.0f ? 126.0f : q <= -126.0f ? -126.0f : q);
+    }
 
 private:
     // Cuts [from, to) to the columns held; false when no column is left.

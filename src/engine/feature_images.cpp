@@ -19,11 +19,11 @@ int16_t row16(double v)
 }
 
 // A spectral row value: truncated and held at -32766 .. 32766; a value that is not finite is 0.
-int16_t spectral(double v)
+inline int16_t spectral(float v)
 {
-    if (!std::isfinite(v))
+    if (!(v - v == 0.0f))  // infinite or not a number
         return 0;
-    return static_cast<int16_t>(std::clamp(std::trunc(v), -32766.0, 32766.0));
+    return static_cast<int16_t>(v >= 32766.0f ? 32766.0f : v <= -32766.0f ? -32766.0f : v);
 }
 
 }  // namespace
@@ -110,11 +110,14 @@ void CKX_FeatureCalc::AddImageSlices(int k)
     const float* d = DerivRow(k);
     const float* s = SonogramRow(k);
     const uint8_t* c = ContourMapRow(k);
-    for (int j = 1; j < 256; ++j) {
-        deriv->rows[j] = d ? spectral(d[j] * g) : 0;
-        sonogram->rows[j] = s ? spectral(64000.0 - s[j]) : 0;
+    if (d)
+        for (int j = 1; j < 256; ++j)
+            deriv->rows[j] = spectral(d[j] * g);
+    if (s)
+        for (int j = 1; j < 256; ++j)
+            sonogram->rows[j] = spectral(64000.0f - s[j]);
+    for (int j = 1; j < 256; ++j)
         contour->rows[j] = c && c[j] ? -32766 : 32766;
-    }
     deriv_image.AddSlice(std::move(deriv));
     sonogram_image.AddSlice(std::move(sonogram));
     contour_image.AddSlice(std::move(contour));
