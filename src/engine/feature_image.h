@@ -88,6 +88,9 @@ public:
     // Columns refused since the last Clear because the image was full: a sound longer than
     // the image shows only its beginning.
     int DroppedSlices() const { return dropped_; }
+    bool Full() const { return SliceCount() >= capacity; }
+    // Counts columns a full image was not given (they would have been dropped).
+    void NoteDropped(int count) { dropped_ += count > 0 ? count : 0; }
 
     // Renders every column, with the overlay lines, into the picture (or the control).
     void Draw(QImage& picture);

@@ -41,6 +41,12 @@ void CKX_FeatureCalc::BuildImages()
     const bool save_memory = option->save_memory;
     int added = 0;
     for (int k = 1; k < frame; ++k) {
+        if (deriv_image.Full()) {
+            // A longer sound shows its beginning; the images count the frames left out.
+            for (CKX_FeatureImage* image : {&deriv_image, &sonogram_image, &contour_image})
+                image->NoteDropped(frame - k);
+            break;
+        }
         if (!save_memory) {
             AddImageSlices(k);
         } else if (k % 5 == 0 && added < 633) {

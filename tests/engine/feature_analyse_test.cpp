@@ -222,6 +222,25 @@ TEST_F(FileRun, ATrailingSyllableIsKeptOnlyWhenLongerThanTheShortest)
     }
 }
 
+TEST_F(FileRun, ALongerSoundShowsItsBeginningAndSaysHowMuchIsCut)
+{
+    CKX_FeatureCalc calc;
+    ASSERT_TRUE(calc.BeginRun(44100, 12001 * 44, 0, 12001));
+    calc.frame = 12000;
+    calc.draw_images = 1;
+    calc.amplitude[10000] = 21;
+    calc.BuildImages();
+    for (const CKX_FeatureImage* image :
+         {calc.DerivImage(), calc.SonogramImage(), calc.ContourImage()}) {
+        EXPECT_EQ(image->SliceCount(), 10000);
+        EXPECT_EQ(image->DroppedSlices(), 1999);
+    }
+    EXPECT_EQ(calc.DerivImage()->Slice(9999).feature_rows[CKX_FeatureImage::kAmplitude], 42);
+    QImage picture;
+    calc.DerivImage()->RenderImage(9990, 20000, picture);
+    EXPECT_EQ(picture.width(), 10);
+}
+
 TEST_F(FileRun, ImageColumnsFollowTheFrameValues)
 {
     CKX_FeatureCalc calc;
@@ -286,9 +305,11 @@ TEST_F(FileRun, SaveMemoryKeepsEveryFifthFrameUpTo633Columns)
     ASSERT_EQ(calc.DerivImage()->SliceCount(), 633);
     EXPECT_EQ(calc.DerivImage()->Slice(0).feature_rows[CKX_FeatureImage::kAmplitude], 14);
     EXPECT_EQ(calc.DerivImage()->Slice(632).feature_rows[CKX_FeatureImage::kAmplitude], 18);
+    EXPECT_EQ(calc.DerivImage()->DroppedSlices(), 0);
     option->save_memory = false;
     calc.BuildImages();
     EXPECT_EQ(calc.DerivImage()->SliceCount(), 9999);
+    EXPECT_EQ(calc.DerivImage()->DroppedSlices(), 0);
     calc.draw_images = 0;
     calc.BuildImages();
     EXPECT_EQ(calc.DerivImage()->SliceCount(), 0);
