@@ -238,21 +238,26 @@ void CKX_FeatureCalc::EndOfFile(int channel)
         file_name = platform::fileNameOf(o.sound_file[0]);
     }
 
-    // The syllables of the file (the rejected path of the raw-feature writer empties them).
-    {
+    // The file's rows, together or not at all. The syllables are those of the file (the
+    // rejected path of the raw-feature writer drops them).
+    auto pending = [&] {
+        return std::min<int>(std::max(syllable_number, 0), static_cast<int>(syllables.size()));
+    };
+    const bool syllable_rows = o.save_syllables && !o.slave_columns;
+    if (o.save_raw_features || (syllable_rows && pending() > 0)) {
         FileTransaction transaction;
         if (o.save_raw_features)
             WriteRawFeatures(false);
-        if (o.save_syllables && !o.slave_columns) {
-            const int n = std::min<int>(std::max(syllable_number, 0), static_cast<int>(syllables.size()));
-            for (int i = 0; i < n; ++i) {
+        if (syllable_rows) {
+            const int rows = pending();
+            for (int i = 0; i < rows; ++i) {
                 syllable = syllables[static_cast<size_t>(i)];
                 SaveSyllableRow();
             }
         }
         transaction.Commit();
     }
-    const int n = std::min<int>(std::max(syllable_number, 0), static_cast<int>(syllables.size()));
+    const int n = pending();
     if (o.save_syllables && n > 0) {
         o.file_syllable_count += static_cast<float>(n);
         syllable = syllables[static_cast<size_t>(n - 1)];
