@@ -245,17 +245,26 @@ void CKX_FeatureCalc::EndOfFile(int channel)
     };
     const bool syllable_rows = o.save_syllables && !o.slave_columns;
     if (o.save_raw_features || (syllable_rows && pending() > 0)) {
-        FileTransaction transaction;
-        if (o.save_raw_features)
-            WriteRawFeatures(false);
-        if (syllable_rows) {
-            const int rows = pending();
-            for (int i = 0; i < rows; ++i) {
-                syllable = syllables[static_cast<size_t>(i)];
-                SaveSyllableRow();
+        // What the writers change besides the rows goes back too when the rows do.
+        const int kept_raw_time = raw_time;
+        const int kept_frames_saved = o.frames_saved;
+        try {
+            FileTransaction transaction;
+            if (o.save_raw_features)
+                WriteRawFeatures(false);
+            if (syllable_rows) {
+                const int rows = pending();
+                for (int i = 0; i < rows; ++i) {
+                    syllable = syllables[static_cast<size_t>(i)];
+                    SaveSyllableRow();
+                }
             }
+            transaction.Commit();
+        } catch (...) {
+            raw_time = kept_raw_time;
+            o.frames_saved = kept_frames_saved;
+            throw;
         }
-        transaction.Commit();
     }
     const int n = pending();
     if (o.save_syllables && n > 0) {

@@ -170,11 +170,12 @@ TEST_F(OutputTest, AFailedStatementLeavesNoRowsAndTheSoundFileInPlace)
     EXPECT_EQ(count("raw_b12_40"), 0);
     EXPECT_TRUE(QFileInfo::exists(input));
 
-    // The same file goes through once the tables are right.
+    // The same file goes through once the tables are right, with the times it would have had.
     option->syllable_table = QStringLiteral("syll_b12");
     calc.EndOfFile(1);
     EXPECT_EQ(count("file_table"), 1);
     EXPECT_EQ(count("syll_b12"), 4);
+    EXPECT_EQ(admin().scalar("SELECT MIN(time) FROM raw_b12_40").toInt(), 367200000 + 10);
     EXPECT_FALSE(QFileInfo::exists(input));
 }
 
