@@ -12,7 +12,6 @@
 // - Steady tone: a minute of one steady tone, where the duration of acoustic states (DAS) looks
 //   at every pair of frames; timed as a whole and on its own.
 #include "engine/feature_calc.h"
-#include "engine/feature_run.h"
 #include "engine/option.h"
 #include "engine/wav_iterator.h"
 #include "platform/fft.h"
@@ -164,7 +163,7 @@ double RunFile(CKX_FeatureCalc& calc, const QString& path)
         std::abort();
     CWavIterator* readers[] = {&reader};
     const auto t0 = Clock::now();
-    AnalyseWholeFile(calc, readers, 0);
+    calc.Calc(readers, 0);
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 

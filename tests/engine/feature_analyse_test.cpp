@@ -1,7 +1,6 @@
 // Runs over whole files and pages, the images a run builds, the trailing syllable of a file, the
 // rhythm spectrum, and the filing of sound files by the end-of-file step.
 #include "engine/feature_calc.h"
-#include "engine/feature_run.h"
 #include "engine/option.h"
 #include "engine/tapers.h"
 #include "engine/wav_iterator.h"
@@ -97,7 +96,7 @@ TEST_F(FileRun, ShortAndSilentFiles)
     }
 }
 
-TEST_F(FileRun, AWholeFileRunMatchesTheEngineLoopAndFillsTheImages)
+TEST_F(FileRun, DrawingTheImagesChangesNoFeature)
 {
     const QString path = Write(SongOf(44100), "song.wav");
     CKX_FeatureCalc calc;
@@ -107,7 +106,7 @@ TEST_F(FileRun, AWholeFileRunMatchesTheEngineLoopAndFillsTheImages)
     CWavIterator reader;
     ASSERT_NE(reader.Open(path), CWavIterator::kOpenFailed);
     CWavIterator* readers[] = {&reader};
-    ASSERT_EQ(AnalyseWholeFile(plain, readers, 0), 1);
+    ASSERT_EQ(plain.Calc(readers, 0), 1);
 
     ASSERT_EQ(calc.frames, plain.frames);
     ASSERT_EQ(calc.syllable_number, plain.syllable_number);

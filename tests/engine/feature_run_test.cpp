@@ -2,7 +2,6 @@
 // YIN pitch track, and the analysis of a real recording.
 #include "feature_test_util.h"
 
-#include "engine/feature_run.h"
 #include "engine/wav_iterator.h"
 
 #include <QTemporaryDir>
@@ -156,7 +155,7 @@ TEST_F(FileRuns, ARecordedSongGivesItsSyllables)
         ASSERT_NE(reader.Open(QString(VIRELLE_TEST_DATA) + "/" + name), CWavIterator::kOpenFailed);
         const double rate = reader.SampleRate();
         CWavIterator* readers[] = {&reader};
-        AnalyseWholeFile(calc, readers, 0);
+        calc.Calc(readers, 0);
         EXPECT_EQ(option->error_code_text, "0");
         EXPECT_GE(calc.syllable_number, count * 3 / 4);
         EXPECT_LE(calc.syllable_number, count * 3 / 2);

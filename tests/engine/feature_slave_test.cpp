@@ -2,7 +2,6 @@
 // unmeasured channels, the thinned trace, and the independence of the master's features.
 #include "feature_test_util.h"
 
-#include "engine/feature_run.h"
 #include "engine/wav_iterator.h"
 
 #include <QTemporaryDir>
@@ -37,7 +36,7 @@ protected:
             EXPECT_NE(readers.back()->Open(path), CWavIterator::kOpenFailed);
             pointers.push_back(readers.back().get());
         }
-        return AnalyseWholeFile(calc, pointers.data(), static_cast<int>(slaves.size()));
+        return calc.Calc(pointers.data(), static_cast<int>(slaves.size()));
     }
 
     // Where the window of frame f starts with an advance of 44 (one more sample after every

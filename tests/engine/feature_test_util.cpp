@@ -1,6 +1,5 @@
 #include "feature_test_util.h"
 
-#include "engine/feature_run.h"
 #include "engine/wav_iterator.h"
 
 #include <QFile>
@@ -163,7 +162,7 @@ int AnalyseWave(CKX_FeatureCalc& calc, const QString& path)
         return -1;
     }
     CWavIterator* readers[] = {&reader};
-    return AnalyseWholeFile(calc, readers, 0);
+    return calc.Calc(readers, 0);
 }
 
 RefFrame ReferenceFrame(const float* window, int L, const std::vector<float>& taper1,
