@@ -1,0 +1,237 @@
+// Re-segmentation of raw-feature tables: choosing the tables and the syllable table the new
+// syllables go to, and the run that reads the rows in chunks, one chunk per idle event.
+#include "processing/ui/batchwindow.h"
+
+#include "engine/option.h"
+#include "engine/ui/radiogroup.h"
+#include "frame/dataform.h"
+#include "platform/dialogs.h"
+#include "processing/raw_resegment.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+
+void Tbatch::raw_to_syllClick()
+{
+    raw_mode = true;
+    Reveal(raw2syll);
+    ListRawTables();
+    batch_controls->setCurrentWidget(raw2syll);
+    file_panel->setVisible(true);
+    file_panel->setCurrentWidget(select_tables);
+}
+
+void Tbatch::ListRawTables()
+{
+    if (!DataForm)
+        return;
+    DataForm->ListAllTables();
+    tables->clear();
+    platform::db::Query& q = DataForm->MyQuery1;
+    for (q.first(); !q.eof(); q.next()) {
+        const QString name = q.field(0).asString();
+        if (name.startsWith(QLatin1String("raw")))
+            tables->addItem(name);
+    }
+    if (tables->count() > 0)
+        tables->setCurrentRow(0);
+}
+
+void Tbatch::open_raw_tableClick()
+{
+    if (!DataForm)
+        return;
+    DataForm->openTableClick();
+    ListRawTables();
+}
+
+void Tbatch::tablesClick()
+{
+    if (!DataForm || !tables->currentItem())
+        return;
+    raw_recs->setText(QString::number(DataForm->CountRecords(tables->currentItem()->text())));
+}
+
+void Tbatch::addClick()
+{
+    // In list order, whatever order they were selected in.
+    for (int i = 0; i < tables->count(); ++i)
+        if (tables->item(i)->isSelected())
+            table_batch_list->addItem(tables->item(i)->text());
+}
+
+void Tbatch::RemoveSelectedBatchTable()
+{
+    delete table_batch_list->takeItem(table_batch_list->currentRow());
+}
+
+void Tbatch::table_batch_listMouseDown()
+{
+    if (!table_batch_list->currentItem())
+        return;
+    OpenNextRawTable();
+    DayFromTableName();
+}
+
+void Tbatch::table_batch_listClick()
+{
+    if (!DataForm || !table_batch_list->currentItem())
+        return;
+    OpenNextRawTable();
+    raw_recs->setText(QString::number(DataForm->CountRecords(table_batch_list->currentItem()->text())));
+    raw_rows_plotted = false;
+    DrawRawTableFeature();
+}
+
+void Tbatch::show_rawtosylltablesClick()
+{
+    sonogram->setTabVisible(sonogram->indexOf(table_features), true);
+    sonogram->setTabVisible(sonogram->indexOf(sonogram_display), false);
+    sonogram->setVisible(true);
+    sonogram->setCurrentWidget(table_features);
+    if (table_batch_list->count() > 0) {
+        table_batch_list->setCurrentRow(0);
+        table_batch_listClick();
+    }
+    create_tables_panel->setVisible(true);
+    ShowDestinationTable();
+    RevealAndShow(segmentation);
+}
+
+void Tbatch::open_file_tableClick()
+{
+    if (!DataForm)
+        return;
+    DataForm->openTableClick();
+    DataForm->file_table_name = DataForm->current_table->tableName();
+    file_index_table->setText(DataForm->file_table_name);
+}
+
+void Tbatch::create_syllable_tableClick()
+{
+    // The new syllables go to a table the user names here ("syll_" + the name).
+    if (!DataForm || !option)
+        return;
+    DataForm->current_table = &DataForm->Records;
+    const QString before = DataForm->current_table->tableName();
+    DataForm->new_tableClick();
+    const QString after = DataForm->current_table->tableName();
+    if (after != before || DataForm->HasTable(after)) {
+        if (after != before) {
+            DataForm->AddCommentsColumn(after);
+            option->syllable_table = after;
+        }
+    }
+    ShowDestinationTable();
+}
+
+void Tbatch::choose_syllable_tableClick()
+{
+    if (!DataForm || !option)
+        return;
+    DataForm->current_table = &DataForm->Records;
+    const QString before = DataForm->current_table->tableName();
+    DataForm->openTableClick();
+    const QString after = DataForm->current_table->tableName();
+    if (after != before) {
+        DataForm->AddCommentsColumn(after);
+        option->syllable_table = after;
+    }
+    ShowDestinationTable();
+}
+
+void Tbatch::ShowDestinationTable()
+{
+    const QString t = option ? option->syllable_table : QString();
+    if (t.isEmpty() || !DataForm || !DataForm->HasTable(t)) {
+        RecordFile1->setText(QStringLiteral("No table!!!!"));
+        RecordsNum->setText(QStringLiteral("--"));
+        return;
+    }
+    RecordFile1->setText(t);
+    RecordsNum->setText(QString::number(DataForm->CountRecords(t)));
+}
+
+void Tbatch::done_rawtosyllClick()
+{
+    resegment->setVisible(true);
+}
+
+void Tbatch::BitBtn10Click()
+{
+    const QString cr(QChar('\r'));
+    ui::messageBox(
+        QStringLiteral("Once you analyzed sound data and saved the raw features in a binary file ")
+            + cr + QStringLiteral("you may use that file to re-analyze your data very quickly. ")
+            + cr + QStringLiteral(" ") + cr
+            + QStringLiteral("For example, you may want to re-segment your sound to syllables "
+                             "using a variety ")
+            + cr
+            + QStringLiteral("of parameter setting (e.i., using differet values of 'derivative "
+                             "power threshold ")
+            + cr
+            + QStringLiteral("Perfoming this analysis on the binary files (as opposed to the "
+                             "sound files) can save ")
+            + cr + QStringLiteral("about 90% of the computation time."),
+        QStringLiteral("Batch"), ui::btnOk, ui::Icon::Information);
+}
+
+void Tbatch::OpenNextRawTable()
+{
+    if (!DataForm || !option || !table_batch_list->currentItem())
+        return;
+    TDataForm& d = *DataForm;
+    option->move_sound_files = false;
+    raw_table_name = table_batch_list->currentItem()->text();
+    raw_table_rows = d.CountRecords(raw_table_name);
+    raw_database = d.MyConnection1.database();
+    d.OpenRawScan(raw_database, raw_table_name);
+}
+
+void Tbatch::DayFromTableName()
+{
+    if (!option || !table_batch_list->currentItem())
+        return;
+    option->day = rawresegment::DayFromTableName(table_batch_list->currentItem()->text());
+}
+
+void Tbatch::resegmentClick()
+{
+    if (!option || !DataForm)
+        return;
+    if (table_batch_list->count() == 0) {
+        ui::messageBox(QStringLiteral("Please add the raw feature tables to the yellow box."),
+                       QStringLiteral("Batch"), ui::btnOk, ui::Icon::Warning);
+        return;
+    }
+    if (option->syllable_table.isEmpty() || !DataForm->HasTable(option->syllable_table)) {
+        ui::messageBox(QStringLiteral("Please create or choose the syllable table the new "
+                                      "syllables go to."),
+                       QStringLiteral("Batch"), ui::btnOk, ui::Icon::Warning);
+        return;
+    }
+    if (table_batch_list->currentRow() < 0)
+        table_batch_list->setCurrentRow(0);
+    breakIt->setEnabled(true);
+    tally.syllable_total = 0;
+    counter->setText(QStringLiteral("0"));
+    if (save1->itemIndex() == 1)
+        save1Click();
+    else
+        save1->setItemIndex(1);
+    option->slave_columns = false;
+    option->alloc_frame_buffers = false;
+    OpenNextRawTable();
+    SetLight(true);
+    status->setText(QStringLiteral("executing batch"));
+    st->repaint();
+    status->repaint();
+    batch_controls->setCurrentWidget(progress);
+    DayFromTableName();
+    ResetRawScanState();
+    BeginResegmentation();
+    running = true;
+}
