@@ -303,7 +303,7 @@ protected:
                      "entropy_thresh=100, sec_segmented_feature=6, smooth_feature=1, "
                      "adapt_thresh=1, hp_small=20, hp_big=700, sec_segmentation=1, sec_logic=1, "
                      "display_contrast=1200, fine_segmentation=0, FFT_window=512, "
-                     "advance_window=88, frequency_range=3 WHERE num=1");
+                     "advance_window=88, frequency_range=3, hatching_date='2007-05-01' WHERE num=1");
     }
 };
 
@@ -327,6 +327,8 @@ TEST_F(BatchWindowWithSettings, ControlsComeFromSettingsRow1)
     EXPECT_FLOAT_EQ(option->seg_active.deriv_thresh, 80);
     EXPECT_EQ(option->seg_active.sec_logic, 1);
     EXPECT_DOUBLE_EQ(option->seg_active.hp_small, 2000);
+    EXPECT_EQ(w->hatched->date(), QDate(2007, 5, 1));
+    EXPECT_EQ(w->reference_date, 39203);
     EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty());
 }
 

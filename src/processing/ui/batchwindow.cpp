@@ -128,6 +128,7 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner)
     ConnectHandlers();
     ConnectSegmentationHandlers();
 
+    reference_date = static_cast<int>(QDate(1899, 12, 30).daysTo(hatched->date()));
     deriv_val->setValue(125 - derivTB->value());
     ReadSettingsRow1();
 
@@ -236,6 +237,14 @@ void Tbatch::ReadSettingsRow1()
         hp_bigChange();
         hp_small->setValue(d.ReadSettingInt(1, QStringLiteral("hp_small")));
         hp_smallChange();
+        // The batch's reference time as it was kept (the date picker does not write it back).
+        const QDate reference = QDate::fromString(
+            d.ReadSettingText(1, QStringLiteral("hatching_date")).left(10), Qt::ISODate);
+        if (reference.isValid()) {
+            const QSignalBlocker quiet(hatched);
+            hatched->setDate(reference);
+            reference_date = static_cast<int>(QDate(1899, 12, 30).daysTo(reference));
+        }
     } catch (const std::exception&) {
         ui::messageBox(QStringLiteral("could not open the settings table, default settings will "
                                       "be applied"),
