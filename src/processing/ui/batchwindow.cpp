@@ -239,7 +239,7 @@ void Tbatch::ReadSettingsRow1()
         hp_smallChange();
         // The batch's reference time as it was kept (the date picker does not write it back).
         const QDate reference = QDate::fromString(
-            d.ReadSettingText(1, QStringLiteral("hatching_date")).left(10), Qt::ISODate);
+            d.ReadSettingText(1, QStringLiteral("hatching_date")), QStringLiteral("yyyy-M-d"));
         if (reference.isValid()) {
             const QSignalBlocker quiet(hatched);
             hatched->setDate(reference);
