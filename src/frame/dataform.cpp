@@ -123,6 +123,9 @@ TDataForm::TDataForm(QObject* owner) : QObject(owner)
     return_to_start = true;
     export_step = 1000;
     current_table = &Records;
+    // The data-table page's grid shows the settings table until a table is opened.
+    DataSource1.dataset = &settings;
+    DataSource1.enabled = true;
 }
 
 TDataForm::~TDataForm()
@@ -151,7 +154,7 @@ void TDataForm::SetRecordsCount(int count)
     emit stateChanged();
 }
 
-void TDataForm::BindDataSource(platform::db::Table* table)
+void TDataForm::BindDataSource(platform::db::RowSet* table)
 {
     if (data_table_shown) {
         DataSource1.dataset = table;

@@ -24,8 +24,16 @@ struct LoginValues {
 
 // The grid binding of the data-table page: which dataset it shows and whether it is enabled.
 struct DataSourceBinding {
-    platform::db::Table* dataset = nullptr;
+    platform::db::RowSet* dataset = nullptr;
     bool enabled = false;
+};
+
+// What a file dialog of the gateway remembers: its default extension, the name it proposes
+// (the last one chosen) and its filter.
+struct FileDialogState {
+    QString defaultExt;
+    QString fileName;
+    QString filter;
 };
 
 // One row of a similarity table: every column but `recnum`, at the table's defaults.
@@ -68,6 +76,10 @@ public:
     platform::db::Table actions{MyConnection1, QStringLiteral("action")};
     platform::db::Table Song1{MyConnection1, QStringLiteral("recs0")};
     DataSourceBinding DataSource1;
+    FileDialogState SaveDialog1{QStringLiteral("sql"), QStringLiteral("backup"),
+                                QStringLiteral("sql (*.sql)")};
+    FileDialogState OpenDialog1{QStringLiteral("sql"), QString(),
+                                QStringLiteral("sql talbles (*sql)")};
 
     // ---------------------------------------------------------- state
     bool data_table_shown = false;
@@ -183,6 +195,28 @@ public:
     void CreateActionLogTable();
     void CreateActionTable();
 
+    // ---------------------------------------------------------- data management commands
+    void open_SimilarityClick();
+    void open_rawClick();
+    void update_displayClick();
+    void empty_tableClick();
+    void delTableClick();
+    void BitBtn4Click(); // Change Database
+    void BitBtn5Click(); // Create Database
+    // slaves: the text of the slave-channel count.
+    void New_table_rawClick(const QString& slaves);
+    // rowDone runs after each row numbered.
+    void Add_daysClick(const std::function<void()>& rowDone = {});
+    void Button1Click();
+    // Exports the syllable table of Song1 to an Excel workbook and opens it.
+    void ToExelClick();
+    // Shows a file dialog with its remembered settings; answers the chosen path ("" on Cancel)
+    // and remembers it.
+    QString ExecuteSaveDialog(FileDialogState& dialog, const QString& caption);
+    QString ExecuteOpenDialog(FileDialogState& dialog, const QString& caption);
+    // Opens a written document with the desktop's program for it (tests replace it).
+    static std::function<void(const QString& path)> openDocument;
+
 signals:
     // The labels, the settings table name or the grid binding changed.
     void stateChanged();
@@ -190,7 +224,7 @@ signals:
 private:
     void Connect(const LoginValues& values);
     void SetRecordsCount(int count);
-    void BindDataSource(platform::db::Table* table);
+    void BindDataSource(platform::db::RowSet* table);
     void RequireSettingsOpen();
     void MoveSettingsTo(int row);
     // Closes a table component, names it and opens it; when that fails, the component gets

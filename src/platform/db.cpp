@@ -375,8 +375,36 @@ QDateTime Value::asDateTime() const
 
 // ---------------------------------------------------------------- RowSet
 
+void RowSet::nextGeneration()
+{
+    static QAtomicInteger<quint64> counter;
+    generation_ = counter.fetchAndAddRelaxed(1) + 1;
+}
+
+std::vector<QVector<QVariant>> RowSet::rowsAt(int from, int count) const
+{
+    std::vector<QVector<QVariant>> rows;
+    if (!active_ || !q_ || from < 0 || count <= 0 || from >= count_)
+        return rows;
+    const int end = std::min(count_, from + count);
+    const int columns = record_.count();
+    rows.reserve(static_cast<size_t>(end - from));
+    for (int r = from; r < end; ++r) {
+        if (!q_->seek(r))
+            break;
+        QVector<QVariant> row(columns);
+        for (int c = 0; c < columns; ++c)
+            row[c] = q_->value(c);
+        rows.push_back(std::move(row));
+    }
+    // Back to the current row, so a row being edited keeps its values.
+    q_->seek(pos_);
+    return rows;
+}
+
 void RowSet::close()
 {
+    nextGeneration();
     q_.reset();
     record_ = QSqlRecord();
     active_ = false;
@@ -405,6 +433,7 @@ void RowSet::run(const QString& sql)
     }
     q_ = std::move(q);
     active_ = true;
+    nextGeneration();
     first();
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -142,6 +143,13 @@ public:
 
     Connection& connection() const { return *conn_; }
 
+    // Changes whenever the rows are read anew or the set is closed, so views over the set
+    // know when to read it again. Unique over all sets of the run.
+    quint64 generation() const { return generation_; }
+    // Copies `count` rows from the 0-based row `from` on (fewer at the end), in order, without
+    // moving the current row.
+    std::vector<QVector<QVariant>> rowsAt(int from, int count) const;
+
 protected:
     void run(const QString& sql);
     void position();
@@ -155,6 +163,9 @@ protected:
     int pos_ = 0;
     bool eof_ = true;
     bool bof_ = true;
+    quint64 generation_ = 0;
+
+    void nextGeneration();
 };
 
 // A statement that returns rows.

@@ -1,4 +1,6 @@
 #include "frame/dataform.h"
+#include "frame/ui/animalsform.h"
+#include "frame/ui/datamanagement.h"
 #include "frame/ui/okdialogs.h"
 #include "frame/ui/startform.h"
 #include "frame/ui/startup.h"
@@ -183,6 +185,7 @@ TEST_F(TableDialogTest, DeleteTableAsksFirst)
     ASSERT_EQ(ui::DialogScript::shown().size(), 1);
     EXPECT_EQ(ui::DialogScript::shown()[0].text,
               "Are you sure? This will permanently delete the table.");
+    EXPECT_EQ(ui::DialogScript::shown()[0].caption, "Delete table raw_a");
     EXPECT_TRUE(tables().contains("raw_a"));
     EXPECT_EQ(lines(d.tables).size(), 3);
 
@@ -244,6 +247,7 @@ TEST_F(TableDialogTest, NewTableAndDatabases)
     d.delete_db->click();
     EXPECT_EQ(ui::DialogScript::shown()[0].text,
               "Are you sure? This will permanently delete the database.");
+    EXPECT_EQ(ui::DialogScript::shown()[0].caption, "Delete database " + made);
     EXPECT_TRUE(lines(d.databases).contains(made));
     ui::DialogScript::answer(ui::mrYes);
     d.delete_db->click();
@@ -351,6 +355,20 @@ TEST_F(TableDialogTest, StartUpMakesTheDialogAndInstallsTheChooser)
     ASSERT_NE(tableDialog, nullptr);
     EXPECT_TRUE(bool(DataForm->tableChooser));
     EXPECT_TRUE(lines(tableDialog->databases).contains(dbName_));
+    // The animals dialog and the Data Management window exist from start-up; the launcher's
+    // button shows the one window.
+    ASSERT_NE(animals_form, nullptr);
+    ASSERT_NE(DataManagement, nullptr);
+    EXPECT_TRUE(StartForm->data_management->isEnabled());
+    StartForm->show();
+    StartForm->data_management->click();
+    EXPECT_TRUE(DataManagement->isVisible());
+    EXPECT_FALSE(StartForm->isVisible());
+    DataManagement->close();
+    EXPECT_TRUE(StartForm->isVisible());
+    delete DataManagement;
+    delete animals_form;
+    animals_form = nullptr;
     delete tableDialog;
     delete OKHelpBottomDlg;
     OKHelpBottomDlg = nullptr;

@@ -3,6 +3,8 @@
 #include "engine/option.h"
 #include "engine/ui/optionswindow.h"
 #include "frame/dataform.h"
+#include "frame/ui/animalsform.h"
+#include "frame/ui/datamanagement.h"
 #include "frame/ui/logindialog.h"
 #include "frame/ui/okdialogs.h"
 #include "frame/ui/startform.h"
@@ -59,7 +61,10 @@ void CreateStartupObjects()
     });
     tableDialog = new TtableDialog;
     TtableDialog::InstallChooser();
+    animals_form = new Tanimals_form;
     OKHelpBottomDlg = new TOKHelpBottomDlg;
+    DataManagement = new TDataManagement;
+    StartForm->SetModule(QStringLiteral("data_management"), [] { return DataManagement; });
     StartForm->ShowSettingsTableName();
 }
 

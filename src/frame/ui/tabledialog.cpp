@@ -230,8 +230,10 @@ void TtableDialog::Delete_tblClick()
     const QString name = SelectedTable();
     if (name.isEmpty() || !DataForm)
         return;
+    // The box's title names what would go.
     if (ui::messageBox(QStringLiteral("Are you sure? This will permanently delete the table."),
-                       QStringLiteral("Confirm"), ui::btnYes | ui::btnNo, ui::Icon::Question)
+                       QStringLiteral("Delete table %1").arg(name), ui::btnYes | ui::btnNo,
+                       ui::Icon::Question)
         != ui::mrYes)
         return;
     DataForm->DropTable(name);
@@ -267,7 +269,8 @@ void TtableDialog::delete_dbClick()
     if (!item || !DataForm)
         return;
     if (ui::messageBox(QStringLiteral("Are you sure? This will permanently delete the database."),
-                       QStringLiteral("Confirm"), ui::btnYes | ui::btnNo, ui::Icon::Question)
+                       QStringLiteral("Delete database %1").arg(item->text()),
+                       ui::btnYes | ui::btnNo, ui::Icon::Question)
         != ui::mrYes)
         return;
     DataForm->RunCommand(QStringLiteral("DROP DATABASE ")

@@ -1,0 +1,577 @@
+#include "frame/sqldump.h"
+
+#include "frame/tablereader.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+using platform::db::DbError;
+using platform::db::quoteIdentifier;
+using platform::db::quoteText;
+
+namespace {
+
+QSqlQuery runQuery(platform::db::Connection& c, const QString& sql)
+{
+    if (!c.isOpen())
+        throw DbError(QStringLiteral("Not connected to the database server."), 0, sql);
+    QSqlQuery q(c.qdb());
+    q.setForwardOnly(true);
+    if (!q.exec(sql)) {
+        const QSqlError e = q.lastError();
+        throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText(),
+                      e.nativeErrorCode().toInt(), sql);
+    }
+    return q;
+}
+
+bool isLineCommentBreak(QChar c)
+{
+    return c.isSpace() || c.unicode() < 32;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CSqlScriptSplitter
+
+void CSqlScriptSplitter::endStatement(QStringList& out)
+{
+    const QString s = current_.trimmed();
+    if (!s.isEmpty())
+        out << s;
+    current_.clear();
+}
+
+void CSqlScriptSplitter::feed(QStringView text, QStringList& out)
+{
+    // Characters that need the next one to be understood ("-", "--", "/", "/*", "*") are held
+    // back in `carry` until it arrives.
+    QString s = carry_;
+    s.append(text);
+    carry_.clear();
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        switch (state_) {
+        case State::Code:
+            if (c == '\'') {
+                state_ = State::Single;
+            } else if (c == '"') {
+                state_ = State::Double;
+            } else if (c == '`') {
+                state_ = State::Backtick;
+            } else if (c == ';') {
+                endStatement(out);
+                ++i;
+                continue;
+            } else if (c == '#') {
+                state_ = State::LineComment;
+                ++i;
+                continue;
+            } else if (c == '-') {
+                if (i + 1 >= n || (s[i + 1] == '-' && i + 2 >= n)) {
+                    if (!atEnd_) {
+                        carry_ = s.mid(i);
+                        return;
+                    }
+                }
+                if (i + 1 < n && s[i + 1] == '-' && (i + 2 >= n || isLineCommentBreak(s[i + 2]))) {
+                    state_ = State::LineComment;
+                    i += 2;
+                    continue;
+                }
+            } else if (c == '/') {
+                if (i + 1 >= n || (s[i + 1] == '*' && i + 2 >= n)) {
+                    if (!atEnd_) {
+                        carry_ = s.mid(i);
+                        return;
+                    }
+                }
+                if (i + 1 < n && s[i + 1] == '*') {
+                    if (i + 2 < n && s[i + 2] == '!') {
+                        // Run by the server: kept as part of the statement.
+                        state_ = State::KeepComment;
+                        current_ += QStringLiteral("/*!");
+                        i += 3;
+                    } else {
+                        state_ = State::BlockComment;
+                        i += 2;
+                    }
+                    continue;
+                }
+            }
+            current_ += c;
+            ++i;
+            continue;
+        case State::Single:
+        case State::Double:
+            current_ += c;
+            ++i;
+            if (escape_)
+                escape_ = false;
+            else if (c == '\\')
+                escape_ = true;
+            else if (c == (state_ == State::Single ? QChar('\'') : QChar('"')))
+                state_ = State::Code; // a doubled quote opens the text again at once
+            continue;
+        case State::Backtick:
+            current_ += c;
+            ++i;
+            if (c == '`')
+                state_ = State::Code;
+            continue;
+        case State::LineComment:
+            ++i;
+            if (c == '\n') {
+                current_ += c;
+                state_ = State::Code;
+            }
+            continue;
+        case State::BlockComment:
+        case State::KeepComment:
+            if (c == '*') {
+                if (i + 1 >= n && !atEnd_) {
+                    carry_ = s.mid(i);
+                    return;
+                }
+                if (i + 1 < n && s[i + 1] == '/') {
+                    current_ += state_ == State::KeepComment ? QStringLiteral("*/")
+                                                             : QStringLiteral(" ");
+                    state_ = State::Code;
+                    i += 2;
+                    continue;
+                }
+            }
+            if (state_ == State::KeepComment)
+                current_ += c;
+            ++i;
+            continue;
+        }
+    }
+}
+
+void CSqlScriptSplitter::finish(QStringList& out)
+{
+    atEnd_ = true;
+    feed(QStringView(), out);
+    atEnd_ = false;
+    carry_.clear();
+    if (state_ == State::LineComment || state_ == State::BlockComment)
+        state_ = State::Code;
+    endStatement(out);
+    state_ = State::Code;
+    escape_ = false;
+}
+
+QStringList CSqlScriptSplitter::split(const QString& script)
+{
+    CSqlScriptSplitter s;
+    QStringList out;
+    s.feed(script, out);
+    s.finish(out);
+    return out;
+}
+
+// ---------------------------------------------------------------- CSqlDumper
+
+CSqlDumper::CSqlDumper(platform::db::Connection& connection, const QStringList& tables,
+                       const QString& path)
+    : conn_(&connection), requested_(tables), path_(path)
+{
+}
+
+CSqlDumper::~CSqlDumper() = default;
+
+int CSqlDumper::percent() const
+{
+    if (finished_ && !failed())
+        return 100;
+    if (tables_.empty() || index_ < 0)
+        return 0;
+    double fraction = 0;
+    if (reader_ && reader_->rowCount() > 0)
+        fraction = std::min(1.0, double(reader_->rowsRead()) / double(reader_->rowCount()));
+    const double done = (index_ + fraction) / double(tables_.size());
+    return std::clamp(static_cast<int>(done * 100), 0, 99);
+}
+
+QString CSqlDumper::currentTable() const
+{
+    if (index_ < 0 || index_ >= static_cast<int>(tables_.size()))
+        return {};
+    return tables_[static_cast<size_t>(index_)].name;
+}
+
+void CSqlDumper::write(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (file_->write(bytes) != bytes.size())
+        throw DbError(QStringLiteral("Cannot write the backup file %1: %2")
+                          .arg(path_, file_->errorString()));
+}
+
+void CSqlDumper::fail(const QString& message)
+{
+    error_ = message;
+    if (file_)
+        file_->cancelWriting();
+    file_.reset(); // the temporary file goes; an older file of that name stays
+    reader_.reset();
+    finished_ = true;
+}
+
+void CSqlDumper::start()
+{
+    started_ = true;
+    const QString database = conn_->database();
+    if (database.isEmpty())
+        throw DbError(QStringLiteral("No database is in use."));
+    // Every base table, then every view (a view may read the tables).
+    QSqlQuery q = runQuery(*conn_, QStringLiteral("SHOW FULL TABLES"));
+    std::vector<Entry> bases, views;
+    while (q.next()) {
+        Entry e{q.value(0).toString(), q.value(1).toString() == QLatin1String("VIEW")};
+        (e.view ? views : bases).push_back(e);
+    }
+    std::vector<Entry> all = bases;
+    all.insert(all.end(), views.begin(), views.end());
+    if (requested_.isEmpty()) {
+        tables_ = all;
+    } else {
+        for (const QString& name : requested_) {
+            quoteIdentifier(name); // refuses a name that is no table name
+            auto it = std::find_if(all.begin(), all.end(), [&](const Entry& e) {
+                return e.name.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (it == all.end())
+                throw DbError(QStringLiteral("The table %1 does not exist in the database %2.")
+                                  .arg(name, database));
+            tables_.push_back(*it);
+        }
+    }
+    file_ = std::make_unique<QSaveFile>(path_);
+    if (!file_->open(QIODevice::WriteOnly))
+        throw DbError(QStringLiteral("Cannot write the backup file %1: %2")
+                          .arg(path_, file_->errorString()));
+    write(QStringLiteral("-- Virelle SQL backup of the database `%1`, written %2\n"
+                         "SET NAMES utf8mb4;\n"
+                         "SET FOREIGN_KEY_CHECKS=0;\n"
+                         "SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO,NO_ENGINE_SUBSTITUTION';\n")
+              .arg(database, QDateTime::currentDateTime().toString(
+                                 QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
+    index_ = 0;
+}
+
+void CSqlDumper::beginTable()
+{
+    const Entry& e = tables_[static_cast<size_t>(index_)];
+    const QString name = quoteIdentifier(e.name);
+    if (e.view) {
+        QSqlQuery q = runQuery(*conn_, QStringLiteral("SHOW CREATE VIEW ") + name);
+        if (!q.next())
+            throw DbError(QStringLiteral("Cannot read the definition of the view %1.").arg(e.name));
+        write(QStringLiteral("\n-- View %1\nDROP TABLE IF EXISTS %1;\nDROP VIEW IF EXISTS %1;\n%2;\n")
+                  .arg(name, q.value(1).toString()));
+        endTable();
+        return;
+    }
+    QSqlQuery q = runQuery(*conn_, QStringLiteral("SHOW CREATE TABLE ") + name);
+    if (!q.next())
+        throw DbError(QStringLiteral("Cannot read the definition of the table %1.").arg(e.name));
+    write(QStringLiteral("\n-- Table %1\nDROP TABLE IF EXISTS %1;\n%2;\n")
+              .arg(name, q.value(1).toString()));
+    reader_ = std::make_unique<CTableReader>(*conn_, e.name);
+}
+
+void CSqlDumper::writeRows()
+{
+    std::vector<QVector<TableValue>> rows;
+    if (!reader_->next(rows)) {
+        endTable();
+        return;
+    }
+    const QVector<TableColumn>& columns = reader_->columns();
+    QStringList names;
+    for (const TableColumn& c : columns)
+        if (!c.generated)
+            names << quoteIdentifier(c.name);
+    const QString head = QStringLiteral("INSERT INTO ")
+                         + quoteIdentifier(tables_[static_cast<size_t>(index_)].name)
+                         + QStringLiteral(" (") + names.join(',') + QStringLiteral(") VALUES\n");
+    QString statement;
+    for (const auto& row : rows) {
+        QString values = QStringLiteral("(");
+        bool firstValue = true;
+        for (int i = 0; i < columns.size(); ++i) {
+            const TableColumn& c = columns[i];
+            if (c.generated)
+                continue;
+            if (!firstValue)
+                values += ',';
+            firstValue = false;
+            const TableValue& v = row[i];
+            if (v.null)
+                values += QStringLiteral("NULL");
+            else if (c.binary)
+                values += QStringLiteral("X'") + v.text + '\'';
+            else if (c.numeric)
+                values += v.text;
+            else
+                values += quoteText(v.text);
+        }
+        values += ')';
+        if (!statement.isEmpty() && statement.size() + values.size() > kStatementLimit) {
+            write(statement + QStringLiteral(";\n"));
+            statement.clear();
+        }
+        statement += statement.isEmpty() ? head + values : QStringLiteral(",\n") + values;
+        ++rowsWritten_;
+    }
+    if (!statement.isEmpty())
+        write(statement + QStringLiteral(";\n"));
+}
+
+void CSqlDumper::endTable()
+{
+    reader_.reset();
+    ++tablesWritten_;
+    ++index_;
+}
+
+void CSqlDumper::finish()
+{
+    write(QStringLiteral("\nSET FOREIGN_KEY_CHECKS=1;\n-- End of backup\n"));
+    if (!file_->commit())
+        throw DbError(QStringLiteral("Cannot write the backup file %1: %2")
+                          .arg(path_, file_->errorString()));
+    file_.reset();
+    finished_ = true;
+}
+
+bool CSqlDumper::step()
+{
+    if (finished_)
+        return false;
+    try {
+        if (!started_)
+            start();
+        else if (index_ >= static_cast<int>(tables_.size()))
+            finish();
+        else if (!reader_)
+            beginTable();
+        else
+            writeRows();
+    } catch (const DbError& e) {
+        fail(e.message());
+    } catch (const std::exception& e) {
+        fail(QString::fromLocal8Bit(e.what()));
+    }
+    return !finished_;
+}
+
+bool CSqlDumper::run()
+{
+    while (step()) {
+    }
+    return !failed();
+}
+
+// ---------------------------------------------------------------- CSqlRestorer
+
+CSqlRestorer::CSqlRestorer(platform::db::Connection& connection, const QString& path)
+    : conn_(&connection), path_(path)
+{
+}
+
+QStringList CSqlRestorer::tablesWritten(const QString& statement)
+{
+    static const QString name = QStringLiteral("((?:`[^`]+`|[\\w$]+)(?:\\s*\\.\\s*(?:`[^`]+`|[\\w$]+))?)");
+    static const QRegularExpression patterns[] = {
+        QRegularExpression(QStringLiteral("^DROP\\s+(?:TEMPORARY\\s+)?TABLE\\s+(?:IF\\s+EXISTS\\s+)?(.+)$"),
+                           QRegularExpression::CaseInsensitiveOption
+                               | QRegularExpression::DotMatchesEverythingOption),
+        QRegularExpression(QStringLiteral("^CREATE\\s+(?:OR\\s+REPLACE\\s+)?TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?") + name,
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("^(?:INSERT|REPLACE)\\s+(?:(?:LOW_PRIORITY|DELAYED|HIGH_PRIORITY|IGNORE)\\s+)*(?:INTO\\s+)?") + name,
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("^TRUNCATE\\s+(?:TABLE\\s+)?") + name,
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("^(?:ALTER|RENAME)\\s+TABLE\\s+") + name,
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("^DELETE\\s+FROM\\s+") + name,
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("^UPDATE\\s+") + name,
+                           QRegularExpression::CaseInsensitiveOption),
+    };
+    auto clean = [](QString n) {
+        n = n.trimmed();
+        n.remove('`');
+        n.remove(' ');
+        return n;
+    };
+    QStringList out;
+    for (size_t p = 0; p < std::size(patterns); ++p) {
+        const QRegularExpressionMatch m = patterns[p].match(statement);
+        if (!m.hasMatch())
+            continue;
+        if (p == 0) {
+            static const QRegularExpression listItem(name);
+            QString list = m.captured(1);
+            // "DROP TABLE a, b RESTRICT": every name of the list.
+            auto it = listItem.globalMatch(list);
+            while (it.hasNext()) {
+                const QString n = clean(it.next().captured(1));
+                const QString upper = n.toUpper();
+                if (upper != QLatin1String("RESTRICT") && upper != QLatin1String("CASCADE"))
+                    out << n;
+            }
+        } else {
+            out << clean(m.captured(1));
+        }
+        break;
+    }
+    return out;
+}
+
+bool CSqlRestorer::open()
+{
+    if (opened_)
+        return true;
+    file_.setFileName(path_);
+    if (!file_.open(QIODevice::ReadOnly)) {
+        error_ = QStringLiteral("Cannot read the file %1: %2").arg(path_, file_.errorString());
+        finished_ = true;
+        failed_ = true;
+        return false;
+    }
+    size_ = file_.size();
+    decoder_.emplace(QStringDecoder::Utf8);
+    opened_ = true;
+    return true;
+}
+
+bool CSqlRestorer::readMore(QStringList& out)
+{
+    if (eof_)
+        return false;
+    const QByteArray block = file_.read(1 << 18);
+    if (block.isEmpty()) {
+        eof_ = true;
+        splitter_.finish(out);
+        return true;
+    }
+    const QString text = (*decoder_)(block);
+    splitter_.feed(text, out);
+    return true;
+}
+
+QStringList CSqlRestorer::tablesReplaced()
+{
+    QFile f(path_);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    CSqlScriptSplitter splitter;
+    QStringList written;
+    auto collect = [&written](const QStringList& statements) {
+        for (const QString& s : statements)
+            for (const QString& t : tablesWritten(s))
+                if (!written.contains(t, Qt::CaseInsensitive))
+                    written << t;
+    };
+    for (;;) {
+        const QByteArray block = f.read(1 << 18);
+        QStringList statements;
+        if (block.isEmpty()) {
+            splitter.finish(statements);
+            collect(statements);
+            break;
+        }
+        splitter.feed(QString(decoder(block)), statements);
+        collect(statements);
+    }
+    const QString database = conn_->database();
+    QStringList existing;
+    QSqlQuery q = runQuery(*conn_, QStringLiteral("SHOW TABLES"));
+    while (q.next())
+        existing << q.value(0).toString();
+    QStringList out;
+    for (const QString& t : written) {
+        QString table = t;
+        if (t.contains('.')) {
+            if (t.section('.', 0, 0).compare(database, Qt::CaseInsensitive) != 0)
+                continue;
+            table = t.section('.', 1);
+        }
+        for (const QString& e : existing)
+            if (e.compare(table, Qt::CaseInsensitive) == 0 && !out.contains(e))
+                out << e;
+    }
+    return out;
+}
+
+int CSqlRestorer::percent() const
+{
+    if (finished_ && !failed_)
+        return 100;
+    if (size_ <= 0)
+        return 0;
+    return std::clamp(static_cast<int>(file_.pos() * 100 / size_), 0, 99);
+}
+
+void CSqlRestorer::end()
+{
+    // The script may have changed the session; the program's own settings come back.
+    for (const char* s : {"SET NAMES utf8mb4", "SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'",
+                          "SET FOREIGN_KEY_CHECKS=1", "SET UNIQUE_CHECKS=1"}) {
+        try {
+            conn_->exec(QLatin1String(s));
+        } catch (const DbError&) {
+        }
+    }
+    file_.close();
+    finished_ = true;
+}
+
+bool CSqlRestorer::step()
+{
+    if (finished_)
+        return false;
+    if (!open())
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 40) {
+        if (queue_.isEmpty()) {
+            if (!readMore(queue_)) {
+                end();
+                return false;
+            }
+            continue;
+        }
+        const QString statement = queue_.takeFirst();
+        try {
+            conn_->exec(statement);
+        } catch (const DbError& e) {
+            failed_ = true;
+            failedStatement_ = statement;
+            serverMessage_ = e.message();
+            end();
+            return false;
+        }
+        ++statementsRun_;
+    }
+    return true;
+}
+
+bool CSqlRestorer::run()
+{
+    while (step()) {
+    }
+    return !failed_;
+}

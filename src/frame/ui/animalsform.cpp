@@ -1,0 +1,430 @@
+#include "frame/ui/animalsform.h"
+
+#include "frame/animaldates.h"
+#include "frame/dataform.h"
+#include "frame/ui/helpcontext.h"
+#include "platform/dialogs.h"
+
+#include <QApplication>
+
+using animaldates::AgeAt;
+using animaldates::DaysBetween;
+using animaldates::ShownDate;
+using animaldates::ShownDateTime;
+using platform::db::DbError;
+using platform::db::quoteText;
+
+Tanimals_form* animals_form = nullptr;
+
+namespace {
+
+QLabel* label(QWidget* parent, const QString& text, int x, int y, int w = 120, int h = 20)
+{
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(x, y, w, h);
+    return l;
+}
+
+QLineEdit* edit(QWidget* parent, const char* name, int x, int y, int w = 150,
+                const QString& text = {})
+{
+    auto* e = new QLineEdit(text, parent);
+    e->setObjectName(QLatin1String(name));
+    e->setGeometry(x, y, w, 22);
+    return e;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, int x, int y,
+                    int w = 100, int h = 28)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(x, y, w, h);
+    b->setAutoDefault(false);
+    return b;
+}
+
+ui::DateTimePicker* picker(QWidget* parent, const char* name, ui::DateTimePicker::Kind kind,
+                           int x, int y)
+{
+    auto* p = new ui::DateTimePicker(kind, parent);
+    p->setObjectName(QLatin1String(name));
+    p->setGeometry(x, y, 120, 22);
+    return p;
+}
+
+ui::NumLabel* numLabel(QWidget* parent, const char* name, int x, int y)
+{
+    auto* l = new ui::NumLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->setGeometry(x, y, 60, 20);
+    return l;
+}
+
+// A typed number for a number column: an empty text leaves the column at its default.
+void setTypedNumber(platform::db::Table& t, const QString& field, const QString& text)
+{
+    if (!text.trimmed().isEmpty())
+        t.setField(field, text);
+}
+
+}  // namespace
+
+Tanimals_form::Tanimals_form(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("animals_form"));
+    setWindowTitle(QStringLiteral("Animals"));
+    setFixedSize(1069, 618);
+
+    datapages = new QTabWidget(this);
+    datapages->setObjectName(QStringLiteral("datapages"));
+    datapages->setGeometry(4, 4, 1061, 560);
+
+    // ---------------------------------------------------------- Select Animal
+    select_animal = new QWidget;
+    select_animal->setObjectName(QStringLiteral("select_animal"));
+    datapages->addTab(select_animal, QStringLiteral("Select Animal"));
+    label(select_animal,
+          QStringLiteral("or click on the bird you want to select or use fillter & search fields "
+                         "to find it. Click Ok when done."),
+          8, 4, 800);
+    messages = label(select_animal,
+                     QStringLiteral("Navigate with arrow & up/down keys. Click field names to "
+                                    "sort. Use search after sorting"),
+                     8, 26, 800);
+    messages->setObjectName(QStringLiteral("messages"));
+    birds_navigator = new ui::DBNavigator(
+        {QStringLiteral("first"), QStringLiteral("last"), QStringLiteral("delete"),
+         QStringLiteral("cancel"), QStringLiteral("refresh")},
+        select_animal);
+    birds_navigator->setObjectName(QStringLiteral("birds_navigator"));
+    birds_navigator->setGeometry(8, 50, 300, 26);
+    filter = button(select_animal, "filter", QStringLiteral("Apply filter"), 330, 48);
+    clear_filters = button(select_animal, "clear_filters", QStringLiteral("Clear filters"), 440, 48);
+    BitBtn1 = button(select_animal, "BitBtn1", QStringLiteral("new animal"), 550, 48);
+    BitBtn32 = button(select_animal, "BitBtn32", QStringLiteral("Help"), 660, 48);
+
+    animals_grid = new ui::DBGrid(select_animal);
+    animals_grid->setObjectName(QStringLiteral("animals_grid"));
+    animals_grid->setGeometry(8, 82, 1040, 440);
+    ui::DBGrid::Options o;
+    o.sorting = true;
+    o.filterBar = true;
+    o.searchBar = true;
+    o.recordCount = true;
+    o.summary = true;
+    animals_grid->setOptions(o);
+    animals_grid->setColumns({"bird_name", "sex", "hatched", "weight", "location", "training",
+                              "model", "quota", "audio", "attributes", "photoperiod", "details"});
+
+    // ---------------------------------------------------------- New Animal
+    new_animal = new QWidget;
+    new_animal->setObjectName(QStringLiteral("new_animal"));
+    datapages->addTab(new_animal, QStringLiteral("New Animal"));
+    label(new_animal, QStringLiteral("Name"), 16, 16, 90);
+    name = edit(new_animal, "name", 110, 14);
+    label(new_animal, QStringLiteral("Letter & numbers only"), 270, 16, 160);
+    label(new_animal, QStringLiteral("Gender"), 16, 46, 90);
+    gender = new QComboBox(new_animal);
+    gender->setObjectName(QStringLiteral("gender"));
+    gender->addItems({QStringLiteral("male"), QStringLiteral("female")});
+    gender->setGeometry(110, 44, 150, 22);
+    label(new_animal, QStringLiteral("Weight"), 16, 76, 90);
+    weight = edit(new_animal, "weight", 110, 74);
+    label(new_animal, QStringLiteral("Location"), 16, 106, 90);
+    cage = edit(new_animal, "cage", 110, 104);
+    label(new_animal, QStringLiteral("Quota"), 16, 136, 90);
+    song_quota = edit(new_animal, "song_quota", 110, 134);
+    label(new_animal, QStringLiteral("Model"), 16, 166, 90);
+    song = edit(new_animal, "song", 110, 164);
+    label(new_animal, QStringLiteral("Audio"), 16, 196, 90);
+    audio = edit(new_animal, "audio", 110, 194);
+    label(new_animal, QStringLiteral("Attributes"), 16, 226, 90);
+    attributes = edit(new_animal, "attributes", 110, 224);
+    label(new_animal, QStringLiteral("Photoperiod"), 16, 256, 90);
+    photoperiod = edit(new_animal, "photoperiod", 110, 254);
+    label(new_animal, QStringLiteral("Details"), 16, 286, 90);
+    bird_comments = edit(new_animal, "bird_comments", 110, 284, 400);
+
+    label(new_animal, QStringLiteral("Hatched"), 480, 16, 90);
+    hatched = picker(new_animal, "hatched", ui::DateTimePicker::DateKind, 580, 14);
+    set_time1 = button(new_animal, "set_time1", QStringLiteral("Now"), 710, 12, 50, 24);
+    label(new_animal, QStringLiteral("Age (days)"), 780, 16, 80);
+    age = numLabel(new_animal, "age", 870, 16);
+
+    label(new_animal, QStringLiteral("Training age"), 480, 56, 90);
+    training = edit(new_animal, "training", 580, 54, 60);
+    label(new_animal, QStringLiteral("Training"), 480, 86, 90);
+    trained = picker(new_animal, "trained", ui::DateTimePicker::DateKind, 580, 84);
+    train_time = picker(new_animal, "train_time", ui::DateTimePicker::TimeKind, 710, 84);
+    set_time2 = button(new_animal, "set_time2", QStringLiteral("Now"), 840, 82, 50, 24);
+
+    procedure1 = edit(new_animal, "procedure1", 480, 124, 90, QStringLiteral("isolation"));
+    procedure1_schedule =
+        picker(new_animal, "procedure1_schedule", ui::DateTimePicker::DateKind, 580, 124);
+    procedure1_time = picker(new_animal, "procedure1_time", ui::DateTimePicker::TimeKind, 710, 124);
+    set_time3 = button(new_animal, "set_time3", QStringLiteral("Now"), 840, 122, 50, 24);
+    procedure1_age = numLabel(new_animal, "procedure1_age", 900, 126);
+
+    procedure2 = edit(new_animal, "procedure2", 480, 164, 90);
+    procedure2_schedule =
+        picker(new_animal, "procedure2_schedule", ui::DateTimePicker::DateKind, 580, 164);
+    procedure2_time = picker(new_animal, "procedure2_time", ui::DateTimePicker::TimeKind, 710, 164);
+    set_time4 = button(new_animal, "set_time4", QStringLiteral("Now"), 840, 162, 50, 24);
+    procedure2_age = numLabel(new_animal, "procedure2_age", 900, 166);
+
+    // ---------------------------------------------------------- below the pages
+    label(this, QStringLiteral("Selected bird"), 12, 578, 90);
+    name_view = edit(this, "name_view", 110, 576, 160);
+    name_view->setReadOnly(true);
+    OKBtn = button(this, "OKBtn", QStringLiteral("OK"), 760, 574, 90, 30);
+    OKBtn->setDefault(true);
+    OKBtn->setAutoDefault(true);
+    CancelBtn = button(this, "CancelBtn", QStringLiteral("Cancel"), 860, 574, 90, 30);
+    BitBtn17 = button(this, "BitBtn17", QStringLiteral("Help"), 960, 574, 90, 30);
+
+    connect(animals_grid, &ui::DBGrid::cellClicked, this, &Tanimals_form::animals_gridCellClick);
+    connect(animals_grid, &ui::DBGrid::currentRowShown, this,
+            &Tanimals_form::animals_gridDrawColumnCell);
+    connect(animals_grid, &ui::DBGrid::titleClicked, this, &Tanimals_form::animals_gridTitleClick);
+    connect(filter, &QPushButton::clicked, this, &Tanimals_form::filterClick);
+    connect(clear_filters, &QPushButton::clicked, this, &Tanimals_form::clear_filtersClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &Tanimals_form::BitBtn1Click);
+    connect(name, &QLineEdit::textChanged, this, &Tanimals_form::nameChange);
+    connect(training, &QLineEdit::textChanged, this, &Tanimals_form::trainingChange);
+    connect(set_time1, &QPushButton::clicked, this, &Tanimals_form::set_time1Click);
+    connect(set_time2, &QPushButton::clicked, this, &Tanimals_form::set_time2Click);
+    connect(set_time3, &QPushButton::clicked, this, &Tanimals_form::set_time3Click);
+    connect(set_time4, &QPushButton::clicked, this, &Tanimals_form::set_time4Click);
+    connect(OKBtn, &QPushButton::clicked, this, &Tanimals_form::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn17, &QPushButton::clicked, this, &Tanimals_form::BitBtn17Click);
+
+    if (DataForm) {
+        if (!DataForm->birds.active())
+            DataForm->birds.open();
+        animals_grid->setDataSet(&DataForm->birds);
+        birds_navigator->setDataSet(&DataForm->birds);
+    }
+}
+
+void Tanimals_form::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    animals_grid->Sync();
+}
+
+void Tanimals_form::ShowAnimalRecord()
+{
+    if (!DataForm)
+        return;
+    platform::db::Table& b = DataForm->birds;
+    if (!b.active() || b.isEmpty())
+        return;
+    auto field = [&b](const char* f) { return b.fieldByName(QLatin1String(f)); };
+    const QDate today = QDate::currentDate();
+
+    const QDate h = ShownDate(field("hatched"));
+    hatched->SetDatePart(h);
+    age->setValue(DaysBetween(h, today));
+
+    procedure1->setText(field("procedure1").asString());
+    const QDateTime p1 = ShownDateTime(field("proc1_date"));
+    procedure1_schedule->SetDatePart(p1.date());
+    procedure1_age->setValue(AgeAt(h, p1.date()));
+    procedure1_time->SetTimePart(p1.time());
+
+    procedure2->setText(field("procedure2").asString());
+    const QDateTime p2 = ShownDateTime(field("proc2_date"));
+    procedure2_schedule->SetDatePart(p2.date());
+    procedure2_time->SetTimePart(p2.time());
+    procedure2_age->setValue(AgeAt(h, p2.date()));
+
+    const QDateTime t = ShownDateTime(field("training"));
+    trained->SetDatePart(t.date());
+    train_time->SetTimePart(t.time());
+    // A training date before hatching shows 0; the change handler then sets `trained` from
+    // the hatching date and the age shown (also when the text stays as it was).
+    const QString trainingAge = QString::number(AgeAt(h, t.date()));
+    if (training->text() == trainingAge)
+        trainingChange();
+    else
+        training->setText(trainingAge);
+
+    audio->setText(field("audio").asString());
+    attributes->setText(field("attributes").asString());
+    photoperiod->setText(field("photoperiod").asString());
+    name->setText(field("bird_name").asString());
+    gender->setCurrentIndex(field("sex").asString() == QLatin1String("M") ? 0 : 1);
+    weight->setText(field("weight").asString());
+    cage->setText(field("location").asString());
+    song->setText(field("model").asString());
+    song_quota->setText(field("quota").asString());
+    bird_comments->setText(field("details").asString());
+}
+
+void Tanimals_form::AddNewAnimal()
+{
+    if (!DataForm)
+        return;
+    DataForm->RunQuery(QStringLiteral("SELECT COUNT(*) FROM animals where bird_name=")
+                       + quoteText(name->text()) + QStringLiteral(";"));
+    if (DataForm->MyQuery1.field(0).asInteger() != 0)
+        return;
+    platform::db::Table& b = DataForm->birds;
+    if (!b.active())
+        b.open();
+    const QTime midnight(0, 0);
+    b.append();
+    try {
+        b.setField(QStringLiteral("bird_name"), name->text());
+        b.setField(QStringLiteral("sex"), gender->currentText() == QLatin1String("male")
+                                              ? QStringLiteral("M")
+                                              : QStringLiteral("F"));
+        b.setField(QStringLiteral("hatched"), hatched->date());
+        setTypedNumber(b, QStringLiteral("weight"), weight->text());
+        setTypedNumber(b, QStringLiteral("location"), cage->text());
+        b.setField(QStringLiteral("procedure1"), procedure1->text());
+        b.setField(QStringLiteral("proc1_date"), QDateTime(procedure1_schedule->date(), midnight));
+        b.setField(QStringLiteral("procedure2"), procedure2->text());
+        b.setField(QStringLiteral("proc2_date"), QDateTime(procedure2_schedule->date(), midnight));
+        b.setField(QStringLiteral("procedure3"), QString());
+        b.setField(QStringLiteral("training"), QDateTime(trained->date(), midnight));
+        b.setField(QStringLiteral("model"), song->text());
+        setTypedNumber(b, QStringLiteral("quota"), song_quota->text());
+        b.setField(QStringLiteral("audio"), audio->text());
+        b.setField(QStringLiteral("attributes"), attributes->text());
+        b.setField(QStringLiteral("photoperiod"), photoperiod->text());
+        b.setField(QStringLiteral("details"), bird_comments->text());
+        b.post();
+    } catch (...) {
+        b.cancel();
+        throw;
+    }
+    QApplication::beep();
+}
+
+void Tanimals_form::ApplyAnimalToSettings(int row)
+{
+    if (!DataForm)
+        return;
+    platform::db::Table& s = DataForm->settings;
+    if (!s.active())
+        s.open();
+    if (row < 1 || row > s.recordCount()) {
+        s.refresh();
+        if (row < 1 || row > s.recordCount())
+            throw DbError(QStringLiteral("The settings table %1 has no row %2.")
+                              .arg(s.tableName())
+                              .arg(row));
+    }
+    bool ok = false;
+    int quota = song_quota->text().trimmed().toInt(&ok);
+    if (!ok)
+        quota = 0;
+    s.setRecNo(row);
+    s.edit();
+    try {
+        s.setField(QStringLiteral("bird_ID"), name->text());
+        s.setField(QStringLiteral("hatching_date"), hatched->date());
+        s.setField(QStringLiteral("start_training"), trained->date());
+        s.setField(QStringLiteral("song_quota"), quota);
+        s.setField(QStringLiteral("syllable_table"), QStringLiteral("syll_") + name->text());
+        s.post();
+    } catch (...) {
+        s.cancel();
+        throw;
+    }
+}
+
+void Tanimals_form::animals_gridCellClick()
+{
+    OKBtn->setEnabled(true);
+    ShowAnimalRecord();
+}
+
+void Tanimals_form::animals_gridDrawColumnCell()
+{
+    ShowAnimalRecord();
+}
+
+void Tanimals_form::animals_gridTitleClick()
+{
+    messages->setText(QStringLiteral("Click field name above to sort, then search (case "
+                                     "sensitive). To filter click 'enter', then 'Apply filter'."));
+}
+
+void Tanimals_form::filterClick()
+{
+    animals_grid->ApplyFilter();
+}
+
+void Tanimals_form::clear_filtersClick()
+{
+    animals_grid->ClearFilters();
+    animals_grid->ApplyFilter();
+}
+
+void Tanimals_form::BitBtn1Click()
+{
+    datapages->setCurrentWidget(new_animal);
+}
+
+void Tanimals_form::nameChange()
+{
+    QString t = name->text();
+    t.remove('_');
+    t.remove('-');
+    if (t != name->text()) {
+        name->setText(t); // runs this handler again with the clean text
+        return;
+    }
+    name_view->setText(t);
+}
+
+void Tanimals_form::trainingChange()
+{
+    bool ok = false;
+    int days = training->text().trimmed().toInt(&ok);
+    if (!ok)
+        days = 0;
+    trained->SetDatePart(hatched->date().addDays(days));
+}
+
+void Tanimals_form::set_time1Click()
+{
+    hatched->SetDatePart(QDate::currentDate());
+    age->setValue(0);
+}
+
+void Tanimals_form::set_time2Click()
+{
+    trained->SetDatePart(QDate::currentDate());
+    train_time->SetTimePart(QTime::currentTime());
+}
+
+void Tanimals_form::set_time3Click()
+{
+    procedure1_schedule->SetDatePart(QDate::currentDate());
+    procedure1_time->SetTimePart(QTime::currentTime());
+}
+
+void Tanimals_form::set_time4Click()
+{
+    procedure2_schedule->SetDatePart(QDate::currentDate());
+    procedure2_time->SetTimePart(QTime::currentTime());
+}
+
+void Tanimals_form::OKBtnClick()
+{
+    if (datapages->currentIndex() != 0)
+        new_animal_ok = true;
+    accept();
+}
+
+void Tanimals_form::BitBtn17Click()
+{
+    ShowHelpContext(500);
+}

@@ -1,0 +1,265 @@
+// The Data Management window's frame: its pages, the navigation between them, its life cycle,
+// the clock label, the help button and the gateway's state on the "Manage tables" page.
+#include "frame/ui/datamanagement.h"
+
+#include "frame/dataform.h"
+#include "frame/sqldump.h"
+#include "frame/ui/datamanagement_build.h"
+#include "frame/ui/helpcontext.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QLocale>
+#include <QVBoxLayout>
+
+using namespace dmbuild;
+
+TDataManagement* DataManagement = nullptr;
+
+TDataManagement::TDataManagement(QWidget* owner) : TModuleWindow(owner)
+{
+    setObjectName(QStringLiteral("DataManagement"));
+    setWindowTitle(QStringLiteral("Data Management, BRX2011.01"));
+    resize(1280, 860);
+    setWindowState(Qt::WindowMaximized);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    datapages = new QTabWidget(this);
+    datapages->setObjectName(QStringLiteral("datapages"));
+    layout->addWidget(datapages);
+
+    struct PageDef {
+        QWidget** page;
+        const char* name;
+        const char* caption;
+    };
+    const PageDef pages[] = {
+        {&TabSheet1, "TabSheet1", "Main"},
+        {&animals_table, "animals_table", "Manage animals"},
+        {&action_table, "action_table", "Actions"},
+        {&data_table, "data_table", "Manage tables"},
+        {&notebook, "notebook", "Lab notebook"},
+        {&matlab, "matlab", "Export data"},
+        {&wave, "wave", "Sort wave files"},
+        {&Export, "Export", "Export data"},
+    };
+    for (const PageDef& p : pages) {
+        *p.page = new QWidget;
+        (*p.page)->setObjectName(QLatin1String(p.name));
+        datapages->addTab(*p.page, QLatin1String(p.caption));
+    }
+    // These pages exist with their controls, but no tab and no command selects them.
+    for (int hidden : {ActionsPage, NotebookPage, MatlabPage, WavePage})
+        datapages->setTabVisible(hidden, false);
+
+    BuildMainPage();
+    BuildAnimalsPage();
+    BuildActionsPage();
+    BuildNotebookPage();
+    BuildTablesPage();
+    BuildExportPage();
+    BuildMatlabPage();
+    BuildWavePage();
+    datapages->setCurrentWidget(data_table);
+    // Bound once every page stands: showing an animal fills controls of several pages.
+    if (DataForm)
+        animals_grid->setDataSet(&DataForm->birds);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TDataManagement::Timer1Timer);
+    Timer1->start();
+    Timer1Timer();
+
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
+
+    if (DataForm) {
+        connect(DataForm, &TDataForm::stateChanged, this, &TDataManagement::ShowGatewayState);
+        if (DataForm->DataSource1.dataset == &DataForm->settings && !DataForm->settings.active()) {
+            try {
+                DataForm->settings.open();
+            } catch (const std::exception&) {
+                // The grid stays empty; the settings table shows its error where it is used.
+            }
+        }
+    }
+    // The sorter starts in the program's data folder; the notebook starts editable.
+    DirectoryListBox1->setDirectory(QStringLiteral("c:\\brx\\"));
+    allow_action_animal_changes->setChecked(true);
+    ShowGatewayState();
+}
+
+TDataManagement::~TDataManagement()
+{
+    if (DataManagement == this)
+        DataManagement = nullptr;
+}
+
+// ---------------------------------------------------------------- Main page
+
+void TDataManagement::BuildMainPage()
+{
+    QWidget* p = TabSheet1;
+    struct Item {
+        QPushButton** button;
+        const char* name;
+        const char* caption;
+        const char* text;
+    };
+    const Item items[] = {
+        {&animals, "animals", "Manage animal records",
+         "Create and manage information about your animals. Add & edit experimental data"},
+        {&backup_btn, "backup_btn", "Backup and restore data",
+         "Backup tables into a damp file ( to save or open it in another computer) and restore "
+         "tables"},
+        {&view_data_btn, "view_data_btn", "View data in tables",
+         "Open data tables (syllables, raw features, similarity) and explore their data"},
+        {&create_table_btn, "create_table_btn", "Create && delete tables",
+         "Create tables to store syllable records, similarity records, etc. "},
+        {&export_btn, "export_btn", "Export Data", "Export data from tables into Excel or to Matlab"},
+    };
+    int y = 30;
+    for (const Item& i : items) {
+        *i.button = button(p, i.name, QLatin1String(i.caption), 40, y, 220, 40);
+        auto* t = label(p, QLatin1String(i.text), 280, y, 620, 40);
+        t->setWordWrap(true);
+        y += 70;
+    }
+    connect(animals, &QPushButton::clicked, this, &TDataManagement::animalsClick);
+    connect(view_data_btn, &QPushButton::clicked, this, &TDataManagement::view_data_btnClick);
+    connect(export_btn, &QPushButton::clicked, this, &TDataManagement::export_btnClick);
+    connect(backup_btn, &QPushButton::clicked, this, &TDataManagement::backup_btnClick);
+    connect(create_table_btn, &QPushButton::clicked, this, &TDataManagement::create_table_btnClick);
+}
+
+void TDataManagement::animalsClick()
+{
+    datapages->setCurrentWidget(animals_table);
+}
+
+void TDataManagement::ShowDataTablePage(QWidget* inner)
+{
+    datapages->setCurrentWidget(data_table);
+    manage_tables->setCurrentWidget(inner);
+}
+
+void TDataManagement::view_data_btnClick()
+{
+    ShowDataTablePage(view_tables);
+}
+
+void TDataManagement::export_btnClick()
+{
+    datapages->setCurrentWidget(Export);
+}
+
+void TDataManagement::backup_btnClick()
+{
+    ShowDataTablePage(backup);
+}
+
+void TDataManagement::create_table_btnClick()
+{
+    ShowDataTablePage(create_tables);
+}
+
+void TDataManagement::export_dataClick()
+{
+    datapages->setCurrentWidget(Export);
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void TDataManagement::ShowFromExploration(Page page)
+{
+    if (DataForm)
+        DataForm->return_to_start = false;
+    datapages->setCurrentIndex(page);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TDataManagement::OnFocusChanged(QWidget* now)
+{
+    // Only moves inside this window count: a dialog taking the focus leaves the page as it was.
+    if (!now || now->window() != this)
+        return;
+    const bool inside = data_table->isAncestorOf(now);
+    if (inside && !focusInDataTable_)
+        data_tableEnter();
+    else if (!inside && focusInDataTable_)
+        data_tableExit();
+}
+
+void TDataManagement::data_tableEnter()
+{
+    focusInDataTable_ = true;
+    if (DataForm)
+        DataForm->data_table_shown = true;
+}
+
+void TDataManagement::data_tableExit()
+{
+    focusInDataTable_ = false;
+    if (DataForm)
+        DataForm->data_table_shown = false;
+}
+
+void TDataManagement::FormShow()
+{
+    focusInDataTable_ = false;
+    if (DataForm)
+        DataForm->data_table_shown = false;
+    ShowGatewayState();
+}
+
+void TDataManagement::FormClose()
+{
+    focusInDataTable_ = false;
+    if (!DataForm)
+        return;
+    DataForm->data_table_shown = false;
+    if (DataForm->return_to_start)
+        ShowLauncher();
+}
+
+void TDataManagement::showEvent(QShowEvent* e)
+{
+    TModuleWindow::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TDataManagement::closeEvent(QCloseEvent* e)
+{
+    // The window is hidden, never destroyed: the gateway's pages live for the whole run.
+    e->accept();
+    FormClose();
+}
+
+void TDataManagement::BitBtn32Click()
+{
+    ShowHelpContext(530);
+}
+
+void TDataManagement::Timer1Timer()
+{
+    date_Label->setText(QLocale::system().toString(
+        QDateTime::currentDateTime(), QStringLiteral("dddd, MMMM d, yyyy ' at ' hh:mm:ss AP")));
+}
+
+void TDataManagement::ShowGatewayState()
+{
+    if (!DataForm)
+        return;
+    table_name->setText(DataForm->table_name.isEmpty() ? QStringLiteral("--")
+                                                       : DataForm->table_name);
+    recordsNum->setValue(DataForm->recordsNum);
+    CRDBGrid1->setDataSet(DataForm->DataSource1.enabled ? DataForm->DataSource1.dataset : nullptr);
+    CRDBGrid1->Sync();
+}

@@ -1,0 +1,336 @@
+// "Manage animals": the animals table, one animal's record with its ages, and adding or
+// changing an animal.
+#include "frame/animaldates.h"
+#include "frame/dataform.h"
+#include "frame/ui/datamanagement.h"
+#include "frame/ui/datamanagement_build.h"
+#include "platform/dialogs.h"
+
+#include <QApplication>
+
+using namespace dmbuild;
+using animaldates::AgeAt;
+using animaldates::DaysBetween;
+using animaldates::ShownDate;
+using animaldates::ShownDateTime;
+using platform::db::DbError;
+using platform::db::quoteText;
+
+namespace {
+
+// Pickers start at this time of day until a time is set into them.
+const QTime kDesignTime(20, 29, 34);
+
+void setTypedNumber(platform::db::Table& t, const QString& field, const QString& text)
+{
+    // An empty edit leaves a number column at its default; any other text must be a number.
+    if (!text.trimmed().isEmpty())
+        t.setField(field, text);
+}
+
+QDateTime valueOf(const ui::DateTimePicker* p)
+{
+    return QDateTime(p->date(), p->time());
+}
+
+}  // namespace
+
+void TDataManagement::BuildAnimalsPage()
+{
+    QWidget* p = animals_table;
+    animals_grid = new ui::DBGrid(p);
+    animals_grid->setObjectName(QStringLiteral("animals_grid"));
+    animals_grid->setGeometry(8, 8, 1150, 300);
+    ui::DBGrid::Options o;
+    o.recordCount = true;
+    o.summary = true;
+    animals_grid->setOptions(o);
+    // The hatching date stands in the third column.
+    animals_grid->setColumns({"bird_name", "sex", "hatched", "weight", "location", "training",
+                              "model", "quota", "audio", "attributes", "photoperiod", "details"});
+
+    label(p, QStringLiteral("Age (days)"), 8, 320, 80);
+    age = numLabel(p, "age", 90, 320);
+    label(p, QStringLiteral("Training age"), 170, 320, 90);
+    training = numLabel(p, "training", 260, 320);
+    allow_changes = toggle(p, "allow_changes", QStringLiteral("Add/Edit animal record"), 350, 316);
+    update_table = button(p, "update_table", QStringLiteral("Commit your changes"), 540, 316, 170);
+    update_table->setEnabled(false);
+
+    edit_box = new QGroupBox(p);
+    edit_box->setObjectName(QStringLiteral("edit_box"));
+    edit_box->setGeometry(8, 350, 1150, 300);
+    edit_box->hide();
+    QWidget* e = edit_box;
+    label(e, QStringLiteral("Bird name:"), 10, 20, 110);
+    name = edit(e, "name", 130, 18);
+    label(e, QStringLiteral("Wieght:"), 10, 50, 110);
+    weight = edit(e, "weight", 130, 48);
+    label(e, QStringLiteral("Model:"), 10, 80, 110);
+    song = edit(e, "song", 130, 78);
+    label(e, QStringLiteral("Audio:"), 10, 110, 110);
+    audio = edit(e, "audio", 130, 108);
+    label(e, QStringLiteral("Location:"), 10, 140, 110);
+    cage = edit(e, "cage", 130, 138);
+    label(e, QStringLiteral("Quota:"), 10, 170, 110);
+    song_quota = edit(e, "song_quota", 130, 168);
+    label(e, QStringLiteral("Photoperiod:"), 10, 200, 110);
+    photoperiod = edit(e, "photoperiod", 130, 198);
+    label(e, QStringLiteral("Attributes:"), 10, 230, 110);
+    attributes = edit(e, "attributes", 130, 228);
+    label(e, QStringLiteral("Details:"), 10, 260, 110);
+    bird_comments = edit(e, "bird_comments", 130, 258, 400);
+    gender = new QComboBox(e);
+    gender->setObjectName(QStringLiteral("gender"));
+    gender->addItems({QStringLiteral("male"), QStringLiteral("female")});
+    gender->setGeometry(300, 18, 100, 22);
+
+    label(e, QStringLiteral("Hatching date"), 440, 20, 120);
+    hatched = picker(e, "hatched", ui::DateTimePicker::DateKind, 570, 18);
+    label(e, QStringLiteral("Training start date:"), 440, 50, 130);
+    trained = picker(e, "trained", ui::DateTimePicker::DateKind, 570, 48);
+    train_time = picker(e, "train_time", ui::DateTimePicker::TimeKind, 700, 48);
+    for (ui::DateTimePicker* d : {hatched, trained, train_time})
+        d->SetTimePart(kDesignTime);
+    for (int i = 0; i < 5; ++i) {
+        const QString n = QStringLiteral("set_time%1").arg(i + 1);
+        set_time[i] = button(e, n.toLatin1().constData(), QStringLiteral("Now"), 830, 18, 50, 24);
+        set_time[i]->setEnabled(false);
+    }
+    set_time[1]->move(830, 48);
+
+    const char* const names[] = {"isolation", "surgery", "finish"};
+    for (int i = 0; i < 3; ++i) {
+        Panel[i] = new QWidget(e);
+        Panel[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 5));
+        Panel[i]->setGeometry(440, 90 + 60 * i, 600, 50);
+        Panel[i]->hide();
+        const QString n = QString::number(i + 1);
+        procedure[i] = edit(Panel[i], ("procedure" + n).toLatin1().constData(), 0, 10, 110,
+                            QLatin1String(names[i]));
+        procedure_schedule[i] = picker(Panel[i], ("procedure" + n + "_schedule").toLatin1().constData(),
+                                       ui::DateTimePicker::DateKind, 130, 10);
+        procedure_time[i] = picker(Panel[i], ("procedure" + n + "_time").toLatin1().constData(),
+                                   ui::DateTimePicker::TimeKind, 260, 10);
+        procedure_schedule[i]->SetTimePart(kDesignTime);
+        procedure_time[i]->SetTimePart(kDesignTime);
+        set_time[i + 2]->setParent(Panel[i]);
+        set_time[i + 2]->move(390, 8);
+        procedure_age[i] = numLabel(Panel[i], ("procedure" + n + "_age").toLatin1().constData(), 460, 12);
+    }
+
+    connect(animals_grid, &ui::DBGrid::cellClicked, this, &TDataManagement::animals_gridCellClick);
+    connect(animals_grid, &ui::DBGrid::currentRowShown, this,
+            &TDataManagement::animals_gridDrawColumnCell);
+    connect(allow_changes, &QToolButton::toggled, this, &TDataManagement::allow_changesClick);
+    connect(update_table, &QPushButton::clicked, this, &TDataManagement::update_tableClick);
+    connect(hatched, &QDateTimeEdit::dateTimeChanged, this, &TDataManagement::hatchedClick);
+    connect(trained, &QDateTimeEdit::dateTimeChanged, this, &TDataManagement::trainedClick);
+    connect(train_time, &QDateTimeEdit::dateTimeChanged, this, &TDataManagement::train_timeChange);
+    for (int i = 0; i < 3; ++i) {
+        connect(procedure_schedule[i], &QDateTimeEdit::dateTimeChanged, this,
+                [this, i] { procedure_scheduleChange(i); });
+        connect(procedure_time[i], &QDateTimeEdit::dateTimeChanged, this,
+                [this, i] { procedure_timeChange(i); });
+        connect(set_time[i + 2], &QPushButton::clicked, this,
+                [this, i] { set_procedure_timeClick(i); });
+    }
+    connect(set_time[0], &QPushButton::clicked, this, &TDataManagement::set_time1Click);
+    connect(set_time[1], &QPushButton::clicked, this, &TDataManagement::set_time2Click);
+
+}
+
+void TDataManagement::ShowAnimalRecord()
+{
+    if (!DataForm)
+        return;
+    platform::db::Table& b = DataForm->birds;
+    if (!b.active() || b.isEmpty())
+        return;
+    auto field = [&b](const QString& f) { return b.fieldByName(f); };
+    const QDate h = ShownDate(field(QStringLiteral("hatched")));
+    hatched->SetDatePart(h);
+    const int days = DaysBetween(h, QDate::currentDate());
+    age->setValue(days);
+    age_lb->setText(QString::number(days));
+
+    for (int i = 0; i < 3; ++i) {
+        const QString n = QString::number(i + 1);
+        procedure[i]->setText(field(QStringLiteral("procedure") + n).asString());
+        // The stored date and time of day, so an update writes back what is stored.
+        const QDateTime when = ShownDateTime(field(QStringLiteral("proc") + n + "_date"));
+        procedure_schedule[i]->setDateTime(QDateTime(when.date(), when.time(), Qt::UTC));
+        procedure_age[i]->setValue(AgeAt(h, when.date()));
+        procedure_time[i]->SetTimePart(when.time());
+    }
+
+    const QDateTime t = ShownDateTime(field(QStringLiteral("training")));
+    trained->setDateTime(QDateTime(t.date(), t.time(), Qt::UTC));
+    train_time->SetTimePart(t.time());
+    training->setValue(AgeAt(h, t.date()));
+
+    audio->setText(field(QStringLiteral("audio")).asString());
+    attributes->setText(field(QStringLiteral("attributes")).asString());
+    photoperiod->setText(field(QStringLiteral("photoperiod")).asString());
+    name->setText(field(QStringLiteral("bird_name")).asString());
+    weight->setText(field(QStringLiteral("weight")).asString());
+    cage->setText(field(QStringLiteral("location")).asString());
+    song->setText(field(QStringLiteral("model")).asString());
+    song_quota->setText(field(QStringLiteral("quota")).asString());
+    bird_comments->setText(field(QStringLiteral("details")).asString());
+    gender->setCurrentIndex(field(QStringLiteral("sex")).asString() == QLatin1String("M") ? 0 : 1);
+}
+
+void TDataManagement::update_tableClick()
+{
+    if (!DataForm)
+        return;
+    DataForm->RunQuery(QStringLiteral("SELECT COUNT(*) FROM animals where bird_name=")
+                       + quoteText(name->text()) + QStringLiteral(";"));
+    const int count = DataForm->MyQuery1.field(0).asInteger();
+    platform::db::Table& b = DataForm->birds;
+    if (!b.active())
+        b.open();
+    const QString sex = gender->currentText() == QLatin1String("male") ? QStringLiteral("M")
+                                                                        : QStringLiteral("F");
+    if (count > 0) {
+        // The row under the grid's cursor takes the edits, whatever its name.
+        b.edit();
+        try {
+            b.setField(QStringLiteral("bird_name"), name->text());
+            b.setField(QStringLiteral("sex"), sex);
+            setTypedNumber(b, QStringLiteral("weight"), weight->text());
+            setTypedNumber(b, QStringLiteral("location"), cage->text());
+            b.setField(QStringLiteral("model"), song->text());
+            setTypedNumber(b, QStringLiteral("quota"), song_quota->text());
+            b.setField(QStringLiteral("details"), bird_comments->text());
+            b.setField(QStringLiteral("hatched"), hatched->date());
+            b.setField(QStringLiteral("training"), valueOf(trained));
+            for (int i = 0; i < 3; ++i) {
+                const QString n = QString::number(i + 1);
+                b.setField(QStringLiteral("procedure") + n, procedure[i]->text());
+                b.setField(QStringLiteral("proc") + n + "_date", valueOf(procedure_schedule[i]));
+            }
+            b.setField(QStringLiteral("audio"), audio->text());
+            b.setField(QStringLiteral("attributes"), attributes->text());
+            b.setField(QStringLiteral("photoperiod"), photoperiod->text());
+        } catch (...) {
+            b.cancel();
+            throw;
+        }
+        try {
+            b.post();
+        } catch (const DbError&) {
+            // Nothing is written; the edits stay in the controls to be tried again.
+            b.cancel();
+            for (int i = 0; i < 3; ++i)
+                QApplication::beep();
+            ui::messageBox(
+                QStringLiteral("The active record in the table above is not the same record you "
+                               "are editing. This is probably because you were ")
+                    + QStringLiteral("browsing the table using the back-arrow keys, which did not "
+                                     "properly update the Edit fields. ")
+                    + QStringLiteral("BRX2 now fixed this, but you need to edit the field again. "
+                                     "If the active record is incorrect, use the mouse to point to "
+                                     "the correct record in the table."),
+                QStringLiteral("Error"), ui::btnOk, ui::Icon::Error);
+            return;
+        }
+        QApplication::beep();
+        ui::SyncDataControls();
+        return;
+    }
+
+    // A new animal: every date at midnight.
+    const QTime midnight(0, 0);
+    b.append();
+    try {
+        b.setField(QStringLiteral("bird_name"), name->text());
+        b.setField(QStringLiteral("sex"), sex);
+        b.setField(QStringLiteral("hatched"), hatched->date());
+        setTypedNumber(b, QStringLiteral("weight"), weight->text());
+        setTypedNumber(b, QStringLiteral("location"), cage->text());
+        for (int i = 0; i < 3; ++i) {
+            const QString n = QString::number(i + 1);
+            b.setField(QStringLiteral("procedure") + n, procedure[i]->text());
+            b.setField(QStringLiteral("proc") + n + "_date",
+                       QDateTime(procedure_schedule[i]->date(), midnight));
+        }
+        b.setField(QStringLiteral("training"), QDateTime(trained->date(), midnight));
+        b.setField(QStringLiteral("model"), song->text());
+        setTypedNumber(b, QStringLiteral("quota"), song_quota->text());
+        b.setField(QStringLiteral("audio"), audio->text());
+        b.setField(QStringLiteral("attributes"), attributes->text());
+        b.setField(QStringLiteral("photoperiod"), photoperiod->text());
+        b.setField(QStringLiteral("details"), bird_comments->text());
+        b.post();
+    } catch (...) {
+        b.cancel();
+        throw;
+    }
+    QApplication::beep();
+    ui::SyncDataControls();
+}
+
+void TDataManagement::allow_changesClick()
+{
+    const bool down = allow_changes->isChecked();
+    edit_box->setVisible(down);
+    update_table->setEnabled(down);
+}
+
+void TDataManagement::hatchedClick()
+{
+    age->setValue(DaysBetween(hatched->date(), QDate::currentDate()));
+}
+
+void TDataManagement::trainedClick()
+{
+    training->setValue(AgeAt(hatched->date(), trained->date()));
+}
+
+void TDataManagement::procedure_scheduleChange(int n)
+{
+    procedure_age[n]->setValue(AgeAt(hatched->date(), procedure_schedule[n]->date()));
+}
+
+void TDataManagement::train_timeChange()
+{
+    trained->SetTimePart(train_time->time());
+}
+
+void TDataManagement::procedure_timeChange(int n)
+{
+    procedure_schedule[n]->SetTimePart(procedure_time[n]->time());
+}
+
+void TDataManagement::set_time1Click()
+{
+    hatched->SetDatePart(QDate::currentDate());
+}
+
+void TDataManagement::set_time2Click()
+{
+    const QTime now = QTime::currentTime();
+    trained->setDateTime(QDateTime(QDate::currentDate(), now, Qt::UTC));
+    train_time->SetTimePart(now);
+}
+
+void TDataManagement::set_procedure_timeClick(int n)
+{
+    const QTime now = QTime::currentTime();
+    procedure_schedule[n]->setDateTime(QDateTime(QDate::currentDate(), now, Qt::UTC));
+    procedure_time[n]->SetTimePart(now);
+}
+
+void TDataManagement::animals_gridCellClick()
+{
+    ShowAnimalRecord();
+}
+
+void TDataManagement::animals_gridDrawColumnCell()
+{
+    // Browsing: the controls follow the grid's cursor. Editing: only a click reloads them.
+    if (!allow_changes->isChecked())
+        ShowAnimalRecord();
+}

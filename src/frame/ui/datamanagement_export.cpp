@@ -1,0 +1,190 @@
+// The export pages: the Excel export of a syllable table, and the older field-selection
+// utility on the hidden "Export data" page.
+#include "frame/dataform.h"
+#include "frame/ui/datamanagement.h"
+#include "frame/ui/datamanagement_build.h"
+
+#include <QRadioButton>
+
+using namespace dmbuild;
+
+void TDataManagement::BuildExportPage()
+{
+    QWidget* p = Export;
+    auto* excel = new QGroupBox(QStringLiteral("Export to Excel"), p);
+    excel->setObjectName(QStringLiteral("excel_panel"));
+    excel->setGeometry(20, 20, 420, 200);
+    label(excel,
+          QStringLiteral("Go to Manage tables -> View tables\nan open a syllables table. Then "
+                         "click \non the botton below to export it."),
+          16, 28, 380, 70);
+    ToExel = button(excel, "ToExel", QStringLiteral("Syllables to Excel"), 16, 110, 200, 34);
+    SimToExcel = button(excel, "SimToExcel", QStringLiteral("Similarity to Excel"), 230, 110, 170, 34);
+    SimToExcel->hide();
+
+    auto* mat = new QGroupBox(QStringLiteral("Export to Matlab"), p);
+    mat->setObjectName(QStringLiteral("matlab_panel"));
+    mat->setGeometry(460, 20, 500, 200);
+    label(mat, QStringLiteral("1. Download and install this file in your computer"), 16, 30, 460);
+    label(mat, QStringLiteral("2. Follow these instructions to access table data in Matlab"), 16,
+          60, 460);
+
+    export_data = button(p, "export_data", QStringLiteral("Export data"), 20, 240, 150);
+    new_brain_table = button(p, "new_brain_table", QStringLiteral("New brain  table"), 180, 240, 150);
+    Button1 = button(p, "Button1", QStringLiteral("Button1"), 340, 240, 100);
+    for (QPushButton* b : {export_data, new_brain_table, Button1})
+        b->hide();
+
+    connect(ToExel, &QPushButton::clicked, this, &TDataManagement::ToExelClick);
+    connect(export_data, &QPushButton::clicked, this, &TDataManagement::export_dataClick);
+    connect(new_brain_table, &QPushButton::clicked, this, [this] {
+        if (DataForm)
+            DataForm->new_brain_tableClick();
+        ShowGatewayState();
+    });
+    connect(Button1, &QPushButton::clicked, this, &TDataManagement::Button1Click);
+}
+
+void TDataManagement::ToExelClick()
+{
+    if (DataForm)
+        DataForm->ToExelClick();
+}
+
+void TDataManagement::Button1Click()
+{
+    if (DataForm)
+        DataForm->Button1Click();
+    ShowGatewayState();
+}
+
+void TDataManagement::BuildMatlabPage()
+{
+    QWidget* p = matlab;
+    label(p, QStringLiteral("1. open a table:"), 10, 12, 120);
+    open_table = button(p, "open_table", QStringLiteral("Open Table"), 130, 8, 120);
+    label(p,
+          QStringLiteral("2. Select fields to copy to the mat file matrix. Make sure that selected "
+                         "fields are numeric"),
+          10, 46, 700);
+    CheckListBox1 = new QListWidget(p);
+    CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
+    CheckListBox1->setGeometry(10, 70, 260, 300);
+    BitBtn2 = button(p, "BitBtn2", QStringLiteral("remember"), 280, 70, 100);
+
+    label(p, QStringLiteral("3. chose "), 400, 70, 60);
+    startTb = new QSlider(Qt::Horizontal, p);
+    startTb->setObjectName(QStringLiteral("startTb"));
+    startTb->setRange(0, 10000);
+    startTb->setTickInterval(1000);
+    startTb->setTickPosition(QSlider::TicksBelow);
+    startTb->setGeometry(460, 66, 300, 30);
+    start = label(p, QStringLiteral("0"), 770, 70, 80, 20, "start");
+    forward = button(p, "forward", QStringLiteral("forward"), 860, 66, 90);
+
+    steps = new QGroupBox(QStringLiteral("steps:"), p);
+    steps->setObjectName(QStringLiteral("steps"));
+    steps->setGeometry(400, 110, 150, 170);
+    steps_items = new QButtonGroup(this);
+    const char* const stepCaptions[] = {"1000", "10000", "50000", "100000", "250000"};
+    for (int i = 0; i < 5; ++i) {
+        auto* r = new QRadioButton(QLatin1String(stepCaptions[i]), steps);
+        r->setObjectName(QStringLiteral("steps_%1").arg(i));
+        r->setGeometry(10, 22 + 28 * i, 120, 22);
+        steps_items->addButton(r, i);
+    }
+    steps_items->button(0)->setChecked(true);
+
+    label(p, QStringLiteral("4.Chose  how many records to copy: "), 570, 110, 240);
+    dataCountTb = new QSlider(Qt::Horizontal, p);
+    dataCountTb->setObjectName(QStringLiteral("dataCountTb"));
+    dataCountTb->setRange(100, 10000);
+    dataCountTb->setTickInterval(1000);
+    dataCountTb->setTickPosition(QSlider::TicksBelow);
+    dataCountTb->setValue(1000);
+    dataCountTb->setGeometry(570, 134, 300, 30);
+    dataCount = label(p, QStringLiteral("1000"), 880, 138, 80, 20, "dataCount");
+
+    label(p, QStringLiteral("5. Convert to Matlab: "), 570, 190, 150);
+    convert = button(p, "convert", QStringLiteral("Convert to Matlab"), 720, 186, 150);
+    label(p, QStringLiteral("all the table size and attributes by type"), 570, 230, 400);
+    label(p,
+          QStringLiteral("This is an outdate utility. It is better to use the Matlab MySQL "
+                         "interface. "),
+          10, 390, 700);
+    Memo2 = new QPlainTextEdit(p);
+    Memo2->setObjectName(QStringLiteral("Memo2"));
+    Memo2->setGeometry(570, 260, 400, 100);
+    ProgressBar1 = new QProgressBar(p);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(570, 370, 400, 20);
+    Button2 = button(p, "Button2", QStringLiteral("Button2"), 980, 370, 90);
+
+    connect(open_table, &QPushButton::clicked, this, &TDataManagement::open_tableClick);
+    connect(BitBtn2, &QPushButton::clicked, this, &TDataManagement::BitBtn2Click);
+    connect(dataCountTb, &QSlider::valueChanged, this, &TDataManagement::dataCountTbChange);
+    connect(startTb, &QSlider::valueChanged, this, &TDataManagement::startTbChange);
+    connect(forward, &QPushButton::clicked, this, &TDataManagement::forwardClick);
+    connect(steps_items, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            stepsClick();
+    });
+}
+
+void TDataManagement::open_tableClick()
+{
+    if (!DataForm)
+        return;
+    DataForm->openTableClick();
+    ShowGatewayState();
+    const int count = static_cast<int>(DataForm->recordsNum);
+    dataCount->setText(QString::number(count));
+    dataCountTb->setMaximum(count);
+    start->setText(QStringLiteral("0"));
+    startTb->setMaximum(count);
+    CheckListBox1->clear();
+    const QStringList fields =
+        DataForm->Records.active() ? DataForm->Records.fieldNames() : QStringList();
+    for (int i = 0; i < fields.size(); ++i) {
+        auto* item = new QListWidgetItem(fields[i], CheckListBox1);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        const bool ticked = i < static_cast<int>(export_field_flags.size()) && export_field_flags[i];
+        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TDataManagement::BitBtn2Click()
+{
+    for (int i = 0; i < static_cast<int>(export_field_flags.size()); ++i)
+        export_field_flags[i] =
+            i < CheckListBox1->count() && CheckListBox1->item(i)->checkState() == Qt::Checked;
+}
+
+void TDataManagement::dataCountTbChange()
+{
+    dataCount->setText(QString::number(dataCountTb->value()));
+}
+
+void TDataManagement::startTbChange()
+{
+    start->setText(QString::number(startTb->value()));
+    const int rows = DataForm ? DataForm->record_count : 0;
+    dataCountTb->setMaximum(rows - startTb->value());
+    if (dataCount->text().toInt() > dataCountTb->maximum())
+        dataCount->setText(QString::number(dataCountTb->maximum()));
+}
+
+void TDataManagement::forwardClick()
+{
+    startTb->setValue(startTb->value() + (DataForm ? DataForm->export_step : 1000));
+}
+
+void TDataManagement::stepsClick()
+{
+    static const int kSteps[] = {1000, 10000, 50000, 100000, 250000};
+    const int i = steps_items->checkedId();
+    if (i < 0 || i > 4 || !DataForm)
+        return;
+    DataForm->export_step = kSteps[i];
+    dataCountTb->setValue(DataForm->export_step);
+}

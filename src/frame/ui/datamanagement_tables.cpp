@@ -1,0 +1,335 @@
+// "Manage tables": the grid of the table opened last, the commands that open, create, empty
+// and delete tables and databases, and backup and restore.
+#include "frame/dataform.h"
+#include "frame/sqldump.h"
+#include "frame/ui/datamanagement.h"
+#include "frame/ui/datamanagement_build.h"
+#include "frame/ui/startform.h"
+#include "platform/dialogs.h"
+#include "platform/paths.h"
+#include "platform/ui/idle.h"
+
+using namespace dmbuild;
+
+namespace {
+
+// Runs a gateway command, then shows the gateway's state (also after an error, which goes on
+// to the application's error report).
+template <typename F>
+void runCommand(TDataManagement* w, F&& f)
+{
+    struct After {
+        TDataManagement* w;
+        ~After()
+        {
+            w->ShowGatewayState();
+            if (StartForm)
+                StartForm->ShowSettingsTableName();
+        }
+    } after{w};
+    if (DataForm)
+        f(*DataForm);
+}
+
+}  // namespace
+
+void TDataManagement::BuildTablesPage()
+{
+    QWidget* p = data_table;
+    label(p, QStringLiteral("Records:"), 8, 10, 60);
+    recordsNum = numLabel(p, "recordsNum", 70, 10, 90);
+    label(p, QStringLiteral("Table Name:"), 170, 10, 80);
+    table_name = label(p, QStringLiteral("--"), 250, 10, 260, 20, "table_name");
+    CountRecs = button(p, "CountRecs", QStringLiteral("count"), 520, 6, 80);
+    BitBtn32 = button(p, "BitBtn32", QStringLiteral("Help"), 610, 6, 80);
+    update_display = button(p, "update_display", QStringLiteral("Update Display"), 700, 6, 130);
+
+    CRDBGrid1 = new ui::DBGrid(p);
+    CRDBGrid1->setObjectName(QStringLiteral("CRDBGrid1"));
+    CRDBGrid1->setGeometry(8, 40, 1150, 330);
+    ui::DBGrid::Options o;
+    o.sorting = true;
+    o.filterBar = true;
+    o.searchBar = true;
+    o.recordCount = true;
+    o.editing = true;
+    o.multiSelect = true;
+    CRDBGrid1->setOptions(o);
+
+    manage_tables = new QTabWidget(p);
+    manage_tables->setObjectName(QStringLiteral("manage_tables"));
+    manage_tables->setGeometry(8, 380, 1150, 300);
+    backup = new QWidget;
+    backup->setObjectName(QStringLiteral("backup"));
+    view_tables = new QWidget;
+    view_tables->setObjectName(QStringLiteral("view_tables"));
+    create_tables = new QWidget;
+    create_tables->setObjectName(QStringLiteral("create_tables"));
+    manage_tables->addTab(backup, QStringLiteral("Backup && Restore"));
+    manage_tables->addTab(view_tables, QStringLiteral("View tables"));
+    manage_tables->addTab(create_tables, QStringLiteral("Create && delete tables"));
+    manage_tables->setCurrentWidget(backup);
+
+    // View tables: each button with its explanation.
+    struct ViewItem {
+        QPushButton** button;
+        const char* name;
+        const char* caption;
+        QStringList lines;
+    };
+    const ViewItem views[] = {
+        {&openTable, "openTable", "Open Syllables Table",
+         {"Syllable table stores records ", "of syllable features, including",
+          "duration, mean pitch, etc.  "}},
+        {&open_raw, "open_raw", "Open raw features Table",
+         {"Raw features table stores", "millisecond by millisecond ", "records of feature vectors",
+          "E.g., pitch contours over ", "time, etc.  "}},
+        {&open_FILE_table, "open_FILE_table", "Open FILE  table",
+         {"File tables save name and ", "attributes of files with indices",
+          "to Raw Features table file", "indices "}},
+        {&open_Similarity, "open_Similarity", "Open Similarity Table",
+         {"Similarity table stores data", "from saved similarity scores "}},
+        {&open_settings, "open_settings", "Open settings  table",
+         {"Setting table stores BRX2011 ", "global variables and  basic ",
+          "data about procedures. ", "E.g., spectral analysis vars. "}},
+    };
+    int x = 10;
+    for (const ViewItem& v : views) {
+        *v.button = button(view_tables, v.name, QLatin1String(v.caption), x, 10, 200, 32);
+        memo(view_tables, v.lines, x, 50, 200, 110)
+            ->setObjectName(QLatin1String(v.name) + QStringLiteral("_text"));
+        x += 220;
+    }
+
+    struct CreateItem {
+        QPushButton** button;
+        const char* name;
+        const char* caption;
+    };
+    const CreateItem creates[] = {
+        {&new_table, "new_table", "Create syllable  table"},
+        {&BitBtn9, "BitBtn9", "Create raw features table"},
+        {&new_file_tableB, "new_file_tableB", "Create file  table"},
+        {&new_settings, "new_settings", "Create settings  table"},
+        {&empty_table, "empty_table", "Empty table"},
+        {&delTable, "delTable", "Delete Table"},
+        {&BitBtn5, "BitBtn5", "Create Database"},
+        {&BitBtn4, "BitBtn4", "Change Database"},
+    };
+    for (int i = 0; i < 8; ++i)
+        *creates[i].button = button(create_tables, creates[i].name,
+                                    QLatin1String(creates[i].caption), 10 + 230 * (i % 4),
+                                    20 + 50 * (i / 4), 210, 34);
+
+    backup_table = button(backup, "backup_table", QStringLiteral("Backup Table"), 10, 20, 200, 34);
+    restore_table = button(backup, "restore_table", QStringLiteral("Restore Table"), 10, 70, 200, 34);
+    backup_all = button(backup, "backup_all", QStringLiteral("Backup BRX database"), 230, 20, 200, 34);
+    restore_all = button(backup, "restore_all", QStringLiteral("Restore BRX database"), 230, 70, 200, 34);
+    backup_progress = new QProgressBar(backup);
+    backup_progress->setObjectName(QStringLiteral("backup_progress"));
+    backup_progress->setRange(0, 100);
+    backup_progress->setValue(0);
+    backup_progress->setGeometry(450, 26, 400, 22);
+    restore_progress = new QProgressBar(backup);
+    restore_progress->setObjectName(QStringLiteral("restore_progress"));
+    restore_progress->setRange(0, 100);
+    restore_progress->setValue(0);
+    restore_progress->setGeometry(450, 76, 400, 22);
+    backup_error = label(backup, QStringLiteral("Sorry, backup failed. Please try again. "), 10, 120,
+                         600, 20, "backup_error");
+    backup_error->setStyleSheet(QStringLiteral("color: red;"));
+    backup_error->hide();
+    StaticText21 = label(backup,
+                         QStringLiteral("Note: backup and restore are time consuming. Do not exit "
+                                        "BRX before the progress bars are filled. "),
+                         10, 150, 800, 20, "StaticText21");
+
+    connect(CountRecs, &QPushButton::clicked, this,
+            [this] { runCommand(this, [](TDataForm& g) { g.CountRecsClick(); }); });
+    connect(update_display, &QPushButton::clicked, this,
+            [this] { runCommand(this, [](TDataForm& g) { g.update_displayClick(); }); });
+    connect(BitBtn32, &QPushButton::clicked, this, &TDataManagement::BitBtn32Click);
+    connect(openTable, &QPushButton::clicked, this,
+            [this] { runCommand(this, [](TDataForm& g) { g.openTableClick(); }); });
+    connect(open_raw, &QPushButton::clicked, this,
+            [this] { runCommand(this, [](TDataForm& g) { g.open_rawClick(); }); });
+    connect(open_FILE_table, &QPushButton::clicked, this,
+            [this] { runCommand(this, [](TDataForm& g) { g.open_FILE_tableClick(); }); });
+    connect(open_Similarity, &QPushButton::clicked, this,
+            [this] { runCommand(this, [](TDataForm& g) { g.open_SimilarityClick(); }); });
+    connect(open_settings, &QPushButton::clicked, this,
+            [this] { runCommand(this, [](TDataForm& g) { g.open_settingsClick(); }); });
+    connect(new_table, &QPushButton::clicked, this,
+            [this] { runCommand(this, [](TDataForm& g) { g.new_tableClick(); }); });
+    connect(BitBtn9, &QPushButton::clicked, this, &TDataManagement::New_table_rawClick);
+    connect(new_file_tableB, &QPushButton::clicked, this,
+            [this] { runCommand(this, [](TDataForm& g) { g.new_file_tableBClick(); }); });
+    connect(new_settings, &QPushButton::clicked, this,
+            [this] { runCommand(this, [](TDataForm& g) { g.new_settingsClick(); }); });
+    connect(empty_table, &QPushButton::clicked, this,
+            [this] { runCommand(this, [](TDataForm& g) { g.empty_tableClick(); }); });
+    connect(delTable, &QPushButton::clicked, this,
+            [this] { runCommand(this, [](TDataForm& g) { g.delTableClick(); }); });
+    connect(BitBtn5, &QPushButton::clicked, this,
+            [this] { runCommand(this, [](TDataForm& g) { g.BitBtn5Click(); }); });
+    connect(BitBtn4, &QPushButton::clicked, this,
+            [this] { runCommand(this, [](TDataForm& g) { g.BitBtn4Click(); }); });
+    connect(backup_table, &QPushButton::clicked, this, &TDataManagement::backup_tableClick);
+    connect(backup_all, &QPushButton::clicked, this, &TDataManagement::backup_allClick);
+    connect(restore_table, &QPushButton::clicked, this, &TDataManagement::restore_tableClick);
+    connect(restore_all, &QPushButton::clicked, this, &TDataManagement::restore_allClick);
+}
+
+// ---------------------------------------------------------------- backup and restore
+
+void TDataManagement::SetDumpButtonsEnabled(bool on)
+{
+    for (QPushButton* b : {backup_table, restore_table, backup_all, restore_all})
+        b->setEnabled(on);
+}
+
+void TDataManagement::StartDump(std::unique_ptr<CSqlDumper> dumper)
+{
+    dumper_ = std::move(dumper);
+    SetDumpButtonsEnabled(false);
+    dumpIdle_ = ui::IdleDispatcher::instance().add(this, [this](bool& done) { done = !DumpStep(); });
+}
+
+void TDataManagement::backup_tableClick()
+{
+    if (DumpRunning() || !DataForm)
+        return;
+    backup_error->hide();
+    const QString table = DataForm->tableChooser ? DataForm->tableChooser(0) : QString();
+    if (table.isEmpty())
+        return;
+    const QString path =
+        DataForm->ExecuteSaveDialog(DataForm->SaveDialog1, QStringLiteral("Backup Table"));
+    if (path.isEmpty())
+        return;
+    StartDump(std::make_unique<CSqlDumper>(DataForm->MyConnection1, QStringList{table},
+                                           platform::mapPath(path)));
+}
+
+void TDataManagement::backup_allClick()
+{
+    if (DumpRunning() || !DataForm)
+        return;
+    backup_error->hide();
+    const QString path =
+        DataForm->ExecuteSaveDialog(DataForm->SaveDialog1, QStringLiteral("Backup BRX database"));
+    if (path.isEmpty())
+        return;
+    StartDump(std::make_unique<CSqlDumper>(DataForm->MyConnection1, QStringList(),
+                                           platform::mapPath(path)));
+}
+
+void TDataManagement::restore_tableClick()
+{
+    if (DumpRunning() || !DataForm)
+        return;
+    backup_error->hide();
+    const QString path =
+        DataForm->ExecuteOpenDialog(DataForm->OpenDialog1, QStringLiteral("Restore"));
+    if (path.isEmpty())
+        return;
+    auto restorer = std::make_unique<CSqlRestorer>(DataForm->MyConnection1, platform::mapPath(path));
+    const QStringList replaced = restorer->tablesReplaced();
+    if (!replaced.isEmpty()
+        && ui::messageBox(QStringLiteral("Restoring %1 replaces these tables of the database %2: "
+                                         "%3. Continue?")
+                              .arg(path, DataForm->MyConnection1.database(),
+                                   replaced.join(QStringLiteral(", "))),
+                          QStringLiteral("Confirm"), ui::btnYes | ui::btnNo, ui::Icon::Warning)
+               != ui::mrYes)
+        return;
+    restorer_ = std::move(restorer);
+    SetDumpButtonsEnabled(false);
+    dumpIdle_ = ui::IdleDispatcher::instance().add(this, [this](bool& done) { done = !DumpStep(); });
+}
+
+void TDataManagement::restore_allClick()
+{
+    restore_tableClick();
+}
+
+bool TDataManagement::DumpStep()
+{
+    if (dumper_) {
+        dumper_->step();
+        backup_progress->setValue(dumper_->percent());
+        if (!dumper_->finished())
+            return true;
+        DumpFinished();
+        return false;
+    }
+    if (restorer_) {
+        restorer_->step();
+        restore_progress->setValue(restorer_->percent());
+        if (!restorer_->finished())
+            return true;
+        RestoreFinished();
+        return false;
+    }
+    return false;
+}
+
+void TDataManagement::DumpFinished()
+{
+    ui::IdleDispatcher::instance().remove(dumpIdle_);
+    std::unique_ptr<CSqlDumper> d = std::move(dumper_);
+    SetDumpButtonsEnabled(true);
+    if (d->failed()) {
+        backup_error->setText(QStringLiteral("Sorry, error occured"));
+        backup_error->show();
+        ui::messageBox(QStringLiteral("The backup failed: %1\nNo backup file was written.")
+                           .arg(d->error()),
+                       QStringLiteral("Backup"), ui::btnOk, ui::Icon::Error);
+        return;
+    }
+    ui::messageBox(QStringLiteral("Backup complete: %1 table(s) and %2 row(s) written to %3.")
+                       .arg(d->tablesWritten())
+                       .arg(d->rowsWritten())
+                       .arg(d->path()),
+                   QStringLiteral("Backup"), ui::btnOk, ui::Icon::Information);
+}
+
+void TDataManagement::RestoreFinished()
+{
+    ui::IdleDispatcher::instance().remove(dumpIdle_);
+    std::unique_ptr<CSqlRestorer> r = std::move(restorer_);
+    SetDumpButtonsEnabled(true);
+    // The tables shown may have been replaced: read them again.
+    if (DataForm) {
+        for (platform::db::Table* t : {&DataForm->birds, &DataForm->actions,
+                                       &DataForm->experiments, &DataForm->settings}) {
+            try {
+                if (t->active())
+                    t->refresh();
+            } catch (const std::exception&) {
+                t->close();
+            }
+        }
+        ui::SyncDataControls();
+    }
+    if (r->failed()) {
+        backup_error->setText(QStringLiteral("Sorry, error occured"));
+        backup_error->show();
+        if (!r->error().isEmpty()) {
+            ui::messageBox(r->error(), QStringLiteral("Restore"), ui::btnOk, ui::Icon::Error);
+            return;
+        }
+        QString statement = r->failedStatement();
+        if (statement.size() > 1000)
+            statement = statement.left(1000) + QStringLiteral(" ...");
+        ui::messageBox(QStringLiteral("The restore stopped at statement %1; the %2 statement(s) "
+                                      "before it were run.\n\n%3\n\nThe server answered: %4")
+                           .arg(r->failedNumber())
+                           .arg(r->statementsRun())
+                           .arg(statement, r->serverMessage()),
+                       QStringLiteral("Restore"), ui::btnOk, ui::Icon::Error);
+        return;
+    }
+    ui::messageBox(QStringLiteral("Restore complete: %1 statement(s) run.").arg(r->statementsRun()),
+                   QStringLiteral("Restore"), ui::btnOk, ui::Icon::Information);
+}

@@ -1,0 +1,201 @@
+#include "frame/xlsxexport.h"
+
+#include "frame/tablereader.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cmath>
+#include <cstdio>
+#include <xlsxwriter.h>
+
+using platform::db::DbError;
+
+namespace {
+
+// The sheet names of a table: Excel allows 31 characters.
+QString sheetName(const QString& table, int sheet)
+{
+    if (sheet == 1)
+        return table.left(31);
+    const QString suffix = QStringLiteral("_%1").arg(sheet);
+    return table.left(31 - suffix.size()) + suffix;
+}
+
+bool toDateTime(const QString& text, lxw_datetime& out)
+{
+    const QString t = text.trimmed();
+    QDateTime dt = QDateTime::fromString(t.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (!d.isValid())
+            return false;
+        dt = QDateTime(d, QTime(0, 0));
+    }
+    // Excel's dates begin in 1900.
+    if (dt.date().year() < 1900)
+        return false;
+    double seconds = dt.time().second();
+    const qsizetype point = t.indexOf('.', 19);
+    if (point >= 0)
+        seconds += ("0" + t.mid(point)).toDouble();
+    out = lxw_datetime{dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(),
+                       dt.time().minute(), seconds};
+    return true;
+}
+
+class Workbook {
+public:
+    explicit Workbook(const QString& path)
+    {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        path_ = QFile::encodeName(path);
+        wb_ = workbook_new_opt(path_.constData(), &options);
+        if (wb_) {
+            dateFormat_ = workbook_add_format(wb_);
+            format_set_num_format(dateFormat_, CXlsxExport::kDateFormat);
+            headerFormat_ = workbook_add_format(wb_);
+            format_set_bold(headerFormat_);
+        }
+    }
+    ~Workbook()
+    {
+        if (wb_)
+            workbook_close(wb_); // an abandoned workbook: its file is removed by the caller
+    }
+    bool ok() const { return wb_ != nullptr; }
+    lxw_worksheet* addSheet(const QString& name)
+    {
+        const QByteArray n = name.toUtf8();
+        return workbook_add_worksheet(wb_, n.constData());
+    }
+    // Answers the library's error text, "" on success.
+    QString close()
+    {
+        const lxw_error e = workbook_close(wb_);
+        wb_ = nullptr;
+        return e == LXW_NO_ERROR ? QString() : QString::fromUtf8(lxw_strerror(e));
+    }
+    lxw_format* dateFormat() const { return dateFormat_; }
+    lxw_format* headerFormat() const { return headerFormat_; }
+
+private:
+    QByteArray path_;
+    lxw_workbook* wb_ = nullptr;
+    lxw_format* dateFormat_ = nullptr;
+    lxw_format* headerFormat_ = nullptr;
+};
+
+}  // namespace
+
+QString CXlsxExport::Export(platform::db::Connection& connection, const QString& table,
+                            const QString& path, qint64* rowsOut)
+{
+    if (rowsOut)
+        *rowsOut = 0;
+    const QFileInfo target(path);
+    if (!QFileInfo(target.absolutePath()).isDir())
+        return QStringLiteral("The folder %1 does not exist.").arg(target.absolutePath());
+
+    // A unique temporary name beside the target, so the final rename stays on one volume.
+    QString temp;
+    {
+        QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.")
+                               + target.completeBaseName() + QStringLiteral(".XXXXXX.xlsx"));
+        reserve.setAutoRemove(false);
+        if (!reserve.open())
+            return QStringLiteral("Cannot write in the folder %1: %2")
+                .arg(target.absolutePath(), reserve.errorString());
+        temp = reserve.fileName();
+    }
+    auto discard = [&temp] { QFile::remove(temp); };
+
+    qint64 written = 0;
+    try {
+        CTableReader reader(connection, table);
+        const QVector<TableColumn>& columns = reader.columns();
+        Workbook wb(temp);
+        if (!wb.ok()) {
+            discard();
+            return QStringLiteral("Cannot create the workbook %1.").arg(temp);
+        }
+        lxw_worksheet* sheet = nullptr;
+        int sheets = 0;
+        lxw_row_t row = 0;
+        auto newSheet = [&] {
+            sheet = wb.addSheet(sheetName(table, ++sheets));
+            if (!sheet)
+                throw DbError(QStringLiteral("Cannot add a sheet to the workbook."));
+            for (int c = 0; c < columns.size(); ++c) {
+                const QByteArray name = columns[c].name.toUtf8();
+                worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), name.constData(),
+                                       wb.headerFormat());
+            }
+            row = 0;
+        };
+        newSheet();
+        std::vector<QVector<TableValue>> rows;
+        while (reader.next(rows)) {
+            for (const auto& r : rows) {
+                if (row >= kRowsPerSheet)
+                    newSheet();
+                ++row;
+                for (int c = 0; c < columns.size(); ++c) {
+                    const TableValue& v = r[c];
+                    if (v.null)
+                        continue;
+                    const auto col = static_cast<lxw_col_t>(c);
+                    const TableColumn& info = columns[c];
+                    lxw_error e = LXW_NO_ERROR;
+                    bool done = false;
+                    if (info.numeric) {
+                        bool ok = false;
+                        const double d = v.text.toDouble(&ok);
+                        // Whole numbers beyond a double's exact range stay text.
+                        const bool exact = !(std::fabs(d) >= 9007199254740992.0
+                                             && !v.text.contains('.') && !v.text.contains('e'));
+                        if (ok && std::isfinite(d) && exact) {
+                            e = worksheet_write_number(sheet, row, col, d, nullptr);
+                            done = true;
+                        }
+                    } else if (info.temporal) {
+                        lxw_datetime dt;
+                        if (toDateTime(v.text, dt)) {
+                            e = worksheet_write_datetime(sheet, row, col, &dt, wb.dateFormat());
+                            done = true;
+                        }
+                    }
+                    if (!done) {
+                        const QByteArray text = v.text.left(32767).toUtf8();
+                        e = worksheet_write_string(sheet, row, col, text.constData(), nullptr);
+                    }
+                    if (e != LXW_NO_ERROR)
+                        throw DbError(QStringLiteral("Cannot write row %1 of the workbook: %2")
+                                          .arg(written + 1)
+                                          .arg(QString::fromUtf8(lxw_strerror(e))));
+                }
+                ++written;
+            }
+        }
+        const QString closeError = wb.close();
+        if (!closeError.isEmpty()) {
+            discard();
+            return QStringLiteral("Cannot write the workbook %1: %2").arg(path, closeError);
+        }
+    } catch (const DbError& e) {
+        discard();
+        return e.message();
+    }
+    // The complete workbook takes the target's place in one step.
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData())
+        != 0) {
+        discard();
+        return QStringLiteral("Cannot write the workbook %1.").arg(path);
+    }
+    if (rowsOut)
+        *rowsOut = written;
+    return {};
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Writes a table into an Excel workbook (.xlsx): a header row of column names, then one row per
+// table row; numbers as numbers, dates and times as Excel dates shown "mm/dd/yyyy hh:mm",
+// everything else as text, NULL as an empty cell. A table longer than a sheet continues on
+// further sheets, each with its header row. The workbook is written to a temporary file beside
+// the target, which replaces the target only when the workbook is complete.
+#include "platform/db.h"
+
+#include <QString>
+
+class CXlsxExport {
+public:
+    // Answers "" on success, else why the workbook could not be written (the target is then
+    // as it was). rows: the rows written.
+    static QString Export(platform::db::Connection& connection, const QString& table,
+                          const QString& path, qint64* rows = nullptr);
+
+    // Data rows per sheet (the sheet's row limit less the header row).
+    static constexpr qint64 kRowsPerSheet = 1048575;
+    // The date-time format of date cells.
+    static constexpr const char* kDateFormat = "mm/dd/yyyy hh:mm";
+};

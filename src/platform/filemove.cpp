@@ -1,0 +1,126 @@
+#include "platform/filemove.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// Renames without replacing: answers 0, or the error number.
+int renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the no-replace rename: a hard link fails when the target exists.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    if (::unlink(from.constData()) != 0) {
+        const int e = errno;
+        ::unlink(to.constData());
+        return e;
+    }
+    return 0;
+}
+
+bool sameContent(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd()) {
+        const QByteArray x = fa.read(1 << 20);
+        const QByteArray y = fb.read(1 << 20);
+        if (x.isEmpty() || x != y)
+            return false;
+    }
+    return fb.atEnd();
+}
+
+}  // namespace
+
+QString moveFileSafely(const QString& source, const QString& target)
+{
+    const QFileInfo src(source);
+    if (!src.isFile())
+        return QStringLiteral("%1 is not a file").arg(source);
+    if (QFileInfo::exists(target))
+        return QStringLiteral("%1 exists already").arg(target);
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+    const int e = renameNoReplace(from, to);
+    if (e == 0)
+        return {};
+    if (e == EEXIST)
+        return QStringLiteral("%1 exists already").arg(target);
+    if (e != EXDEV)
+        return systemError(e);
+
+    // Another file system: copy beside the target, compare, put in place, then remove.
+    const QFileInfo dst(target);
+    QString temp;
+    {
+        QTemporaryFile copy(dst.absolutePath() + QStringLiteral("/.") + dst.fileName()
+                            + QStringLiteral(".XXXXXX"));
+        copy.setAutoRemove(false);
+        if (!copy.open())
+            return copy.errorString();
+        temp = copy.fileName();
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly)) {
+            copy.remove();
+            return in.errorString();
+        }
+        while (!in.atEnd()) {
+            const QByteArray block = in.read(1 << 20);
+            if (block.isEmpty() || copy.write(block) != block.size()) {
+                const QString why = copy.errorString();
+                copy.remove();
+                return why.isEmpty() ? in.errorString() : why;
+            }
+        }
+        if (!copy.flush() || ::fsync(copy.handle()) != 0) {
+            const QString why = copy.errorString();
+            copy.remove();
+            return why;
+        }
+        copy.close();
+    }
+    {
+        QFile stamped(temp);
+        if (stamped.open(QIODevice::ReadWrite))
+            stamped.setFileTime(src.lastModified(), QFileDevice::FileModificationTime);
+    }
+    if (!sameContent(source, temp)) {
+        QFile::remove(temp);
+        return QStringLiteral("the copy in %1 differs from the file").arg(dst.absolutePath());
+    }
+    const int placed = renameNoReplace(QFile::encodeName(temp), to);
+    if (placed != 0) {
+        QFile::remove(temp);
+        return placed == EEXIST ? QStringLiteral("%1 exists already").arg(target)
+                                : systemError(placed);
+    }
+    if (!QFile::remove(source)) {
+        // The source cannot go: the copy goes instead, so the file is not doubled.
+        QFile::remove(target);
+        return QStringLiteral("%1 cannot be removed").arg(source);
+    }
+    return {};
+}
+
+}  // namespace platform

@@ -1,0 +1,140 @@
+#include "platform/ui/filelists.h"
+
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+namespace ui {
+
+namespace {
+
+constexpr int kPathRole = Qt::UserRole + 1;
+
+QString cleanFolder(const QString& path)
+{
+    QString p = QDir::cleanPath(QDir(platform::mapPath(path)).absolutePath());
+    return p;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- DirectoryListBox
+
+DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent)
+{
+    connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        if (item)
+            setDirectory(item->data(kPathRole).toString());
+    });
+}
+
+void DirectoryListBox::setDirectory(const QString& path)
+{
+    const QString folder = cleanFolder(path);
+    if (folder == directory_ && count() > 0)
+        return;
+    directory_ = folder;
+    Fill();
+    emit changed();
+}
+
+void DirectoryListBox::Fill()
+{
+    clear();
+    // The folders from the root down to the current one, indented by depth.
+    QStringList chain;
+    QDir d(directory_);
+    chain.prepend(d.absolutePath());
+    while (d.cdUp())
+        chain.prepend(d.absolutePath());
+    int depth = 0;
+    for (const QString& p : chain) {
+        const QString name = p == QLatin1String("/") ? p : QFileInfo(p).fileName();
+        auto* item = new QListWidgetItem(QString(depth * 2, ' ') + name, this);
+        item->setData(kPathRole, p);
+        ++depth;
+    }
+    setCurrentRow(count() - 1);
+    const QStringList subs =
+        QDir(directory_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& s : subs) {
+        auto* item = new QListWidgetItem(QString(depth * 2, ' ') + s, this);
+        item->setData(kPathRole, QDir(directory_).filePath(s));
+    }
+}
+
+// ---------------------------------------------------------------- FileListBox
+
+FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {}
+
+void FileListBox::setDirectory(const QString& path)
+{
+    directory_ = path.isEmpty() ? QString() : cleanFolder(path);
+    Update();
+}
+
+void FileListBox::setMask(const QString& mask)
+{
+    mask_ = mask;
+    Update();
+}
+
+void FileListBox::setFoldersOnly(bool on)
+{
+    folders_ = on;
+    Update();
+}
+
+void FileListBox::Update()
+{
+    QStringList entries;
+    if (!directory_.isEmpty() && QFileInfo(directory_).isDir()) {
+        QDir d(directory_);
+        if (folders_) {
+            // As the system lists a folder: "." and ".." first, then the sub-folders by name.
+            entries << QStringLiteral("[.]");
+            if (!d.isRoot())
+                entries << QStringLiteral("[..]");
+            for (const QString& s : d.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+                entries << '[' + s + ']';
+        } else {
+            d.setNameFilters(mask_.split(';', Qt::SkipEmptyParts));
+            entries = d.entryList(QDir::Files, QDir::Name);
+        }
+    }
+    clear();
+    addItems(entries);
+    emit changed();
+}
+
+QString FileListBox::fileName() const
+{
+    const QListWidgetItem* item = currentItem();
+    if (!item || directory_.isEmpty())
+        return {};
+    QString name = item->text();
+    if (folders_ && name.startsWith('[') && name.endsWith(']'))
+        name = name.mid(1, name.size() - 2);
+    return QDir(directory_).filePath(name);
+}
+
+// ---------------------------------------------------------------- DriveComboBox
+
+DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent)
+{
+    QStringList roots;
+    for (const QStorageInfo& s : QStorageInfo::mountedVolumes())
+        if (s.isValid() && s.isReady())
+            roots << s.rootPath();
+    roots.removeDuplicates();
+    roots.sort();
+    addItems(roots);
+    connect(this, &QComboBox::activated, this, [this](int i) {
+        if (dirList_)
+            dirList_->setDirectory(itemText(i));
+    });
+}
+
+}  // namespace ui

@@ -1,0 +1,62 @@
+#pragma once
+// Folder and file lists of the class library: a drive list, a folder list (the folders from the
+// root down to the current one, then its sub-folders; a double click opens a folder) and a file
+// list (the files of a folder matching a mask, or its sub-folders as "[name]").
+#include <QComboBox>
+#include <QListWidget>
+
+namespace ui {
+
+class DirectoryListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit DirectoryListBox(QWidget* parent = nullptr);
+    // The program's fixed folders ("c:\brx\") are mapped to the data root.
+    void setDirectory(const QString& path);
+    // The current folder, without a trailing separator.
+    QString directory() const { return directory_; }
+
+signals:
+    void changed();
+
+private:
+    void Fill();
+    QString directory_;
+};
+
+class FileListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit FileListBox(QWidget* parent = nullptr);
+    void setDirectory(const QString& path);
+    QString directory() const { return directory_; }
+    // Wildcards separated by ";" ("*.wav"); letter case is ignored.
+    void setMask(const QString& mask);
+    // Lists sub-folders as "[name]", "[.]" and "[..]" first, instead of files.
+    void setFoldersOnly(bool on);
+    // Reads the folder again.
+    void Update();
+    // The full path of the selected entry ("" when none).
+    QString fileName() const;
+
+signals:
+    void changed();
+
+private:
+    QString directory_;
+    QString mask_ = QStringLiteral("*");
+    bool folders_ = false;
+};
+
+// The roots of the mounted file systems. Choosing one sets the linked folder list.
+class DriveComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DriveComboBox(QWidget* parent = nullptr);
+    void setDirList(DirectoryListBox* list) { dirList_ = list; }
+
+private:
+    DirectoryListBox* dirList_ = nullptr;
+};
+
+}  // namespace ui

@@ -1,0 +1,184 @@
+#include "frame/dataform.h"
+#include "frame/xlsxexport.h"
+#include "platform/dialogs.h"
+#include "support/testdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A part of a workbook (a zip file), read back with the system's unzip.
+QString unzipPart(const QString& workbook, const QString& part)
+{
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), workbook, part});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The values of the cells of one sheet row, in order ("" for an empty cell is not listed).
+QStringList rowCells(const QString& sheet, int row)
+{
+    const QRegularExpression rowRe(QStringLiteral("<row r=\"%1\"[^>]*>(.*?)</row>").arg(row));
+    const QString body = rowRe.match(sheet).captured(1);
+    QStringList cells;
+    const QRegularExpression cellRe(
+        QStringLiteral("<c r=\"[A-Z]+\\d+\"[^>]*>(?:<is><t[^>]*>(.*?)</t></is>|<v>(.*?)</v>)</c>"));
+    auto it = cellRe.globalMatch(body);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        cells << (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1));
+    }
+    return cells;
+}
+
+class XlsxExportTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ASSERT_TRUE(dir_.isValid());
+        if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+            GTEST_SKIP() << "unzip is needed to read workbooks back";
+    }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    void makeSyllables(TDataForm& g, const QString& table)
+    {
+        g.CreateSyllableTable(table);
+        float reals[34];
+        for (int i = 0; i < 34; ++i)
+            reals[i] = 0.5f * static_cast<float>(i);
+        g.InsertSyllableRow(table, 39154.5, "R109", reals, 12, 31, 23, 59, 58, "a<&>.wav", "c1");
+        reals[0] = 12.25f;
+        g.InsertSyllableRow(table, 39155.25, QString::fromUtf8("Bö"), reals, 1, 1, 0, 0, 0,
+                            "b.wav", "");
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(XlsxExportTest, SyllableTableReadBack)
+{
+    TDataForm& g = gateway();
+    makeSyllables(g, "syll_x");
+    qint64 rows = -1;
+    const QString error = CXlsxExport::Export(g.MyConnection1, "syll_x", path("x.xlsx"), &rows);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.xlsx"});
+
+    const QString sheet = unzipPart(path("x.xlsx"), "xl/worksheets/sheet1.xml");
+    ASSERT_FALSE(sheet.isEmpty());
+    const QStringList header = rowCells(sheet, 1);
+    ASSERT_EQ(header.size(), 45);
+    EXPECT_EQ(header[0], "recnum");
+    EXPECT_EQ(header[1], "serial_number");
+    EXPECT_EQ(header[2], "bird_ID");
+    EXPECT_EQ(header[44], "comments");
+
+    const QStringList first = rowCells(sheet, 2);
+    ASSERT_EQ(first.size(), 45);
+    EXPECT_EQ(first[0], "1");
+    EXPECT_EQ(first[1], "39154.5");
+    EXPECT_EQ(first[2], "R109");
+    EXPECT_EQ(first[4], "0.5"); // duration
+    EXPECT_EQ(first[43], "a&lt;&amp;&gt;.wav");
+    EXPECT_EQ(first[44], "c1");
+    // Numbers are numbers, texts are texts.
+    EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"B2\"[^>]*><v>39154.5</v></c>")));
+    EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"C2\"[^>]*t=\"inlineStr\"")));
+
+    const QStringList second = rowCells(sheet, 3);
+    EXPECT_EQ(second[2], QString::fromUtf8("Bö"));
+    EXPECT_EQ(second[3], "12.25");
+    EXPECT_TRUE(rowCells(sheet, 4).isEmpty());
+}
+
+TEST_F(XlsxExportTest, DatesNullsAndFailures)
+{
+    TDataForm& g = gateway();
+    admin().exec("CREATE TABLE dates_t (id INT PRIMARY KEY, d DATETIME NULL, z DATE NULL, "
+                 "big BIGINT NULL, t VARCHAR(10) NULL)");
+    admin().exec("INSERT INTO dates_t VALUES (1, '2020-01-01 12:00:00', '0000-00-00', "
+                 "9007199254740993, '=1+1'), (2, NULL, '1999-12-31', 5, NULL)");
+    ASSERT_TRUE(CXlsxExport::Export(g.MyConnection1, "dates_t", path("d.xlsx")).isEmpty());
+    const QString sheet = unzipPart(path("d.xlsx"), "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(rowCells(sheet, 2), (QStringList{"1", "43831.5", "0000-00-00", "9007199254740993",
+                                               "=1+1"}));
+    EXPECT_EQ(rowCells(sheet, 3), (QStringList{"2", "36525", "5"}));
+    EXPECT_FALSE(sheet.contains("<f>")); // a text that looks like a formula stays text
+    const QString styles = unzipPart(path("d.xlsx"), "xl/styles.xml");
+    EXPECT_TRUE(styles.contains("mm/dd/yyyy hh:mm"));
+
+    // A table that is not there: the old file stays and no temporary file is left.
+    QFile old(path("keep.xlsx"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    EXPECT_FALSE(CXlsxExport::Export(g.MyConnection1, "no_such", path("keep.xlsx")).isEmpty());
+    QFile check(path("keep.xlsx"));
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), "old");
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"d.xlsx", "keep.xlsx"}));
+    EXPECT_FALSE(CXlsxExport::Export(g.MyConnection1, "dates_t", path("none/x.xlsx")).isEmpty());
+}
+
+TEST_F(XlsxExportTest, SyllablesToExcelCommand)
+{
+    TDataForm& g = gateway();
+    makeSyllables(g, "syll_shown");
+    QStringList opened;
+    const auto previousOpen = TDataForm::openDocument;
+    TDataForm::openDocument = [&opened](const QString& p) { opened << p; };
+
+    // Cancel: nothing written, the dialog proposes "sql" again for backups.
+    ui::DialogScript::answerPath("");
+    g.ToExelClick();
+    EXPECT_EQ(g.SaveDialog1.defaultExt, "sql");
+    EXPECT_EQ(ui::DialogScript::shown().back().kind, "save");
+    EXPECT_TRUE(opened.isEmpty());
+
+    // Before any table is opened, the default syllable table is exported.
+    ui::DialogScript::clear();
+    ui::DialogScript::answerPath(path("recs0_out"));
+    g.ToExelClick();
+    ASSERT_EQ(opened, QStringList{path("recs0_out.xlsx")});
+    EXPECT_TRUE(ui::DialogScript::shown()[0].caption.contains("recs0"));
+
+    // The table opened last; an existing file is replaced only after a Yes.
+    g.tableChooser = [](int) { return QStringLiteral("syll_shown"); };
+    g.openTableClick();
+    QFile f(path("shown.xlsx"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("mine");
+    f.close();
+    ui::DialogScript::clear();
+    ui::DialogScript::answerPath(path("shown.xlsx"));
+    ui::DialogScript::answer(ui::mrNo);
+    g.ToExelClick();
+    EXPECT_TRUE(ui::DialogScript::shown().back().text.contains("exists. Replace it?"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "mine");
+    f.close();
+    EXPECT_EQ(opened.size(), 1);
+
+    ui::DialogScript::answerPath(path("shown.xlsx"));
+    ui::DialogScript::answer(ui::mrYes);
+    g.ToExelClick();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.back(), path("shown.xlsx"));
+    EXPECT_EQ(rowCells(unzipPart(path("shown.xlsx"), "xl/worksheets/sheet1.xml"), 3)[2],
+              QString::fromUtf8("Bö"));
+    EXPECT_EQ(g.SaveDialog1.defaultExt, "sql");
+    g.tableChooser = nullptr;
+    TDataForm::openDocument = previousOpen;
+}
+
+}  // namespace
