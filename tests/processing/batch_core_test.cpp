@@ -1,7 +1,6 @@
 // The batch window's plain parts: file lists, the walk over folders, table names, the review
 // summary, run times, raw-table chunks and rhythm lines.
 #include "batch_fixture.h"
-#include "processing/batch_files.h"
 #include "processing/batch_run.h"
 #include "processing/batch_tables.h"
 #include "processing/raw_resegment.h"
@@ -13,39 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void Touch(const QString& path)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write("x");
-}
-
-TEST(BatchFiles, SoundFilesMatchTheMaskInNameOrder)
-{
-    QTemporaryDir dir;
-    for (const char* n : {"b.wav", "A.WAV", "c.Wav", "notes.txt", "d.wav.bak", "song.lvd"})
-        Touch(dir.filePath(n));
-    QDir(dir.path()).mkdir("sub.wav");  // a folder is no sound file
-    EXPECT_EQ(batchfiles::SoundFiles(dir.path()), QStringList({"A.WAV", "b.wav", "c.Wav"}));
-    EXPECT_EQ(batchfiles::SoundFiles(dir.path(), "*.lvd;*.txt"),
-              QStringList({"notes.txt", "song.lvd"}));
-    EXPECT_TRUE(batchfiles::SoundFiles(dir.filePath("missing")).isEmpty());
-    EXPECT_TRUE(batchfiles::SoundFiles(QString()).isEmpty());
-}
-
-TEST(BatchFiles, SubfolderEntriesInBrackets)
-{
-    QTemporaryDir dir;
-    for (const char* n : {"day2", "Day1", "day10"})
-        QDir(dir.path()).mkdir(n);
-    Touch(dir.filePath("x.wav"));
-    EXPECT_EQ(batchfiles::SubfolderEntries(dir.path()),
-              QStringList({"[.]", "[..]", "[Day1]", "[day10]", "[day2]"}));
-    EXPECT_EQ(batchfiles::StripBrackets("[day1]"), "day1");
-    EXPECT_EQ(batchfiles::JoinPath("/a/b/", "c.wav"), "/a/b/c.wav");
-    EXPECT_EQ(batchfiles::JoinPath("/a/b", "c.wav"), "/a/b/c.wav");
-}
 
 TEST(BatchWalk, NextStep)
 {

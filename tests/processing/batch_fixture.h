@@ -4,13 +4,15 @@
 #include "engine/ui/radiogroup.h"
 #include "engine/ui/optionswindow.h"
 #include "frame/dataform.h"
+#include "frame/ui/animalsform.h"
+#include "frame/ui/datamanagement.h"
 #include "frame/ui/okdialogs.h"
 #include "frame/ui/startform.h"
 #include "frame/ui/startup.h"
 #include "frame/ui/tabledialog.h"
 #include "platform/dialogs.h"
 #include "platform/ui/idle.h"
-#include "processing/ui/batchlists.h"
+#include "platform/ui/filelists.h"
 #include "processing/ui/batchwindow.h"
 #include "support/testdb.h"
 
@@ -51,6 +53,10 @@ protected:
         OKHelpBottomDlg = nullptr;
         delete tableDialog;
         tableDialog = nullptr;
+        delete DataManagement;
+        DataManagement = nullptr;
+        delete animals_form;
+        animals_form = nullptr;
         delete DataForm;
         DbTest::TearDown();
     }

@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include "platform/ui/pickers.h"
+
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,6 +114,36 @@ TEST_F(BatchWindowTest, WizardPagesRevealInOrder)
                            "-> brain syllable table"}));
     // Never revealed: the options page, and progress (made current without its tab).
     EXPECT_FALSE(w->batch_controls->isTabVisible(w->batch_controls->indexOf(w->options)));
+}
+
+TEST_F(BatchWindowTest, AnimalChosenInTheAnimalsDialog)
+{
+    ui::DialogScript::answerModal([](QObject*) {
+        animals_form->name->setText("R109");
+        animals_form->song->setText("tutor3");
+        animals_form->training->setText("isolate");
+        animals_form->bird_comments->setText("quiet bird");
+        animals_form->hatched->SetDatePart(QDate(2007, 5, 1));
+        return static_cast<int>(ui::mrOk);
+    });
+    click("change_bird");
+    EXPECT_EQ(w->batch_name->text(), "R109");
+    EXPECT_EQ(w->hatched->date(), QDate(2007, 5, 1));
+    EXPECT_EQ(w->reference_date, 39203);
+    EXPECT_FALSE(w->ref_time->isHidden());
+    EXPECT_EQ(w->analysis_summary->item(1, 0)->text(), "R109");
+    EXPECT_EQ(w->analysis_summary->item(1, 3)->text(), "isolate");
+    EXPECT_EQ(w->analysis_summary->item(1, 4)->text(), "tutor3");
+    EXPECT_EQ(w->analysis_summary->item(1, 7)->text(), "quiet bird");
+
+    // Cancelled: the dialog's name and date still come over, the grid keeps its cells.
+    ui::DialogScript::answerModal([](QObject*) {
+        animals_form->name->setText("R110");
+        return static_cast<int>(ui::mrCancel);
+    });
+    click("change_bird");
+    EXPECT_EQ(w->batch_name->text(), "R110");
+    EXPECT_EQ(w->analysis_summary->item(1, 0)->text(), "R109");
 }
 
 TEST_F(BatchWindowTest, EmptyBatchNameRefusedWhereItIsTyped)

@@ -11,11 +11,13 @@
 #include "platform/paths.h"
 #include "platform/ui/application.h"
 #include "platform/ui/idle.h"
-#include "processing/ui/batchlists.h"
+#include "platform/ui/filelists.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include "platform/ui/pickers.h"
+
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDir>
@@ -333,7 +335,7 @@ void Tbatch::ConnectHandlers()
     connect(batch_mode, &RadioGroup::itemClicked, this, &Tbatch::batch_modeClick);
     connect(batch_name1, &QLineEdit::textChanged, this, &Tbatch::batch_name1Change);
     connect(batch_name, &QLineEdit::textChanged, this, &Tbatch::yearChange);
-    connect(hatched, &QDateEdit::dateChanged, this, &Tbatch::hatchedChange);
+    connect(hatched, &QDateTimeEdit::dateChanged, this, &Tbatch::hatchedChange);
     connect(batch_choices, &QPushButton::clicked, this, &Tbatch::batch_choicesClick);
     connect(save1, &RadioGroup::itemClicked, this, &Tbatch::save1Click);
     connect(goto_parameters, &QPushButton::clicked, this, &Tbatch::goto_parametersClick);
@@ -357,7 +359,7 @@ void Tbatch::ConnectHandlers()
     connect(to_segmentation, &QPushButton::clicked, this, &Tbatch::to_segmentationClick);
     connect(soundList, &QListWidget::itemClicked, this, &Tbatch::soundListClick);
     connect(soundList, &QListWidget::itemDoubleClicked, this, &Tbatch::SingleFileClick);
-    connect(DirectoryListBox1, &batchui::DirectoryListBox::changed, this,
+    connect(DirectoryListBox1, &ui::DirectoryListBox::changed, this,
             &Tbatch::DirectoryListBox1Change);
     connect(FileListBox1, &QListWidget::itemClicked, this, [this] {
         FileListBox1Click();

@@ -25,7 +25,6 @@
 class QCheckBox;
 class QChartView;
 class QComboBox;
-class QDateEdit;
 class QFrame;
 class QGridLayout;
 class QLabel;
@@ -42,11 +41,12 @@ class NumLabel;
 class RadioGroup;
 class SurfacePlot3D;
 class OptTrackBar;
-namespace batchui {
+namespace ui {
+class DateTimePicker;
 class DirectoryListBox;
 class DriveComboBox;
 class FileListBox;
-}  // namespace batchui
+}  // namespace ui
 
 class Tbatch : public TModuleWindow,
                public BatchSegmentationServices,
@@ -92,7 +92,7 @@ public:
     QLineEdit* batch_name1;
     QLineEdit* batch_name;
     QWidget* ref_time;
-    QDateEdit* hatched;
+    ui::DateTimePicker* hatched;
     QPushButton* batch_choices;
     QWidget* batch_types;
     RadioGroup* save1;
@@ -129,10 +129,10 @@ public:
     // ---- file panel: select_sounds, select_tables
     QTabWidget* file_panel;
     QWidget *select_sounds, *select_tables;
-    batchui::DriveComboBox* DriveComboBox1;
-    batchui::DirectoryListBox* DirectoryListBox1;
-    batchui::FileListBox* soundList;
-    batchui::FileListBox* FileListBox1;
+    ui::DriveComboBox* DriveComboBox1;
+    ui::DirectoryListBox* DirectoryListBox1;
+    ui::FileListBox* soundList;
+    ui::FileListBox* FileListBox1;
     QCheckBox* All_subfolders;
     QLineEdit* active_folder;
     QLineEdit* Edit1;

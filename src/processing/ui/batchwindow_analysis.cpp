@@ -7,7 +7,7 @@
 #include "engine/ui/radiogroup.h"
 #include "frame/dataform.h"
 #include "platform/dialogs.h"
-#include "processing/ui/batchlists.h"
+#include "platform/ui/filelists.h"
 
 #include <QApplication>
 #include <QCheckBox>

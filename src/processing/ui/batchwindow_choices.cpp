@@ -5,11 +5,14 @@
 #include "engine/option.h"
 #include "engine/ui/radiogroup.h"
 #include "frame/dataform.h"
+#include "frame/ui/animalsform.h"
 #include "frame/ui/startform.h"
 #include "platform/dialogs.h"
 #include "processing/batch_tables.h"
 
 #include <QCheckBox>
+#include "platform/ui/pickers.h"
+
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +39,21 @@ void SetCell(QTableWidget* grid, int row, int column, const QString& text)
 
 void Tbatch::new_birdClick()
 {
+    if (!animals_form)
+        return;
+    Tanimals_form& a = *animals_form;
+    a.datapages->setCurrentIndex(0);
+    if (ui::execModal(&a) == ui::mrOk) {
+        SetCell(analysis_summary, 1, 0, a.name->text());
+        SetCell(analysis_summary, 1, 1, QString::number(a.age->value()));
+        SetCell(analysis_summary, 1, 4, a.song->text());
+        SetCell(analysis_summary, 1, 3, a.training->text());
+        SetCell(analysis_summary, 1, 7, a.bird_comments->text());
+    }
+    if (a.new_animal_ok)
+        a.AddNewAnimal();
+    batch_name->setText(a.name->text());
+    hatched->setDate(a.hatched->date());
     ref_time->setVisible(true);
 }
 

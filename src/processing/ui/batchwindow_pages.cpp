@@ -1,8 +1,10 @@
 // The batch window's wizard pages: start, spectral analysis, sound files with the file panel,
 // save criteria, output and review.
-#include "processing/ui/batchlists.h"
+#include "platform/ui/filelists.h"
 #include "processing/ui/batchwidgets.h"
 #include "processing/ui/batchwindow.h"
+
+#include "platform/ui/pickers.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -69,10 +71,8 @@ void Tbatch::BuildStartPage()
     rt->setContentsMargins(0, 0, 0, 0);
     rt->addWidget(new QLabel(
         QStringLiteral("Choose refference time (e.g., onset of experiment, birth date):"), ref_time));
-    hatched = new QDateEdit(QDate::currentDate(), ref_time);
+    hatched = new ui::DateTimePicker(ui::DateTimePicker::DateKind, ref_time);
     hatched->setObjectName(QStringLiteral("hatched"));
-    hatched->setCalendarPopup(true);
-    hatched->setDisplayFormat(QStringLiteral("M/d/yyyy"));
     rt->addWidget(hatched);
     batch_choices = Button(ref_time, "batch_choices", QStringLiteral(" Next"));
     rt->addWidget(batch_choices);
@@ -206,21 +206,21 @@ void Tbatch::BuildFilePanel()
     select_sounds->setObjectName(QStringLiteral("select_sounds"));
     file_panel->addTab(select_sounds, QStringLiteral("select sounds"));
     // Placed by position: the folder choice moves the sound list.
-    DriveComboBox1 = new DriveComboBox(select_sounds);
+    DriveComboBox1 = new ui::DriveComboBox(select_sounds);
     DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
     DriveComboBox1->setGeometry(8, 8, 200, 24);
-    DirectoryListBox1 = new DirectoryListBox(select_sounds);
+    DirectoryListBox1 = new ui::DirectoryListBox(select_sounds);
     DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
     DirectoryListBox1->setGeometry(8, 39, 200, 330);
     DriveComboBox1->setDirList(DirectoryListBox1);
-    FileListBox1 = new FileListBox(select_sounds);
+    FileListBox1 = new ui::FileListBox(select_sounds);
     FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
     FileListBox1->setFoldersOnly(true);
     FileListBox1->setGeometry(216, 39, 220, 100);
     All_subfolders = Check(select_sounds, "All_subfolders",
                            QStringLiteral("Include all subfolders in the batch"), true);
     All_subfolders->setGeometry(216, 143, 230, 24);
-    soundList = new FileListBox(select_sounds);
+    soundList = new ui::FileListBox(select_sounds);
     soundList->setObjectName(QStringLiteral("soundList"));
     soundList->setMask(QStringLiteral("*.wav"));
     soundList->setGeometry(216, 39, 220, 330);

@@ -7,7 +7,7 @@
 #include "engine/ui/radiogroup.h"
 #include "platform/dialogs.h"
 #include "processing/rhythm_lines.h"
-#include "processing/ui/batchlists.h"
+#include "platform/ui/filelists.h"
 #include "processing/ui/surfaceplot.h"
 
 #include <QChart>

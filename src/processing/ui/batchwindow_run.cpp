@@ -8,7 +8,7 @@
 #include "frame/dataform.h"
 #include "platform/dialogs.h"
 #include "processing/batch_tables.h"
-#include "processing/ui/batchlists.h"
+#include "platform/ui/filelists.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>

@@ -10,11 +10,12 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
-#include "processing/batch_files.h"
 #include "processing/batch_tables.h"
-#include "processing/ui/batchlists.h"
+#include "platform/ui/filelists.h"
 
 #include <QCheckBox>
+#include "platform/ui/pickers.h"
+
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
@@ -177,7 +178,7 @@ void Tbatch::features_calcClick()
     raw_mode = false;
     if (DataForm) {
         const QString folder = DataForm->ReadSettingText(1, QStringLiteral("input_folder"));
-        if (!folder.isEmpty() && QDir(batchfiles::DiskPath(folder)).exists())
+        if (!folder.isEmpty() && QDir(platform::mapPath(folder)).exists())
             DirectoryListBox1->setDirectory(folder);
     }
     RevealAndShow(sound_files);
@@ -253,7 +254,7 @@ void Tbatch::FileListBox1Click()
     const QString path = FileListBox1->fileName();
     if (path.isEmpty())
         return;
-    active_folder->setText(batchfiles::StripBrackets(path) + QLatin1Char('/'));
+    active_folder->setText(QString(path).remove('[').remove(']') + QLatin1Char('/'));
     soundList->setDirectory(active_folder->text());
     if (soundList->count() > 0)
         soundList->setCurrentRow(0);
