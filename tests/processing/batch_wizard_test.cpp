@@ -274,6 +274,34 @@ TEST_F(BatchWindowTest, SavingCriteriaAndMoveOptions)
     EXPECT_FLOAT_EQ(option->min_syllables_per_file, 4);
 }
 
+TEST_F(BatchWindowTest, OutputTableButtonsFeedTheRun)
+{
+    w->batch_name->setText("bird1");
+    w->ref_time->setVisible(true);
+    click("batch_choices");
+    ui::DialogScript::answerText("files_of_r2");
+    click("new_file_tableB");
+    EXPECT_TRUE(tables().contains("files_of_r2"));
+    EXPECT_EQ(w->file_table_name1->text(), "files_of_r2");
+    EXPECT_EQ(w->file_table_name->text(), "files_of_r2");
+
+    admin().exec("CREATE TABLE syll_old (recnum int)");
+    DataForm->tableChooser = [](int) { return QStringLiteral("syll_old"); };
+    click("BitBtn20");
+    EXPECT_EQ(w->syllable_table_name1->text(), "syll_old");
+    EXPECT_EQ(w->analysis_summary->item(1, 0)->text(), "syll_old");
+
+    ui::DialogScript::answerText("raw_r2");
+    click("features_output1");
+    EXPECT_TRUE(tables().contains("raw_r2"));
+    EXPECT_EQ(w->raw_features1->text(), "raw_r2");
+    EXPECT_EQ(option->raw_features_table, "raw_r2");
+    // Cancelling the raw-table choice leaves no table named.
+    DataForm->tableChooser = [](int) { return QString(); };
+    click("change_raw_table");
+    EXPECT_EQ(option->raw_features_table, "");
+}
+
 TEST_F(BatchWindowTest, ReviewAppendsTheSummaryAtEveryVisit)
 {
     w->batch_name->setText("bird1");

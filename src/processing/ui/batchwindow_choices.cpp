@@ -91,6 +91,8 @@ void Tbatch::new_file_tableBClick()
         return;
     DataForm->new_file_tableBClick();
     file_table_name->setText(DataForm->file_table_name);
+    // The run takes its file table from the edit: the new table goes there.
+    file_table_name1->setText(DataForm->file_table_name);
 }
 
 void Tbatch::open_file_tblClick()
@@ -99,6 +101,7 @@ void Tbatch::open_file_tblClick()
         return;
     DataForm->open_FILE_tableClick();
     file_table_name->setText(DataForm->file_table_name);
+    file_table_name1->setText(DataForm->file_table_name);
 }
 
 void Tbatch::new_tableClick()
@@ -116,8 +119,13 @@ void Tbatch::openTableClick()
     if (!DataForm)
         return;
     DataForm->current_table = &DataForm->Records;
+    const QString before = DataForm->current_table->tableName();
     DataForm->openTableClick();
-    SetCell(analysis_summary, 1, 0, DataForm->current_table->tableName());
+    const QString chosen = DataForm->current_table->tableName();
+    SetCell(analysis_summary, 1, 0, chosen);
+    // The run takes its syllable table from the edit: a chosen table goes there.
+    if (chosen != before)
+        syllable_table_name1->setText(chosen);
 }
 
 void Tbatch::features_output1Click()
