@@ -1,0 +1,322 @@
+// Speed and memory of the feature engine at the default settings.
+//
+// - Song: a minute of the real recording (repeated) through the whole-file loop, beside the floor
+//   of the computation in the same run: per frame only the two 1024-point and one 512-point
+//   transforms and 512 logarithms. Counters: microseconds per frame of both (the fastest of the
+//   iterations, as other work on the machine only adds time), their ratio, frames per second
+//   and times real time. With the engine kept from file to file, as a window keeps it, and
+//   with a fresh engine that first has to map its memory.
+// - Length: the same song cut to 15, 30 and 60 s, to show the cost per frame stays flat.
+// - Memory: peak bytes held during a run per frame, and allocations made by the frame loop
+//   itself (none are expected: everything is made before the first frame).
+// - Steady tone: a minute of one steady tone, where the duration of acoustic states (DAS) looks
+//   at every pair of frames; timed as a whole and on its own.
+#include "engine/feature_calc.h"
+#include "engine/feature_run.h"
+#include "engine/option.h"
+#include "engine/wav_iterator.h"
+#include "platform/fft.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+// ---------------------------------------------------------------- counting allocator
+
+namespace {
+std::atomic<long long> g_bytes{0}, g_peak{0}, g_allocs{0};
+}
+
+void* operator new(std::size_t n)
+{
+    void* p = std::malloc(n + 16);
+    if (!p)
+        throw std::bad_alloc();
+    *static_cast<std::size_t*>(p) = n;
+    const long long now = g_bytes += static_cast<long long>(n);
+    long long peak = g_peak.load();
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+    }
+    ++g_allocs;
+    return static_cast<char*>(p) + 16;
+}
+
+void operator delete(void* p) noexcept
+{
+    if (!p)
+        return;
+    char* base = static_cast<char*>(p) - 16;
+    g_bytes -= static_cast<long long>(*reinterpret_cast<std::size_t*>(base));
+    std::free(base);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
+
+void* operator new[](std::size_t n)
+{
+    return operator new(n);
+}
+
+void operator delete[](void* p) noexcept
+{
+    operator delete(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<Toption> block;
+    std::vector<float> song; // the recording at 44.1 kHz
+    QString songFile[3];     // 15, 30 and 60 s
+    QString toneFile;        // 60 s
+
+    Fixture()
+    {
+        qputenv("BRX_HOME", dir.filePath("home").toLocal8Bit());
+        block = std::make_unique<Toption>();
+        option = block.get();
+        CWavIterator reader;
+        if (reader.Open(QString(VIRELLE_TEST_DATA) + "/bf_gy6or6_song_16bit_44k.wav") ==
+            CWavIterator::kOpenFailed)
+            std::abort();
+        song.resize(static_cast<size_t>(reader.SampleCount()));
+        int64_t pos = 0;
+        reader.ReadSamples(pos, song.data(), reader.SampleCount());
+        const int seconds[3] = {15, 30, 60};
+        for (int i = 0; i < 3; ++i) {
+            std::vector<float> x(static_cast<size_t>(seconds[i]) * 44100);
+            for (size_t k = 0; k < x.size(); ++k)
+                x[k] = song[k % song.size()];
+            songFile[i] = dir.filePath(QString("song%1.wav").arg(seconds[i]));
+            Write(songFile[i], x);
+        }
+        std::vector<float> tone(60 * 44100);
+        for (size_t k = 0; k < tone.size(); ++k)
+            tone[k] = static_cast<float>(6000 * std::sin(2 * 3.14159265358979 * 2200 * k / 44100.0) +
+                                         3000 * std::sin(2 * 3.14159265358979 * 4400 * k / 44100.0));
+        toneFile = dir.filePath("tone.wav");
+        Write(toneFile, tone);
+        // Song-like segmentation: amplitude above 40 dB.
+        option->seg_active.deriv_thresh = 125 - 40 / 0.8f;
+    }
+
+    static void Write(const QString& path, const std::vector<float>& x)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            std::abort();
+        const uint32_t bytes = static_cast<uint32_t>(x.size() * 2);
+        auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+        f.write("RIFF", 4);
+        u32(bytes + 36);
+        f.write("WAVEfmt ", 8);
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(44100);
+        u32(88200);
+        u16(2);
+        u16(16);
+        f.write("data", 4);
+        u32(bytes);
+        std::vector<int16_t> s(x.size());
+        for (size_t i = 0; i < x.size(); ++i)
+            s[i] = static_cast<int16_t>(std::lround(std::fmax(-32768.0, std::fmin(32767.0, x[i]))));
+        f.write(reinterpret_cast<const char*>(s.data()), static_cast<qint64>(bytes));
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// One whole-file run; answers the frames and the seconds it took.
+double RunFile(CKX_FeatureCalc& calc, const QString& path)
+{
+    CWavIterator reader;
+    if (reader.Open(path) == CWavIterator::kOpenFailed)
+        std::abort();
+    CWavIterator* readers[] = {&reader};
+    const auto t0 = Clock::now();
+    AnalyseWholeFile(calc, readers, 0);
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// The floor of the computation for `frames` frames of the signal: per frame the window copied in,
+// two 1024-point and one 512-point transforms and 512 logarithms.
+double RunFloor(const std::vector<float>& x, int frames)
+{
+    kxFFTAPI::CFFT_R2C a, b, c;
+    a.Create(1024);
+    b.Create(1024);
+    c.Create(512);
+    const int L = option->FFT_window;
+    float sink = 0;
+    const auto t0 = Clock::now();
+    for (int f = 0; f < frames; ++f) {
+        const size_t start = (static_cast<size_t>(f) * 441 / 10) % (x.size() - static_cast<size_t>(L));
+        std::memcpy(a.Input(), x.data() + start, sizeof(float) * static_cast<size_t>(L));
+        std::memcpy(b.Input(), x.data() + start, sizeof(float) * static_cast<size_t>(L));
+        a.Run();
+        b.Run();
+        const kxFFTAPI::Complex* A = a.Output();
+        const kxFFTAPI::Complex* B = b.Output();
+        float* in = c.Input();
+        for (int k = 0; k < 256; ++k) {
+            const float pa = A[k].re * A[k].re + A[k].im * A[k].im;
+            const float pb = B[k].re * B[k].re + B[k].im * B[k].im;
+            const float la = std::log(pa + 1.0f), lb = std::log(pb + 1.0f);
+            in[k] = la - lb;
+            sink += la;
+        }
+        c.Run();
+        sink += c.Output()[7].re;
+    }
+    benchmark::DoNotOptimize(sink);
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void BM_EngineSong(benchmark::State& state)
+{
+    Fixture& fx = fixture();
+    const int which = static_cast<int>(state.range(0));
+    const QString path = fx.songFile[which];
+    // Other work on the machine only ever adds time: the fastest of several runs is kept for
+    // the engine and for the floor alike.
+    double engine = 1e30, floor = 1e30;
+    long long frames = 0;
+    // A window keeps its engine from file to file; a fresh one first maps its memory.
+    const bool fresh = state.range(1) != 0;
+    CKX_FeatureCalc kept;
+    for (auto _ : state) {
+        std::unique_ptr<CKX_FeatureCalc> made;
+        if (fresh)
+            made = std::make_unique<CKX_FeatureCalc>();
+        CKX_FeatureCalc& calc = fresh ? *made : kept;
+        const double t = RunFile(calc, path);
+        state.SetIterationTime(t);
+        frames += calc.frames;
+        engine = std::min(engine, t / calc.frames);
+        floor = std::min(floor, RunFloor(fx.song, calc.frames) / calc.frames);
+        benchmark::DoNotOptimize(calc.syllable_number);
+    }
+    state.counters["us_per_frame"] = engine * 1e6;
+    state.counters["floor_us_per_frame"] = floor * 1e6;
+    state.counters["ratio_to_floor"] = engine / floor;
+    state.counters["frames_per_s"] = 1 / engine;
+    // Frames are 1 ms of sound (44.1 samples at 44.1 kHz).
+    state.counters["x_real_time"] = 1e-3 / engine;
+    state.SetItemsProcessed(frames);
+    state.SetLabel(QString("%1 s of song, %2 engine")
+                       .arg(which == 0 ? 15 : which == 1 ? 30 : 60)
+                       .arg(fresh ? "fresh" : "kept")
+                       .toStdString());
+}
+BENCHMARK(BM_EngineSong)
+    ->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({2, 1})
+    ->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Resident memory of the process (Linux).
+long long ResidentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+}
+
+// Peak memory of a run per frame, and allocations inside the frame loop.
+void BM_EngineMemory(benchmark::State& state)
+{
+    Fixture& fx = fixture();
+    const std::vector<float>& x = fx.song;
+    for (auto _ : state) {
+        // The whole-file run: peak bytes held above what was held before it.
+        CKX_FeatureCalc calc;
+        const long long before = g_bytes.load();
+        const long long residentBefore = ResidentBytes();
+        g_peak = before;
+        RunFile(calc, fx.songFile[2]);
+        const double peak = static_cast<double>(g_peak.load() - before);
+        // Allocated includes room reserved for contour candidates that a song does not use;
+        // resident is what the run's data really occupies once it is done.
+        state.counters["peak_allocated_bytes_per_frame"] = peak / calc.frames;
+        state.counters["peak_allocated_MB_60s"] = peak / 1e6;
+        state.counters["resident_bytes_per_frame"] =
+            static_cast<double>(ResidentBytes() - residentBefore) / calc.frames;
+
+        // The frame loop on its own: windows fed from memory after the run is prepared.
+        CKX_FeatureCalc loop;
+        const int frames = 5000;
+        loop.BeginRun(44100, static_cast<int>(x.size()), 0, frames + 1);
+        const long long allocs = g_allocs.load();
+        for (int f = 0; f < frames; ++f) {
+            const size_t start = static_cast<size_t>(f) * 44 % (x.size() - 1024);
+            std::memcpy(loop.WindowInput(), x.data() + start, sizeof(float) * 409);
+            loop.CalcFrame();
+            loop.ClearWindowInput();
+        }
+        state.counters["allocs_in_frame_loop"] = static_cast<double>(g_allocs.load() - allocs);
+        loop.FinishRun();
+    }
+}
+BENCHMARK(BM_EngineMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A minute of steady tone: DAS compares every frame with every other one.
+void BM_EngineSteadyTone(benchmark::State& state)
+{
+    Fixture& fx = fixture();
+    for (auto _ : state) {
+        CKX_FeatureCalc calc;
+        const double t = RunFile(calc, fx.toneFile);
+        state.SetIterationTime(t);
+        const auto t0 = Clock::now();
+        calc.CalcDAS();
+        const double das = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.counters["run_s"] = t;
+        state.counters["DAS_s"] = das;
+        state.counters["us_per_frame_without_DAS"] = (t - das) / calc.frames * 1e6;
+        state.counters["frames"] = calc.frames;
+    }
+}
+BENCHMARK(BM_EngineSteadyTone)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    fixture();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    option = nullptr;
+    return 0;
+}

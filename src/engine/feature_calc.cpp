@@ -1,0 +1,302 @@
+// The engine object: construction, the per-run preparation and release of its data, the
+// syllable accumulators, and the whole-file passes that follow the last frame.
+#include "engine/feature_calc.h"
+
+#include "engine/option.h"
+#include "engine/tapers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Empties a per-run container. Its memory stays with the engine for the next run, so that a
+// window analysing file after file does not map fresh pages for every file.
+template <typename T>
+void release(std::vector<T>& v)
+{
+    v.clear();
+}
+
+} // namespace
+
+CKX_FeatureCalc::CKX_FeatureCalc()
+{
+    syllables.reserve(100);
+    plan_a.Create(1024);
+    plan_b.Create(1024);
+    plan_cepstrum.Create(512);
+    plan_rhythm.Create(32768);
+    if (option)
+        slave_samples.assign(static_cast<size_t>(std::max(option->FFT_window, 1)), 0.0f);
+}
+
+CKX_FeatureCalc::~CKX_FeatureCalc() = default;
+
+int CKX_FeatureCalc::MaxFrames(int samples, int window, float advance)
+{
+    const int step = static_cast<int>(advance);
+    if (step < 1)
+        return 0;
+    // Frames are computed while (frames so far) x step < samples - (window + advance).
+    const double limit = static_cast<double>(samples) - (window + static_cast<double>(advance));
+    if (limit <= 0)
+        return 0;
+    const double k = std::ceil(limit / step);
+    return static_cast<int>(std::min(k, 2.0e9));
+}
+
+// ---------------------------------------------------------------- release and clearing
+
+void CKX_FeatureCalc::FreeFrameData()
+{
+    ClearWindowInput();
+    ClearRhythmInput();
+    deriv_image.Clear();
+    sonogram_image.Clear();
+    contour_image.Clear();
+    for (CKX_FeatureImage* image : {&deriv_image, &sonogram_image, &contour_image}) {
+        image->sound_flags = nullptr;
+        image->bout_flags = nullptr;
+    }
+
+    release(deriv_rows);
+    release(sonogram_rows);
+    row_count = 0;
+    rows_allocated = false;
+
+    release(contour_map);
+    release(contour_candidates);
+    release(candidate_count);
+    std::memset(recent_rows, 0, sizeof recent_rows);
+    contour_row_count = 0;
+    contour_maps_allocated = false;
+
+    for (std::vector<float>* v : {&pitch, &FM, &am, &entropy, &goodness, &mean_frequency,
+                                  &amplitude, &mean_frequency_amp, &pitch_norm, &FM_norm,
+                                  &entropy_norm, &goodness_norm, &am_norm, &principal_frequency,
+                                  &smoothed_feature, &continuity_t, &continuity_f, &slope, &DAS})
+        release(*v);
+    release(adaptive_threshold);
+    release(feature_minus_threshold);
+    release(sound_frames);
+    release(bout_frames);
+    frame_arrays_allocated = false;
+
+    release(slave_frames);
+    slave_frames_allocated = false;
+    frames_allocated = 0;
+}
+
+void CKX_FeatureCalc::ClearWindowInput()
+{
+    if (plan_a.Input())
+        std::memset(plan_a.Input(), 0, sizeof(float) * static_cast<size_t>(plan_a.Size()));
+}
+
+void CKX_FeatureCalc::ClearRhythmInput()
+{
+    if (plan_rhythm.Input())
+        std::memset(plan_rhythm.Input(), 0,
+                    sizeof(float) * static_cast<size_t>(plan_rhythm.Size()));
+}
+
+void CKX_FeatureCalc::ClearSyllableStats()
+{
+    syllable_frames = 0;
+    stats = SyllableStats{};
+}
+
+void CKX_FeatureCalc::AllocFrameArrays(int n)
+{
+    const size_t size = static_cast<size_t>(std::max(n, 0));
+    for (std::vector<float>* v :
+         {&pitch, &FM, &am, &entropy, &goodness, &mean_frequency, &amplitude,
+          &mean_frequency_amp, &pitch_norm, &FM_norm, &entropy_norm, &goodness_norm, &am_norm,
+          &principal_frequency, &smoothed_feature})
+        v->assign(size, 0.0f);
+    sound_frames.assign(size, 0);
+    bout_frames.assign(size, 0);
+    adaptive_threshold.assign(size, 0.0);
+    feature_minus_threshold.assign(size, 0.0);
+    frame_arrays_allocated = true;
+}
+
+// ---------------------------------------------------------------- rows
+
+float* CKX_FeatureCalc::DerivRow(int f)
+{
+    return f >= 0 && f < row_count ? deriv_rows.data() + static_cast<size_t>(f) * 256 : nullptr;
+}
+
+float* CKX_FeatureCalc::SonogramRow(int f)
+{
+    return f >= 0 && f < row_count ? sonogram_rows.data() + static_cast<size_t>(f) * 256
+                                   : nullptr;
+}
+
+uint8_t* CKX_FeatureCalc::ContourMapRow(int f)
+{
+    return f >= 0 && f < contour_row_count ? contour_map.data() + static_cast<size_t>(f) * 256
+                                           : nullptr;
+}
+
+SlaveFrame* CKX_FeatureCalc::SlaveFrames(int f)
+{
+    if (slave_count <= 0 || f < 0 || f >= frames_allocated ||
+        slave_frames.size() < static_cast<size_t>(frames_allocated) * slave_count)
+        return nullptr;
+    return slave_frames.data() + static_cast<size_t>(f) * slave_count;
+}
+
+const SlaveFrame* CKX_FeatureCalc::SlaveFrames(int f) const
+{
+    return const_cast<CKX_FeatureCalc*>(this)->SlaveFrames(f);
+}
+
+// ---------------------------------------------------------------- run
+
+bool CKX_FeatureCalc::BeginRun(float sample_rate, int samples, int slaves, int capacity)
+{
+    peak_power = 0;
+    option->error_code_text = QStringLiteral("0");
+    slave_trace_tick = 0;
+    FreeFrameData();
+    slave_count = std::clamp(slaves, 0, 5);
+    option->file_syllable_count = 0;
+
+    const int L = std::clamp(option->FFT_window, 1, 1024);
+    TakeTapers(L);
+
+    syllable_number = 0;
+    max_deriv = 0;
+    max_syll_dur = 0;
+    syllable_frames = 0;
+    silence_run = 1000;
+    gap_count = 1000;
+    best_contour_label = 0;
+    max_bout_dur = 0;
+    bout_run = 0;
+    longest_bout_end = 0;
+    frames = 0;
+    cur_sound = 0;
+    row_loaded = false;
+    frame_record = FrameFeatures{};
+    slave_measure = SlaveFrame{};
+    slave_trace_index = 0;
+    std::fill(std::begin(slave_pos), std::end(slave_pos), 0);
+    std::memset(slave_trace, 0, sizeof slave_trace);
+    std::fill(std::begin(power), std::end(power), 0.0);
+    std::fill(std::begin(time_deriv), std::end(time_deriv), 0.0f);
+    std::fill(std::begin(freq_deriv), std::end(freq_deriv), 0.0f);
+    std::fill(std::begin(deriv_row), std::end(deriv_row), 0.0f);
+    release(yin_track);
+    release(yin_samples);
+
+    option->sampling_rate = sample_rate;
+    option->bin_width = sample_rate * 0.5f / 512.0f;
+
+    frame = 0;
+    run_advance = static_cast<int>(option->advance_window);
+    if (run_advance < 1 || samples < run_advance || !plan_a.Valid() || !plan_b.Valid() ||
+        !plan_cepstrum.Valid())
+        return false;
+    frames_allocated = std::max(samples / run_advance, capacity);
+
+    AllocFrameArrays(frames_allocated);
+    for (CKX_FeatureImage* image : {&deriv_image, &sonogram_image, &contour_image}) {
+        image->sound_flags = sound_frames.data();
+        image->bout_flags = bout_frames.data();
+    }
+    if (slave_count > 0) {
+        slave_frames.assign(static_cast<size_t>(frames_allocated) * slave_count, SlaveFrame{});
+        slave_frames_allocated = true;
+        if (slave_samples.size() < static_cast<size_t>(L))
+            slave_samples.resize(static_cast<size_t>(L));
+    }
+    ClearSyllableStats();
+    row_count = std::min(frames_allocated + 2, kImageRows);
+    deriv_rows.assign(static_cast<size_t>(row_count) * 256, 0.0f);
+    sonogram_rows.assign(static_cast<size_t>(row_count) * 256, 0.0f);
+    rows_allocated = true;
+    // Room for the contour candidates of a song; only what is used is ever touched.
+    contour_candidates.reserve(static_cast<size_t>(frames_allocated) * 32);
+    candidate_count.assign(static_cast<size_t>(frames_allocated), 0);
+    return true;
+}
+
+void CKX_FeatureCalc::TakeTapers(int L)
+{
+    // The program's taper set, or tapers of the window's own length when the set was made for
+    // another length.
+    TaperPairPtr tapers = TheMultiTaper().Tapers();
+    if (!tapers || tapers->Length() != L)
+        tapers = BuildTapers(L);
+    taper1.assign(static_cast<size_t>(L), 0.0f);
+    taper2.assign(static_cast<size_t>(L), 0.0f);
+    if (!tapers)
+        return;
+    std::copy_n(tapers->first.begin(), std::min(static_cast<size_t>(L), tapers->first.size()),
+                taper1.begin());
+    std::copy_n(tapers->second.begin(), std::min(static_cast<size_t>(L), tapers->second.size()),
+                taper2.begin());
+}
+
+bool CKX_FeatureCalc::FinishRun()
+{
+    syllable.bird_ID = option->bird_ID;
+    syllable.serial_number = option->serial_number;
+
+    // The derivative rows in percent of the largest value of the run.
+    double scale = max_deriv * 0.01;
+    if (scale == 0)
+        scale = 1;
+    for (int f = 1; f < frame && f < row_count; ++f) {
+        float* row = DerivRow(f);
+        for (int k = 1; k < 256; ++k)
+            row[k] = static_cast<float>(row[k] / scale);
+    }
+
+    if (option->continuity_on) {
+        contour_maps_allocated = true;
+        try {
+            CalcContinuity(frame, 250);
+        } catch (...) {
+            option->error_code_text = QStringLiteral("1");
+        }
+    }
+    CalcDAS();
+
+    if (option->day_is_age) {
+        syllable.day = static_cast<int8_t>(option->bird_age & 0xFF);
+        syllable.month = static_cast<int8_t>(0xFF);
+    } else {
+        syllable.month = static_cast<int8_t>(option->month & 0xFF);
+        syllable.day = static_cast<int8_t>(option->day & 0xFF);
+    }
+    syllable.hour = static_cast<int8_t>(option->hour & 0xFF);
+    syllable.minute = static_cast<int8_t>(option->minute & 0xFF);
+    syllable.second = static_cast<int8_t>(option->second & 0xFF);
+
+    if (option->seg_active.smooth_feature || option->seg_active.adapt_thresh)
+        AdaptiveThresholds();
+    for (int N = 1; N < frame; ++N)
+        SegmentFrame(N);
+    FillBouts();
+
+    if (syllable_frames != 0 && max_syll_dur == 0)
+        max_syll_dur = static_cast<int>(syllable_frames);
+    // A syllable still open at the end of a file in which none was closed.
+    if (max_syll_dur != 0 && syllable_number == 0 && syllable_frames > 0) {
+        EndSyllable();
+        if (max_bout_dur == 0)
+            max_bout_dur = max_syll_dur;
+    }
+    if (max_bout_dur < bout_run) {
+        max_bout_dur = bout_run;
+        longest_bout_end = frame;
+    }
+    frames = frame;
+    return option->accept_all_files || SoundDetected();
+}

@@ -1,0 +1,265 @@
+#pragma once
+// CKX_FeatureCalc, the feature engine. For one sound at a time it computes the acoustic
+// features of every analysis frame from two tapered spectra (amplitude, Wiener entropy, FM, AM,
+// pitch and its goodness, mean frequency, the spectral-derivative row), measures up to five
+// slave channels, finds frequency contours and the continuity features, computes the duration
+// of acoustic states, segments the frames into syllables and bouts, and keeps one Features
+// record per syllable. Every analysing window owns one; the windows read its members directly.
+//
+// A run over a file goes:
+//   BeginRun (parameters of the file) -> for every frame: fill WindowInput(), CalcFrame(),
+//   MeasureSlaveChannels(), ClearWindowInput() -> FinishRun (whole-file passes, acceptance).
+// Per-frame arrays are indexed by frame number 1 .. frames; index 0 holds no frame and stays 0.
+// Everything that depends on the file's length is allocated by BeginRun; the frame
+// computation allocates nothing.
+#include "engine/feature_image.h"
+#include "engine/features.h"
+#include "engine/yin.h"
+#include "platform/fft.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class CWavIterator;
+
+class CKX_FeatureCalc {
+public:
+    CKX_FeatureCalc();
+    virtual ~CKX_FeatureCalc();
+    CKX_FeatureCalc(const CKX_FeatureCalc&) = delete;
+    CKX_FeatureCalc& operator=(const CKX_FeatureCalc&) = delete;
+
+    // ================================================================= run
+    // The most frames a whole-file run computes on `samples` samples with a data window of
+    // `window` samples and an advance of `advance` samples (at least 0).
+    static int MaxFrames(int samples, int window, float advance);
+
+    // Prepares the engine for a file: releases the previous file's data, resets every per-run
+    // value, sets sampling_rate and bin_width of the parameter block, takes the tapers, and
+    // allocates the per-frame arrays, rows and slave records for `capacity` frames (frame
+    // numbers 1 .. capacity - 1) but at least samples / advance entries. False (nothing
+    // allocated) when the file holds fewer samples than one advance or a transform is missing.
+    bool BeginRun(float sample_rate, int samples, int slaves, int capacity);
+    // The input of the first transform: the driver writes the frame's window here (FFT_window
+    // values; the rest stays 0).
+    float* WindowInput() { return plan_a.Input(); }
+    // Whether one more frame fits the arrays of this run.
+    bool HasRoomForFrame() const { return frame + 1 < frames_allocated; }
+    // Computes the next frame (frame + 1) from the window in WindowInput() and stores it.
+    // False when a transform failed or no frame fits any more.
+    bool CalcFrame();
+    // The slave channels' measures of the current frame (readers of the slave channels 1..n,
+    // in order); every slave position moves on by the frame advance.
+    // False when a transform failed.
+    bool MeasureSlaveChannels(CWavIterator* const* slaves);
+    // Moves every slave position on by `samples` (the extra sample of the 44-sample advance).
+    void AdvanceSlaves(int samples);
+    // Fills the pitch array from the YIN track of `count` samples of the reader from
+    // position `first`, one value per frame for `frames_n` frames.
+    void TrackPitch(CWavIterator& reader, int64_t first, int count, int frames_n);
+    // After the last frame: derivative-row scaling, continuity, DAS, syllable date, smoothing
+    // and thresholds, segmentation, bouts; frames = frame. Answers whether the file is
+    // accepted (sound detected or accept_all_files).
+    bool FinishRun();
+
+    // ================================================================= engine object
+    CKX_FeatureImage* DerivImage() { return &deriv_image; }
+    CKX_FeatureImage* SonogramImage() { return &sonogram_image; }
+    CKX_FeatureImage* ContourImage() { return &contour_image; }
+    void SetDrawWindows(int value) { draw_windows = value; }
+    // Empties what a run made: image columns, rows, contour maps, per-frame arrays, slave
+    // records. Their memory stays with the engine for its next run.
+    void FreeFrameData();
+    void ClearWindowInput();
+    void ClearRhythmInput();
+    void ClearSyllableStats();
+
+    // ================================================================= frame computation
+    void UnpackFrame(const FrameFeatures& record);
+    void StoreFrame();
+    void RestoreFrame(int N);
+    // One slave channel's measures for the frame whose window starts at `position`.
+    // The reader's own position does not move. Throws when the transform fails.
+    SlaveFrame ExtraChannelMeasures(int output_type, CWavIterator& reader, int64_t position,
+                                    int offset, int count);
+    // The slave records of frame f (slave_count of them), or nullptr.
+    SlaveFrame* SlaveFrames(int f);
+    const SlaveFrame* SlaveFrames(int f) const;
+    // The rows of the derivative and sonogram images and of the contour map are kept for the
+    // frames an image can show, 0 .. kImageRows - 1 (nothing else reads them).
+    static constexpr int kImageRows = CKX_FeatureImage::capacity + 2;
+    // Rows of 256 values of frame f (nullptr for frames without a kept row).
+    float* DerivRow(int f);
+    float* SonogramRow(int f);
+    uint8_t* ContourMapRow(int f);
+    int RowCount() const { return row_count; }
+    int ContourRowCount() const { return contour_row_count; }
+    // The derivative row of frame f is complete in deriv_row: keep it, take it into max_deriv,
+    // and look for the contour points of frame f - 2, whose neighbourhood is now known
+    // (called by CalcFrame for every frame, in order).
+    void AddDerivativeRow(int f);
+
+    // ================================================================= YIN pitch
+    void InitYin(int sample_rate, int min_frequency);
+    void RunYin(int n, const float* samples, float* out);
+
+    // ================================================================= continuity and DAS
+    // The contour points of frames 3 .. a - 4 (among those found while the frames were
+    // computed, at the run's final derivative scale), their contour labels, and the continuity
+    // features of frames 0 .. a - 1 from the contours in bins below b.
+    void CalcContinuity(int a, int b);
+    void CalcDAS();
+
+    // ================================================================= segmentation
+    bool IsSoundFrame(int N);
+    void SegmentFrame(int N);
+    void EndSyllable();
+    void FillBouts();
+    bool SoundDetected() const;
+    // Current-frame values (and the syllable's time of day) from row N of the gateway's
+    // MyQuery1 (a raw-feature table); the next SegmentFrame segments that row. Answers the
+    // row's file_index.
+    int LoadFrameFromRow(int N);
+
+    // ================================================================= smoothing
+    void AdaptiveThresholds();
+    int SmoothTrend(const float* values, int n, double lambda, double* out, int trend);
+    int SmoothTrendF(const float* values, int n, double lambda, float* out, int trend);
+
+    // ================================================================= viewer scans
+    bool QuickScan(CWavIterator& reader);
+    bool ScanWindows(CWavIterator& reader, int count, bool even);
+    // The input of the viewer's transform: ScanWindows expects its first window here.
+    float* ScanInput() { return plan_cepstrum.Input(); }
+    void AddWindowSlice();
+
+    // ================================================================= members
+    uint8_t draw_images = 0;
+    int64_t read_pos = 0;
+    CKX_FeatureImage deriv_image;
+    CKX_FeatureImage sonogram_image;
+    CKX_FeatureImage contour_image;
+    int max_bout_dur = 0;
+    int bout_run = 0;
+    int max_syll_dur = 0;
+    int silence_run = 1000;
+    int syllable_number = 0;
+    int longest_bout_end = 0;
+    int frames = 0;
+    int slave_count = 0;
+    QString sound_path;
+    QString channel_files[11];
+    QString file_name;
+    QString comments;
+    int file_index = 0;
+    int frames_allocated = 0;
+
+    // Current-frame values.
+    float cur_entropy = 0, cur_goodness = 0;
+    double cur_pitch = 0;
+    float cur_FM = 0, cur_am = 0, cur_amplitude = 0, cur_mean_frequency_amp = 0,
+          cur_mean_frequency = 0, cur_continuity_f = 0, cur_continuity_t = 0,
+          cur_principal_frequency = 0, cur_slope = 0;
+
+    float viewer_gain = 1.0f;
+    int viewer_pos = 0;
+
+    // Per-frame feature arrays.
+    std::vector<float> pitch, FM, am, entropy, goodness, mean_frequency, amplitude,
+        mean_frequency_amp, pitch_norm, FM_norm, entropy_norm, goodness_norm, am_norm;
+    std::vector<float> slave_samples;
+    // continuity_t, continuity_f, slope and DAS exist only after a continuity pass.
+    std::vector<float> continuity_t, continuity_f, principal_frequency, slope, DAS;
+    std::vector<double> adaptive_threshold, feature_minus_threshold;
+    std::vector<float> smoothed_feature;
+    std::vector<uint8_t> sound_frames, bout_frames;
+    float slave_trace[10][1000] = {};
+    std::vector<SlaveFrame> slave_frames; // slave_count records per frame, frame after frame
+    int slave_trace_tick = 0;
+    int file_samples = 0;
+    int raw_time = 0;
+    std::vector<Features> syllables;
+    Features syllable;
+    SlaveFrame slave_measure;
+    float peak_power = 0;
+    std::vector<float> yin_track;
+    YinACF<float> yin;
+    std::vector<float> yin_samples;
+    std::vector<float> taper1, taper2;
+    kxFFTAPI::CFFT_R2C plan_a, plan_b, plan_cepstrum, plan_rhythm;
+    int draw_windows = 0;
+    uint8_t cur_sound = 0;
+    int failure_series_start = 0, failure_check_time = 0;
+    double syllable_frames = 0;
+    int frame = 0;
+    float freq_deriv[512] = {};
+    float time_deriv[512] = {};
+    float deriv_row[512] = {};
+    double power[512] = {};
+    float rhythm_spectrum[5100] = {};
+    float max_freq_deriv2 = 0, max_time_deriv2 = 0, log_power_sum = 0, band_power_sum = 0,
+          peak_bin_power = 0;
+    double low_band_power = 0;
+
+    // Accumulators of the syllable being measured.
+    struct SyllableStats {
+        double pitch = 0, plain_pitch = 0, goodness_weight = 0, principal = 0, entropy = 0,
+               FM = 0, goodness = 0, am = 0, mean_frequency = 0, amplitude = 0,
+               continuity_t = 0, continuity_f = 0, slope = 0;
+        double pitch2 = 0, entropy2 = 0, FM2 = 0, goodness2 = 0, am2 = 0, mean_frequency2 = 0,
+               amplitude2 = 0;
+        float min_pitch = 99999, min_principal = 99999, min_FM = 99999, min_entropy = 99999,
+              min_mean_frequency = 99999, min_slope = 99999;
+        float max_pitch = 0, max_principal = 0, max_FM = 0, max_mean_frequency = 0,
+              max_amplitude = 0, max_continuity_f = 0, max_continuity_t = 0;
+        float max_entropy = -99999, max_slope = -99999;
+    } stats;
+
+    double max_deriv = 0;
+    bool frame_arrays_allocated = false;
+    QString load_statement;
+    std::vector<uint8_t> contour_map;     // rows of 256 per frame: 1 at a contour point
+    std::vector<float> deriv_rows;        // rows of 256 per frame: the derivative image
+    std::vector<float> sonogram_rows;     // rows of 256 per frame: ln power x 3000 + 1
+    bool slave_frames_allocated = false, rows_allocated = false, contour_maps_allocated = false;
+
+    // Segmentation state of the run: silent frames since the last sound frame.
+    int gap_count = 1000;
+    // The best contour label of the last frame that had contour points.
+    int best_contour_label = 0;
+
+private:
+    void AllocFrameArrays(int n);
+    void AddFrameToStats();
+    // Value of feature `index` (segmentation numbering) at frame N, 0 where it has none.
+    float SegmentationFeature(int index, int N) const;
+    // The same feature among the current-frame values.
+    float CurrentFeature(int index) const;
+    // The sound test of frame N, on the per-frame arrays or on the current-frame values.
+    bool SoundTest(int N, bool from_current);
+    // The two tapers for a window of L samples.
+    void TakeTapers(int L);
+    // Contour candidates of frame l from the last four derivative rows.
+    void DetectContourPoints(int l);
+
+    // A place where the derivative changes sign as a contour point does, with the final
+    // scales at which it passes the thresholds: below `bound` (upper) or above it.
+    struct ContourCandidate {
+        float bound;
+        int16_t bin;
+        int16_t upper;
+    };
+    std::vector<ContourCandidate> contour_candidates; // frame after frame
+    std::vector<uint8_t> candidate_count;             // candidates of each frame
+    float recent_rows[4][256] = {}; // the last four derivative rows, unscaled, by frame % 4
+
+    FrameFeatures frame_record;  // the packed record of the frame computation
+    int row_count = 0;           // rows of deriv_rows / sonogram_rows
+    int contour_row_count = 0;   // rows of contour_map
+    int64_t slave_pos[5] = {};   // read positions of the slave readers
+    int slave_trace_index = 0;
+    int run_advance = 0;         // the advance of this run, in whole samples
+    bool row_loaded = false;     // the current frame came from a raw-feature row
+};

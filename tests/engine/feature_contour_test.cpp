@@ -1,0 +1,289 @@
+// Contour points, their labels and the continuity features, on derivative rows drawn by the
+// test.
+#include "feature_test_util.h"
+
+#include <cmath>
+#include <random>
+
+using namespace fx;
+
+namespace {
+
+class Contours : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        option->contour_thresh.setPosition(12);
+        option->contour_biasTB.setPosition(10);
+        option->min_freq_bin = 5;
+        option->max_freq_bin = 245;
+    }
+
+    // An engine of n frames with empty derivative rows, entropy -1 and mean frequency 0.
+    void Prepare(CKX_FeatureCalc& calc, int n)
+    {
+        ASSERT_TRUE(calc.BeginRun(44100, 100000, 0, n + 1));
+        rows_.assign(static_cast<size_t>(n) + 1, std::vector<float>(256, 0.0f));
+        for (int f = 0; f <= n; ++f) {
+            calc.entropy[static_cast<size_t>(f)] = -1;
+            calc.mean_frequency[static_cast<size_t>(f)] = 0;
+        }
+    }
+
+    // Hands the rows to the engine frame by frame, as the frame computation does, and runs
+    // the continuity pass. The largest value is 100, so the rows are their own percentages.
+    void Run(CKX_FeatureCalc& calc)
+    {
+        const int n = static_cast<int>(rows_.size()) - 1;
+        for (int f = 1; f <= n; ++f) {
+            std::copy(rows_[static_cast<size_t>(f)].begin(), rows_[static_cast<size_t>(f)].end(), calc.deriv_row);
+            calc.deriv_row[200] = 100;
+            calc.AddDerivativeRow(f);
+            calc.frame = f;
+        }
+        calc.CalcContinuity(n, 250);
+    }
+
+    // A frequency trace in frame f at bin k: the derivative turns from + to - across k.
+    void Trace(int f, int k)
+    {
+        std::vector<float>& row = rows_[static_cast<size_t>(f)];
+        row[static_cast<size_t>(k - 1)] = -50;
+        row[static_cast<size_t>(k)] = 100;
+        row[static_cast<size_t>(k + 1)] = -100;
+        row[static_cast<size_t>(k + 2)] = 50;
+    }
+
+    std::vector<std::vector<float>> rows_;
+};
+
+} // namespace
+
+TEST_F(Contours, ShortFilesHaveNoContours)
+{
+    for (int n : {1, 4, 6}) {
+        CKX_FeatureCalc calc;
+        Prepare(calc, n);
+        for (int f = 1; f <= n; ++f)
+            Trace(f, 50);
+        Run(calc);
+        for (int f = 0; f < n; ++f) {
+            EXPECT_EQ(calc.continuity_t[static_cast<size_t>(f)], 0);
+            EXPECT_EQ(calc.continuity_f[static_cast<size_t>(f)], 0);
+            EXPECT_EQ(calc.slope[static_cast<size_t>(f)], 0);
+            for (int k = 0; k < 256; ++k)
+                EXPECT_EQ(calc.ContourMapRow(f)[k], 0);
+        }
+    }
+}
+
+TEST_F(Contours, ASteadyTraceIsOneContour)
+{
+    const int n = 60;
+    CKX_FeatureCalc calc;
+    Prepare(calc, n);
+    for (int f = 10; f <= 39; ++f)
+        Trace(f, 50);
+    Run(calc);
+    for (int f = 0; f < n; ++f) {
+        SCOPED_TRACE(f);
+        const bool on = f >= 10 && f <= 39;
+        for (int k = 0; k < 256; ++k)
+            EXPECT_EQ(calc.ContourMapRow(f)[k], on && k == 50 ? 1 : 0) << k;
+        // Its duration: last frame - first frame.
+        EXPECT_EQ(calc.continuity_t[static_cast<size_t>(f)], on ? 29 : 0);
+        EXPECT_EQ(calc.continuity_f[static_cast<size_t>(f)], 0);
+        // The first frame of a new best contour has a negative slope value, the frames that
+        // follow it at the same bin 1.
+        EXPECT_EQ(calc.slope[static_cast<size_t>(f)], on ? (f == 10 ? -1 : 1) : 0);
+    }
+}
+
+TEST_F(Contours, ARisingTraceSpansItsBins)
+{
+    const int n = 60;
+    CKX_FeatureCalc calc;
+    Prepare(calc, n);
+    // One bin up per frame: each point continues the contour of the point diagonally below.
+    for (int f = 10; f <= 29; ++f)
+        Trace(f, 40 + (f - 10));
+    Run(calc);
+    for (int f = 10; f <= 29; ++f) {
+        EXPECT_EQ(calc.ContourMapRow(f)[40 + (f - 10)], 1) << f;
+        EXPECT_EQ(calc.continuity_t[static_cast<size_t>(f)], 19);
+        EXPECT_EQ(calc.continuity_f[static_cast<size_t>(f)], 19);
+    }
+    // The tracked contour is the best one, so its bin is the best bin and the slope value
+    // stays 1 after the first frame.
+    EXPECT_EQ(calc.slope[10], -1);
+    EXPECT_EQ(calc.slope[20], 1);
+}
+
+TEST_F(Contours, SeparateTracesKeepTheirLabelsAndTheBestOneWins)
+{
+    const int n = 80;
+    CKX_FeatureCalc calc;
+    Prepare(calc, n);
+    // A long trace at bin 30 (frames 10..59) and a short one at bin 120 (frames 20..29).
+    for (int f = 10; f <= 59; ++f)
+        Trace(f, 30);
+    for (int f = 20; f <= 29; ++f)
+        Trace(f, 120);
+    Run(calc);
+    EXPECT_EQ(calc.ContourMapRow(10)[30], 1);
+    EXPECT_EQ(calc.ContourMapRow(20)[120], 1);
+    EXPECT_EQ(calc.ContourMapRow(59)[30], 1);
+    // Mean duration over the frame's points: (49 + 9) / 2 where both are present.
+    EXPECT_EQ(calc.continuity_t[15], 49);
+    EXPECT_EQ(calc.continuity_t[25], 29);
+    // The long trace is the best one throughout, so the slope value stays positive.
+    for (int f = 11; f <= 59; ++f)
+        EXPECT_EQ(calc.slope[static_cast<size_t>(f)], 1) << f;
+}
+
+TEST_F(Contours, AdjacentPointsFormOneNewContour)
+{
+    const int n = 40;
+    CKX_FeatureCalc calc;
+    Prepare(calc, n);
+    // Bins 60..62 turn from + in frame 10 to - in frame 11 (a change over time): three adjacent
+    // points in frame 10 with nothing labelled above them, so they start one contour together.
+    for (int k = 60; k <= 62; ++k) {
+        rows_[9][static_cast<size_t>(k)] = 50;
+        rows_[10][static_cast<size_t>(k)] = 100;
+        rows_[11][static_cast<size_t>(k)] = -100;
+        rows_[12][static_cast<size_t>(k)] = -50;
+    }
+    Run(calc);
+    for (int f = 0; f < n; ++f)
+        for (int k = 55; k < 70; ++k) {
+            const bool point = f == 10 && k >= 60 && k <= 62;
+            EXPECT_EQ(calc.ContourMapRow(f)[k], point ? 1 : 0) << f << " " << k;
+        }
+    // One contour over bins 60 .. 62.
+    EXPECT_EQ(calc.continuity_f[10], 2);
+    EXPECT_EQ(calc.continuity_t[10], 0);
+}
+
+TEST_F(Contours, ThresholdFollowsEntropyAndDistanceFromTheMeanFrequency)
+{
+    // h = |entropy| x threshold / max(1, bins from the mean frequency). A trace of height 100
+    // passes when h < 100.
+    struct Case {
+        int thresh;
+        float entropy;
+        float mean_bin;
+        bool point;
+    };
+    const Case cases[] = {
+        {12, -1, 50, true},     // h = 0.12
+        {100, -90, 50, true},   // h = 90 at the mean frequency: 100 > 90 and -100 < -90
+        {100, -200, 50, false}, // h = 200
+        {100, -200, 40, true},  // 10 bins away: h = 20
+        {-50, -5, 50, true},    // negative: any sign change counts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.thresh << " " << c.entropy << " " << c.mean_bin);
+        option->contour_thresh.setPosition(c.thresh);
+        CKX_FeatureCalc calc;
+        Prepare(calc, 30);
+        for (int f = 0; f <= 30; ++f) {
+            calc.entropy[static_cast<size_t>(f)] = c.entropy;
+            calc.mean_frequency[static_cast<size_t>(f)] = c.mean_bin * option->bin_width;
+        }
+        for (int f = 5; f <= 25; ++f)
+            Trace(f, 50);
+        Run(calc);
+        EXPECT_EQ(calc.ContourMapRow(15)[50], c.point ? 1 : 0);
+    }
+}
+
+TEST_F(Contours, TheSlopeSignStartsFreshWithEveryAnalysis)
+{
+    const int n = 40;
+    CKX_FeatureCalc calc;
+    std::vector<float> first;
+    for (int run = 0; run < 3; ++run) {
+        Prepare(calc, n);
+        for (int f = 10; f <= 30; ++f)
+            Trace(f, 50 + 20 * run);
+        Run(calc);
+        std::vector<float> slope(calc.slope.begin(), calc.slope.begin() + n);
+        if (run == 0)
+            first = slope;
+        EXPECT_EQ(slope, first) << run;
+        EXPECT_EQ(calc.slope[10], -1);
+    }
+}
+
+TEST_F(Contours, PointsAreThoseOfTheScaledRows)
+{
+    // Random derivative rows against the points found literally: every row scaled to percent of
+    // the largest value (bin 0 and the last frame left as they are), then the four patterns at
+    // every frame 3 .. n - 4 and bin from min_freq_bin below min(max_freq_bin, 240).
+    const int n = 120;
+    std::mt19937 gen(17);
+    std::normal_distribution<float> d(0.0f, 1.0f);
+    struct Case {
+        int thresh;
+        float min_bin, max_bin;
+    };
+    const Case cases[] = {{12, 5, 245}, {0, 5, 245}, {60, 1, 200}, {-30, 1, 245}, {-100, 3, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.thresh << " " << c.min_bin << " " << c.max_bin);
+        option->contour_thresh.setPosition(c.thresh);
+        option->min_freq_bin = c.min_bin;
+        option->max_freq_bin = c.max_bin;
+        CKX_FeatureCalc calc;
+        Prepare(calc, n);
+        for (int f = 1; f <= n; ++f) {
+            calc.entropy[static_cast<size_t>(f)] = -4 * std::fabs(d(gen));
+            calc.mean_frequency[static_cast<size_t>(f)] = std::fabs(d(gen)) * 3000;
+            for (int k = 0; k < 256; ++k) {
+                // Some exact zeros, some sign runs, a wide range of sizes.
+                const float v = d(gen);
+                rows_[static_cast<size_t>(f)][static_cast<size_t>(k)] =
+                    std::fabs(v) < 0.1f ? 0.0f : v * std::exp(2 * d(gen));
+            }
+        }
+        float largest = 0;
+        for (int f = 1; f <= n; ++f)
+            for (float v : rows_[static_cast<size_t>(f)])
+                largest = std::max(largest, v);
+        largest = std::max(largest, 100.0f); // the row feed adds 100 at bin 200
+        std::vector<std::vector<float>> D = rows_;
+        for (int f = 1; f <= n; ++f)
+            D[static_cast<size_t>(f)][200] = 100;
+        const double scale = largest * 0.01;
+        for (int f = 1; f < n; ++f)
+            for (int k = 1; k < 256; ++k)
+                D[static_cast<size_t>(f)][static_cast<size_t>(k)] =
+                    static_cast<float>(D[static_cast<size_t>(f)][static_cast<size_t>(k)] / scale);
+        Run(calc);
+        auto at = [&](int f, int k) {
+            return k >= 0 && k < 256 ? D[static_cast<size_t>(f)][static_cast<size_t>(k)] : 0.0f;
+        };
+        int mismatches = 0, points = 0;
+        for (int l = 3; l <= n - 4; ++l) {
+            const double thr = c.thresh * 0.01;
+            for (int k = static_cast<int>(c.min_bin); k < std::min(c.max_bin, 240.0f); ++k) {
+                const double dist = std::fabs(k - calc.mean_frequency[static_cast<size_t>(l)] / option->bin_width);
+                const double h = std::fabs(calc.entropy[static_cast<size_t>(l)]) * thr / (dist >= 1 ? dist : 1);
+                const double m = at(l, k);
+                auto turns = [&](double nb, double o1, double o2) {
+                    return nb < -h && m * nb < 0 && o1 * o2 < 0;
+                };
+                const bool point =
+                    m > h && (turns(at(l + 1, k), at(l - 1, k), at(l + 2, k)) ||
+                              turns(at(l, k + 1), at(l, k - 1), at(l, k + 2)) ||
+                              turns(at(l + 1, k + 1), at(l - 1, k - 1), at(l + 2, k + 2)) ||
+                              turns(at(l + 1, k - 1), at(l - 1, k + 1), at(l + 2, k - 2)));
+                points += point;
+                mismatches += point != (calc.ContourMapRow(l)[k] == 1);
+            }
+        }
+        EXPECT_GT(points, 100);
+        EXPECT_EQ(mismatches, 0) << points << " points";
+    }
+}

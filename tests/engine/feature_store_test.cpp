@@ -1,0 +1,252 @@
+// Frame storage and its normalised features, the duration of acoustic states, and the viewer's
+// quick scans.
+#include "feature_test_util.h"
+
+#include "engine/wav_iterator.h"
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <random>
+
+using namespace fx;
+
+namespace {
+
+class Storage : public EngineTest {
+protected:
+    void Prepare(CKX_FeatureCalc& calc, int n)
+    {
+        ASSERT_TRUE(calc.BeginRun(44100, 100000, 0, n + 1));
+        calc.frame = n;
+        calc.DAS.assign(static_cast<size_t>(n) + 10, 0.0f);
+    }
+
+    // DAS by its definition: from frame i, the frames on either side up to (and including) the
+    // first M consecutive frames that lie farther than T from frame i, or up to the file's ends.
+    static std::vector<float> BruteDAS(const CKX_FeatureCalc& c, int n, float T, int M)
+    {
+        auto far = [&](int i, int j) {
+            const size_t I = static_cast<size_t>(i), J = static_cast<size_t>(j);
+            const float a = c.pitch_norm[I] - c.pitch_norm[J], b = c.FM_norm[I] - c.FM_norm[J],
+                        e = c.entropy_norm[I] - c.entropy_norm[J],
+                        g = c.goodness_norm[I] - c.goodness_norm[J];
+            return a * a + b * b + e * e + g * g > T;
+        };
+        std::vector<float> das(static_cast<size_t>(n), 0.0f);
+        for (int i = 10; i <= n - 11; ++i) {
+            // Forward: the end j of the first run of M far frames after i.
+            int forward = n - i;
+            for (int j = i + M; j <= n; ++j) {
+                bool all = true;
+                for (int k = j - M + 1; k <= j && all; ++k)
+                    all = far(i, k);
+                if (all) {
+                    forward = j - i;
+                    break;
+                }
+            }
+            // Backward: the start m of the last run of M far frames before i.
+            int backward = i - 1;
+            for (int m = i - M; m >= 1; --m) {
+                bool all = true;
+                for (int k = m; k < m + M && all; ++k)
+                    all = far(i, k);
+                if (all) {
+                    backward = i - m;
+                    break;
+                }
+            }
+            das[static_cast<size_t>(i)] = static_cast<float>(forward + backward);
+        }
+        return das;
+    }
+};
+
+} // namespace
+
+TEST_F(Storage, NormalisedFeaturesUseTheFeatureScale)
+{
+    CKX_FeatureCalc calc;
+    Prepare(calc, 10);
+    calc.frame = 3;
+    calc.cur_pitch = 1200;
+    calc.cur_FM = 30;
+    calc.cur_entropy = -2.5f;
+    calc.cur_goodness = 150;
+    calc.cur_am = 0.2f;
+    calc.StoreFrame();
+    const Toption& o = *option;
+    EXPECT_FLOAT_EQ(calc.pitch_norm[3], static_cast<float>((std::log(1200.0) - o.pitchOpLb) / o.PitchDVLB));
+    EXPECT_FLOAT_EQ(calc.FM_norm[3], static_cast<float>((30 - o.FMOpLb) / o.FMDVLB));
+    EXPECT_FLOAT_EQ(calc.entropy_norm[3], static_cast<float>((-2.5 - o.EntropyOpLb) / o.EntropyDVLB));
+    EXPECT_FLOAT_EQ(calc.goodness_norm[3], static_cast<float>((std::log(150.0) - o.PgoodOpLb) / o.PgoodDVLB));
+    EXPECT_FLOAT_EQ(calc.am_norm[3], static_cast<float>((0.2f - o.AMOpLb) / o.AMDVLB));
+    // No logarithm of 0.
+    calc.frame = 4;
+    calc.cur_pitch = 0;
+    calc.cur_goodness = 0;
+    calc.StoreFrame();
+    EXPECT_EQ(calc.pitch_norm[4], 0);
+    EXPECT_EQ(calc.goodness_norm[4], 0);
+    // Without cepstral pitch the pitch array keeps the tracker's value.
+    option->pitch_cepstrum = false;
+    calc.pitch[5] = 440;
+    calc.frame = 5;
+    calc.cur_pitch = 999;
+    calc.StoreFrame();
+    EXPECT_EQ(calc.pitch[5], 440);
+
+    calc.DAS[3] = 17;
+    calc.sound_frames[3] = 1;
+    calc.RestoreFrame(3);
+    EXPECT_EQ(calc.cur_pitch, 1200);
+    EXPECT_EQ(calc.cur_slope, 17);
+    EXPECT_EQ(calc.cur_sound, 1);
+    // Frames outside the arrays restore as zeros.
+    calc.RestoreFrame(100000);
+    EXPECT_EQ(calc.cur_pitch, 0);
+    EXPECT_EQ(calc.cur_sound, 0);
+}
+
+TEST_F(Storage, DASCountsTheFramesOfOneAcousticState)
+{
+    std::mt19937 gen(9);
+    std::normal_distribution<double> d(0, 1);
+    for (int M : {1, 3, 10}) {
+        for (float T : {0.5f, 2.5f, 8.0f}) {
+            SCOPED_TRACE(testing::Message() << "M " << M << " T " << T);
+            option->missmatchesTb.setPosition(M);
+            option->state_transition_Num = T;
+            const int n = 300;
+            CKX_FeatureCalc calc;
+            Prepare(calc, n);
+            // Piecewise-steady states with jitter.
+            double level[4] = {0, 0, 0, 0};
+            for (int i = 0; i <= n; ++i) {
+                if (i % 40 == 0)
+                    for (double& l : level)
+                        l = 2 * d(gen);
+                const size_t I = static_cast<size_t>(i);
+                calc.pitch_norm[I] = static_cast<float>(level[0] + 0.3 * d(gen));
+                calc.FM_norm[I] = static_cast<float>(level[1] + 0.3 * d(gen));
+                calc.entropy_norm[I] = static_cast<float>(level[2] + 0.3 * d(gen));
+                calc.goodness_norm[I] = static_cast<float>(level[3] + 0.3 * d(gen));
+            }
+            calc.CalcDAS();
+            const std::vector<float> want = BruteDAS(calc, n, T, M);
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(calc.DAS[static_cast<size_t>(i)], want[static_cast<size_t>(i)]) << i;
+        }
+    }
+}
+
+TEST_F(Storage, DASOfShortFilesAndSteadySounds)
+{
+    CKX_FeatureCalc calc;
+    Prepare(calc, 20);
+    for (size_t i = 0; i <= 20; ++i)
+        calc.pitch_norm[i] = static_cast<float>(i * 10);
+    calc.CalcDAS();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(calc.DAS[static_cast<size_t>(i)], 0);
+
+    // A steady tone: every interior frame reaches both ends of the file.
+    option->continuity_on = true;
+    CKX_FeatureCalc tone;
+    FeedFrames(tone, Harmonics(20000, 44100, 700, 5, 8000), 44100, 300);
+    for (int i = 0; i < 300; ++i) {
+        const bool interior = i >= 10 && i <= 300 - 11;
+        EXPECT_EQ(tone.DAS[static_cast<size_t>(i)], interior ? 299 : 0) << i;
+    }
+    // Without the continuity pass there is no DAS array: nothing is computed or read.
+    option->continuity_on = false;
+    CKX_FeatureCalc none;
+    FeedFrames(none, Harmonics(20000, 44100, 700, 5, 8000), 44100, 300);
+    EXPECT_TRUE(none.DAS.empty());
+    none.RestoreFrame(50);
+    EXPECT_EQ(none.cur_slope, 0);
+}
+
+TEST_F(Storage, WindowSlicesShowPowerScaledByTheGain)
+{
+    CKX_FeatureCalc calc;
+    calc.viewer_gain = 0.5f;
+    calc.power[2] = 1000;   // row 1: -500 + 32000
+    calc.power[4] = 1e12;   // row 2: the floor
+    calc.power[254] = 64001 * 2; // row 127: -64001 -> the floor
+    calc.AddWindowSlice();
+    EXPECT_EQ(calc.deriv_image.SliceCount(), 0); // not drawing
+    calc.SetDrawWindows(1);
+    calc.AddWindowSlice();
+    ASSERT_EQ(calc.deriv_image.SliceCount(), 1);
+    const CKX_FeatImgSlice& s = calc.deriv_image.Slice(0);
+    EXPECT_EQ(s.rows[1], 31500);
+    EXPECT_EQ(s.rows[2], -32000);
+    EXPECT_EQ(s.rows[127], -32000);
+    EXPECT_EQ(s.rows[3], 32000);
+    EXPECT_EQ(s.rows[0], 0);
+    EXPECT_EQ(s.rows[200], 0);
+}
+
+TEST_F(Storage, QuickScanSpreadsAThousandWindowsOverTheFile)
+{
+    QTemporaryDir dir;
+    struct Case {
+        int samples;
+        bool result;
+        int windows;
+    };
+    // Windows advance by a thousandth of the file while a whole 1024 samples remain; the scan
+    // ends with true only after 1000 windows.
+    const Case cases[] = {{1023, false, 0},    {1024, false, 1},     {5000, false, 796},
+                          {600000, false, 999}, {1100000, true, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.samples);
+        const QString path = dir.filePath(QString("scan%1.wav").arg(c.samples));
+        WriteWave(path, Tone(c.samples, 44100, 2000, 5000), 44100);
+        CWavIterator reader;
+        ASSERT_NE(reader.Open(path), CWavIterator::kOpenFailed);
+        CKX_FeatureCalc calc;
+        calc.SetDrawWindows(1);
+        calc.viewer_gain = 1e-6f;
+        EXPECT_EQ(calc.QuickScan(reader), c.result);
+        EXPECT_EQ(calc.frame, c.windows);
+        EXPECT_EQ(calc.deriv_image.SliceCount(), c.windows);
+        EXPECT_EQ(calc.file_samples, c.samples);
+        EXPECT_EQ(calc.viewer_pos, c.windows * (c.samples / 1000));
+        EXPECT_FALSE(reader.IsOpen());
+        if (c.windows > 0) {
+            // The tone at 2 kHz: bin 2000 / (44100 / 512), row 23 / 2.
+            EXPECT_GT(calc.max_deriv, 0);
+            const CKX_FeatImgSlice& s = calc.deriv_image.Slice(0);
+            EXPECT_LT(s.rows[11], s.rows[100]);
+        }
+    }
+}
+
+TEST_F(Storage, ScanWindowsStepsThroughTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("scan.wav");
+    WriteWave(path, Noise(20000, 1000, 4), 44100);
+    CWavIterator reader;
+    ASSERT_NE(reader.Open(path), CWavIterator::kOpenFailed);
+    CKX_FeatureCalc calc;
+    calc.SetDrawWindows(1);
+    calc.file_samples = static_cast<int>(reader.SampleCount());
+    const int L = option->FFT_window;
+    // The first window, read by the caller.
+    calc.read_pos = 0;
+    reader.ReadSamples(calc.read_pos, calc.ScanInput(), L);
+    calc.viewer_pos = L;
+    EXPECT_TRUE(calc.ScanWindows(reader, 0, false));
+    EXPECT_TRUE(calc.ScanWindows(reader, 10, false));
+    EXPECT_EQ(calc.frame, 10);
+    EXPECT_EQ(calc.deriv_image.SliceCount(), 10);
+    // Windows advance by the frame advance.
+    EXPECT_EQ(calc.read_pos, 10 * 44 + L);
+    // Scanning on to the end: false once fewer than two windows remain.
+    EXPECT_FALSE(calc.ScanWindows(reader, 100000, false));
+    EXPECT_LT(calc.file_samples, calc.viewer_pos + 2 * L);
+}
