@@ -10,6 +10,7 @@
 // (batchwindow_pages*.cpp), the run (batchwindow_run.cpp), the wizard (batchwindow_wizard.cpp),
 // the segmentation page (batchwindow_segmentation.cpp), raw tables (batchwindow_raw.cpp),
 // rhythm (batchwindow_rhythm.cpp), animal, tables and review (batchwindow_choices.cpp).
+#include "engine/feature_calc.h"
 #include "engine/pcm_eq.h"
 #include "engine/segmentationpanel.h"
 #include "engine/wav_iterator.h"
@@ -57,6 +58,8 @@ public:
     ~Tbatch() override;
 
     // ================================================================= engine
+    // The window's feature engine; its derivative image is the one on the sonogram page.
+    CKX_FeatureCalc feature_calc;
     // The sound readers; a batch reads reader 0 only.
     std::array<CWavIterator, 11> channel_readers;
     // The high-pass filter of "Use highpass filter for processing".

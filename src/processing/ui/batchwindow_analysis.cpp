@@ -18,11 +18,19 @@
 #include <QSlider>
 #include <QTableWidget>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
-void Tbatch::SetEngineDrawing(bool) {}
+void Tbatch::SetEngineDrawing(bool on)
+{
+    feature_calc.draw_images = on ? 1 : 0;
+    feature_calc.SetDrawWindows(on ? 1 : 0);
+}
 
-void Tbatch::ResetEngineRawTime() {}
+void Tbatch::ResetEngineRawTime()
+{
+    feature_calc.raw_time = 0;
+}
 
 void Tbatch::AnalyzeBatchFile(const QString& path)
 {
@@ -123,6 +131,21 @@ void Tbatch::RedrawSegmentation()
         entropyTb->setVisible(false);
         entropy_val->setVisible(false);
     }
+    if (option->seg_active.smooth_feature || option->seg_active.adapt_thresh)
+        feature_calc.AdaptiveThresholds();
+    // The syllables of the file last analysed, marked again with the gap tolerance.
+    CKX_FeatureCalc& e = feature_calc;
+    const int frames = std::min<int>(e.frames, static_cast<int>(e.sound_frames.size()) - 1);
+    int gap = 0;
+    for (int j = 1; j <= frames; ++j) {
+        if (e.IsSoundFrame(j)) {
+            e.sound_frames[static_cast<size_t>(j)] = 1;
+            gap = 0;
+        } else {
+            e.sound_frames[static_cast<size_t>(j)] = gap <= option->min_stop_dur ? 1 : 0;
+            ++gap;
+        }
+    }
 }
 
 void Tbatch::sldrBrightnessChange() {}
@@ -140,8 +163,5 @@ std::vector<float> Tbatch::LastRhythmSpectrum(int, int, int)
     return {};
 }
 
-void Tbatch::DrawRawTableFeature() {}
-void Tbatch::forwardClick() {}
-void Tbatch::resetClick() {}
 void Tbatch::ProcessRawTableChunk() {}
 void Tbatch::BeginResegmentation() {}

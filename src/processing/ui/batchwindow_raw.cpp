@@ -8,7 +8,14 @@
 #include "platform/dialogs.h"
 #include "processing/raw_resegment.h"
 
+#include "engine/ui/optionswindow.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
 #include <QLabel>
+#include <QScatterSeries>
+#include <QValueAxis>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -234,4 +241,88 @@ void Tbatch::resegmentClick()
     ResetRawScanState();
     BeginResegmentation();
     running = true;
+}
+
+// ---------------------------------------------------------------- the rows of a table, plotted
+
+void Tbatch::DrawRawTableFeature()
+{
+    if (!raw_mode || !DataForm || raw_table_name.isEmpty())
+        return;
+    // The plot shows the feature the list names, on that feature's scale.
+    const int item = segment_by->currentIndex();
+    const double range = option ? option->frequency_range_val : 11025.0;
+    double low = 0, high = 100;
+    switch (item) {
+        case 1:
+        case 2:
+            high = range;
+            break;
+        case 3:
+            high = 1000;
+            break;
+        case 5:
+            low = -1;
+            high = 1;
+            break;
+        case 6:
+            low = -10;
+            high = 0;
+            break;
+        default:
+            break;
+    }
+    QChart* chart = multi_chart2->chart();
+    chart->removeAllSeries();
+    for (QAbstractAxis* axis : chart->axes())
+        chart->removeAxis(axis);
+    auto* points = new QScatterSeries;
+    points->setColor(Qt::blue);
+    points->setMarkerSize(3);
+    if (!raw_rows_plotted) {
+        DataForm->ReadRawScanNext(raw_table_name, 5000);
+        raw_rows_plotted = true;
+    }
+    CKX_FeatureCalc& e = feature_calc;
+    const int rows = std::min(DataForm->MyQuery1.active() ? DataForm->MyQuery1.recordCount() : 0, 4999);
+    double value = 0;
+    for (int r = 1; r <= rows; ++r) {
+        e.LoadFrameFromRow(r);
+        switch (item) {
+            case 0: value = e.cur_amplitude; break;
+            case 1: value = e.cur_pitch; break;
+            case 2: value = e.cur_mean_frequency; break;
+            case 3: value = e.cur_goodness; break;
+            case 4: value = e.cur_FM; break;
+            case 5: value = e.cur_am; break;
+            case 6: value = e.cur_entropy; break;
+            case 7: value = e.cur_continuity_t; break;
+            case 8: value = e.cur_continuity_f; break;
+            default: break;
+        }
+        points->append(r, value);
+    }
+    chart->addSeries(points);
+    auto* x = new QValueAxis;
+    x->setRange(0, 5000);
+    auto* y = new QValueAxis;
+    y->setRange(low, high);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    points->attachAxis(x);
+    points->attachAxis(y);
+    multi_chart2->show();
+}
+
+void Tbatch::forwardClick()
+{
+    raw_rows_plotted = false;
+    DrawRawTableFeature();
+}
+
+void Tbatch::resetClick()
+{
+    if (!DataForm || raw_table_name.isEmpty())
+        return;
+    DataForm->OpenRawScan(raw_database, raw_table_name);
 }
