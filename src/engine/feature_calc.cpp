@@ -287,8 +287,9 @@ bool CKX_FeatureCalc::FinishRun()
 
     if (syllable_frames != 0 && max_syll_dur == 0)
         max_syll_dur = static_cast<int>(syllable_frames);
-    // A syllable still open at the end of a file in which none was closed.
-    if (max_syll_dur != 0 && syllable_number == 0 && syllable_frames > 0) {
+    // A syllable still open at the end of a file in which none was closed, when it is longer
+    // than the shortest syllable.
+    if (max_syll_dur != 0 && syllable_number == 0 && syllable_frames > option->min_syllable_dur) {
         EndSyllable();
         if (max_bout_dur == 0)
             max_bout_dur = max_syll_dur;

@@ -20,6 +20,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 class CWavIterator;
@@ -63,6 +65,54 @@ public:
     // and thresholds, segmentation, bouts; frames = frame. Answers whether the file is
     // accepted (sound detected or accept_all_files).
     bool FinishRun();
+
+    // ================================================================= file runs and output
+    // The most frames a page run computes: frames 1 .. kPageFrames - 1.
+    static constexpr int kPageFrames = 1000;
+    // Analyses the whole file of readers[0] with the slave channels readers[1 .. slaves]
+    // (0 to 5): frame loop, whole-file passes, segmentation and, with draw_images, the three
+    // images. Answers 1 when the file is accepted (sound detected, or accept_all_files), 0 when
+    // it is not, when it holds fewer samples than one advance or a transform failed. The
+    // readers are closed after a completed run.
+    int Calc(CWavIterator* const* readers, int slaves);
+    // The same for one page: the frames whose windows start from first_frame x advance on, up
+    // to and including end_sample, at most kPageFrames - 1 of them; the arrays hold exactly
+    // those frames (numbered from 1).
+    int CalcRange(CWavIterator* const* readers, int slaves, int first_frame, int64_t end_sample);
+    // How a run pauses for the slow-execution setting (milliseconds); tests replace it.
+    static std::function<void(int)> pause;
+
+    // The end-of-file step for an accepted file: where the sound file goes (the output folder
+    // of `channel`, or of each slave channel), then the file row, the frame rows and the
+    // syllable rows in one transaction, the live channel's syllable tally, and only then the
+    // move of the sound file(s). A failed statement undoes every row of the file, leaves the
+    // sound file where it was and goes on to the caller (DbError).
+    void EndOfFile(int channel);
+    // The output folder, name and move of the master channel and of every slave channel.
+    void SaveSoundFiles(int channel);
+    // The output file name of a channel (kept, or generated from `syllable`); also file_name.
+    QString SoundFileName(int channel, const QString& input);
+    // Moves one sound file (stored paths) with the output stage's rules (sound_output.h).
+    bool MoveSoundFile(const QString& source, const QString& target);
+    // Inserts `syllable` with file_name and comments into the syllable table.
+    void SaveSyllableRow();
+    // The file row and one raw-feature row per frame of the last run. False, with the
+    // syllables dropped, when the file was not accepted or raw features are not saved; a file
+    // that was not accepted is deleted when delete_rejected asks for it.
+    bool WriteRawFeatures();
+    // Re-segmentation: files the pending syllables (end-of-file step of channel 0) and answers
+    // the running total of syllables flushed in this program run.
+    int FlushSyllables();
+    // The power spectrum of one feature curve of the last run (range 0..2: 200, 500 or 5000
+    // bins; feature 0..9; filter 0 none, 1 first difference), in rhythm_spectrum; nullptr when
+    // an argument is out of range or the transform failed.
+    const float* RhythmSpectrum(int range, int feature, int filter);
+    static int RhythmBins(int range) { return range == 0 ? 200 : range == 1 ? 500 : 5000; }
+    // Clears the three images and, with draw_images, adds a column per frame of the run (every
+    // fifth frame, at most 633 columns, with save_memory).
+    void BuildImages();
+    // The columns of frame k for the three images.
+    void AddImageSlices(int k);
 
     // ================================================================= engine object
     CKX_FeatureImage* DerivImage() { return &deriv_image; }
@@ -231,6 +281,10 @@ public:
     int best_contour_label = 0;
 
 private:
+    // The moves of the sound file(s) of the end-of-file step, (source, target) in stored form;
+    // sets sound_path, channel_files and file_name.
+    std::vector<std::pair<QString, QString>> PlanSoundFiles(int channel);
+    bool WriteRawFeatures(bool may_delete_rejected);
     void AllocFrameArrays(int n);
     void AddFrameToStats();
     // Value of feature `index` (segmentation numbering) at frame N, 0 where it has none.

@@ -1,13 +1,307 @@
+// Columns of a feature image and their rendering with the overlay lines.
 #include "engine/feature_image.h"
+
+#include "engine/option.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The display settings of the parameter block, held to what the renderer can draw.
+struct RenderSettings {
+    int rows = 256;  // spectral rows drawn (at most the 256 of a column)
+    int step = 1;    // spectral rows per pixel row
+    bool save_memory = false;
+    bool show_feature_curve = false;
+    bool adapt_thresh = false;
+    bool smooth_feature = false;
+    int primary_feature = 0;
+};
+
+RenderSettings currentSettings()
+{
+    RenderSettings s;
+    if (!option)
+        return s;
+    s.rows = std::clamp(option->display_rows, 0, 256);
+    s.step = std::max(option->display_row_step, 1);
+    s.save_memory = option->save_memory;
+    s.show_feature_curve = option->show_feature_curve;
+    s.adapt_thresh = option->seg_active.adapt_thresh;
+    s.smooth_feature = option->seg_active.smooth_feature;
+    s.primary_feature = option->seg_active.pri_segmented_feature;
+    return s;
+}
+
+int16_t clamp16(int v)
+{
+    return static_cast<int16_t>(std::clamp(v, -32768, 32767));
+}
+
+// A line's colour blended into a pixel: ((colour - pixel) x alpha + pixel x 256) div 256, for
+// each of the three channels.
+uint32_t blend(uint32_t pixel, int colour, int alpha)
+{
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int p = static_cast<int>((pixel >> shift) & 0xFF);
+        const int c = (colour >> shift) & 0xFF;
+        const int v = ((c - p) * alpha + p * 256) / 256;
+        out |= static_cast<uint32_t>(v & 0xFF) << shift;
+    }
+    return out;
+}
+
+// The pixel rows of a 32-bit picture, top first.
+std::vector<uint32_t*> scanLines(QImage& image)
+{
+    std::vector<uint32_t*> rows(static_cast<size_t>(image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        rows[static_cast<size_t>(y)] = reinterpret_cast<uint32_t*>(image.scanLine(y));
+    return rows;
+}
+
+// Curve lines whose start follows the column before (the pitch, principal-frequency and DAS
+// lines are short marks of their own in every column).
+constexpr int kJoinedAtStart[] = {0, 1, 2, 5, 6, 7, 8, 11, 12, 13, 14, 15};
+constexpr int kJoinedAfter[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15};
+
+}  // namespace
+
+CKX_FeatureImage::CKX_FeatureImage()
+{
+    for (int v = -128; v <= 127; ++v)
+        palette[v & 255] = (v + 128) * 0x010101;
+    static constexpr int colours[line_count] = {
+        0x00FF00, 0xFFFF00, 0x00FFFF, 0x6666FF, 0xFF0000, 0xFF0000, 0x6666FF, 0xFF9B3C, 0xFF3C9B,
+        0x3C9BFF, 0x3CFF3C, 0x9BFF00, 0xFF6400, 0x800080, 0xFFFF00, 0xFF0000, 0x9B0000, 0xFFFFFF};
+    for (int i = 0; i < line_count; ++i)
+        lines[i] = CKX_Line(colours[i], i >= kSyllableMark ? 128 : 255);
+}
 
 void CKX_FeatureImage::AddSlice(std::unique_ptr<CKX_FeatImgSlice> slice)
 {
-    if (!slice || SliceCount() >= capacity)
+    if (!slice)
         return;
+    if (SliceCount() >= capacity) {
+        ++dropped_;
+        return;
+    }
     slices_.push_back(std::move(slice));
 }
 
 void CKX_FeatureImage::Clear()
 {
     slices_.clear();
+    dropped_ = 0;
+}
+
+int CKX_FeatureImage::SegmentationFeatureColour(int feature)
+{
+    switch (feature) {
+    case 1:
+    case 6: return 0xFF0000;
+    case 2: return 0x6666FF;
+    case 3: return 0x00FF00;
+    case 4: return 0x00FFFF;
+    case 5: return 0xFF6400;
+    case 7: return 0xFF9B3C;
+    case 8: return 0xFF3C9B;
+    default: return 0x800080;
+    }
+}
+
+
+bool CKX_FeatureImage::PrepareRange(int& from, int& to) const
+{
+    from = std::max(from, 0);
+    to = std::min(to, SliceCount());
+    return from < to;
+}
+
+void CKX_FeatureImage::ColumnFlags(int s, bool save_memory, uint8_t& syllable, uint8_t& bout) const
+{
+    const long long frame = save_memory ? 5LL * (s + 1) : s + 1LL;
+    syllable = 0;
+    bout = 0;
+    if (frame >= flag_count)
+        return;
+    if (sound_flags)
+        syllable = sound_flags[frame] ? 1 : 0;
+    if (bout_flags)
+        bout = bout_flags[frame] ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- rendering
+
+void CKX_FeatureImage::Draw(QImage& picture)
+{
+    RenderImage(0, SliceCount(), picture);
+}
+
+void CKX_FeatureImage::Draw(CKX_ImageControl& control)
+{
+    RenderImage(0, SliceCount(), control);
+}
+
+void CKX_FeatureImage::RenderImage(int from, int to, CKX_ImageControl& control)
+{
+    QImage picture;
+    RenderImage(from, to, picture);
+    if (!picture.isNull())
+        control.SetPicture(picture);
+}
+
+void CKX_FeatureImage::RenderImage(int from, int to, QImage& picture)
+{
+    if (!PrepareRange(from, to))
+        return;
+    const RenderSettings set = currentSettings();
+    const int height = set.rows / set.step;
+    const int width = to - from;
+    if (height < 1)
+        return;
+    QImage image(width, height, QImage::Format_RGB32);
+    const std::vector<uint32_t*> row = scanLines(image);
+
+    lines[kSmoothedFeature].colour = SegmentationFeatureColour(set.primary_feature);
+    const CKX_FeatImgSlice& first = *slices_[static_cast<size_t>(from)];
+    for (int i : kJoinedAtStart)
+        lines[i].from_y = first.feature_rows[i];
+    lines[kSyllableMark].from_y = 0;
+    lines[kBoutMark].from_y = 0;
+
+    // Columns are prepared in blocks (grey steps and the spans of the lines drawn over them, in
+    // drawing order), then written row by row, so that the picture is filled line after line.
+    struct Span {
+        int lo, hi, colour, alpha;
+    };
+    constexpr int kBlock = 16;
+    int8_t grey[kBlock][256];
+    Span active[kBlock][line_count];
+    int spans[kBlock];
+
+    for (int c0 = 0; c0 < width; c0 += kBlock) {
+        const int block = std::min(kBlock, width - c0);
+        for (int b = 0; b < block; ++b) {
+            const int s = from + c0 + b;
+            CKX_FeatImgSlice& slice = *slices_[static_cast<size_t>(s)];
+            for (int i = 0; i < set.rows; ++i)
+                grey[b][i] = Quantise(slice.rows[i], scale);
+            uint8_t syllable = 0, bout = 0;
+            ColumnFlags(s, set.save_memory, syllable, bout);
+            slice.bout_mark = bout;
+
+            const int16_t* f = slice.feature_rows;
+            for (int i = 0; i < 16; ++i)
+                lines[i].to_y = f[i];
+            lines[kPitch].from_y = clamp16(f[kPitch] - 1);
+            lines[kPitch].to_y = clamp16(f[kPitch] + 1);
+            lines[kPrincipalFrequency].from_y = clamp16(f[kPrincipalFrequency] - 1);
+            lines[kPrincipalFrequency].to_y = clamp16(f[kPrincipalFrequency] + 1);
+            lines[kDAS].from_y = clamp16(f[kDAS] + 50);
+            lines[kDAS].to_y = clamp16(f[kDAS] + 52);
+            lines[kSyllableMark].to_y = 10;
+            lines[kBoutMark].to_y = 2;
+
+            int n = 0;
+            auto add = [&](int i) {
+                const CKX_Line& l = lines[i];
+                if (!l.visible)
+                    return;
+                active[b][n++] = {std::min<int>(l.from_y, l.to_y), std::max<int>(l.from_y, l.to_y),
+                                  l.colour, l.alpha};
+            };
+            auto addCurves = [&](bool with_smoothed) {
+                for (int i : {1, 0, 2, 12, 3, 4, 5, 6, 7, 8})
+                    add(i);
+                if (with_smoothed)
+                    add(kSmoothedFeature);
+                add(kFeatureMinusThreshold);
+                add(kPrincipalFrequency);
+                if (f[kDAS] >= -49)
+                    add(kDAS);
+                add(kPitch10Hz);
+            };
+            if (set.adapt_thresh)
+                add(kThreshold);
+            if (syllable)
+                add(kSyllableMark);
+            if (set.show_feature_curve)
+                addCurves(false);
+            else if (syllable)
+                addCurves(set.smooth_feature);
+            if (bout)
+                add(kBoutMark);
+            spans[b] = n;
+
+            for (int i : kJoinedAfter)
+                lines[i].from_y = clamp16(f[i] - 3);
+        }
+
+        for (int r = 0; r < height; ++r) {
+            const int d = r * set.step;
+            uint32_t* out = row[static_cast<size_t>(height - 1 - r)] + c0;
+            for (int b = 0; b < block; ++b)
+                out[b] = 0xFF000000u | static_cast<uint32_t>(palette[grey[b][d] & 255]);
+        }
+        // Each line over the pixel rows of its span, in drawing order, so a pixel under
+        // several lines takes them in that order.
+        for (int b = 0; b < block; ++b) {
+            for (int k = 0; k < spans[b]; ++k) {
+                const Span& sp = active[b][k];
+                const int first = std::max(0, (std::max(sp.lo, 0) + set.step - 1) / set.step);
+                const int last = std::min(height - 1, sp.hi < 0 ? -1 : sp.hi / set.step);
+                for (int r = first; r <= last; ++r) {
+                    uint32_t& px = row[static_cast<size_t>(height - 1 - r)][c0 + b];
+                    px = blend(px, sp.colour, sp.alpha);
+                }
+            }
+        }
+    }
+    picture = std::move(image);
+}
+
+void CKX_FeatureImage::DrawPlain(QImage& picture)
+{
+    RenderPlainImage(0, SliceCount(), picture);
+}
+
+void CKX_FeatureImage::DrawPlain(CKX_ImageControl& control)
+{
+    RenderPlainImage(0, SliceCount(), control);
+}
+
+void CKX_FeatureImage::RenderPlainImage(int from, int to, CKX_ImageControl& control)
+{
+    QImage picture;
+    RenderPlainImage(from, to, picture);
+    if (!picture.isNull())
+        control.SetPicture(picture);
+}
+
+void CKX_FeatureImage::RenderPlainImage(int from, int to, QImage& picture)
+{
+    if (!PrepareRange(from, to))
+        return;
+    const RenderSettings set = currentSettings();
+    const int half = set.rows / 2;
+    const int height = half / set.step;
+    const int width = to - from;
+    if (height < 1)
+        return;
+    QImage image(width, height, QImage::Format_RGB32);
+    const std::vector<uint32_t*> row = scanLines(image);
+    for (int c = 0; c < width; ++c) {
+        const CKX_FeatImgSlice& slice = *slices_[static_cast<size_t>(from + c)];
+        for (int i = 0; i < half; ++i)
+            column_[i] = Quantise(slice.rows[i], scale);
+        for (int r = 0; r < height; ++r) {
+            const int d = r * set.step;
+            row[static_cast<size_t>(height - 1 - r)][c] =
+                0xFF000000u | static_cast<uint32_t>(palette[column_[d] & 255]);
+        }
+    }
+    picture = std::move(image);
 }

@@ -1,41 +1,162 @@
 #pragma once
 // The feature image of an analysed sound: a list of columns, one per frame (or per viewer
-// window), each holding 256 spectral rows and 16 feature rows as 16-bit values.
+// window), each holding 256 spectral rows and 16 feature rows as 16-bit values. The columns are
+// kept pre-scaled, so a contrast change (SetScale) only needs a new rendering.
+//
+// Rendering turns a range of columns into a 32-bit picture (grey spectral rows, spectral row 0 at
+// the bottom) and draws 18 coloured overlay lines over it: 16 feature curves that join the
+// columns' feature rows, the syllable mark and the bout mark. The windows switch single curves
+// on and off through the line accessors.
+#include <QImage>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-// One column of a feature image. Every row starts at 0.
+// One column of a feature image. Every row starts at 0 (mid-grey).
 class CKX_FeatImgSlice {
 public:
     virtual ~CKX_FeatImgSlice() = default;
 
     int16_t rows[256] = {};         // spectral rows 0 .. 255
-    int16_t feature_rows[16] = {};  // rows 256 .. 271
-    uint8_t bout_mark = 0;
+    int16_t feature_rows[16] = {};  // rows 256 .. 271, read by lines 0 .. 15
+    uint8_t bout_mark = 0;          // the bout flag the column was last drawn with
+};
+
+// One overlay line: the span of spectral rows it covers in the column being drawn, its colour
+// (0xRRGGBB) and opacity, and whether it is drawn at all.
+class CKX_Line {
+public:
+    CKX_Line() = default;
+    CKX_Line(int colour_, uint8_t alpha_) : alpha(alpha_), colour(colour_) {}
+    virtual ~CKX_Line() = default;
+
+    int16_t from_y = 0;
+    int16_t to_y = 0;
+    uint8_t alpha = 255;
+    int colour = 0;
+    int visible = 1;
+};
+
+// What a window shows a rendered picture on: its image control.
+class CKX_ImageControl {
+public:
+    virtual ~CKX_ImageControl() = default;
+    // The picture becomes the control's picture.
+    virtual void SetPicture(const QImage& picture) = 0;
 };
 
 class CKX_FeatureImage {
 public:
+    // The most columns an image keeps.
     static constexpr int capacity = 10000;
+    static constexpr int line_count = 18;
+    // The overlay lines; curve line i reads feature row 256 + i of a column.
+    enum LineIndex {
+        kGoodness = 0,
+        kEntropy = 1,
+        kFM = 2,
+        kMeanFrequency = 3,
+        kPitch = 4,
+        kAmplitude = 5,
+        kMeanFrequencyAmp = 6,
+        kContinuityT = 7,
+        kContinuityF = 8,
+        kPrincipalFrequency = 9,
+        kDAS = 10,
+        kPitch10Hz = 11,
+        kAM = 12,
+        kSmoothedFeature = 13,
+        kThreshold = 14,
+        kFeatureMinusThreshold = 15,
+        kSyllableMark = 16,
+        kBoutMark = 17,
+    };
 
-    CKX_FeatureImage() = default;
+    CKX_FeatureImage();
     virtual ~CKX_FeatureImage() = default;
     CKX_FeatureImage(const CKX_FeatureImage&) = delete;
     CKX_FeatureImage& operator=(const CKX_FeatureImage&) = delete;
 
-    // Appends a column and takes it over; a full image drops it instead.
+    // Appends a column and takes it over; a full image drops it instead (and counts it).
     void AddSlice(std::unique_ptr<CKX_FeatImgSlice> slice);
     // Deletes every column.
     void Clear();
 
     int SliceCount() const { return static_cast<int>(slices_.size()); }
     const CKX_FeatImgSlice& Slice(int i) const { return *slices_[static_cast<size_t>(i)]; }
+    // Columns refused since the last Clear because the image was full: a sound longer than
+    // the image shows only its beginning.
+    int DroppedSlices() const { return dropped_; }
+    bool Full() const { return SliceCount() >= capacity; }
+    // Counts columns a full image was not given (they would have been dropped).
+    void NoteDropped(int count) { dropped_ += count > 0 ? count : 0; }
 
-    // The engine's per-frame syllable and bout flags, drawn as marks (not owned).
+    // Renders every column, with the overlay lines, into the picture (or the control).
+    void Draw(QImage& picture);
+    void Draw(CKX_ImageControl& control);
+    // Renders columns [from, to) with the overlay lines. The range is cut to the columns the
+    // image holds; nothing happens (the picture is left as it was) when no column is left.
+    void RenderImage(int from, int to, QImage& picture);
+    void RenderImage(int from, int to, CKX_ImageControl& control);
+    // The same without overlays, and only the lower half of the spectral rows (the viewer's
+    // window columns).
+    void DrawPlain(QImage& picture);
+    void DrawPlain(CKX_ImageControl& control);
+    void RenderPlainImage(int from, int to, QImage& picture);
+    void RenderPlainImage(int from, int to, CKX_ImageControl& control);
+
+    // The divisor from row values to grey steps (256 at construction).
+    void SetScale(float value) { scale = value; }
+    float Scale() const { return scale; }
+
+    CKX_Line* GoodnessLine() { return &lines[kGoodness]; }
+    CKX_Line* EntropyLine() { return &lines[kEntropy]; }
+    CKX_Line* FMLine() { return &lines[kFM]; }
+    CKX_Line* MeanFrequencyLine() { return &lines[kMeanFrequency]; }
+    CKX_Line* PitchLine() { return &lines[kPitch]; }
+    CKX_Line* AmplitudeLine() { return &lines[kAmplitude]; }
+    CKX_Line* MeanFrequencyAmpLine() { return &lines[kMeanFrequencyAmp]; }
+    CKX_Line* ContinuityTLine() { return &lines[kContinuityT]; }
+    CKX_Line* ContinuityFLine() { return &lines[kContinuityF]; }
+    CKX_Line* PrincipalFrequencyLine() { return &lines[kPrincipalFrequency]; }
+    CKX_Line* DASLine() { return &lines[kDAS]; }
+    CKX_Line* Pitch10HzLine() { return &lines[kPitch10Hz]; }
+    CKX_Line* AMLine() { return &lines[kAM]; }
+    CKX_Line* SmoothedFeatureLine() { return &lines[kSmoothedFeature]; }
+    CKX_Line* ThresholdLine() { return &lines[kThreshold]; }
+    CKX_Line* FeatureMinusThresholdLine() { return &lines[kFeatureMinusThreshold]; }
+
+    // The engine's per-frame syllable and bout flags (not owned), indexed by frame number, and
+    // how many entries they hold. Column c shows frame c + 1 (frame 5 (c + 1) in save-memory
+    // mode); a column whose frame lies outside the flags has no marks.
     const uint8_t* sound_flags = nullptr;
     const uint8_t* bout_flags = nullptr;
+    int flag_count = 0;
+
+    // Grey of a quantised value v (-128 .. 127) at index v & 255: (v + 128) x 0x010101.
+    int palette[256];
+    float scale = 256.0f;
+    CKX_Line lines[line_count];
+
+    // The colour of the smoothed-feature line for a primary segmentation feature.
+    static int SegmentationFeatureColour(int feature);
+    // A row value as a signed grey step: value / divisor truncated and held at -126 .. 126.
+    static int8_t Quantise(int16_t value, float divisor)
+    {
+        const float q = static_cast<float>(value) / divisor;
+        if (!(q == q))
+            return 0;  // 0 / 0
+        return static_cast<int8_t>(q >= 126.0f ? 126.0f : q <= -126.0f ? -126.0f : q);
+    }
 
 private:
+    // Cuts [from, to) to the columns held; false when no column is left.
+    bool PrepareRange(int& from, int& to) const;
+    // The syllable and bout flags of column s.
+    void ColumnFlags(int s, bool save_memory, uint8_t& syllable, uint8_t& bout) const;
+
     std::vector<std::unique_ptr<CKX_FeatImgSlice>> slices_;
+    int8_t column_[256] = {};  // the quantised column being drawn
+    int dropped_ = 0;
 };

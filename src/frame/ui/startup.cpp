@@ -1,6 +1,7 @@
 #include "frame/ui/startup.h"
 
 #include "engine/option.h"
+#include "engine/ui/preview.h"
 #include "engine/ui/optionswindow.h"
 #include "frame/dataform.h"
 #include "frame/ui/animalsform.h"
@@ -63,6 +64,7 @@ void CreateStartupObjects()
     TtableDialog::InstallChooser();
     animals_form = new Tanimals_form;
     OKHelpBottomDlg = new TOKHelpBottomDlg;
+    previewSound = new TpreviewSound;
     DataManagement = new TDataManagement;
     StartForm->SetModule(QStringLiteral("data_management"), [] { return DataManagement; });
     StartForm->ShowSettingsTableName();

@@ -1,0 +1,130 @@
+// The three images of an analysis: one column per frame of the spectral derivatives, the
+// sonogram and the contours, each with the 16 feature rows the overlay lines draw.
+#include "engine/feature_calc.h"
+
+#include "engine/feature_util.h"
+#include "engine/option.h"
+
+#include <algorithm>
+#include <cmath>
+
+using feature_util::valueAt;
+
+namespace {
+
+// A value truncated toward zero into 16 bits (held at the ends of the range).
+int16_t row16(double v)
+{
+    return PackValue<int16_t>(v);
+}
+
+// A spectral row value: truncated and held at -32766 .. 32766; a value that is not finite is 0.
+inline int16_t spectral(float v)
+{
+    if (!(v - v == 0.0f))  // infinite or not a number
+        return 0;
+    return static_cast<int16_t>(v >= 32766.0f ? 32766.0f : v <= -32766.0f ? -32766.0f : v);
+}
+
+}  // namespace
+
+void CKX_FeatureCalc::BuildImages()
+{
+    for (CKX_FeatureImage* image : {&deriv_image, &sonogram_image, &contour_image}) {
+        image->Clear();
+        image->sound_flags = sound_frames.data();
+        image->bout_flags = bout_frames.data();
+        image->flag_count = static_cast<int>(std::min(sound_frames.size(), bout_frames.size()));
+    }
+    if (!draw_images)
+        return;
+    const bool save_memory = option->save_memory;
+    int added = 0;
+    for (int k = 1; k < frame; ++k) {
+        if (deriv_image.Full()) {
+            // A longer sound shows its beginning; the images count the frames left out.
+            for (CKX_FeatureImage* image : {&deriv_image, &sonogram_image, &contour_image})
+                image->NoteDropped(frame - k);
+            break;
+        }
+        if (!save_memory) {
+            AddImageSlices(k);
+        } else if (k % 5 == 0 && added < 633) {
+            AddImageSlices(k);
+            ++added;
+        }
+    }
+}
+
+void CKX_FeatureCalc::AddImageSlices(int k)
+{
+    const Toption& o = *option;
+    double bw = o.bin_width;
+    if (o.freq_range_high)
+        bw *= 2;
+    else if (o.freq_range_low)
+        bw *= 0.5;
+    if (bw == 0)
+        bw = 1;
+
+    auto deriv = std::make_unique<CKX_FeatImgSlice>();
+    int16_t* f = deriv->feature_rows;
+    const double pitch_k = valueAt(pitch, k);
+    f[0] = row16(valueAt(goodness, k) / 15);
+    f[1] = row16(valueAt(entropy, k) * 25 + 200);
+    f[2] = row16(valueAt(FM, k) * 1.5 + 50);
+    f[3] = row16(valueAt(mean_frequency, k) / bw);
+    f[4] = row16(pitch_k / bw);
+    f[5] = row16(2.0 * std::trunc(valueAt(amplitude, k)));
+    f[6] = row16(valueAt(mean_frequency_amp, k) * 2);
+    f[7] = row16(valueAt(continuity_t, k) * 1.5);
+    f[8] = row16(valueAt(continuity_f, k) * 3);
+    f[9] = row16(valueAt(principal_frequency, k));
+    f[10] = row16(row16(valueAt(DAS, k)) / 2 - 50);
+    f[11] = row16(row16(pitch_k) / 10);
+    f[12] = row16(valueAt(am, k) * 100 + 100);
+
+    // The segmentation curves in the scale of the primary feature, at most 256.
+    const double curves[3] = {valueAt(smoothed_feature, k), valueAt(adaptive_threshold, k),
+                              valueAt(feature_minus_threshold, k)};
+    for (int i = 0; i < 3; ++i) {
+        const double v = curves[i];
+        double s;
+        switch (o.seg_active.pri_segmented_feature) {
+        case 0: s = v * 2; break;
+        case 1:
+        case 2: s = v / bw; break;
+        case 3: s = v / 15; break;
+        case 4: s = v * 1.5 + 50; break;
+        case 5: s = v * 100 + 100; break;
+        case 6: s = v * 25 + 200; break;
+        case 7: s = v * 1.5; break;
+        case 8: s = v * 3; break;
+        default: s = v * (i == 2 ? 3 : 2); break;
+        }
+        f[13 + i] = row16(std::min(s, 256.0));
+    }
+
+    auto sonogram = std::make_unique<CKX_FeatImgSlice>();
+    auto contour = std::make_unique<CKX_FeatImgSlice>();
+    std::copy(std::begin(deriv->feature_rows), std::end(deriv->feature_rows),
+              sonogram->feature_rows);
+    std::copy(std::begin(deriv->feature_rows), std::end(deriv->feature_rows),
+              contour->feature_rows);
+
+    const float g = static_cast<float>(max_deriv) * 4.999999375e-7f;
+    const float* d = DerivRow(k);
+    const float* s = SonogramRow(k);
+    const uint8_t* c = ContourMapRow(k);
+    if (d)
+        for (int j = 1; j < 256; ++j)
+            deriv->rows[j] = spectral(d[j] * g);
+    if (s)
+        for (int j = 1; j < 256; ++j)
+            sonogram->rows[j] = spectral(64000.0f - s[j]);
+    for (int j = 1; j < 256; ++j)
+        contour->rows[j] = c && c[j] ? -32766 : 32766;
+    deriv_image.AddSlice(std::move(deriv));
+    sonogram_image.AddSlice(std::move(sonogram));
+    contour_image.AddSlice(std::move(contour));
+}

@@ -1,0 +1,110 @@
+// Raw-feature lines and their bulk load.
+#include "engine/raw_export.h"
+
+#include "frame/dataform.h"
+#include "platform/db.h"
+#include "platform/paths.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace raw_export {
+
+int TimeStep(float advance_window, float sampling_rate)
+{
+    const double step = advance_window / (sampling_rate * 0.0001) + 0.5;
+    if (!(step >= 1))  // also a rate of 0 or a value that is not a number
+        return std::isinf(step) && step > 0 ? 100 : 1;
+    return static_cast<int>(std::min(step, 100.0));
+}
+
+int32_t StartTime(int ms_of_day, int32_t raw_time)
+{
+    const int32_t t = static_cast<int32_t>(static_cast<int64_t>(ms_of_day) * 10);
+    const uint32_t previous = static_cast<uint32_t>(raw_time);
+    const uint32_t own = static_cast<uint32_t>(t);
+    if (previous > own && previous - own < 9000)
+        return raw_time;
+    return t;
+}
+
+namespace {
+
+void appendNumber(std::string& text, long long v)
+{
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    text.append(buffer, r.ptr);
+}
+
+// A value rounded as "%.0f" rounds (to nearest, ties to even) and held at [lo, hi].
+long long rounded(double v, long long lo, long long hi)
+{
+    if (std::isnan(v))
+        return 0;
+    const double r = std::nearbyint(v);
+    if (r <= static_cast<double>(lo))
+        return lo;
+    if (r >= static_cast<double>(hi))
+        return hi;
+    return static_cast<long long>(r);
+}
+
+}  // namespace
+
+void AppendLine(std::string& text, int32_t time, int32_t file_index, const double* values,
+                int slave_count)
+{
+    constexpr long long lo16 = std::numeric_limits<int16_t>::min();
+    constexpr long long hi16 = std::numeric_limits<int16_t>::max();
+    slave_count = std::clamp(slave_count, 0, kMaxSlaves);
+    appendNumber(text, time);
+    text += " \t ";
+    appendNumber(text, file_index);
+    for (int i = 0; i < kFrameValues; ++i) {
+        // Fields 9 and 13 of the line (values 6 and 10) follow two blanks.
+        text += (i == 6 || i == 10) ? " \t  " : " \t ";
+        appendNumber(text, rounded(values[i], lo16, hi16));
+    }
+    for (int i = 0; i < slave_count * kSlaveValues; ++i) {
+        text += " \t  ";
+        appendNumber(text, rounded(values[kFrameValues + i], lo16, hi16));
+    }
+    text += " \n";
+}
+
+QString LoadIntoTable(const std::string& text, const QString& table)
+{
+    // The table name is checked before anything is written.
+    const QString statement_table = platform::db::quoteIdentifier(table);
+    const QString path = platform::makeScratchFile(QStringLiteral("features_out"),
+                                                   QStringLiteral(".txt"));
+    struct Remover {
+        QString path;
+        ~Remover() { QFile::remove(path); }
+    } remover{path};
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(text.data(), static_cast<qint64>(text.size()))
+               != static_cast<qint64>(text.size())
+        || !file.flush())
+        throw std::runtime_error(
+            ("Cannot write the raw-feature rows to " + path + ": " + file.errorString())
+                .toStdString());
+    file.close();
+
+    const QString statement = QStringLiteral("LOAD DATA LOCAL INFILE ")
+                              + platform::db::quoteText(path) + QStringLiteral(" into table ")
+                              + statement_table;
+    DataForm->MyCommand1.setSql(QString());
+    DataForm->MyCommand1.execute(statement);
+    return statement;
+}
+
+}  // namespace raw_export

@@ -1,0 +1,37 @@
+#pragma once
+// The text form of raw-feature rows and their bulk load: one line per analysis frame, fields
+// separated by blanks and a tab, loaded into a raw-feature table with one LOAD DATA LOCAL INFILE
+// statement from a scratch file private to the load.
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+namespace raw_export {
+
+// Values of a frame line besides the time and the file index: 12 features, then 5 per slave
+// channel.
+constexpr int kFrameValues = 12;
+constexpr int kSlaveValues = 5;
+constexpr int kMaxSlaves = 5;
+
+// The frame advance in tenths of a millisecond, rounded and held at 1 .. 100.
+int TimeStep(float advance_window, float sampling_rate);
+
+// The time of the frame before a file's first row, in tenths of a millisecond since midnight:
+// the file's own start, or the previous file's last row (raw_time) when the file starts less
+// than 0.9 s before it.
+int32_t StartTime(int ms_of_day, int32_t raw_time);
+
+// Appends one frame line: the time, the file index, then the 12 feature values and 5 values per
+// slave channel (slave_count 0 .. 5), each rounded to a whole number and held at the range of
+// its column (a value that is not a number is written as 0).
+void AppendLine(std::string& text, int32_t time, int32_t file_index, const double* values,
+                int slave_count);
+
+// Writes the lines into a new scratch file, loads them into table through the gateway's command
+// component and removes the file, whatever happens. Answers the statement that ran. Throws
+// DbError from the server and std::runtime_error when the scratch file cannot be written.
+QString LoadIntoTable(const std::string& text, const QString& table);
+
+}  // namespace raw_export

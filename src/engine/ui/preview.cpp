@@ -1,0 +1,58 @@
+#include "engine/ui/preview.h"
+
+#include "engine/option.h"
+#include "engine/ui/image_control.h"
+
+#include <QPainter>
+#include <QPushButton>
+
+TpreviewSound* previewSound = nullptr;
+
+TpreviewSound::TpreviewSound(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("previewSound"));
+    setWindowTitle(QStringLiteral("Preview Sound"));
+    setFixedSize(912, 140);
+
+    Image1 = new TImageControl(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(8, 8, 833, 124);
+    connect(Image1, &TImageControl::mouseDown, this, &TpreviewSound::Image1MouseDown);
+
+    Button1 = new QPushButton(QStringLiteral("Button1"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(864, 56, 25, 25);
+    Button1->setVisible(false);
+    connect(Button1, &QPushButton::clicked, this, &TpreviewSound::Button1Click);
+
+    // The engine has no sound yet: this open fails and reads nothing.
+    reader.Open(calc.sound_path);
+}
+
+TpreviewSound::~TpreviewSound() = default;
+
+void TpreviewSound::Button1Click()
+{
+    reader.Close();
+    QImage picture = source_image ? source_image->Picture() : QImage();
+    if (picture.isNull()) {
+        picture = QImage(Image1->width(), Image1->height(), QImage::Format_RGB32);
+        picture.fill(Qt::white);
+    } else {
+        picture = picture.convertToFormat(QImage::Format_RGB32);
+    }
+    int a = 1, b = 832;
+    if (option && option->pagination1 && option->advance_window > 0) {
+        a = static_cast<int>((option->page_pos1 * 1000.0 - 1000) / option->advance_window);
+        b = static_cast<int>(option->page_pos1 * 1000.0 / option->advance_window);
+    }
+    {
+        QPainter painter(&picture);
+        painter.setPen(QPen(QColor(0, 0, 255), 1));
+        painter.drawLine(a, 0, a, 125);
+        painter.drawLine(b, 0, b, 125);
+    }
+    Image1->SetPicture(picture);
+}
+
+void TpreviewSound::Image1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}

@@ -1,0 +1,398 @@
+// The output stage against the real server: a synthetic song analysed and filed end to end, the
+// single transaction of a file, the syllable-row values, the live channels' tallies, rejected
+// files and the flush of re-segmented syllables.
+#include "engine/feature_calc.h"
+#include "engine/option.h"
+#include "engine/raw_export.h"
+#include "engine/sound_output.h"
+#include "engine/wav_iterator.h"
+#include "feature_test_util.h"
+#include "frame/dataform.h"
+#include "platform/paths.h"
+#include "support/testdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using platform::db::quoteIdentifier;
+
+namespace {
+
+// Syllables of the synthetic song: onset and length in ms, fundamental in Hz.
+struct Part {
+    int onset_ms, length_ms, f0;
+};
+const Part kSong[] = {{150, 120, 600}, {400, 160, 750}, {700, 90, 500}, {950, 200, 650}};
+
+class OutputTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        gateway();
+        Toption::taperBuilder = nullptr;
+        block = std::make_unique<Toption>();
+        option = block.get();
+        sound_output::FailureCount() = 0;
+        Toption& o = *option;
+        o.format.setItemIndex(0);
+        // Song: amplitude above 30 dB.
+        o.seg_active.pri_segmented_feature = 0;
+        o.seg_active.deriv_thresh = 125.0f - 30 / 0.8f;
+        o.bird_ID = QStringLiteral("b12");
+        o.bird_age = 40;
+        o.syllable_table = QStringLiteral("syll_b12");
+        o.raw_features_table = QStringLiteral("raw_b12_40");
+        o.keep_file_names = false;
+        o.move_sound_files = true;
+        o.output_folder_sound[1] = home_->path() + "/out1/";
+        DataForm->CreateSyllableTable(o.syllable_table);
+        DataForm->CreateFileTable();
+        DataForm->CreateRawFeaturesTable(o.raw_features_table, 0);
+    }
+    void TearDown() override
+    {
+        option = nullptr;
+        block.reset();
+        DbTest::TearDown();
+    }
+    // The synthetic song as a wave file in the input folder.
+    QString song(const QString& name = QStringLiteral("song.wav"))
+    {
+        std::vector<fx::SongPart> parts;
+        for (const Part& p : kSong)
+            parts.push_back({p.onset_ms * 441 / 10, p.length_ms * 441 / 10, double(p.f0)});
+        const QString path = home_->path() + "/in/" + name;
+        QDir().mkpath(home_->path() + "/in");
+        fx::WriteWave(path, fx::Song(60000, 44100, parts, 3), 44100);
+        return path;
+    }
+    // Opens and analyses a file as the live and batch windows do; answers the acceptance.
+    int analyse(CKX_FeatureCalc& calc, const QString& path)
+    {
+        option->sound_file[0] = path;
+        option->serial_number = 40179.432001;
+        option->month = 1;
+        option->day = 3;
+        option->hour = 10;
+        option->minute = 12;
+        option->second = 0;
+        option->ms_of_day = 36720000;
+        CWavIterator reader;
+        EXPECT_NE(reader.Open(path), CWavIterator::kOpenFailed);
+        CWavIterator* readers[] = {&reader};
+        return calc.Calc(readers, 0);
+    }
+    int count(const QString& table)
+    {
+        return admin().scalar("SELECT COUNT(*) FROM " + quoteIdentifier(table)).toInt();
+    }
+    std::unique_ptr<Toption> block;
+};
+
+TEST_F(OutputTest, ASongIsAnalysedAndFiledEndToEnd)
+{
+    const QString input = song();
+    CKX_FeatureCalc calc;
+    ASSERT_EQ(analyse(calc, input), 1);
+    ASSERT_EQ(calc.syllable_number, 4);
+    calc.EndOfFile(1);
+
+    // The sound file is in its output folder under its new name.
+    const QString name = QStringLiteral("b12_40179.432001_1_3_10_12_0.wav");
+    EXPECT_FALSE(QFileInfo::exists(input));
+    EXPECT_TRUE(QFileInfo::exists(home_->path() + "/out1/" + name));
+    EXPECT_EQ(calc.sound_path, home_->path() + "/out1/" + name);
+
+    // One file row, one raw row per frame, one syllable row per syllable.
+    EXPECT_EQ(count("file_table"), 1);
+    EXPECT_EQ(admin().scalar("SELECT file_name FROM file_table").toString(), name);
+    EXPECT_EQ(count("raw_b12_40"), calc.frames);
+    EXPECT_EQ(option->frames_saved, calc.frames);
+    // The loop ends at the last full window or where the reader delivered the last sample.
+    EXPECT_LE(calc.frames, CKX_FeatureCalc::MaxFrames(60000, 409, 44));
+    EXPECT_GE(calc.frames, CKX_FeatureCalc::MaxFrames(60000, 409, 44) - 3);
+    // Rows 1 ms apart, from the file's time on.
+    EXPECT_EQ(admin().scalar("SELECT MIN(time) FROM raw_b12_40").toInt(), 367200000 + 10);
+    EXPECT_EQ(admin().scalar("SELECT MAX(time) FROM raw_b12_40").toInt(),
+              367200000 + 10 * calc.frames);
+    EXPECT_EQ(calc.raw_time, 367200000 + 10 * calc.frames);
+
+    ASSERT_EQ(count("syll_b12"), 4);
+    platform::db::Query q(admin());
+    q.open("SELECT start_on, duration, mean_pitch, bird_ID, serial_number, month, day, file_name "
+           "FROM syll_b12 ORDER BY recnum");
+    int i = 0;
+    for (q.first(); !q.eof(); q.next(), ++i) {
+        SCOPED_TRACE(i);
+        // Frames of 1 ms: the window sees a syllable from some 7 ms before its onset.
+        EXPECT_NEAR(q.field(0).asFloat(), kSong[i].onset_ms - 6, 4);
+        EXPECT_NEAR(q.field(1).asFloat(), kSong[i].length_ms + 8, 4);
+        EXPECT_NEAR(q.field(2).asFloat(), kSong[i].f0, kSong[i].f0 * 0.15);
+        EXPECT_EQ(q.field(3).asString(), "b12");
+        EXPECT_NEAR(q.field(4).asFloat(), 40179.432001, 1e-9);
+        EXPECT_EQ(q.field(5).asInteger(), 1);
+        EXPECT_EQ(q.field(6).asInteger(), 3);
+        EXPECT_EQ(q.field(7).asString(), name);
+    }
+    EXPECT_FLOAT_EQ(option->file_syllable_count, 4);
+    EXPECT_TRUE(calc.syllables.empty());
+    EXPECT_EQ(calc.syllable_number, 4);
+    // Nothing is left in the scratch folder.
+    EXPECT_TRUE(QDir(platform::scratchDir()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(OutputTest, AFailedStatementLeavesNoRowsAndTheSoundFileInPlace)
+{
+    const QString input = song();
+    CKX_FeatureCalc calc;
+    ASSERT_EQ(analyse(calc, input), 1);
+    option->raw_features_table = QStringLiteral("raw_missing");
+    EXPECT_THROW(calc.EndOfFile(1), platform::db::DbError);
+    EXPECT_EQ(count("file_table"), 0);
+    EXPECT_EQ(count("syll_b12"), 0);
+    EXPECT_TRUE(QFileInfo::exists(input));
+    EXPECT_TRUE(QDir(home_->path() + "/out1").entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(platform::scratchDir()).entryList(QDir::Files).isEmpty());
+    EXPECT_FLOAT_EQ(option->file_syllable_count, 0);
+
+    // A refused syllable row undoes the file row and the frame rows as well.
+    option->raw_features_table = QStringLiteral("raw_b12_40");
+    option->syllable_table = QStringLiteral("syll_missing");
+    EXPECT_THROW(calc.EndOfFile(1), platform::db::DbError);
+    EXPECT_EQ(count("file_table"), 0);
+    EXPECT_EQ(count("raw_b12_40"), 0);
+    EXPECT_TRUE(QFileInfo::exists(input));
+
+    // The same file goes through once the tables are right, with the times it would have had.
+    option->syllable_table = QStringLiteral("syll_b12");
+    calc.EndOfFile(1);
+    EXPECT_EQ(count("file_table"), 1);
+    EXPECT_EQ(count("syll_b12"), 4);
+    EXPECT_EQ(admin().scalar("SELECT MIN(time) FROM raw_b12_40").toInt(), 367200000 + 10);
+    EXPECT_FALSE(QFileInfo::exists(input));
+}
+
+TEST_F(OutputTest, KeptNamesSlaveColumnsAndNoMove)
+{
+    const QString input = song(QStringLiteral("x.wav"));
+    CKX_FeatureCalc calc;
+    ASSERT_EQ(analyse(calc, input), 1);
+    option->keep_file_names = true;
+    option->slave_columns = true;
+    calc.EndOfFile(1);
+    EXPECT_TRUE(QFileInfo::exists(home_->path() + "/out1/x.wav"));
+    EXPECT_EQ(count("syll_b12"), 0);
+    EXPECT_FLOAT_EQ(option->file_syllable_count, 4);
+
+    // Without moving, the input path stays the sound path.
+    const QString second = song(QStringLiteral("y.wav"));
+    ASSERT_EQ(analyse(calc, second), 1);
+    option->move_sound_files = false;
+    option->slave_columns = false;
+    calc.EndOfFile(1);
+    EXPECT_TRUE(QFileInfo::exists(second));
+    EXPECT_EQ(calc.sound_path, second);
+    EXPECT_EQ(calc.file_name, "y.wav");
+    EXPECT_EQ(count("syll_b12"), 4);
+    EXPECT_EQ(admin().scalar("SELECT COUNT(DISTINCT file_name) FROM syll_b12").toInt(), 1);
+    EXPECT_EQ(admin().scalar("SELECT file_name FROM syll_b12 LIMIT 1").toString(), "y.wav");
+}
+
+TEST_F(OutputTest, SyllableRowsAreWrittenInTableUnits)
+{
+    CKX_FeatureCalc calc;
+    option->advanceTb = 2.0;  // ms per frame
+    Features& r = calc.syllable;
+    r.bird_ID = QStringLiteral("r7");
+    r.serial_number = 39154.5;
+    r.month = -1;
+    r.day = 40;
+    r.hour = 23;
+    r.minute = 59;
+    r.second = 58;
+    r.start_on = 150;
+    r.duration = 80;
+    r.mean_pitch = 2500;
+    r.mean_principal_contour = 3000;
+    r.mean_FM = 205;
+    r.mean_entropy = -250;
+    r.mean_goodness_of_pitch = 1234;
+    r.mean_mean_frequency = 4100;
+    r.mean_am2 = 1500;
+    r.mean_amplitude = 456;
+    r.mean_continuity_f = 321;
+    r.mean_continuity_t = 77;
+    r.mean_slope = -12;
+    r.min_pitch = 800;
+    r.min_principal_contour = 900;
+    r.min_FM = 33;
+    r.min_entropy = -400;
+    r.min_peakFr = 1000;
+    r.min_slope = -90;
+    r.max_pitch = 3000;
+    r.max_principal_contour = 5000;
+    r.max_FM = 870;
+    r.max_entropy = -10;
+    r.max_peakFr = 7000;
+    r.max_slope = 55;
+    r.max_amplitude = 61;
+    r.max_continuity_f = 999;
+    r.max_continuity_t = 88;
+    r.var_pitch = 1471;
+    r.var_FM = 535;
+    r.var_entropy = 34;
+    r.var_goodness_of_pitch = 251;
+    r.var_mean_frequency = 665;
+    r.var_am = 3;
+    r.var_amplitude = 17;
+    calc.file_name = QStringLiteral("r7_file.wav");
+    calc.comments = QStringLiteral("it's");
+    calc.SaveSyllableRow();
+
+    platform::db::Query q(admin());
+    q.open("SELECT * FROM syll_b12");
+    ASSERT_EQ(q.recordCount(), 1);
+    struct Col {
+        const char* name;
+        double value;
+    } cols[] = {
+        {"start_on", 300},           {"duration", 160},
+        {"mean_pitch", 2500},        {"mean_principal_contour", 3000},
+        {"mean_FM", 20.5},           {"mean_entropy", -2.5},
+        {"mean_goodness_of_pitch", 123.4}, {"mean_mean_frequency", 4100},
+        {"mean_am2", 0.015},         {"mean_amplitude", 45.6},
+        {"mean_continuity_f", 3.21}, {"mean_continuity_t", 0.77},
+        {"mean_slope", -0.12},       {"min_pitch", 800},
+        {"min_principal_contour", 900}, {"min_FM", 3.3},
+        {"min_entropy", -4},         {"min_peakFr", 1000},
+        {"min_slope", -0.9},         {"max_pitch", 3000},
+        {"max_principal_contour", 5000}, {"max_FM", 87},
+        {"max_entropy", -0.1},       {"max_peakFr", 7000},
+        {"max_slope", 0.55},         {"max_amplitude", 61},
+        {"max_continuity_f", 9.99},  {"max_continuity_t", 0.88},
+        {"var_pitch", 1471000},      {"var_FM", 535},
+        {"var_entropy", 0.34},       {"var_goodness_of_pitch", 25100},
+        {"var_mean_frequency", 665000}, {"var_am", 0.00003},
+        {"month", -1},               {"day", 40},
+        {"hour", 23},                {"minute", 59},
+        {"second", 58},
+    };
+    for (const Col& c : cols)
+        EXPECT_NEAR(q.fieldByName(c.name).asFloat(), c.value, std::abs(c.value) * 1e-6 + 1e-9)
+            << c.name;
+    EXPECT_EQ(q.fieldByName("bird_ID").asString(), "r7");
+    EXPECT_NEAR(q.fieldByName("serial_number").asFloat(), 39154.5, 1e-9);
+    EXPECT_EQ(q.fieldByName("file_name").asString(), "r7_file.wav");
+    EXPECT_EQ(q.fieldByName("comments").asString(), "it's");
+}
+
+TEST_F(OutputTest, LiveChannelsCountSyllablesByKind)
+{
+    option->save_raw_features = false;
+    option->save_syllables = false;
+    option->move_sound_files = false;
+    option->advanceTb = 1.0;
+    option->live_channel = 3;
+    struct Case {
+        int16_t duration, mean_FM, mean_pitch;
+        int kind, added;
+    } cases[] = {
+        // Long, modulated and above 2000 Hz: kind 4, as the rule of the kinds says.
+        {120, 200, 2500, 4, 2}, {50, 100, 2500, 0, 1}, {50, 200, 3001, 1, 1},
+        {50, 200, 3000, 2, 1},  {99, 149, 9000, 0, 1}, {100, 149, 9000, 3, 2},
+        {100, 150, 2001, 4, 2}, {100, 150, 2000, 5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.duration << " / " << c.mean_FM << " / " << c.mean_pitch);
+        std::memset(option->syllable_tally, 0, sizeof option->syllable_tally);
+        CKX_FeatureCalc calc;
+        Features r;
+        r.duration = c.duration;
+        r.mean_FM = c.mean_FM;
+        r.mean_pitch = c.mean_pitch;
+        calc.syllables = {r};
+        calc.syllable_number = 1;
+        calc.EndOfFile(0);
+        for (int row = 0; row < 9; ++row)
+            for (int k = 0; k < 6; ++k)
+                EXPECT_EQ(option->syllable_tally[row][k], row == 3 && k == c.kind ? c.added : 0)
+                    << row << "," << k;
+    }
+}
+
+TEST_F(OutputTest, RejectedFilesAreDeletedOnlyWhenAskedAndAcceptedOnesNever)
+{
+    struct Case {
+        bool accepted, save_raw, delete_rejected, file_stays;
+    } cases[] = {
+        {false, true, true, false}, {false, true, false, true},
+        {true, false, true, true},  {true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.accepted << c.save_raw << c.delete_rejected);
+        const QString input = song();
+        CKX_FeatureCalc calc;
+        analyse(calc, input);
+        option->accept_all_files = c.accepted;
+        if (!c.accepted)
+            option->min_syllables_per_file = 100;  // the song is not enough
+        option->save_raw_features = c.save_raw;
+        option->delete_rejected = c.delete_rejected;
+        const bool written = calc.WriteRawFeatures();
+        EXPECT_EQ(written, c.accepted && c.save_raw);
+        EXPECT_EQ(QFileInfo::exists(input), c.file_stays);
+        if (!written) {
+            EXPECT_TRUE(calc.syllables.empty());
+            EXPECT_EQ(option->frames_saved, 0);
+        }
+        option->min_syllables_per_file = 0;
+        option->accept_all_files = false;
+        QFile::remove(input);
+    }
+    EXPECT_EQ(count("file_table"), 1);
+}
+
+TEST_F(OutputTest, ConsecutiveFilesContinueTheRawTime)
+{
+    CKX_FeatureCalc calc;
+    ASSERT_EQ(analyse(calc, song(QStringLiteral("a.wav"))), 1);
+    option->move_sound_files = false;
+    calc.EndOfFile(1);
+    const int end = calc.raw_time;
+    // The next file starts 0.5 s before the rows of the first end: it continues after them.
+    ASSERT_EQ(analyse(calc, song(QStringLiteral("b.wav"))), 1);
+    option->ms_of_day = (end - 5000) / 10;
+    calc.EndOfFile(1);
+    EXPECT_EQ(admin().scalar("SELECT MIN(time) FROM raw_b12_40 WHERE file_index=1").toInt(),
+              end + 10);
+    EXPECT_EQ(count("raw_b12_40"), 2 * calc.frames);
+}
+
+TEST_F(OutputTest, FlushingWritesPendingSyllablesAndKeepsARunningTotal)
+{
+    option->save_raw_features = false;
+    option->move_sound_files = false;
+    option->sound_file[0] = QStringLiteral("c:\\brx\\in1\\b12_1.wav");
+    CKX_FeatureCalc calc;
+    const int before = calc.FlushSyllables();  // nothing pending: nothing written
+    EXPECT_EQ(count("syll_b12"), 0);
+    Features r;
+    r.bird_ID = QStringLiteral("b12");
+    r.duration = 30;
+    calc.syllables = {r, r, r};
+    calc.syllable_number = 3;
+    EXPECT_EQ(calc.FlushSyllables(), before + 3);
+    EXPECT_EQ(count("syll_b12"), 3);
+    EXPECT_EQ(calc.syllable_number, 0);
+    EXPECT_EQ(admin().scalar("SELECT file_name FROM syll_b12 LIMIT 1").toString(), "b12_1.wav");
+    EXPECT_EQ(calc.FlushSyllables(), before + 3);
+}
+
+}  // namespace

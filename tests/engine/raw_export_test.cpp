@@ -1,0 +1,147 @@
+// Raw-feature lines: their exact text, the time of their first frame, and the bulk load into a
+// raw-feature table (real server).
+#include "engine/raw_export.h"
+#include "frame/dataform.h"
+#include "platform/paths.h"
+#include "support/testdb.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+std::vector<double> frameValues(int slaves, double first = 1)
+{
+    std::vector<double> v(static_cast<size_t>(raw_export::kFrameValues
+                                              + slaves * raw_export::kSlaveValues));
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = first + static_cast<double>(i);
+    return v;
+}
+
+TEST(RawLines, LayoutOfEachSlaveCount)
+{
+    std::string text;
+    raw_export::AppendLine(text, 1234, 7, frameValues(0).data(), 0);
+    EXPECT_EQ(text, "1234 \t 7 \t 1 \t 2 \t 3 \t 4 \t 5 \t 6 \t  7 \t 8 \t 9 \t 10 \t  11 \t 12 \n");
+
+    for (int k = 1; k <= 5; ++k) {
+        SCOPED_TRACE(k);
+        std::string line;
+        raw_export::AppendLine(line, 1, 2, frameValues(k).data(), k);
+        std::string expected =
+            "1 \t 2 \t 1 \t 2 \t 3 \t 4 \t 5 \t 6 \t  7 \t 8 \t 9 \t 10 \t  11 \t 12";
+        for (int i = 0; i < 5 * k; ++i)
+            expected += " \t  " + std::to_string(13 + i);
+        expected += " \n";
+        EXPECT_EQ(line, expected);
+        // 14, 19, 24, 29, 34, 39 fields.
+        int tabs = 0;
+        for (char c : line)
+            tabs += c == '\t';
+        EXPECT_EQ(tabs + 1, 14 + 5 * k);
+    }
+}
+
+TEST(RawLines, ValuesAreRoundedAndHeldAtTheColumnRange)
+{
+    std::vector<double> v = frameValues(1);
+    v[0] = 2.5;     // ties go to the even neighbour, as "%.0f" rounds
+    v[1] = 3.5;
+    v[2] = -0.4;
+    v[3] = 40000;   // a smallint column holds at most 32767
+    v[4] = -1e9;
+    v[5] = std::numeric_limits<double>::quiet_NaN();
+    v[6] = std::numeric_limits<double>::infinity();
+    v[7] = 32767.4;
+    std::string text;
+    raw_export::AppendLine(text, -5, 0, v.data(), 1);
+    const std::string expected =
+        "-5 \t 0 \t 2 \t 4 \t 0 \t 32767 \t -32768 \t 0 \t  32767 \t 32767 \t 9 \t";
+    EXPECT_EQ(text.substr(0, expected.size()), expected);
+    // More than five slave channels write five.
+    std::string capped;
+    raw_export::AppendLine(capped, 0, 0, frameValues(5).data(), 9);
+    int tabs = 0;
+    for (char c : capped)
+        tabs += c == '\t';
+    EXPECT_EQ(tabs + 1, 39);
+}
+
+TEST(RawLines, TimeStepIsTheAdvanceInTenthsOfAMillisecond)
+{
+    struct Case {
+        float advance, rate;
+        int step;
+    } cases[] = {{44, 44100, 10},  {44, 1000000, 1}, {4410, 4410, 100}, {220, 22050, 100},
+                 {45, 44100, 10},  {88, 44100, 20},  {32, 32000, 10},   {44, 0, 100},
+                 {0, 44100, 1},    {1, 44100, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(raw_export::TimeStep(c.advance, c.rate), c.step)
+            << c.advance << " samples at " << c.rate << " Hz";
+}
+
+TEST(RawLines, AFileContinuesAfterTheRowsOfTheFileBeforeWhenItOverlapsThem)
+{
+    struct Case {
+        int ms_of_day;
+        int32_t raw_time;
+        int32_t start;
+    } cases[] = {
+        {1000, 0, 10000},          // no rows before
+        {1000, 15000, 15000},      // starts 5000 units before the previous last row
+        {1000, 18999, 18999},      // 8999 before
+        {1000, 19000, 10000},      // 9000 or more: its own time
+        {1000, 9999, 10000},       // the previous rows ended before it
+        {1000, -1, 10000},         // read as unsigned, far ahead
+        {0, 8999, 8999},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(raw_export::StartTime(c.ms_of_day, c.raw_time), c.start)
+            << c.ms_of_day << " / " << c.raw_time;
+}
+
+class RawLoadTest : public DbTest {};
+
+TEST_F(RawLoadTest, LinesLoadIntoTheirColumnsAndTheScratchFileGoes)
+{
+    TDataForm& g = gateway();
+    ASSERT_EQ(g.CreateRawFeaturesTable("raw_b1_40", 2), "raw_b1_40");
+    std::string text;
+    for (int i = 1; i <= 300; ++i) {
+        std::vector<double> v = frameValues(2, i);
+        v[11] = -70000;  // held at the column's range
+        raw_export::AppendLine(text, 10 * i, 3, v.data(), 2);
+    }
+    const QString statement = raw_export::LoadIntoTable(text, "raw_b1_40");
+    EXPECT_TRUE(statement.startsWith("LOAD DATA LOCAL INFILE '"));
+    EXPECT_TRUE(statement.endsWith(" into table `raw_b1_40`"));
+
+    EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM raw_b1_40").toInt(), 300);
+    platform::db::Query q(admin());
+    q.open("SELECT * FROM raw_b1_40 WHERE time=1000");
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.field(1).asInteger(), 3);
+    for (int c = 2; c < 13; ++c)
+        EXPECT_EQ(q.field(c).asInteger(), 100 + c - 2) << c;
+    EXPECT_EQ(q.field(13).asInteger(), -32768);
+    for (int c = 14; c < 24; ++c)
+        EXPECT_EQ(q.field(c).asInteger(), 100 + c - 2) << c;
+    EXPECT_TRUE(QDir(platform::scratchDir()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(RawLoadTest, ARefusedLoadStillRemovesTheScratchFile)
+{
+    gateway();
+    std::string text;
+    raw_export::AppendLine(text, 10, 1, frameValues(0).data(), 0);
+    EXPECT_THROW(raw_export::LoadIntoTable(text, "raw_missing"), platform::db::DbError);
+    EXPECT_THROW(raw_export::LoadIntoTable(text, "raw`; drop"), platform::db::DbError);
+    EXPECT_TRUE(QDir(platform::scratchDir()).entryList(QDir::Files).isEmpty());
+}
+
+}  // namespace
