@@ -132,3 +132,4 @@ TEST_F(BatchWindowTest, RunTimeReportedInWholeSeconds)
 }
 
 }  // namespace
+

@@ -109,6 +109,10 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner)
     rhythm_mode = false;
 
     SetBlockForBatch();
+    // The image of a batch file shows up to 100000 frames.
+    for (CKX_FeatureImage* image : {feature_calc.DerivImage(), feature_calc.SonogramImage(),
+                                    feature_calc.ContourImage()})
+        image->max_slices = 100000;
 
     // The data store: the main database, the syllable and settings tables, the file table.
     if (DataForm) {
@@ -257,7 +261,7 @@ void Tbatch::ReadSettingsRow1()
 void Tbatch::FormCreate()
 {
     running = false;
-    // The overlay lines and the image scale follow their controls (drawn with the first image).
+    ShowOverlayButtons();
     sldrBrightnessChange();
 }
 

@@ -81,6 +81,18 @@ public:
     bool raw_rows_plotted = false;
     // The day serial (days since 30 December 1899) that "day=age" counts from.
     int reference_date = 0;
+    // The program run's flushed syllables when the re-segmentation began.
+    int raw_flushed_before = 0;
+    // The re-segmentation's place in the current table: rows read, the frame number of the
+    // next row within its sound file, the file index of the last row, the last chunk asked.
+    struct RawScanState {
+        int rows_done = 0;
+        int row_in_file = 0;
+        int current_file_index = 0;
+        int previous_file_index = -1;
+        bool table_done = false;
+    } raw_scan;
+    void ResetRawScanState() { raw_scan = RawScanState(); }
 
     // ================================================================= pages
     QTabWidget* batch_controls;
@@ -410,6 +422,12 @@ public:
     void ApplyBatchSegmentation();
     void RedrawSegmentation();
     void HideFeatureLines();
+    // The overlay lines of pitch, entropy, FM, AM, mean frequency and goodness follow their
+    // buttons.
+    void ShowOverlayButtons();
+    // The derivative image of the file last analysed into Image1 (and image_copy), with the
+    // threshold lines of the segmentation page when asked.
+    void DrawDerivImage(bool threshold_lines);
     // The keys of the segmentation page into settings row 1.
     void WriteBatchSegmentation();
 
@@ -440,6 +458,10 @@ public:
     void ProcessRawTableChunk();
     // Prepares the engine for reading raw-feature rows.
     void BeginResegmentation();
+    // The engine's segmentation state for the next sound file of a table.
+    void StartRawFile();
+    // Closes a syllable still open, files the syllables of the sound file just read.
+    void FinishRawFile();
     // Shows the syllable table the re-segmentation writes into.
     void ShowDestinationTable();
 
@@ -549,15 +571,12 @@ private:
     void ShowSkipped();
     // The folder a run or a subfolder step reads: the active subfolder or the chosen folder.
     QString SoundFolder() const;
-    // The raw-table chunk step's state.
-    struct RawScanState {
-        int rows_done = 0;
-        int row_in_file = 0;
-        int current_file_index = 0;
-        int previous_file_index = -1;
-        bool table_done = false;
-    } raw_scan;
-    void ResetRawScanState() { raw_scan = RawScanState(); }
+    // What a sound-file run writes into the shared parameter block before each file, so that
+    // another window's use of the block between two files does not redirect the run.
+    struct RunContext {
+        QString syllable_table, raw_features_table, bird_ID, file_table;
+    } run_context;
+    void ApplyRunContext();
     // The saved-image preview of the single-file analysis.
     int idle_id_ = 0;
 };

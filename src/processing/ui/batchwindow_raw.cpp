@@ -105,6 +105,9 @@ void Tbatch::show_rawtosylltablesClick()
     }
     create_tables_panel->setVisible(true);
     ShowDestinationTable();
+    // The segmentation page leads on to the raw-table run, also after a sound-file run.
+    segmentation_done->setVisible(true);
+    segmentation_done->setEnabled(true);
     RevealAndShow(segmentation);
 }
 
@@ -196,6 +199,11 @@ void Tbatch::OpenNextRawTable()
     raw_table_rows = d.CountRecords(raw_table_name);
     raw_database = d.MyConnection1.database();
     d.OpenRawScan(raw_database, raw_table_name);
+    if (!option->syllable_table.isEmpty() && d.HasTable(option->syllable_table)) {
+        d.current_table->close();
+        d.current_table->setTableName(option->syllable_table);
+        d.current_table->open();
+    }
 }
 
 void Tbatch::DayFromTableName()
@@ -325,4 +333,109 @@ void Tbatch::resetClick()
     if (!DataForm || raw_table_name.isEmpty())
         return;
     DataForm->OpenRawScan(raw_database, raw_table_name);
+}
+
+// ---------------------------------------------------------------- the run
+
+void Tbatch::BeginResegmentation()
+{
+    StartRawFile();
+    // The syllables flushed so far in this program run: the counter shows this run's.
+    raw_flushed_before = feature_calc.FlushSyllables();
+}
+
+void Tbatch::StartRawFile()
+{
+    // Every sound file of a table is segmented from a fresh state, as a file run does.
+    CKX_FeatureCalc& e = feature_calc;
+    e.syllables.clear();
+    e.syllable_number = 0;
+    e.ClearSyllableStats();
+    e.gap_count = 1000;
+    e.silence_run = 1000;
+    e.max_syll_dur = 0;
+}
+
+void Tbatch::FinishRawFile()
+{
+    CKX_FeatureCalc& e = feature_calc;
+    // A syllable still open where the file's rows end is closed, as a pause would close it.
+    if (e.syllable_frames > option->min_syllable_dur)
+        e.EndSyllable();
+    e.ClearSyllableStats();
+    const int total = e.FlushSyllables();
+    tally.syllable_total = total - raw_flushed_before;
+    counter->setText(QString::number(tally.syllable_total));
+    StartRawFile();
+}
+
+void Tbatch::ProcessRawTableChunk()
+{
+    if (!option || !DataForm)
+        return;
+    Toption& o = *option;
+    TDataForm& d = *DataForm;
+    CKX_FeatureCalc& e = feature_calc;
+    SetLight(true);
+    status->setText(QStringLiteral("executing batch"));
+    e.syllable.bird_ID = birdname->text();
+    o.bird_ID = birdname->text();
+
+    if (raw_scan.table_done) {
+        if (table_batch_list->currentRow() < table_batch_list->count() - 1) {
+            DayFromTableName();
+            table_batch_list->setCurrentRow(table_batch_list->currentRow() + 1);
+            OpenNextRawTable();
+            ResetRawScanState();
+        } else {
+            // The last table is done: the syllables of its last file are written.
+            if (raw_scan.previous_file_index != -1)
+                FinishRawFile();
+            running = false;
+            raw_mode = false;
+            breakIt->setEnabled(false);
+            SetLight(false);
+            status->setText(QStringLiteral("The batch is now complete"));
+            o.alloc_frame_buffers = true;
+            ShowDestinationTable();
+            return;
+        }
+    }
+    if (!running)
+        return;
+
+    bool last = false;
+    const int asked = rawresegment::ChunkRows(raw_table_rows, raw_scan.rows_done, last);
+    raw_scan.table_done = last;
+    int got = 0;
+    if (asked > 0) {
+        d.ReadRawScanNext(raw_table_name, asked);
+        got = d.MyQuery1.active() ? d.MyQuery1.recordCount() : 0;
+    }
+    // A table that holds fewer rows than it did when it was counted ends here.
+    if (got < asked)
+        raw_scan.table_done = true;
+    for (int r = 1; r <= got; ++r) {
+        d.MyQuery1.setRecNo(r);
+        const int index = d.MyQuery1.field(1).asInteger();
+        if (index != raw_scan.previous_file_index) {
+            // A row of another sound file: the syllables of the file before are written, and
+            // the new file is named and dated from the file table.
+            if (raw_scan.previous_file_index != -1)
+                FinishRawFile();
+            raw_scan.row_in_file = 1;
+            o.sound_file[0] = d.FileNameByIndex(d.file_table_name, index);
+            const double serial = d.FileAgeByIndex(d.file_table_name, index);
+            int day = 0, month = 0;
+            rawresegment::DayAndMonth(serial, o.day_is_age, reference_date, day, month);
+            e.syllable.serial_number = serial;
+            e.syllable.day = static_cast<int8_t>(day);
+            e.syllable.month = static_cast<int8_t>(month);
+        }
+        raw_scan.current_file_index = e.LoadFrameFromRow(r);
+        e.SegmentFrame(raw_scan.row_in_file);
+        ++raw_scan.row_in_file;
+        ++raw_scan.rows_done;
+        raw_scan.previous_file_index = index;
+    }
 }

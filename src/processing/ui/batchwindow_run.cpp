@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <cmath>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -39,6 +40,10 @@ void Tbatch::batch_processClick()
         ui::messageBox(problem, QStringLiteral("Batch"), ui::btnOk, ui::Icon::Error);
         return;
     }
+    // A sound-file run: no raw-table state of an earlier run, no slave-column syllables.
+    raw_mode = false;
+    if (option)
+        option->slave_columns = false;
     wav_selectionClick();
     PrepareBatchTables();
     breakIt->setEnabled(true);
@@ -67,10 +72,19 @@ void Tbatch::batch_processClick()
         option->bird_ID = batch_name->text();
     entropyTbChange();
     derivTBChange();
+    if (option)
+        run_context = {option->syllable_table, option->raw_features_table, option->bird_ID,
+                       DataForm ? DataForm->file_table_name : QString()};
     tally.start_ticks = tickCount();
     SetEngineDrawing(false);
-    if (DataForm)
-        file_table_index->setValue(DataForm->MaxFileIndex(0));
+    if (DataForm) {
+        TDataForm& d = *DataForm;
+        const int last_index = d.MaxFileIndex(0);
+        // A file table holding only index 0 goes on at 1 too, not at 0 again.
+        if (d.next_file_index[0] <= last_index && d.CountRecords(d.file_table_name) > 0)
+            d.next_file_index[0] = last_index + 1;
+        file_table_index->setValue(last_index);
+    }
     running = true;
     if (DataForm && option)
         RecordsNum->setText(QString::number(DataForm->CountRecords(option->syllable_table)));
@@ -194,7 +208,11 @@ void Tbatch::ProcessNextBatchFile()
         }
         ms_table_name->setText(R);
         o.raw_features_table = R;
+        run_context.raw_features_table = R;
     }
+    ApplyRunContext();
+    // The animal's age in days on the recording day, counted from the batch's reference date.
+    o.bird_age = static_cast<int>(std::floor(o.serial_number)) - reference_date;
 
     ++tally.files_processed;
     o.file_syllable_count = 0;
@@ -203,6 +221,28 @@ void Tbatch::ProcessNextBatchFile()
     counter->setText(QString::number(tally.syllable_total));
     counter->repaint();
     batch_process->update();
+}
+
+void Tbatch::ApplyRunContext()
+{
+    if (!option)
+        return;
+    Toption& o = *option;
+    o.syllable_table = run_context.syllable_table;
+    o.raw_features_table = run_context.raw_features_table;
+    o.bird_ID = run_context.bird_ID;
+    if (DataForm && !run_context.file_table.isEmpty())
+        DataForm->file_table_name = run_context.file_table;
+    save1Click();
+    o.accept_all_files = wav_selection->itemIndex() != 1;
+    o.delete_rejected = move_options->itemIndex() == 1;
+    o.move_sound_files = move_options->itemIndex() == 2;
+    o.output_folder_sound[0] = target_sound_file_folder->text();
+    o.keep_file_names = true;
+    o.channel_index = 0;
+    o.live_channel = 0;
+    o.slave_columns = false;
+    ApplyBatchSegmentation();
 }
 
 // ---------------------------------------------------------------- break and end
