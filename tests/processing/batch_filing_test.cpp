@@ -326,6 +326,59 @@ TEST_F(BatchFilingTest, SingleFileAnalysisWritesNothingAndRemarksOnEveryChange)
     EXPECT_NEAR(w->feature_calc.DerivImage()->Scale(), std::exp(800.0 / 700.0), 1e-3);
 }
 
+TEST_F(BatchFilingTest, RealRecordingsEndToEndAndAgainFromTheirRawTable)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(QString(VIRELLE_TEST_DATA) + "/bf_gy6or6_song_16bit_44k.wav",
+                            dir.filePath("gy6or6_June_18_2007_10_30_00.wav")));
+    ASSERT_TRUE(QFile::copy(QString(VIRELLE_TEST_DATA) + "/bf_gy6or6_song_16bit_32k.wav",
+                            dir.filePath("gy6or6_June_18_2007_10_31_00.wav")));
+    walkWizard("gy6or6", 0, dir.path(), false);
+    // The background lies some 30 to 35 dB above the baseline: segment above 40 dB.
+    w->derivTB->setValue(75);
+    EXPECT_DOUBLE_EQ(w->deriv_val->value(), 40);
+    click("batch_process");
+    runIdle();
+    EXPECT_EQ(w->tally.files_accepted, 2);
+    EXPECT_TRUE(w->tally.skipped.isEmpty());
+    // 54 syllables are annotated in this song.
+    const auto per_file = [this](const QString& table) {
+        std::map<QString, int> n;
+        platform::db::Query q(admin());
+        q.open("SELECT file_name, COUNT(*) FROM " + table + " GROUP BY file_name");
+        for (q.first(); !q.eof(); q.next())
+            n[q.field(0).asString()] = q.field(1).asInteger();
+        return n;
+    };
+    const auto batch = per_file("syll_gy6or6");
+    ASSERT_EQ(batch.size(), 2u);
+    for (const auto& [file, n] : batch) {
+        EXPECT_GE(n, 54 * 3 / 4) << file.toStdString();
+        EXPECT_LE(n, 54 * 3 / 2) << file.toStdString();
+    }
+    EXPECT_EQ(count("raw_gy6or6"), w->tally.frames_total);
+    EXPECT_NEAR(w->tally.sound_seconds, 2 * 9.08, 0.3);
+
+    // Re-segmented from the raw table with the same settings: the same syllables, near enough.
+    click("raw_to_syll");
+    for (int i = 0; i < w->tables->count(); ++i)
+        w->tables->item(i)->setSelected(w->tables->item(i)->text() == "raw_gy6or6");
+    click("add");
+    click("show_rawtosylltables");
+    click("segmentation_done");
+    DataForm->tableChooser = [](int) { return QStringLiteral("file_table_gy6or6"); };
+    click("open_file_table");
+    ui::DialogScript::answerText("gy6or6_again");
+    click("create_syllable_table");
+    click("done_rawtosyll");
+    click("resegment");
+    runIdle();
+    const auto again = per_file("syll_gy6or6_again");
+    ASSERT_EQ(again.size(), 2u);
+    for (const auto& [file, n] : batch)
+        EXPECT_NEAR(again.at(file), n, n * 0.1 + 1) << file.toStdString();
+}
+
 TEST_F(BatchFilingTest, EmptySoundListSaysSo)
 {
     QTemporaryDir dir;
