@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <benchmark/benchmark.h>
@@ -126,6 +127,8 @@ void BM_BatchOfRecordings(benchmark::State& state)
         w->features_calc->click();
         w->DirectoryListBox1->setDirectory(home.path() + "/sounds");
         w->to_segmentationClick();
+        // The song's background lies some 30 to 35 dB above the baseline: segment above 40 dB.
+        w->derivTB->setValue(75);
         w->to_review->click();
         QElapsedTimer clock;
         clock.start();

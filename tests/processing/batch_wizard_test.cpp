@@ -44,6 +44,8 @@ TEST_F(BatchWindowTest, OpensFromTheLauncherAsTheBatchContext)
     EXPECT_EQ(w->status->text(), "Inactive");
     EXPECT_FALSE(w->breakIt->isEnabled());
     EXPECT_TRUE(w->do_it_all->isHidden());
+    // No exploration window yet: the hand-off to the similarity batch waits for it.
+    EXPECT_FALSE(w->similarity_batch->isEnabled());
 
     // Closing hides the window and shows the launcher again; a second press makes a new one.
     w->close();
@@ -52,6 +54,23 @@ TEST_F(BatchWindowTest, OpensFromTheLauncherAsTheBatchContext)
     EXPECT_NE(batch_window, w);
     EXPECT_EQ(batch, static_cast<BatchSegmentationServices*>(batch_window));
     delete batch_window;
+}
+
+TEST_F(BatchWindowTest, SimilarityBatchHandsOverToTheLaunchersModule)
+{
+    QWidget* made = nullptr;
+    StartForm->SetModule("similarity_batch", [&made] {
+        made = new QWidget(nullptr, Qt::Window);
+        return made;
+    });
+    delete w;
+    StartForm->batch->click();
+    w = batch_window;
+    ASSERT_TRUE(w->similarity_batch->isEnabled());
+    click("similarity_batch");
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isVisible());
+    delete made;
 }
 
 TEST_F(BatchWindowTest, WizardPagesRevealInOrder)

@@ -7,6 +7,7 @@
 #include "engine/ui/radiogroup.h"
 #include "frame/config.h"
 #include "frame/dataform.h"
+#include "frame/ui/startform.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/ui/application.h"
@@ -107,6 +108,9 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner)
     batch_controls->setTabEnabled(batch_controls->indexOf(setslaves), false);
     batch_controls->setCurrentWidget(start_page);
     rhythm_mode = false;
+    // The similarity batch is a page of the exploration window: its button serves when the
+    // launcher offers that module.
+    similarity_batch->setEnabled(StartForm && StartForm->similarity_batch->isEnabled());
 
     SetBlockForBatch();
     // The image of a batch file shows up to 100000 frames.

@@ -102,9 +102,6 @@ void Tbatch::BuildStartPage()
         bt->addWidget(new QLabel(what[i], batch_types), i, 1);
         bt->addWidget(nexts[i], i, 2);
     }
-    // The similarity batch is a page of the exploration window: the button serves once the
-    // launcher offers that module.
-    similarity_batch->setEnabled(false);
     batch_types->setVisible(false);
     v->addWidget(batch_types);
     v->addStretch();
