@@ -89,12 +89,13 @@ TStartForm::TStartForm(QWidget* parent)
     LinkLabel1 = new QLabel(QStringLiteral("<a href=\"https://virelle.org/manual\">Online Help</a>"), this);
     LinkLabel2 = new QLabel(QStringLiteral("<a href=\"https://virelle.org/updates\">Look for updates</a>"), this);
     LinkLabel3 = new QLabel(QStringLiteral("<a href=\"https://virelle.org/credits\">Credits</a>"), this);
-    int lx = 40;
+    const int linkX[] = {20, 108, 228}, linkW[] = {85, 115, 70};
+    int li = 0;
     for (QLabel* l : {LinkLabel1, LinkLabel2, LinkLabel3}) {
         l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-        l->setGeometry(lx, 436, 90, 20);
+        l->setGeometry(linkX[li], 436, linkW[li], 20);
         connect(l, &QLabel::linkActivated, this, &TStartForm::LinkLabel1LinkClick);
-        lx += 90;
+        ++li;
     }
     LinkLabel1->setObjectName(QStringLiteral("LinkLabel1"));
     LinkLabel2->setObjectName(QStringLiteral("LinkLabel2"));
@@ -334,7 +335,6 @@ void TStartForm::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    taper_table.clear();
     e->accept();
     QApplication::quit();
 }

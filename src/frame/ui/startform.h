@@ -48,8 +48,6 @@ public:
     QLabel* LinkLabel3;
     QLabel* please_wait;
 
-    // The taper table of the current data window (four tapers), built on the launcher.
-    std::vector<float> taper_table;
 
     void singleClick();
     void similarity_batchClick();
