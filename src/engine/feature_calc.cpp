@@ -216,7 +216,7 @@ bool CKX_FeatureCalc::BeginRun(float sample_rate, int samples, int slaves, int c
             slave_samples.resize(static_cast<size_t>(L));
     }
     ClearSyllableStats();
-    row_count = std::min(frames_allocated + 2, kImageRows);
+    row_count = std::min(frames_allocated + 2, ImageRows());
     deriv_rows.assign(static_cast<size_t>(row_count) * 256, 0.0f);
     sonogram_rows.assign(static_cast<size_t>(row_count) * 256, 0.0f);
     rows_allocated = true;

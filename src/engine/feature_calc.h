@@ -138,8 +138,8 @@ public:
     SlaveFrame* SlaveFrames(int f);
     const SlaveFrame* SlaveFrames(int f) const;
     // The rows of the derivative and sonogram images and of the contour map are kept for the
-    // frames an image can show, 0 .. kImageRows - 1 (nothing else reads them).
-    static constexpr int kImageRows = CKX_FeatureImage::capacity + 2;
+    // frames the derivative image can show, 0 .. ImageRows() - 1 (nothing else reads them).
+    int ImageRows() const { return deriv_image.max_slices + 2; }
     // Rows of 256 values of frame f (nullptr for frames without a kept row).
     float* DerivRow(int f);
     float* SonogramRow(int f);

@@ -182,7 +182,7 @@ void CKX_FeatureCalc::CalcContinuity(int a, int b)
     b = std::clamp(b, 10, 256);
 
     // 1. Fresh map and feature arrays for this analysis.
-    contour_row_count = std::min(a, kImageRows);
+    contour_row_count = std::min(a, ImageRows());
     contour_map.assign(static_cast<size_t>(contour_row_count) * 256, 0);
     for (std::vector<float>* v : {&continuity_t, &continuity_f, &slope, &DAS})
         v->assign(static_cast<size_t>(a) + 10, 0.0f);

@@ -84,7 +84,7 @@ void CKX_FeatureImage::AddSlice(std::unique_ptr<CKX_FeatImgSlice> slice)
 {
     if (!slice)
         return;
-    if (SliceCount() >= capacity) {
+    if (SliceCount() >= max_slices) {
         ++dropped_;
         return;
     }

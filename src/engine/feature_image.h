@@ -48,8 +48,10 @@ public:
 
 class CKX_FeatureImage {
 public:
-    // The most columns an image keeps.
+    // The most columns an image keeps unless its owner sets max_slices.
     static constexpr int capacity = 10000;
+    // The most columns this image keeps (a window may raise it).
+    int max_slices = capacity;
     static constexpr int line_count = 18;
     // The overlay lines; curve line i reads feature row 256 + i of a column.
     enum LineIndex {
@@ -88,7 +90,7 @@ public:
     // Columns refused since the last Clear because the image was full: a sound longer than
     // the image shows only its beginning.
     int DroppedSlices() const { return dropped_; }
-    bool Full() const { return SliceCount() >= capacity; }
+    bool Full() const { return SliceCount() >= max_slices; }
     // Counts columns a full image was not given (they would have been dropped).
     void NoteDropped(int count) { dropped_ += count > 0 ? count : 0; }
 

@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "platform/ui/application.h"
 #include "platform/ui/qtdialogs.h"
+#include "processing/ui/batchwindow.h"
 
 #include <QDir>
 #include <QString>
@@ -51,6 +52,13 @@ void CreateStartupObjects()
     StartForm->SetModule(QStringLiteral("options"), [] {
         option->return_to_launcher = true;
         return static_cast<QWidget*>(OptionsWindow);
+    });
+    StartForm->SetModule(QStringLiteral("batch"), [] {
+        // A new batch window at every press; the segmentation panel reaches the newest.
+        auto* w = new Tbatch(StartForm);
+        batch = w;
+        batch_window = w;
+        return static_cast<QWidget*>(w);
     });
     tableDialog = new TtableDialog;
     TtableDialog::InstallChooser();

@@ -1,0 +1,176 @@
+// A batch over a folder of 60 one-minute recordings (the real song repeated), run through the
+// batch window offscreen on a real database server, one file per idle event as in the program.
+// Reports seconds of sound analysed and filed per second of run time, and the share of the run
+// spent in the engine, in drawing the image and in the database (the end-of-file step).
+//
+// Needs the server of VIRELLE_DB_SOCKET (or VIRELLE_DB_HOST / VIRELLE_DB_PORT), user root:
+// scripts/bench_batch.sh starts a throwaway one and runs this program.
+#include "engine/option.h"
+#include "engine/ui/optionswindow.h"
+#include "engine/ui/radiogroup.h"
+#include "engine/wav_iterator.h"
+#include "frame/dataform.h"
+#include "frame/ui/startform.h"
+#include "frame/ui/startup.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/ui/application.h"
+#include "platform/ui/filelists.h"
+#include "platform/ui/idle.h"
+#include "processing/ui/batchwindow.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kFiles = 60;
+constexpr int kSeconds = 60;
+
+platform::db::ServerParams Server()
+{
+    platform::db::ServerParams p;
+    p.host = qEnvironmentVariable("VIRELLE_DB_HOST");
+    p.port = qEnvironmentVariable("VIRELLE_DB_PORT").toInt();
+    p.socket = qEnvironmentVariable("VIRELLE_DB_SOCKET");
+    return p;
+}
+
+QByteArray WaveBytes(const std::vector<int16_t>& samples, int rate)
+{
+    auto le16 = [](uint16_t v) {
+        QByteArray b(2, '\0');
+        qToLittleEndian<uint16_t>(v, b.data());
+        return b;
+    };
+    auto le32 = [](uint32_t v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian<uint32_t>(v, b.data());
+        return b;
+    };
+    QByteArray data(static_cast<qsizetype>(samples.size() * 2), '\0');
+    for (size_t i = 0; i < samples.size(); ++i)
+        qToLittleEndian<int16_t>(samples[i], data.data() + 2 * i);
+    const QByteArray fmt = le16(1) + le16(1) + le32(static_cast<uint32_t>(rate))
+                           + le32(static_cast<uint32_t>(rate * 2)) + le16(2) + le16(16);
+    const QByteArray body = QByteArray("WAVE") + "fmt " + le32(16) + fmt + "data"
+                            + le32(static_cast<uint32_t>(data.size())) + data;
+    return QByteArray("RIFF") + le32(static_cast<uint32_t>(body.size())) + body;
+}
+
+// The real song, repeated to one minute.
+std::vector<int16_t> OneMinuteOfSong(int& rate)
+{
+    CWavIterator reader;
+    const QString path = QStringLiteral(VIRELLE_TEST_DATA) + "/bf_gy6or6_song_16bit_44k.wav";
+    if (reader.Open(path) == CWavIterator::kOpenFailed)
+        throw std::runtime_error("cannot read " + path.toStdString());
+    rate = static_cast<int>(reader.SampleRate());
+    std::vector<float> song(static_cast<size_t>(reader.SampleCount()));
+    int64_t pos = 0;
+    reader.ReadSamples(pos, song.data(), reader.SampleCount());
+    std::vector<int16_t> minute(static_cast<size_t>(rate) * kSeconds);
+    for (size_t i = 0; i < minute.size(); ++i)
+        minute[i] = static_cast<int16_t>(song[i % song.size()]);
+    return minute;
+}
+
+void BM_BatchOfRecordings(benchmark::State& state)
+{
+    const platform::db::ServerParams server = Server();
+    if (server.socket.isEmpty() && server.host.isEmpty()) {
+        state.SkipWithError("no database server: run scripts/bench_batch.sh");
+        return;
+    }
+    QTemporaryDir home;
+    qputenv("BRX_HOME", home.path().toLocal8Bit());
+    const QString db = QStringLiteral("bench_batch_%1").arg(QCoreApplication::applicationPid());
+    platform::db::Connection admin;
+    admin.open("root", "", "", server);
+    admin.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(db));
+    admin.exec("CREATE DATABASE " + platform::db::quoteIdentifier(db));
+    {
+        QFile props(home.path() + "/db.properties");
+        props.open(QIODevice::WriteOnly);
+        props.write(("schema = " + db + "\r\nusername = root\r\npassword = \r\n").toLocal8Bit());
+    }
+    QDir(home.path()).mkpath("sounds");
+    int rate = 44100;
+    const QByteArray wave = WaveBytes(OneMinuteOfSong(rate), rate);
+    for (int i = 0; i < kFiles; ++i) {
+        QFile f(home.path() + QStringLiteral("/sounds/bench_June_18_2007_10_%1_00.wav").arg(i, 2, 10, QChar('0')));
+        f.open(QIODevice::WriteOnly);
+        f.write(wave);
+    }
+
+    Toption::taperBuilder = nullptr;
+    CreateStartupObjects();
+    double seconds = 0, sound = 0, engine = 0, image = 0, database = 0;
+    int files = 0, syllables = 0;
+    for (auto _ : state) {
+        StartForm->batch->click();
+        Tbatch* w = batch_window;
+        w->batch_mode->setItemIndex(1);
+        w->batch_name1->setText(QStringLiteral("bench%1").arg(state.iterations()));
+        w->batch_choices->click();
+        w->save1->setItemIndex(0);  // raw features and syllables
+        w->goto_parameters->click();
+        w->features_calc->click();
+        w->DirectoryListBox1->setDirectory(home.path() + "/sounds");
+        w->to_segmentationClick();
+        // The song's background lies some 30 to 35 dB above the baseline: segment above 40 dB.
+        w->derivTB->setValue(75);
+        w->to_review->click();
+        QElapsedTimer clock;
+        clock.start();
+        w->batch_process->click();
+        while (w->running)
+            ui::IdleDispatcher::instance().runOnce();
+        seconds += clock.elapsed() / 1000.0;
+        sound += w->tally.sound_seconds;
+        engine += w->tally.engine_ms / 1000.0;
+        image += w->tally.image_ms / 1000.0;
+        database += w->tally.database_ms / 1000.0;
+        files += w->tally.files_accepted;
+        syllables += w->tally.syllable_total;
+        delete w;
+    }
+    state.counters["sound_s_per_s"] = seconds > 0 ? sound / seconds : 0;
+    state.counters["engine_share"] = seconds > 0 ? engine / seconds : 0;
+    state.counters["image_share"] = seconds > 0 ? image / seconds : 0;
+    state.counters["database_share"] = seconds > 0 ? database / seconds : 0;
+    state.counters["files_accepted"] = files / static_cast<double>(state.iterations());
+    state.counters["syllables"] = syllables / static_cast<double>(state.iterations());
+
+    delete OptionsWindow;
+    OptionsWindow = nullptr;
+    delete option;
+    option = nullptr;
+    delete StartForm;
+    delete DataForm;
+    admin.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(db));
+}
+BENCHMARK(BM_BatchOfRecordings)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ui::Application app(argc, argv);
+    ui::DialogScript::setScripted(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The bookkeeping of one batch run: what was taken, accepted, saved and skipped, how long the
+// run took and where the time went, and the rule that picks the run's next step.
+#include <QString>
+#include <QVector>
+#include <QtGlobal>
+
+// What the run does at its next idle step.
+enum class BatchWalkStep {
+    AnalyseFile,    // a file of the current folder remains
+    NextSubfolder,  // the current folder is done; the next subfolder follows
+    End,            // nothing remains
+};
+
+// file_count files in the sound list, the selected one at selected (-1 none); first_file: the
+// selected file has not been taken yet. The subfolder list has subfolder_count entries with
+// subfolder_selected selected; it is walked only when all_subfolders is set.
+BatchWalkStep NextBatchWalkStep(int file_count, int selected, bool first_file,
+                                bool all_subfolders, int subfolder_selected, int subfolder_count);
+
+class BatchRunTally {
+public:
+    struct Skipped {
+        QString file;    // full path
+        QString reason;  // why it was passed over, for the user
+    };
+
+    // A new run starting at now (ms of the tick counter); clears every count.
+    void Start(qint64 now);
+
+    int files_processed = 0;
+    int files_accepted = 0;
+    int frames_total = 0;
+    int syllable_total = 0;
+    qint64 start_ticks = 0;
+    QVector<Skipped> skipped;
+
+    // Time spent, in ms, by part of the work (for the progress of long runs and the benchmark).
+    double engine_ms = 0;    // reading and analysing the sound
+    double database_ms = 0;  // the end-of-file step: rows written, sound files moved
+    double image_ms = 0;     // drawing the derivative image
+    double sound_seconds = 0;  // seconds of sound analysed
+
+    void Skip(const QString& file, const QString& reason) { skipped.push_back({file, reason}); }
+
+    // Whole seconds from start to end, rounded down (never below 0).
+    static int ElapsedSeconds(qint64 start, qint64 end);
+    // "done within %d seconds".
+    static QString DoneMessage(int seconds);
+};

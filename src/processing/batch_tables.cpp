@@ -1,0 +1,96 @@
+#include "processing/batch_tables.h"
+
+namespace batchtables {
+
+TableNames NamesForBatch(const QString& batch_name)
+{
+    return {QStringLiteral("file_table_") + batch_name, QStringLiteral("syll_") + batch_name,
+            QStringLiteral("raw_") + batch_name};
+}
+
+QString BatchNameProblem(const QString& batch_name)
+{
+    if (batch_name.isEmpty())
+        return QStringLiteral("Please name the batch or select animal with a name (do not use _ "
+                              "symbols");
+    for (const QChar c : batch_name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                        || c == '_';
+        if (!ok)
+            return QStringLiteral("The batch name \"%1\" names the batch tables: it may hold only "
+                                  "letters, digits and _.")
+                .arg(batch_name);
+    }
+    // The longest table name it gives (a daily raw-feature table) must fit the server's limit
+    // of 64 characters.
+    if (DatedRawTableName(NamesForBatch(batch_name).raw_table, 12, 31, 2000).size() > 64)
+        return QStringLiteral("The batch name \"%1\" is too long to name the batch tables (at "
+                              "most 49 characters).")
+            .arg(batch_name);
+    return {};
+}
+
+QString DatedRawTableName(const QString& base, int month, int day, int year)
+{
+    return base + QLatin1Char('_') + QString::number(month) + QLatin1Char('_')
+           + QString::number(day) + QLatin1Char('_') + QString::number(year);
+}
+
+QStringList ReviewSummary(const Choices& c)
+{
+    QStringList lines;
+    lines << QStringLiteral("Batch name: ") + c.batch_name
+                 + (c.batch_mode == 1
+                        ? QStringLiteral(". This batch is for unidentified, or multiple subjects")
+                        : QStringLiteral(".  This batch include a single subject/animal"));
+    lines << QStringLiteral("Refernece time: ") + c.reference_date;
+    if (c.data_type == 1)
+        lines << QStringLiteral("Folders included:")
+                     + QStringLiteral("batch will process data across subfolders")
+                     + (c.all_subfolders ? QString()
+                                         : QStringLiteral(", but stop at the end of each."));
+    else
+        lines << QStringLiteral("Folders included:")
+                     + QStringLiteral("All the batch data are located in a single folder");
+    static const char* const stamps[] = {
+        "No detection of data age (time=real batch time)", "File age",
+        "File name used for accurate stamp (if possible, for BRX generated files)"};
+    lines << QStringLiteral("Time stamp: ")
+                 + (c.format >= 0 && c.format <= 2 ? QLatin1String(stamps[c.format])
+                                                   : QLatin1String(""));
+    static const char* const outputs[] = {"save raw and syllable features",
+                                          "save syllable table only", "save raw features only",
+                                          "save nothing(dry-run)"};
+    lines << QStringLiteral("Batch output: ")
+                 + (c.save1 >= 0 && c.save1 <= 3 ? QLatin1String(outputs[c.save1])
+                                                 : QLatin1String(""));
+    lines << (c.save1 == 0 || c.save1 == 1
+                  ? QStringLiteral("Segmentation: segment by fixed amplitude threshold")
+                  : QStringLiteral("Segmentation: no segmentation to syllables"));
+    lines << QString();
+    lines << QStringLiteral("PROCESSING AND OUTPUT");
+    lines << (c.wav_selection == 1
+                  ? QStringLiteral("Data filtering: save features from selected files")
+                  : QStringLiteral("Data filtering: save features from all processed files"));
+    if (c.move_options == 1)
+        lines << QStringLiteral("REJECTED FILES WILL BE DELETED BY THIS BATCH");
+    else if (c.move_options == 2)
+        lines << QStringLiteral("REJECTED WAVE FILES WILL BE MOVED TO OTHER FOLDERS");
+    else
+        lines << QStringLiteral("wave files and folders will not be altered by this batch");
+    lines << QString();
+    lines << QStringLiteral("MySQL table output");
+    lines << QStringLiteral("File table: ")
+                 + (c.save_file_table == 1 ? c.file_table
+                                           : QStringLiteral("no file table will be saved"));
+    lines << QStringLiteral("Syllable table: ")
+                 + (c.save1 == 2 || c.save1 == 3 ? QStringLiteral("no syllable-table will be saved")
+                                                 : c.syllable_table);
+    lines << QStringLiteral("Raw features table: ")
+                 + (c.save1 == 0 || c.save1 == 2 ? c.raw_table : QString())
+                 + (c.daily_raw_tables == 1 ? QStringLiteral(" + date, create daily tables")
+                                            : QStringLiteral(" (no daily changing tables)"));
+    return lines;
+}
+
+}  // namespace batchtables

@@ -1,0 +1,40 @@
+#include "processing/raw_resegment.h"
+
+#include <QDate>
+#include <algorithm>
+#include <cmath>
+
+namespace rawresegment {
+
+int ChunkRows(int total, int done, bool& last)
+{
+    const int remaining = std::max(total - done, 0);
+    last = remaining <= kChunkRows;
+    return last ? remaining : kChunkRows;
+}
+
+int DayFromTableName(const QString& name)
+{
+    const qsizetype underscore = name.indexOf('_', 1);
+    if (underscore < 0)
+        return 0;
+    bool ok = false;
+    const int v = name.mid(underscore + 1).toInt(&ok, 10);
+    return ok ? v : 0;
+}
+
+void DayAndMonth(double serial_number, bool day_is_age, int reference_date, int& day, int& month)
+{
+    const double whole = std::isfinite(serial_number) ? std::floor(serial_number) : 0.0;
+    if (day_is_age) {
+        const double age = whole - reference_date;
+        day = static_cast<int>(std::clamp(age, -128.0, 127.0));
+        month = -1;
+        return;
+    }
+    const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(whole));
+    day = date.isValid() ? date.day() : 0;
+    month = date.isValid() ? date.month() : 0;
+}
+
+}  // namespace rawresegment

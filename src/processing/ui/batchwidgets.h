@@ -1,0 +1,88 @@
+#pragma once
+// Small makers of named controls for the batch window's pages.
+#include "engine/ui/numlabel.h"
+#include "engine/ui/radiogroup.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+
+namespace batchui {
+
+inline QPushButton* Button(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+inline QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& caption,
+                                bool down)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(caption);
+    b->setCheckable(true);
+    b->setChecked(down);
+    return b;
+}
+
+inline QSlider* Slider(QWidget* parent, const char* name, int min, int max, int position,
+                       Qt::Orientation orientation = Qt::Horizontal)
+{
+    auto* s = new QSlider(orientation, parent);
+    s->setObjectName(QLatin1String(name));
+    s->setRange(min, max);
+    s->setValue(position);
+    return s;
+}
+
+inline NumLabel* Number(QWidget* parent, const char* name, double value, int decimals = 0)
+{
+    auto* n = new NumLabel(parent, decimals);
+    n->setObjectName(QLatin1String(name));
+    n->setValue(value);
+    return n;
+}
+
+inline RadioGroup* Radio(QWidget* parent, const char* name, const QString& caption,
+                         const QStringList& items, int index, int columns = 1)
+{
+    auto* r = new RadioGroup(caption, items, index, columns, parent);
+    r->setObjectName(QLatin1String(name));
+    return r;
+}
+
+inline QLabel* Label(QWidget* parent, const char* name, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+inline QLineEdit* Edit(QWidget* parent, const char* name, const QString& text)
+{
+    auto* e = new QLineEdit(text, parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+inline QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, bool checked)
+{
+    auto* c = new QCheckBox(caption, parent);
+    c->setObjectName(QLatin1String(name));
+    c->setChecked(checked);
+    return c;
+}
+
+inline QWidget* Panel(QWidget* parent, const char* name)
+{
+    auto* p = new QWidget(parent);
+    p->setObjectName(QLatin1String(name));
+    return p;
+}
+
+}  // namespace batchui

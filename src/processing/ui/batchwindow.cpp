@@ -1,0 +1,508 @@
+// The batch window: construction, the parameter block and settings row 1 it starts from, the
+// wiring of its controls, closing, and the segmentation page seen as a segmentation panel.
+#include "processing/ui/batchwindow.h"
+
+#include "engine/option.h"
+#include "engine/ui/numlabel.h"
+#include "engine/ui/radiogroup.h"
+#include "frame/config.h"
+#include "frame/dataform.h"
+#include "frame/ui/startform.h"
+#include "platform/dialogs.h"
+#include "platform/paths.h"
+#include "platform/ui/application.h"
+#include "platform/ui/idle.h"
+#include "platform/ui/filelists.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include "platform/ui/pickers.h"
+
+#include <QDateEdit>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Tbatch* batch_window = nullptr;
+
+std::function<qint64()> Tbatch::tickCount = [] { return QDateTime::currentMSecsSinceEpoch(); };
+
+namespace {
+
+// The program's main database: the one the login names (db.properties), "BRX" by default.
+QString MainDatabase()
+{
+    const QString path = TDataForm::PropertiesPath();
+    if (QFileInfo::exists(path)) {
+        const Config config(QFile::encodeName(path).toStdString());
+        if (config.HasValue("schema")) {
+            const QString schema = QString::fromLocal8Bit(config.GetValue("schema")).left(79);
+            if (!schema.isEmpty())
+                return schema;
+        }
+    }
+    return QStringLiteral("BRX");
+}
+
+}  // namespace
+
+Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner)
+{
+    setObjectName(QStringLiteral("batch"));
+    setWindowTitle(QStringLiteral("Batch, BRX 2011"));
+    resize(1180, 720);
+
+    auto* layout = new QHBoxLayout(this);
+    batch_controls = new QTabWidget(this);
+    batch_controls->setObjectName(QStringLiteral("batch_controls"));
+    layout->addWidget(batch_controls, 1);
+    auto* side = new QVBoxLayout;
+    layout->addLayout(side, 1);
+    file_panel = new QTabWidget(this);
+    file_panel->setObjectName(QStringLiteral("file_panel"));
+    sonogram = new QTabWidget(this);
+    sonogram->setObjectName(QStringLiteral("sonogram"));
+    side->addWidget(file_panel);
+    side->addWidget(sonogram);
+
+    // Pages in their order.
+    BuildStartPage();
+    BuildParametersPage();
+    BuildSoundFilesPage();
+    BuildRawToSyllPage();
+    BuildSegmentationPage();
+    BuildRawBatchPage();
+    BuildSaveCriteriaPage();
+    BuildOutputPage();
+    BuildSlavesPage();
+    BuildReviewPage();
+    BuildOptionsPage();
+    BuildRhythmSettingsPage();
+    BuildRhythmPage();
+    BuildProgressPage();
+    BuildBrainPage();
+    BuildFilePanel();
+    BuildSonogramPanel();
+    file_panel->setVisible(false);
+    sonogram->setVisible(false);
+
+    // Only "start", "set slaves" (disabled) and "-> brain syllable table" show their tabs.
+    for (int i = 0; i < batch_controls->count(); ++i) {
+        QWidget* page = batch_controls->widget(i);
+        batch_controls->setTabVisible(i, page == start_page || page == setslaves
+                                             || page == brainsyll);
+    }
+    batch_controls->setTabEnabled(batch_controls->indexOf(setslaves), false);
+    batch_controls->setCurrentWidget(start_page);
+    rhythm_mode = false;
+    // The similarity batch is a page of the exploration window: its button serves when the
+    // launcher offers that module.
+    similarity_batch->setEnabled(StartForm && StartForm->similarity_batch->isEnabled());
+
+    SetBlockForBatch();
+    // The image of a batch file shows up to 100000 frames.
+    for (CKX_FeatureImage* image : {feature_calc.DerivImage(), feature_calc.SonogramImage(),
+                                    feature_calc.ContourImage()})
+        image->max_slices = 100000;
+
+    // The data store: the main database, the syllable and settings tables, the file table.
+    if (DataForm) {
+        const QString main = MainDatabase();
+        if (DataForm->MyConnection1.database().compare(main, Qt::CaseInsensitive) != 0)
+            DataForm->UseDatabase(main);
+        DataForm->Records.open();
+        if (!DataForm->settings.active())
+            DataForm->settings.open();
+        DataForm->file_table_name = QStringLiteral("file_table");
+    }
+    for (const char* folder : {"c:\\BRX\\tmpSound\\", "c:\\BRX\\raw_features\\"})
+        platform::ensureFolder(platform::mapPath(QString::fromLatin1(folder)));
+    {
+        const QString sounds = platform::mapPath(QStringLiteral("c:\\brx\\sounds"));
+        DirectoryListBox1->setDirectory(QDir(sounds).exists() ? sounds : platform::brxHome());
+    }
+
+    ConnectHandlers();
+    ConnectSegmentationHandlers();
+
+    reference_date = static_cast<int>(QDate(1899, 12, 30).daysTo(hatched->date()));
+    deriv_val->setValue(125 - derivTB->value());
+    ReadSettingsRow1();
+
+    static const char* const summaryHeaders[] = {"Name",         "age",          "exp.day",
+                                                 "model",        "# of syll",    "max syll dur",
+                                                 "max bout dur", "details"};
+    for (int c = 0; c < 8; ++c)
+        analysis_summary->setItem(0, c, new QTableWidgetItem(QLatin1String(summaryHeaders[c])));
+    static const char* const stampHeaders[] = {"File name", "month",  "day", "year",      "hour",
+                                               "minute",    "second", "ms",  "time stamp"};
+    for (int c = 0; c < 9; ++c)
+        time_stamp->setItem(0, c, new QTableWidgetItem(QLatin1String(stampHeaders[c])));
+
+    data_typeClick();
+    ApplyBatchSegmentation();
+    FormCreate();
+
+    idle_id_ = ui::IdleDispatcher::instance().add(this, [this](bool& done) {
+        ApplicationEvents1Idle(done);
+    });
+}
+
+Tbatch::~Tbatch()
+{
+    if (batch == this)
+        batch = nullptr;
+    if (batch_window == this)
+        batch_window = nullptr;
+}
+
+void Tbatch::SetBlockForBatch()
+{
+    if (!option)
+        return;
+    Toption& o = *option;
+    o.segmentation_context = 2;
+    o.pitch_cepstrum = true;
+    o.accept_all_files = false;
+    o.save_memory = false;
+    o.slave_columns = false;
+    o.frequency_range_hz = 10000.0f;
+    o.bird_ID = QStringLiteral("none");
+    o.channel_index = 0;
+    o.move_sound_files = false;
+    o.delete_rejected = false;
+    o.alloc_frame_buffers = true;
+    o.keep_file_names = true;
+    o.live_channel = 0;
+    o.display_rows = 256;
+    o.display_row_step = 2;
+    o.format.setItemIndex(2);
+}
+
+void Tbatch::SetOptionSlider(OptTrackBar& bar, int position, void (*handler)())
+{
+    if (bar.position() == position)
+        handler();
+    else
+        bar.setPosition(position);
+}
+
+void Tbatch::ReadSettingsRow1()
+{
+    if (!DataForm || !option)
+        return;
+    try {
+        TDataForm& d = *DataForm;
+        Toption& o = *option;
+        entropyTb->setValue(d.ReadSettingInt(1, QStringLiteral("entropy_thresh")));
+        entropy_val->setValue(entropyTb->value() * -0.02);
+        o.entropy_detect_thresh = static_cast<float>(entropyTb->value() * -0.02);
+        sldrBrightness->setValue(d.ReadSettingInt(1, QStringLiteral("display_contrast")));
+        const int fft = d.ReadSettingInt(1, QStringLiteral("FFT_window"));
+        const int adv = d.ReadSettingInt(1, QStringLiteral("advance_window"));
+        const int range = d.ReadSettingInt(1, QStringLiteral("frequency_range"));
+        data_window->setValue(fft);
+        advance->setValue(adv);
+        frequency_range->setValue(range);
+        SetOptionSlider(o.data_window, fft, [] { option->data_windowChange(); });
+        SetOptionSlider(o.advance, adv, [] { option->advanceChange(); });
+        SetOptionSlider(o.frequency_range, range, [] { option->frequency_rangeChange(); });
+        derivTB->setValue(d.ReadSettingInt(1, QStringLiteral("deriv_thresh")));
+        const int pri = d.ReadSettingInt(1, QStringLiteral("pri_segmented_feature"));
+        deriv_val->setValue(Toption::SliderToThreshold(static_cast<unsigned>(pri), derivTB->value(),
+                                                       static_cast<int>(o.frequency_range_hz)));
+        entropyTb->setValue(d.ReadSettingInt(1, QStringLiteral("entropy_thresh")));
+        const int sec = d.ReadSettingInt(1, QStringLiteral("sec_segmented_feature"));
+        entropy_val->setValue(Toption::SliderToThreshold(
+            static_cast<unsigned>(sec), entropyTb->value(), static_cast<int>(o.frequency_range_hz)));
+
+        d.LoadSegmentationSettings(1);
+        const SegmentationSet s = o.seg_sound1;
+        segment_by->setCurrentIndex(s.pri_segmented_feature);
+        secondaryFeatureDD->setCurrentIndex(s.sec_segmented_feature);
+        segmentation_flip->setItemIndex(s.pri_lt ? 1 : 0);
+        secondaryComparisonRB->setItemIndex(s.sec_lt);
+        smoothGraphCB->setChecked(s.smooth_feature);
+        adaptThreshCB->setChecked(s.adapt_thresh);
+        secondaryFeatureCB->setChecked(s.sec_segmentation);
+        secondaryLogicRB->setItemIndex(s.sec_logic);
+        hp_small->setValue(SegmentationSet::HpSmallPosition(s.hp_small));
+        hp_big->setValue(SegmentationSet::HpBigPosition(s.hp_big));
+        o.seg_active = o.seg_sound1;
+        // The primary feature stays the saved one: the fine-segmentation switch is no feature.
+        hp_big->setValue(d.ReadSettingInt(1, QStringLiteral("hp_big")));
+        hp_bigChange();
+        hp_small->setValue(d.ReadSettingInt(1, QStringLiteral("hp_small")));
+        hp_smallChange();
+        // The batch's reference time as it was kept (the date picker does not write it back).
+        const QDate reference = QDate::fromString(
+            d.ReadSettingText(1, QStringLiteral("hatching_date")), QStringLiteral("yyyy-M-d"));
+        if (reference.isValid()) {
+            const QSignalBlocker quiet(hatched);
+            hatched->setDate(reference);
+            reference_date = static_cast<int>(QDate(1899, 12, 30).daysTo(reference));
+        }
+    } catch (const std::exception&) {
+        ui::messageBox(QStringLiteral("could not open the settings table, default settings will "
+                                      "be applied"),
+                       QStringLiteral("Batch"), ui::btnOk);
+    }
+}
+
+void Tbatch::FormCreate()
+{
+    running = false;
+    ShowOverlayButtons();
+    sldrBrightnessChange();
+}
+
+void Tbatch::closeEvent(QCloseEvent* e)
+{
+    // The window only hides: a run in progress goes on while the window exists.
+    if (option)
+        option->return_to_launcher = true;
+    e->accept();
+    ShowLauncher();
+}
+
+bool Tbatch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(event);
+        const QString t = k->text();
+        if (t == QLatin1String(".") || t == QLatin1String("n") || t == QLatin1String("d")) {
+            if (watched == table_batch_list) {
+                RemoveSelectedBatchTable();
+                return true;
+            }
+            if (watched == multi_tables_list) {
+                RemoveSelectedMultiTable();
+                return true;
+            }
+        }
+    }
+    if (event->type() == QEvent::MouseButtonPress && watched == table_batch_list->viewport())
+        table_batch_listMouseDown();
+    if (event->type() == QEvent::MouseButtonPress && watched == Edit1)
+        Edit1Click();
+    return TModuleWindow::eventFilter(watched, event);
+}
+
+void Tbatch::Guard(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        ui::Application::showException(e);
+    }
+}
+
+void Tbatch::SetLight(bool executing)
+{
+    QPalette p = st->palette();
+    p.setColor(QPalette::Window, executing ? Qt::red : Qt::green);
+    st->setPalette(p);
+    st->setProperty("color", executing ? QStringLiteral("red") : QStringLiteral("green"));
+}
+
+bool Tbatch::Revealed(QWidget* page) const
+{
+    return batch_controls->isTabVisible(batch_controls->indexOf(page));
+}
+
+void Tbatch::Reveal(QWidget* page)
+{
+    batch_controls->setTabVisible(batch_controls->indexOf(page), true);
+}
+
+void Tbatch::RevealAndShow(QWidget* page)
+{
+    Reveal(page);
+    batch_controls->setCurrentWidget(page);
+}
+
+// ---------------------------------------------------------------- wiring
+
+void Tbatch::ConnectHandlers()
+{
+    // start
+    connect(change_bird, &QPushButton::clicked, this, &Tbatch::new_birdClick);
+    connect(batch_mode, &RadioGroup::itemClicked, this, &Tbatch::batch_modeClick);
+    connect(batch_name1, &QLineEdit::textChanged, this, &Tbatch::batch_name1Change);
+    connect(batch_name, &QLineEdit::textChanged, this, &Tbatch::yearChange);
+    connect(hatched, &QDateTimeEdit::dateChanged, this, &Tbatch::hatchedChange);
+    connect(batch_choices, &QPushButton::clicked, this, &Tbatch::batch_choicesClick);
+    connect(save1, &RadioGroup::itemClicked, this, &Tbatch::save1Click);
+    connect(goto_parameters, &QPushButton::clicked, this, &Tbatch::goto_parametersClick);
+    connect(raw_to_syll, &QPushButton::clicked, this, &Tbatch::raw_to_syllClick);
+    connect(rhythm_batch, &QPushButton::clicked, this, &Tbatch::rhythm_batchClick);
+    connect(similarity_batch, &QPushButton::clicked, this, &Tbatch::similarity_batchClick);
+    connect(BitBtn11, &QPushButton::clicked, this, &Tbatch::BitBtn11Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &Tbatch::BitBtn4Click);
+    // Spectral Analysis
+    connect(pitch_method, &RadioGroup::itemClicked, this, &Tbatch::pitch_methodClick);
+    connect(minfr_tb, &QSlider::valueChanged, this, &Tbatch::minfr_tbChange);
+    connect(frequency_range, &QSlider::valueChanged, this, &Tbatch::frequency_rangeChange);
+    connect(data_window, &QSlider::valueChanged, this, &Tbatch::data_windowChange);
+    connect(advance, &QSlider::valueChanged, this, &Tbatch::advanceChange);
+    connect(features_calc, &QPushButton::clicked, this, &Tbatch::features_calcClick);
+    // sound_files and the file panel
+    connect(data_type, &RadioGroup::itemClicked, this, &Tbatch::data_typeClick);
+    connect(show_files, &QPushButton::clicked, this, &Tbatch::show_filesClick);
+    connect(test_time_stamp, &QPushButton::clicked, this, &Tbatch::test_time_stampClick);
+    connect(format, &RadioGroup::itemClicked, this, &Tbatch::formatClick);
+    connect(to_segmentation, &QPushButton::clicked, this, &Tbatch::to_segmentationClick);
+    connect(soundList, &QListWidget::itemClicked, this, &Tbatch::soundListClick);
+    connect(soundList, &QListWidget::itemDoubleClicked, this, &Tbatch::SingleFileClick);
+    connect(DirectoryListBox1, &ui::DirectoryListBox::changed, this,
+            &Tbatch::DirectoryListBox1Change);
+    connect(FileListBox1, &QListWidget::itemClicked, this, [this] {
+        FileListBox1Click();
+        FileListBox1Change();
+    });
+    Edit1->installEventFilter(this);
+    connect(BitBtn3, &QPushButton::clicked, this, &Tbatch::BitBtn3Click);
+    connect(segmentation_done, &QPushButton::clicked, this, &Tbatch::segmentation_doneClick);
+    // Save syllables
+    connect(wav_selection, &RadioGroup::itemClicked, this, &Tbatch::wav_selectionClick);
+    connect(SyllMinDurTb, &QSlider::valueChanged, this, &Tbatch::SyllMinDurTbChange);
+    connect(BoutMinDurTB, &QSlider::valueChanged, this, &Tbatch::BoutMinDurTBChange);
+    connect(min_syllables, &QSlider::valueChanged, this, &Tbatch::min_syllablesChange);
+    connect(move_options, &RadioGroup::itemClicked, this, &Tbatch::move_optionsClick);
+    connect(target_sound_file_folder, &QLineEdit::textChanged, this,
+            &Tbatch::target_sound_file_folderChange);
+    connect(sound_output1, &QPushButton::clicked, this, &Tbatch::sound_output1Click);
+    connect(test2, &QPushButton::clicked, this, &Tbatch::test2Click);
+    connect(to_output, &QPushButton::clicked, this, &Tbatch::to_outputClick);
+    // output
+    connect(save_file_table, &RadioGroup::itemClicked, this, &Tbatch::save_file_tableClick);
+    connect(daily_raw_tables, &RadioGroup::itemClicked, this, &Tbatch::daily_raw_tablesClick);
+    connect(new_file_tableB, &QPushButton::clicked, this, &Tbatch::new_file_tableBClick);
+    connect(open_file_tbl, &QPushButton::clicked, this, &Tbatch::open_file_tblClick);
+    connect(BitBtn16, &QPushButton::clicked, this, &Tbatch::new_tableClick);
+    connect(BitBtn20, &QPushButton::clicked, this, &Tbatch::openTableClick);
+    connect(features_output1, &QPushButton::clicked, this, &Tbatch::features_output1Click);
+    connect(change_raw_table, &QPushButton::clicked, this, &Tbatch::change_raw_tableClick);
+    connect(to_review, &QPushButton::clicked, this, &Tbatch::to_reviewClick);
+    // review and progress
+    connect(Draw1, &QToolButton::clicked, this, &Tbatch::Draw1Click);
+    connect(Draw2, &QToolButton::clicked, this, &Tbatch::Draw2Click);
+    connect(batch_process, &QPushButton::clicked, this, &Tbatch::batch_processClick);
+    connect(BitBtn7, &QPushButton::clicked, this, &Tbatch::BitBtn7Click);
+    connect(breakIt, &QPushButton::clicked, this, &Tbatch::breakItClick);
+    // raw tables
+    connect(open_raw_table, &QPushButton::clicked, this, &Tbatch::open_raw_tableClick);
+    connect(tables, &QListWidget::itemClicked, this, &Tbatch::tablesClick);
+    connect(add, &QPushButton::clicked, this, &Tbatch::addClick);
+    connect(table_batch_list, &QListWidget::itemClicked, this, &Tbatch::table_batch_listClick);
+    connect(show_rawtosylltables, &QPushButton::clicked, this, &Tbatch::show_rawtosylltablesClick);
+    connect(open_file_table, &QPushButton::clicked, this, &Tbatch::open_file_tableClick);
+    connect(BitBtn13, &QPushButton::clicked, this, &Tbatch::open_file_tableClick);
+    connect(create_syllable_table, &QPushButton::clicked, this, &Tbatch::create_syllable_tableClick);
+    connect(choose_syllable_table, &QPushButton::clicked, this, &Tbatch::choose_syllable_tableClick);
+    connect(done_rawtosyll, &QPushButton::clicked, this, &Tbatch::done_rawtosyllClick);
+    connect(resegment, &QPushButton::clicked, this, &Tbatch::resegmentClick);
+    connect(BitBtn10, &QPushButton::clicked, this, &Tbatch::BitBtn10Click);
+    connect(birdname, &QLineEdit::textChanged, this, &Tbatch::yearChange);
+    connect(custom_thresh, &QLineEdit::textChanged, this, &Tbatch::yearChange);
+    connect(year, &QLineEdit::textChanged, this, &Tbatch::yearChange);
+    // rhythm
+    connect(calc_rhythm, &QPushButton::clicked, this, &Tbatch::calc_rhythmClick);
+    connect(files_per_rhythmcalc, &QSlider::valueChanged, this, &Tbatch::files_per_rhythmcalcChange);
+    connect(rhythms_per_folder, &QSlider::valueChanged, this, &Tbatch::rhythms_per_folderChange);
+    connect(angleX, &QSlider::valueChanged, this, &Tbatch::angleXChange);
+    connect(angleZ, &QSlider::valueChanged, this, &Tbatch::angleZChange);
+    connect(colors, &QSlider::valueChanged, this, &Tbatch::colorsChange);
+    connect(start_rhythm_batch, &QPushButton::clicked, this, &Tbatch::start_rhythm_batchClick);
+    // brain syllable table
+    connect(create_braintable, &QPushButton::clicked, this, &Tbatch::create_braintableClick);
+    connect(RadioGroup1, &RadioGroup::itemClicked, this, [this] { age_or_dayClick(RadioGroup1); });
+    connect(age_or_day, &RadioGroup::itemClicked, this, [this] { age_or_dayClick(age_or_day); });
+    connect(add2, &QPushButton::clicked, this, &Tbatch::add2Click);
+    connect(multi_segment, &QPushButton::clicked, this, &Tbatch::multi_segmentClick);
+    connect(reset, &QPushButton::clicked, this, &Tbatch::resetClick);
+    connect(forward, &QPushButton::clicked, this, &Tbatch::forwardClick);
+}
+
+void Tbatch::ConnectSegmentationHandlers()
+{
+    connect(segment_by, &QComboBox::activated, this, &Tbatch::segment_byChange);
+    connect(segmentation_flip, &RadioGroup::itemClicked, this, &Tbatch::segmentation_flipClick);
+    connect(smoothGraphCB, &QCheckBox::toggled, this, &Tbatch::smoothGraphCBClick);
+    connect(hp_small, &QSlider::valueChanged, this, &Tbatch::hp_smallChange);
+    connect(adaptThreshCB, &QCheckBox::toggled, this, &Tbatch::adaptThreshCBClick);
+    connect(hp_big, &QSlider::valueChanged, this, &Tbatch::hp_bigChange);
+    connect(secondaryFeatureCB, &QCheckBox::toggled, this, &Tbatch::secondaryFeatureCBClick);
+    connect(secondaryFeatureDD, &QComboBox::activated, this, &Tbatch::secondaryFeatureDDChange);
+    connect(secondaryComparisonRB, &RadioGroup::itemClicked, this,
+            &Tbatch::secondaryComparisonRBClick);
+    connect(secondaryLogicRB, &RadioGroup::itemClicked, this, &Tbatch::secondaryLogicRBClick);
+    connect(min_stop_durTb, &QSlider::valueChanged, this, &Tbatch::min_stop_durTbChange);
+    connect(bout_stop, &QSlider::valueChanged, this, &Tbatch::bout_stopChange);
+    connect(derivTB, &QSlider::valueChanged, this, &Tbatch::derivTBChange);
+    connect(TrackBar4, &QSlider::valueChanged, this, &Tbatch::derivTBChange);
+    connect(entropyTb, &QSlider::valueChanged, this, &Tbatch::entropyTbChange);
+    connect(TrackBar3, &QSlider::valueChanged, this, &Tbatch::entropyTbChange);
+    connect(sldrBrightness, &QSlider::valueChanged, this, &Tbatch::sldrBrightnessChange);
+    connect(stretch, &RadioGroup::itemClicked, this, &Tbatch::stretchClick);
+    connect(PitchB, &QToolButton::toggled, this, &Tbatch::PitchBClick);
+    connect(EntropyB, &QToolButton::toggled, this, &Tbatch::EntropyBClick);
+    connect(FMB, &QToolButton::toggled, this, &Tbatch::FMBClick);
+    connect(PeakFrB, &QToolButton::toggled, this, &Tbatch::PeakFrBClick);
+    connect(PitchGoodnessB, &QToolButton::toggled, this, &Tbatch::PitchGoodnessBClick);
+    connect(DerivPowerB, &QToolButton::toggled, this, &Tbatch::DerivPowerBClick);
+    connect(AM, &QToolButton::toggled, this, &Tbatch::AMClick);
+    connect(save, &QPushButton::clicked, this, &Tbatch::saveClick);
+    connect(BitBtn6, &QPushButton::clicked, this, &Tbatch::BitBtn6Click);
+    connect(BitBtn14, &QPushButton::clicked, this, &Tbatch::forwardClick);
+    connect(BitBtn15, &QPushButton::clicked, this, &Tbatch::resetClick);
+}
+
+// ---------------------------------------------------------------- SegmentationPanel
+
+int Tbatch::PrimaryFeature() const { return segment_by->currentIndex(); }
+void Tbatch::SetPrimaryFeature(int item) { segment_by->setCurrentIndex(item); }
+int Tbatch::SecondaryFeature() const { return secondaryFeatureDD->currentIndex(); }
+void Tbatch::SetSecondaryFeature(int item) { secondaryFeatureDD->setCurrentIndex(item); }
+int Tbatch::PrimaryComparison() const { return segmentation_flip->itemIndex(); }
+void Tbatch::SetPrimaryComparison(int item) { segmentation_flip->setItemIndex(item); }
+int Tbatch::SecondaryComparison() const { return secondaryComparisonRB->itemIndex(); }
+void Tbatch::SetSecondaryComparison(int item) { secondaryComparisonRB->setItemIndex(item); }
+int Tbatch::SecondaryLogic() const { return secondaryLogicRB->itemIndex(); }
+void Tbatch::SetSecondaryLogic(int item) { secondaryLogicRB->setItemIndex(item); }
+bool Tbatch::Smoothing() const { return smoothGraphCB->isChecked(); }
+void Tbatch::SetSmoothing(bool checked) { smoothGraphCB->setChecked(checked); }
+bool Tbatch::AdaptiveThreshold() const { return adaptThreshCB->isChecked(); }
+void Tbatch::SetAdaptiveThreshold(bool checked) { adaptThreshCB->setChecked(checked); }
+bool Tbatch::SecondarySegmentation() const { return secondaryFeatureCB->isChecked(); }
+void Tbatch::SetSecondarySegmentation(bool checked) { secondaryFeatureCB->setChecked(checked); }
+int Tbatch::SmoothingPosition() const { return hp_small->value(); }
+void Tbatch::SetSmoothingPosition(int position) { hp_small->setValue(position); }
+int Tbatch::AdaptivePosition() const { return hp_big->value(); }
+void Tbatch::SetAdaptivePosition(int position) { hp_big->setValue(position); }
+int Tbatch::MinStopPosition() const { return min_stop_durTb->value(); }
+void Tbatch::SetMinStopPosition(int position) { min_stop_durTb->setValue(position); }
+int Tbatch::BoutStopPosition() const { return bout_stop->value(); }
+void Tbatch::SetBoutStopPosition(int position) { bout_stop->setValue(position); }
+void Tbatch::ShowPrimaryThreshold(double value) { NumLab3->setValue(value); }
+void Tbatch::ShowSecondaryThreshold(double value) { secondaryThresholdTB->setValue(value); }
+
+void Tbatch::RunCheckBoxHandlers()
+{
+    smoothGraphCBClick();
+    secondaryFeatureCBClick();
+    adaptThreshCBClick();
+}

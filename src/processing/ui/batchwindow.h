@@ -1,0 +1,585 @@
+#pragma once
+// Tbatch, the batch window: a wizard that collects a batch's choices (animal or batch name, what
+// to save, spectral settings, folder, time stamp, segmentation, saving criteria, output tables),
+// then analyses every sound file of a folder (and of its subfolders when asked), one file per
+// application idle event, filing syllable, raw-feature and file rows. It also re-segments
+// raw-feature tables into a syllable table, builds rhythm spectrograms of sampled files and
+// hands over to the similarity batch.
+//
+// The handlers are split by feature: construction (batchwindow.cpp), pages
+// (batchwindow_pages*.cpp), the run (batchwindow_run.cpp), the wizard (batchwindow_wizard.cpp),
+// the segmentation page (batchwindow_segmentation.cpp), raw tables (batchwindow_raw.cpp),
+// rhythm (batchwindow_rhythm.cpp), animal, tables and review (batchwindow_choices.cpp).
+#include "engine/feature_calc.h"
+#include "engine/pcm_eq.h"
+#include "engine/segmentationpanel.h"
+#include "engine/wav_iterator.h"
+#include "frame/ui/modulewindow.h"
+#include "processing/batch_run.h"
+
+#include <QImage>
+#include <QString>
+#include <array>
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QChartView;
+class QComboBox;
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QTabWidget;
+class QTableWidget;
+class QToolButton;
+class NumLabel;
+class RadioGroup;
+class SurfacePlot3D;
+class OptTrackBar;
+namespace ui {
+class DateTimePicker;
+class DirectoryListBox;
+class DriveComboBox;
+class FileListBox;
+}  // namespace ui
+
+class Tbatch : public TModuleWindow,
+               public BatchSegmentationServices,
+               public SegmentationPanel {
+    Q_OBJECT
+public:
+    explicit Tbatch(QWidget* owner = nullptr);
+    ~Tbatch() override;
+
+    // ================================================================= engine
+    // The window's feature engine; its derivative image is the one on the sonogram page.
+    CKX_FeatureCalc feature_calc;
+    // The sound readers; a batch reads reader 0 only.
+    std::array<CWavIterator, 11> channel_readers;
+    // The high-pass filter of "Use highpass filter for processing".
+    CKX_PcmEq equalizer;
+
+    // ================================================================= state
+    bool running = false;
+    bool raw_mode = false;
+    bool rhythm_mode = false;
+    bool first_file = false;
+    int slave_count = 0;
+    QString current_file;
+    QImage image_copy;
+    BatchRunTally tally;
+    // Re-segmentation of raw-feature tables.
+    QString raw_table_name;
+    QString raw_database;
+    int raw_table_rows = 0;
+    bool raw_rows_plotted = false;
+    // The day serial (days since 30 December 1899) that "day=age" counts from.
+    int reference_date = 0;
+    // The program run's flushed syllables when the re-segmentation began.
+    int raw_flushed_before = 0;
+    // The re-segmentation's place in the current table: rows read, the frame number of the
+    // next row within its sound file, the file index of the last row, the last chunk asked.
+    struct RawScanState {
+        int rows_done = 0;
+        int row_in_file = 0;
+        int current_file_index = 0;
+        int previous_file_index = -1;
+        bool table_done = false;
+    } raw_scan;
+    void ResetRawScanState() { raw_scan = RawScanState(); }
+
+    // ================================================================= pages
+    QTabWidget* batch_controls;
+    QWidget *start_page, *parameters, *sound_files, *raw2syll, *segmentation, *do_rawsyll_batch,
+        *save_criteria, *output, *setslaves, *review, *options, *rhythm_settings, *rhythm,
+        *progress, *brainsyll;
+
+    // ---- start
+    QPushButton* change_bird;
+    RadioGroup* batch_mode;
+    QWidget* batch_name_panel;
+    QLineEdit* batch_name1;
+    QLineEdit* batch_name;
+    QWidget* ref_time;
+    ui::DateTimePicker* hatched;
+    QPushButton* batch_choices;
+    QWidget* batch_types;
+    RadioGroup* save1;
+    QPushButton* goto_parameters;
+    QPushButton* raw_to_syll;
+    QPushButton* rhythm_batch;
+    QPushButton* similarity_batch;
+    QPushButton* BitBtn11;
+    QPushButton* BitBtn4;
+
+    // ---- Spectral Analysis
+    RadioGroup* pitch_method;
+    QWidget* Panel12;
+    QSlider* minfr_tb;
+    NumLabel* minfr;
+    QSlider* frequency_range;
+    NumLabel* frequency_range_val;
+    QSlider* data_window;
+    NumLabel* windowTB;
+    QSlider* advance;
+    NumLabel* advanceTb;
+    QPushButton* features_calc;
+
+    // ---- sound_files
+    RadioGroup* data_type;
+    QPushButton* show_files;
+    QLabel* select_waves;
+    QPushButton* test_time_stamp;
+    QWidget* time_stamp_panel;
+    RadioGroup* format;
+    QPushButton* to_segmentation;
+    QTableWidget* time_stamp;
+
+    // ---- file panel: select_sounds, select_tables
+    QTabWidget* file_panel;
+    QWidget *select_sounds, *select_tables;
+    ui::DriveComboBox* DriveComboBox1;
+    ui::DirectoryListBox* DirectoryListBox1;
+    ui::FileListBox* soundList;
+    ui::FileListBox* FileListBox1;
+    QCheckBox* All_subfolders;
+    QLineEdit* active_folder;
+    QLineEdit* Edit1;
+    QPushButton* BitBtn3;
+    QListWidget* tables;
+    QListWidget* table_batch_list;
+    QLabel* Label3;
+    QLabel* recsintable;
+    QLabel* raw_recs;
+    QPushButton* add;
+    QPushButton* open_raw_table;
+    QPushButton* BitBtn10;
+    RadioGroup* age_or_day;
+
+    // ---- sonogram panel: sonogram_display, table_features
+    QTabWidget* sonogram;
+    QWidget *sonogram_display, *table_features;
+    QWidget* ScrollBox1;
+    QScrollArea* ScrollBox2;
+    QLabel* Image1;
+    QSlider* derivTB;
+    NumLabel* deriv_val;
+    QSlider* entropyTb;
+    NumLabel* entropy_val;
+    QSlider* sldrBrightness;
+    RadioGroup* stretch;
+    QToolButton *PitchB, *EntropyB, *FMB, *DerivPowerB, *PitchGoodnessB, *PeakFrB, *AM, *Draw2;
+    QLabel* rec1;
+    QTableWidget* analysis_summary;
+    QChartView* multi_chart2;
+    QPushButton* BitBtn14;
+    QPushButton* BitBtn15;
+    QSlider* TrackBar3;
+    QSlider* TrackBar4;
+
+    // ---- raw to  syll
+    QPushButton* show_rawtosylltables;
+
+    // ---- segmentation
+    QComboBox* segment_by;
+    RadioGroup* segmentation_flip;
+    QCheckBox* smoothGraphCB;
+    QLabel* smooth_caption;
+    QSlider* hp_small;
+    NumLabel* hp_small_num;
+    QCheckBox* adaptThreshCB;
+    QLabel* adapt_caption;
+    QSlider* hp_big;
+    NumLabel* hp_big_num;
+    QCheckBox* secondaryFeatureCB;
+    QComboBox* secondaryFeatureDD;
+    RadioGroup* secondaryComparisonRB;
+    RadioGroup* secondaryLogicRB;
+    NumLabel* secondaryThresholdTB;
+    QSlider* min_stop_durTb;
+    NumLabel* min_stop_durN;
+    QSlider* bout_stop;
+    NumLabel* bout_Stop_N;
+    NumLabel* NumLab3;
+    QPushButton* save;
+    QPushButton* BitBtn6;
+    QLabel* segmentation_memo;
+    QPushButton* segmentation_done;
+    QLabel* segment_label;
+
+    // ---- Do raw-to-syll batch
+    QWidget* create_tables_panel;
+    QPushButton* create_syllable_table;
+    QPushButton* choose_syllable_table;
+    QLabel* RecordFile1;
+    QLabel* RecordsNum;
+    QPushButton* open_file_table;
+    QLabel* file_index_table;
+    QLineEdit* birdname;
+    QCheckBox* ignore_errors;
+    QPushButton* done_rawtosyll;
+    QPushButton* resegment;
+
+    // ---- Save syllables
+    RadioGroup* wav_selection;
+    QWidget* saving_thresh;
+    QSlider* SyllMinDurTb;
+    NumLabel* SyllDurLow;
+    QSlider* BoutMinDurTB;
+    NumLabel* BoutDurLow;
+    QSlider* min_syllables;
+    NumLabel* mean_syllable_num;
+    QWidget* move_sounds;
+    RadioGroup* move_options;
+    QWidget* move_to;
+    QLineEdit* target_sound_file_folder;
+    QPushButton* sound_output1;
+    QPushButton* test2;
+    QPushButton* to_output;
+
+    // ---- output
+    RadioGroup* save_file_table;
+    QWidget* file_table_options;
+    QLineEdit* file_table_name1;
+    QPushButton* new_file_tableB;
+    QPushButton* open_file_tbl;
+    QWidget* syllable_table_panel;
+    QLineEdit* syllable_table_name1;
+    QPushButton* BitBtn16;
+    QPushButton* BitBtn20;
+    QWidget* raw_table_panel;
+    QLineEdit* raw_features1;
+    QPushButton* features_output1;
+    QPushButton* change_raw_table;
+    RadioGroup* daily_raw_tables;
+    QLineEdit* daily_raw_name;
+    QPushButton* to_review;
+
+    // ---- set slaves (disabled; takes no input)
+    std::array<RadioGroup*, 8> slave_state{};
+    std::array<QListWidget*, 8> slave_list{};
+    std::array<QLineEdit*, 8> folder_name{};
+    RadioGroup* automate_slave_find;
+    RadioGroup* wait_for_slaves;
+    QPushButton* BitBtn8;
+    RadioGroup* brain_table;
+    RadioGroup* format_old;
+    QLineEdit* year;
+    QPushButton* BitBtn1;
+
+    // ---- review
+    QPlainTextEdit* batch_summary;
+    QToolButton* Draw1;
+    QPushButton* batch_process;
+    QPushButton* BitBtn7;
+    QPushButton* do_it_all;
+
+    // ---- Exporting && options
+    QCheckBox* equalize;
+
+    // ---- set rhythm
+    RadioGroup* rhythm_feature;
+    RadioGroup* rhythm_filter;
+    RadioGroup* rhythm_range;
+    QSlider* files_per_rhythmcalc;
+    NumLabel* files_per_rhythm_val;
+    QSlider* rhythms_per_folder;
+    NumLabel* rhythms_per_folder_val;
+    RadioGroup* file_selection;
+    QChartView* rhythm_chart;
+    QPushButton* calc_rhythm;
+    QPushButton* start_rhythm_batch;
+
+    // ---- rhythm
+    SurfacePlot3D* rhythm_spect;
+    QSlider* angleX;
+    QSlider* angleZ;
+    QSlider* colors;
+    QCheckBox* do_rhythm;
+
+    // ---- progress
+    QLabel* counter;
+    QLabel* status;
+    QFrame* st;
+    QLabel* files_processedN;
+    QLabel* msCounterN;
+    QLabel* files_acceptedN;
+    QLabel* files_skippedN;
+    QListWidget* skipped_files;
+    QLabel* syllable_table_name;
+    QLabel* ms_table_name;
+    QLabel* file_table_name;
+    NumLabel* file_table_index;
+    QLabel* batch_saving;
+    QPushButton* breakIt;
+
+    // ---- -> brain syllable table
+    QPushButton* BitBtn13;
+    QListWidget* multi_tables;
+    QPushButton* create_braintable;
+    RadioGroup* RadioGroup1;
+    QListWidget* multi_tables_list;
+    QPushButton* add2;
+    QPushButton* multi_segment;
+    QChartView* multi_chart;
+    QLineEdit* custom_thresh;
+    QPushButton* reset;
+    QPushButton* forward;
+
+    // ================================================================= the run
+    void batch_processClick();
+    void PrepareBatchTables();
+    void ProcessNextBatchFile();
+    void AnalyzeBatchFile(const QString& path);
+    // One idle step; done as the idle dispatcher expects (false while work remains).
+    void ApplicationEvents1Idle(bool& done);
+    void breakItClick();
+    void EndOfBatch();
+    void Draw1Click();
+    void Draw2Click();
+    // Whether the engine fills its images during the next analysis.
+    void SetEngineDrawing(bool on);
+    // The raw-feature rows of the next file start at time 0 of a new table.
+    void ResetEngineRawTime();
+    // Whether the page's tab is shown.
+    bool Revealed(QWidget* page) const;
+    void Reveal(QWidget* page);
+    void RevealAndShow(QWidget* page);
+
+    // ================================================================= wizard pages
+    void batch_modeClick();
+    void batch_name1Change();
+    void hatchedChange();
+    void batch_choicesClick();
+    void save1Click();
+    void goto_parametersClick();
+    void BitBtn11Click();
+    void pitch_methodClick();
+    void minfr_tbChange();
+    void frequency_rangeChange();
+    void data_windowChange();
+    void advanceChange();
+    void features_calcClick();
+    void data_typeClick();
+    void show_filesClick();
+    void test_time_stampClick();
+    void formatClick();
+    void to_segmentationClick();
+    void soundListClick();
+    void DirectoryListBox1Change();
+    void FileListBox1Click();
+    void FileListBox1Change();
+    void Edit1Click();
+    void BitBtn3Click();
+    void segmentation_doneClick();
+    void wav_selectionClick();
+    void SyllMinDurTbChange();
+    void BoutMinDurTBChange();
+    void min_syllablesChange();
+    void move_optionsClick();
+    void target_sound_file_folderChange();
+    void sound_output1Click();
+    void test2Click();
+    void to_outputClick();
+    void save_file_tableClick();
+    void daily_raw_tablesClick();
+
+    // ================================================================= segmentation page
+    void segment_byChange();
+    void segmentation_flipClick();
+    void smoothGraphCBClick();
+    void hp_smallChange();
+    void adaptThreshCBClick();
+    void hp_bigChange();
+    void secondaryFeatureCBClick();
+    void secondaryFeatureDDChange();
+    void secondaryComparisonRBClick();
+    void secondaryLogicRBClick();
+    void min_stop_durTbChange();
+    void bout_stopChange();
+    void derivTBChange();
+    void entropyTbChange();
+    void sldrBrightnessChange();
+    void stretchClick();
+    void PitchBClick();
+    void EntropyBClick();
+    void FMBClick();
+    void PeakFrBClick();
+    void PitchGoodnessBClick();
+    void DerivPowerBClick();
+    void AMClick();
+    void saveClick();
+    void SingleFileClick();
+    void forwardClick();
+    void resetClick();
+    void BitBtn6Click();
+    void ApplyBatchSegmentation();
+    void RedrawSegmentation();
+    void HideFeatureLines();
+    // The overlay lines of pitch, entropy, FM, AM, mean frequency and goodness follow their
+    // buttons.
+    void ShowOverlayButtons();
+    // The derivative image of the file last analysed into Image1 (and image_copy), with the
+    // threshold lines of the segmentation page when asked.
+    void DrawDerivImage(bool threshold_lines);
+    // The keys of the segmentation page into settings row 1.
+    void WriteBatchSegmentation();
+
+    // BatchSegmentationServices (the segmentation frame in batch context)
+    void DrawRawTableFeature() override;
+    void IgnoreFrameSmoothing() override;
+    void ApplyFrameSecondary() override;
+    void SaveBatchSegmentation() override;
+
+    // ================================================================= raw tables
+    void raw_to_syllClick();
+    void open_raw_tableClick();
+    void tablesClick();
+    void addClick();
+    void RemoveSelectedBatchTable();
+    void table_batch_listMouseDown();
+    void table_batch_listClick();
+    void show_rawtosylltablesClick();
+    void open_file_tableClick();
+    void create_syllable_tableClick();
+    void choose_syllable_tableClick();
+    void done_rawtosyllClick();
+    void resegmentClick();
+    void BitBtn10Click();
+    void ListRawTables();
+    void OpenNextRawTable();
+    void DayFromTableName();
+    void ProcessRawTableChunk();
+    // Prepares the engine for reading raw-feature rows.
+    void BeginResegmentation();
+    // The engine's segmentation state for the next sound file of a table.
+    void StartRawFile();
+    // Closes a syllable still open, files the syllables of the sound file just read.
+    void FinishRawFile();
+    // Shows the syllable table the re-segmentation writes into.
+    void ShowDestinationTable();
+
+    // ================================================================= rhythm
+    void rhythm_batchClick();
+    void calc_rhythmClick();
+    void files_per_rhythmcalcChange();
+    void rhythms_per_folderChange();
+    void angleXChange();
+    void angleZChange();
+    void colorsChange();
+    void start_rhythm_batchClick();
+    float AddRhythmColumn();
+    // The rhythm spectrum of the file last analysed.
+    std::vector<float> LastRhythmSpectrum(int range, int feature, int filter);
+
+    // ================================================================= choices, review, hand-offs
+    void new_birdClick();
+    void BitBtn4Click();
+    void similarity_batchClick();
+    void new_file_tableBClick();
+    void open_file_tblClick();
+    void new_tableClick();
+    void openTableClick();
+    void features_output1Click();
+    void change_raw_tableClick();
+    void to_reviewClick();
+    void BitBtn7Click();
+    void yearChange();
+    void create_braintableClick();
+    void age_or_dayClick(RadioGroup* sender);
+    void add2Click();
+    void RemoveSelectedMultiTable();
+    void multi_segmentClick();
+    int CountBatchSlaves() const;
+
+    // ================================================================= SegmentationPanel
+    int PrimaryFeature() const override;
+    void SetPrimaryFeature(int item) override;
+    int SecondaryFeature() const override;
+    void SetSecondaryFeature(int item) override;
+    int PrimaryComparison() const override;
+    void SetPrimaryComparison(int item) override;
+    int SecondaryComparison() const override;
+    void SetSecondaryComparison(int item) override;
+    int SecondaryLogic() const override;
+    void SetSecondaryLogic(int item) override;
+    bool Smoothing() const override;
+    void SetSmoothing(bool checked) override;
+    bool AdaptiveThreshold() const override;
+    void SetAdaptiveThreshold(bool checked) override;
+    bool SecondarySegmentation() const override;
+    void SetSecondarySegmentation(bool checked) override;
+    int SmoothingPosition() const override;
+    void SetSmoothingPosition(int position) override;
+    int AdaptivePosition() const override;
+    void SetAdaptivePosition(int position) override;
+    int MinStopPosition() const override;
+    void SetMinStopPosition(int position) override;
+    int BoutStopPosition() const override;
+    void SetBoutStopPosition(int position) override;
+    void ShowPrimaryThreshold(double value) override;
+    void ShowSecondaryThreshold(double value) override;
+    void RunCheckBoxHandlers() override;
+
+    // The tick counter the run measures its time with (ms); tests may replace it.
+    static std::function<qint64()> tickCount;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Page building (batchwindow_pages.cpp, batchwindow_pages2.cpp).
+    void BuildStartPage();
+    void BuildParametersPage();
+    void BuildSoundFilesPage();
+    void BuildFilePanel();
+    void BuildSonogramPanel();
+    void BuildRawToSyllPage();
+    void BuildSegmentationPage();
+    void BuildRawBatchPage();
+    void BuildSaveCriteriaPage();
+    void BuildOutputPage();
+    void BuildSlavesPage();
+    void BuildReviewPage();
+    void BuildOptionsPage();
+    void BuildRhythmSettingsPage();
+    void BuildRhythmPage();
+    void BuildProgressPage();
+    void BuildBrainPage();
+    void ConnectHandlers();
+    void ConnectSegmentationHandlers();
+
+    // Construction steps (batchwindow.cpp).
+    void SetBlockForBatch();
+    void ReadSettingsRow1();
+    void FormCreate();
+
+    // Runs a handler; an exception is shown as the application shows it, and the window goes on.
+    void Guard(const std::function<void()>& handler);
+    // A slider of the Options window set to position; its handler runs even when the position
+    // does not change.
+    static void SetOptionSlider(OptTrackBar& bar, int position, void (*handler)());
+    // The shape st in red (executing) or green (complete).
+    void SetLight(bool executing);
+    void ShowSkipped();
+    // The folder a run or a subfolder step reads: the active subfolder or the chosen folder.
+    QString SoundFolder() const;
+    // What a sound-file run writes into the shared parameter block before each file, so that
+    // another window's use of the block between two files does not redirect the run.
+    struct RunContext {
+        QString syllable_table, raw_features_table, bird_ID, file_table;
+    } run_context;
+    void ApplyRunContext();
+    // The saved-image preview of the single-file analysis.
+    int idle_id_ = 0;
+};
+
+// The newest batch window (null when none); the launcher sets it.
+extern Tbatch* batch_window;

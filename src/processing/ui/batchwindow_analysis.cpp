@@ -1,0 +1,343 @@
+// The analysis of one sound file by the batch window, the single-file analysis of the
+// segmentation page, and the derivative image with its syllable marks and overlay lines.
+#include "processing/ui/batchwindow.h"
+
+#include "engine/option.h"
+#include "engine/ui/numlabel.h"
+#include "engine/ui/radiogroup.h"
+#include "frame/dataform.h"
+#include "platform/dialogs.h"
+#include "platform/ui/filelists.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double ElapsedMs(const QElapsedTimer& t)
+{
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+// The overlay line of a segmentation feature (items of the feature lists).
+int LineOfFeature(int item)
+{
+    static const int lines[] = {CKX_FeatureImage::kAmplitude,     CKX_FeatureImage::kPitch,
+                                CKX_FeatureImage::kMeanFrequency, CKX_FeatureImage::kGoodness,
+                                CKX_FeatureImage::kFM,            CKX_FeatureImage::kAM,
+                                CKX_FeatureImage::kEntropy,       CKX_FeatureImage::kContinuityT,
+                                CKX_FeatureImage::kContinuityF};
+    return item >= 0 && item < 9 ? lines[item] : CKX_FeatureImage::kAmplitude;
+}
+
+}  // namespace
+
+void Tbatch::SetEngineDrawing(bool on)
+{
+    feature_calc.draw_images = on ? 1 : 0;
+    feature_calc.SetDrawWindows(on ? 1 : 0);
+}
+
+void Tbatch::ResetEngineRawTime()
+{
+    feature_calc.raw_time = 0;
+}
+
+// ---------------------------------------------------------------- one file
+
+void Tbatch::AnalyzeBatchFile(const QString& path)
+{
+    if (!option)
+        return;
+    Toption& o = *option;
+    if (o.stop_processing) {
+        // The output stage asked to stop: the run ends, and its reason shows.
+        running = false;
+        breakIt->setEnabled(false);
+        SetLight(false);
+        status->setText(o.output_error_text.isEmpty() ? QStringLiteral("The batch stopped")
+                                                      : o.output_error_text);
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    CWavIterator& reader = channel_readers[0];
+    if (reader.Open(path) == CWavIterator::kOpenFailed) {
+        // A file that cannot be read is passed over and listed with the reason.
+        tally.Skip(path, reader.ErrorText());
+        ShowSkipped();
+        return;
+    }
+    current_file = path;
+    if (equalize->isChecked())
+        reader.SetFilter(&equalizer);
+    if (reader.SampleRate() > 0)
+        tally.sound_seconds +=
+            static_cast<double>(reader.SampleCount()) / static_cast<double>(reader.SampleRate());
+    CWavIterator* readers[11];
+    for (int i = 0; i < 11; ++i)
+        readers[i] = &channel_readers[static_cast<size_t>(i)];
+    const int accepted = feature_calc.Calc(readers, slave_count);
+    reader.Close();
+    tally.engine_ms += ElapsedMs(clock);
+
+    if (accepted) {
+        clock.restart();
+        feature_calc.EndOfFile(0);
+        tally.database_ms += ElapsedMs(clock);
+        rec1->setStyleSheet(QStringLiteral("color: black;"));
+        rec1->setText(QStringLiteral("Accepted"));
+        ++tally.files_accepted;
+        files_acceptedN->setText(QString::number(tally.files_accepted));
+        tally.frames_total += o.frames_saved;
+        msCounterN->setText(QString::number(tally.frames_total));
+        file_table_index->setValue(file_table_index->value() + 1);
+        if (do_rhythm->isChecked())
+            calc_rhythmClick();
+    } else {
+        rec1->setStyleSheet(QStringLiteral("color: green;"));
+        rec1->setText(QStringLiteral("Rejected"));
+    }
+    const double ms = o.advanceTb;
+    analysis_summary->setItem(1, 5, new QTableWidgetItem(QString::number(feature_calc.max_syll_dur * ms)));
+    analysis_summary->setItem(1, 6, new QTableWidgetItem(QString::number(feature_calc.max_bout_dur * ms)));
+    analysis_summary->setItem(1, 4, new QTableWidgetItem(QString::number(feature_calc.syllable_number)));
+
+    if (Draw1->isChecked()) {
+        clock.restart();
+        feature_calc.draw_images = 1;
+        DrawDerivImage(false);
+        tally.image_ms += ElapsedMs(clock);
+    } else {
+        feature_calc.draw_images = 0;
+    }
+}
+
+void Tbatch::SingleFileClick()
+{
+    slave_count = 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int remembered = save1->itemIndex();
+    if (remembered == 3)
+        save1Click();
+    else
+        save1->setItemIndex(3);
+    auto restore = [&] {
+        if (save1->itemIndex() == remembered)
+            save1Click();
+        else
+            save1->setItemIndex(remembered);
+        QApplication::restoreOverrideCursor();
+    };
+    try {
+        if (DataForm)
+            DataForm->Records.open();
+        if (option)
+            option->stop_processing = false;
+        SetEngineDrawing(true);
+        if (soundList->count() > 0 && option) {
+            if (soundList->currentRow() < 0)
+                soundList->setCurrentRow(0);
+            option->output_folder_sound[0] = target_sound_file_folder->text();
+            entropyTbChange();
+            derivTBChange();
+            feature_calc.SetDrawWindows(1);
+            const QString file = soundList->fileName();
+            option->sound_file[0] = file;
+            option->ExtractTimeStamp(file);
+            option->file_syllable_count = 0;
+            AnalyzeBatchFile(file);
+            if (DataForm)
+                RecordsNum->setText(QString::number(DataForm->CountRecords(option->syllable_table)));
+            tally.syllable_total =
+                static_cast<int>(tally.syllable_total + option->file_syllable_count);
+            counter->setText(QString::number(tally.syllable_total));
+            calc_rhythm->setEnabled(true);
+        } else {
+            ui::showMessage(QStringLiteral("could not open sound file -- please click on a file!"));
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+// ---------------------------------------------------------------- the image
+
+void Tbatch::DrawDerivImage(bool threshold_lines)
+{
+    CKX_FeatureImage& image = *feature_calc.DerivImage();
+    if (image.SliceCount() == 0)
+        return;
+    image.Draw(image_copy);
+    if (image_copy.isNull())
+        return;
+    if (threshold_lines && option) {
+        QPainter p(&image_copy);
+        if (!option->seg_active.adapt_thresh) {
+            p.setPen(Qt::yellow);
+            const int y = derivTB->value() * 148 / 125;
+            p.drawLine(0, y, image_copy.width() - 1, y);
+        }
+        if (option->seg_active.sec_segmentation) {
+            p.setPen(QColor(0, 255, 255));
+            const int y = entropyTb->value() * 148 / 125;
+            p.drawLine(0, y, image_copy.width() - 1, y);
+        }
+    }
+    Image1->setPixmap(QPixmap::fromImage(image_copy));
+    stretchClick();
+    if (image.DroppedSlices() > 0)
+        rec1->setToolTip(QStringLiteral("The image shows the first %1 frames; %2 more were "
+                                        "analysed")
+                             .arg(image.SliceCount())
+                             .arg(image.DroppedSlices()));
+}
+
+void Tbatch::HideFeatureLines()
+{
+    CKX_FeatureImage& image = *feature_calc.DerivImage();
+    for (int i = 0; i <= CKX_FeatureImage::kFeatureMinusThreshold; ++i)
+        image.lines[i].visible = 0;
+}
+
+void Tbatch::RedrawSegmentation()
+{
+    if (!option)
+        return;
+    CKX_FeatureImage& image = *feature_calc.DerivImage();
+    HideFeatureLines();
+    ApplyBatchSegmentation();
+    image.SetScale(static_cast<float>(std::exp(sldrBrightness->value() / 700.0)));
+    const int range = static_cast<int>(option->frequency_range_hz);
+    const float primary = Toption::SliderToThreshold(
+        static_cast<unsigned>(segment_by->currentIndex()), derivTB->value(), range);
+    deriv_val->setValue(primary);
+    NumLab3->setValue(primary);
+    image.lines[LineOfFeature(segment_by->currentIndex())].visible = 1;
+    if (option->seg_active.sec_segmentation) {
+        entropyTb->setVisible(true);
+        entropy_val->setVisible(true);
+        option->seg_active.sec_segmented_feature = secondaryFeatureDD->currentIndex();
+        const float secondary = Toption::SliderToThreshold(
+            static_cast<unsigned>(secondaryFeatureDD->currentIndex()), entropyTb->value(), range);
+        entropy_val->setValue(secondary);
+        secondaryThresholdTB->setValue(secondary);
+        option->entropy_detect_thresh = static_cast<float>(125 - entropyTb->value());
+        image.lines[LineOfFeature(secondaryFeatureDD->currentIndex())].visible = 1;
+    } else {
+        entropyTb->setVisible(false);
+        entropy_val->setVisible(false);
+    }
+    CKX_FeatureCalc& e = feature_calc;
+    if (option->seg_active.smooth_feature || option->seg_active.adapt_thresh) {
+        e.AdaptiveThresholds();
+        e.BuildImages();
+        if (option->seg_active.adapt_thresh)
+            image.lines[CKX_FeatureImage::kThreshold].visible = 1;
+        if (option->seg_active.smooth_feature)
+            image.lines[CKX_FeatureImage::kSmoothedFeature].visible = 1;
+    }
+    // The syllables of the file last analysed, marked again with the gap tolerance (a file's
+    // first frames follow no sound, so they get no tolerance).
+    const int frames = std::min<int>(e.frames, static_cast<int>(e.sound_frames.size()) - 1);
+    int gap = option->min_stop_dur + 1;
+    for (int j = 1; j <= frames; ++j) {
+        if (e.IsSoundFrame(j)) {
+            e.sound_frames[static_cast<size_t>(j)] = 1;
+            gap = 0;
+        } else {
+            e.sound_frames[static_cast<size_t>(j)] = gap <= option->min_stop_dur ? 1 : 0;
+            ++gap;
+        }
+    }
+    DrawDerivImage(true);
+}
+
+void Tbatch::sldrBrightnessChange()
+{
+    feature_calc.DerivImage()->SetScale(static_cast<float>(std::exp(sldrBrightness->value() / 700.0)));
+    DrawDerivImage(false);
+}
+
+namespace {
+
+void ShowLine(CKX_FeatureCalc& e, int line, bool down)
+{
+    e.DerivImage()->lines[line].visible = down ? 1 : 0;
+}
+
+}  // namespace
+
+void Tbatch::PitchBClick()
+{
+    ShowLine(feature_calc, CKX_FeatureImage::kPitch, PitchB->isChecked());
+    DrawDerivImage(false);
+}
+
+void Tbatch::EntropyBClick()
+{
+    ShowLine(feature_calc, CKX_FeatureImage::kEntropy, EntropyB->isChecked());
+    DrawDerivImage(false);
+}
+
+void Tbatch::FMBClick()
+{
+    ShowLine(feature_calc, CKX_FeatureImage::kFM, FMB->isChecked());
+    DrawDerivImage(false);
+}
+
+void Tbatch::PeakFrBClick()
+{
+    ShowLine(feature_calc, CKX_FeatureImage::kMeanFrequency, PeakFrB->isChecked());
+    DrawDerivImage(false);
+}
+
+void Tbatch::PitchGoodnessBClick()
+{
+    ShowLine(feature_calc, CKX_FeatureImage::kGoodness, PitchGoodnessB->isChecked());
+    DrawDerivImage(false);
+}
+
+void Tbatch::DerivPowerBClick()
+{
+    ShowLine(feature_calc, CKX_FeatureImage::kAmplitude, DerivPowerB->isChecked());
+    DrawDerivImage(false);
+}
+
+void Tbatch::AMClick()
+{
+    ShowLine(feature_calc, CKX_FeatureImage::kAM, AM->isChecked());
+    DrawDerivImage(false);
+}
+
+void Tbatch::ShowOverlayButtons()
+{
+    ShowLine(feature_calc, CKX_FeatureImage::kPitch, PitchB->isChecked());
+    ShowLine(feature_calc, CKX_FeatureImage::kEntropy, EntropyB->isChecked());
+    ShowLine(feature_calc, CKX_FeatureImage::kFM, FMB->isChecked());
+    ShowLine(feature_calc, CKX_FeatureImage::kAM, AM->isChecked());
+    ShowLine(feature_calc, CKX_FeatureImage::kMeanFrequency, PeakFrB->isChecked());
+    ShowLine(feature_calc, CKX_FeatureImage::kGoodness, PitchGoodnessB->isChecked());
+}
+
+std::vector<float> Tbatch::LastRhythmSpectrum(int range, int feature, int filter)
+{
+    const int size = CKX_FeatureCalc::RhythmBins(range);
+    const float* spectrum = feature_calc.RhythmSpectrum(range, feature, filter);
+    if (!spectrum)
+        return std::vector<float>(static_cast<size_t>(size), 0.0f);
+    return std::vector<float>(spectrum, spectrum + size);
+}

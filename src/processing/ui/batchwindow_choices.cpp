@@ -1,0 +1,252 @@
+// The batch window's choices of animal and tables, the review summary, the help messages, the
+// hand-off to the similarity batch and the page of syllable tables with slave columns.
+#include "processing/ui/batchwindow.h"
+
+#include "engine/option.h"
+#include "engine/ui/radiogroup.h"
+#include "frame/dataform.h"
+#include "frame/ui/animalsform.h"
+#include "frame/ui/startform.h"
+#include "platform/dialogs.h"
+#include "processing/batch_tables.h"
+
+#include <QCheckBox>
+#include "platform/ui/pickers.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+namespace {
+
+void Information(const QStringList& pieces)
+{
+    ui::messageBox(pieces.join(QString()), QStringLiteral("Batch"), ui::btnOk,
+                   ui::Icon::Information);
+}
+
+void SetCell(QTableWidget* grid, int row, int column, const QString& text)
+{
+    grid->setItem(row, column, new QTableWidgetItem(text));
+}
+
+}  // namespace
+
+void Tbatch::new_birdClick()
+{
+    if (!animals_form)
+        return;
+    Tanimals_form& a = *animals_form;
+    a.datapages->setCurrentIndex(0);
+    if (ui::execModal(&a) == ui::mrOk) {
+        SetCell(analysis_summary, 1, 0, a.name->text());
+        SetCell(analysis_summary, 1, 1, QString::number(a.age->value()));
+        SetCell(analysis_summary, 1, 4, a.song->text());
+        SetCell(analysis_summary, 1, 3, a.training->text());
+        SetCell(analysis_summary, 1, 7, a.bird_comments->text());
+    }
+    if (a.new_animal_ok)
+        a.AddNewAnimal();
+    batch_name->setText(a.name->text());
+    hatched->setDate(a.hatched->date());
+    ref_time->setVisible(true);
+}
+
+void Tbatch::BitBtn4Click()
+{
+    Information({QStringLiteral("Virelle can save both raw and segmented features:"),
+                 QStringLiteral("1. The feaures of each segmented syllable are saved to a table"),
+                 QStringLiteral("2. The raw features of each FFT time window can be save to a "
+                                "binary file."),
+                 QStringLiteral("     Those files can be then used to re-segment syllables, as "
+                                "if the  sound"),
+                 QStringLiteral("     has been re-analyzed, but much faster.")});
+}
+
+void Tbatch::BitBtn7Click()
+{
+    Information({QStringLiteral(" The 'do it all' button is initially inactive (gray)."),
+                 QStringLiteral("Before starting the batch you need to identify the bird: click "
+                                "'new bird'."),
+                 QStringLiteral("or 'add bird', and make sure all options are set before "
+                                "starting the batch")});
+}
+
+void Tbatch::similarity_batchClick()
+{
+    if (StartForm)
+        StartForm->similarity_batchClick();
+}
+
+// ---------------------------------------------------------------- output tables
+
+void Tbatch::new_file_tableBClick()
+{
+    if (!DataForm)
+        return;
+    DataForm->new_file_tableBClick();
+    file_table_name->setText(DataForm->file_table_name);
+    // The run takes its file table from the edit: the new table goes there.
+    file_table_name1->setText(DataForm->file_table_name);
+}
+
+void Tbatch::open_file_tblClick()
+{
+    if (!DataForm)
+        return;
+    DataForm->open_FILE_tableClick();
+    file_table_name->setText(DataForm->file_table_name);
+    file_table_name1->setText(DataForm->file_table_name);
+}
+
+void Tbatch::new_tableClick()
+{
+    QString name = QStringLiteral("bird");
+    if (!ui::inputQuery(QStringLiteral("Bird name"), QStringLiteral("Insert Bird Name:"), name))
+        return;
+    SetCell(analysis_summary, 1, 0, name);
+    if (option)
+        option->save_raw_features = false;
+}
+
+void Tbatch::openTableClick()
+{
+    if (!DataForm)
+        return;
+    DataForm->current_table = &DataForm->Records;
+    const QString before = DataForm->current_table->tableName();
+    DataForm->openTableClick();
+    const QString chosen = DataForm->current_table->tableName();
+    SetCell(analysis_summary, 1, 0, chosen);
+    // The run takes its syllable table from the edit: a chosen table goes there.
+    if (chosen != before)
+        syllable_table_name1->setText(chosen);
+}
+
+void Tbatch::features_output1Click()
+{
+    if (!DataForm || !option)
+        return;
+    QString N = QStringLiteral("Please type raw-feature table name, starting with a letter");
+    if (!ui::inputQuery(QStringLiteral("Virelle Pro"), QStringLiteral("raw features table:"), N))
+        return;
+    ResetEngineRawTime();
+    DataForm->CreateRawFeaturesTable(N, CountBatchSlaves());
+    raw_features1->setText(N);
+    ms_table_name->setText(N);
+    option->raw_features_table = N;
+}
+
+void Tbatch::change_raw_tableClick()
+{
+    if (!DataForm || !option)
+        return;
+    const QString N = DataForm->PickRawTable();
+    raw_features1->setText(N);
+    ms_table_name->setText(N);
+    option->raw_features_table = N;
+}
+
+int Tbatch::CountBatchSlaves() const
+{
+    int n = 0;
+    for (const RadioGroup* g : slave_state)
+        if (g->itemIndex() != 0)
+            ++n;
+    return n;
+}
+
+// ---------------------------------------------------------------- review
+
+void Tbatch::to_reviewClick()
+{
+    RevealAndShow(review);
+    batchtables::Choices c;
+    c.batch_name = batch_name->text();
+    c.batch_mode = batch_mode->itemIndex();
+    c.reference_date = hatched->date().toString(QStringLiteral("M/d/yyyy"));
+    c.data_type = data_type->itemIndex();
+    c.all_subfolders = All_subfolders->isChecked();
+    c.format = format->itemIndex();
+    c.save1 = save1->itemIndex();
+    c.wav_selection = wav_selection->itemIndex();
+    c.move_options = move_options->itemIndex();
+    c.save_file_table = save_file_table->itemIndex();
+    c.file_table = file_table_name1->text();
+    c.syllable_table = syllable_table_name1->text();
+    c.raw_table = raw_features1->text();
+    c.daily_raw_tables = daily_raw_tables->itemIndex();
+    for (const QString& line : batchtables::ReviewSummary(c))
+        batch_summary->appendPlainText(line);
+}
+
+void Tbatch::yearChange()
+{
+    // Text edits of the window report the year of the slave page's time-stamp choice.
+    if (!option)
+        return;
+    bool ok = false;
+    const int y = year->text().trimmed().toInt(&ok);
+    if (!ok)
+        throw std::runtime_error(
+            QStringLiteral("'%1' is not a valid integer value").arg(year->text()).toStdString());
+    option->year = y;
+}
+
+// ---------------------------------------------------------------- brain syllable tables
+
+void Tbatch::create_braintableClick()
+{
+    if (!DataForm)
+        return;
+    DataForm->new_brain_tableClick();
+    SetCell(analysis_summary, 1, 0, DataForm->current_table->tableName());
+}
+
+void Tbatch::age_or_dayClick(RadioGroup* sender)
+{
+    if (option && sender)
+        option->day_is_age = sender->itemIndex() == 0;
+}
+
+void Tbatch::add2Click()
+{
+    for (QListWidgetItem* it : multi_tables->selectedItems())
+        multi_tables_list->addItem(it->text());
+    if (multi_tables_list->count() > 0)
+        multi_tables_list->setCurrentRow(0);
+}
+
+void Tbatch::RemoveSelectedMultiTable()
+{
+    delete multi_tables_list->takeItem(multi_tables_list->currentRow());
+}
+
+void Tbatch::multi_segmentClick()
+{
+    if (!option)
+        return;
+    option->slave_columns = true;
+    breakIt->setEnabled(true);
+    tally.syllable_total = 0;
+    if (save1->itemIndex() == 1)
+        save1Click();
+    else
+        save1->setItemIndex(1);
+    option->alloc_frame_buffers = false;
+    OpenNextRawTable();
+    SetLight(true);
+    status->setText(QStringLiteral("executing batch"));
+    st->repaint();
+    status->repaint();
+    raw_mode = true;
+    batch_controls->setCurrentWidget(progress);
+    DayFromTableName();
+    ResetRawScanState();
+    running = true;
+}

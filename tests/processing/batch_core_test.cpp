@@ -1,0 +1,225 @@
+// The batch window's plain parts: file lists, the walk over folders, table names, the review
+// summary, run times, raw-table chunks and rhythm lines.
+#include "batch_fixture.h"
+#include "processing/batch_run.h"
+#include "processing/batch_tables.h"
+#include "processing/raw_resegment.h"
+#include "processing/rhythm_lines.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(BatchWalk, NextStep)
+{
+    const struct {
+        int files, selected;
+        bool first, all;
+        int sub_selected, subs;
+        BatchWalkStep step;
+    } cases[] = {
+        {1, 0, true, false, -1, 0, BatchWalkStep::AnalyseFile},   // one file, not yet taken
+        {1, 0, false, false, -1, 0, BatchWalkStep::End},          // ... taken
+        {3, 2, true, false, -1, 0, BatchWalkStep::AnalyseFile},   // a run begun at the third
+        {3, 1, false, false, -1, 0, BatchWalkStep::AnalyseFile},
+        {3, 2, false, true, 0, 3, BatchWalkStep::NextSubfolder},
+        {3, 2, false, true, 2, 3, BatchWalkStep::End},            // the last subfolder done
+        {0, -1, true, true, 1, 3, BatchWalkStep::NextSubfolder},  // an empty subfolder
+        {0, -1, true, false, 1, 3, BatchWalkStep::End},           // subfolders not asked for
+        {3, 2, false, false, 0, 3, BatchWalkStep::End},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NextBatchWalkStep(c.files, c.selected, c.first, c.all, c.sub_selected, c.subs),
+                  c.step)
+            << c.files << " " << c.selected << " " << c.first << " " << c.all << " "
+            << c.sub_selected;
+}
+
+TEST(BatchRunTally, ElapsedWholeSecondsRoundedDown)
+{
+    EXPECT_EQ(BatchRunTally::ElapsedSeconds(1000, 66900), 65);
+    EXPECT_EQ(BatchRunTally::ElapsedSeconds(5, 1004), 0);
+    EXPECT_EQ(BatchRunTally::ElapsedSeconds(5000, 1000), 0);
+    EXPECT_EQ(BatchRunTally::DoneMessage(65), "done within 65 seconds");
+    BatchRunTally t;
+    t.files_processed = 4;
+    t.Skip("a.wav", "broken");
+    t.Start(77);
+    EXPECT_EQ(t.files_processed, 0);
+    EXPECT_TRUE(t.skipped.isEmpty());
+    EXPECT_EQ(t.start_ticks, 77);
+}
+
+TEST(BatchTables, NamesFromTheWholeBatchName)
+{
+    const auto n = batchtables::NamesForBatch("bird1");
+    EXPECT_EQ(n.file_table, "file_table_bird1");
+    EXPECT_EQ(n.syllable_table, "syll_bird1");
+    EXPECT_EQ(n.raw_table, "raw_bird1");
+    EXPECT_EQ(batchtables::DatedRawTableName("raw_bird1", 6, 18, 2007), "raw_bird1_6_18_2007");
+    // A name holding "_" keeps all of it, day after day.
+    EXPECT_EQ(batchtables::DatedRawTableName("raw_my_bird", 6, 19, 2007), "raw_my_bird_6_19_2007");
+}
+
+TEST(BatchTables, BatchNameProblems)
+{
+    EXPECT_EQ(batchtables::BatchNameProblem(""),
+              "Please name the batch or select animal with a name (do not use _ symbols");
+    for (const char* ok : {"bird1", "my_bird", "R109", "7a"})
+        EXPECT_TRUE(batchtables::BatchNameProblem(ok).isEmpty()) << ok;
+    for (const char* bad : {"my bird", "a-b", "x`;drop", "b\xc3\xa9"})
+        EXPECT_FALSE(batchtables::BatchNameProblem(QString::fromUtf8(bad)).isEmpty()) << bad;
+    EXPECT_TRUE(batchtables::BatchNameProblem(QString(49, 'a')).isEmpty());
+    EXPECT_FALSE(batchtables::BatchNameProblem(QString(50, 'a')).isEmpty());
+}
+
+TEST(BatchTables, ReviewSummary)
+{
+    batchtables::Choices c;
+    c.batch_name = "bird1";
+    c.reference_date = "6/18/2007";
+    c.file_table = "file_table_bird1";
+    c.syllable_table = "syll_bird1";
+    c.raw_table = "raw_bird1";
+    const QStringList lines = batchtables::ReviewSummary(c);
+    const QStringList expected = {
+        "Batch name: bird1.  This batch include a single subject/animal",
+        "Refernece time: 6/18/2007",
+        "Folders included:All the batch data are located in a single folder",
+        "Time stamp: File name used for accurate stamp (if possible, for BRX generated files)",
+        "Batch output: save syllable table only",
+        "Segmentation: segment by fixed amplitude threshold",
+        "",
+        "PROCESSING AND OUTPUT",
+        "Data filtering: save features from all processed files",
+        "wave files and folders will not be altered by this batch",
+        "",
+        "MySQL table output",
+        "File table: file_table_bird1",
+        "Syllable table: syll_bird1",
+        "Raw features table:  (no daily changing tables)",
+    };
+    EXPECT_EQ(lines, expected);
+
+    c.batch_mode = 1;
+    c.data_type = 1;
+    c.all_subfolders = false;
+    c.format = 0;
+    c.save1 = 2;
+    c.wav_selection = 1;
+    c.move_options = 1;
+    c.save_file_table = 0;
+    c.daily_raw_tables = 1;
+    const QStringList other = batchtables::ReviewSummary(c);
+    EXPECT_EQ(other[0], "Batch name: bird1. This batch is for unidentified, or multiple subjects");
+    EXPECT_EQ(other[2], "Folders included:batch will process data across subfolders, but stop at "
+                        "the end of each.");
+    EXPECT_EQ(other[3], "Time stamp: No detection of data age (time=real batch time)");
+    EXPECT_EQ(other[4], "Batch output: save raw features only");
+    EXPECT_EQ(other[5], "Segmentation: no segmentation to syllables");
+    EXPECT_EQ(other[8], "Data filtering: save features from selected files");
+    EXPECT_EQ(other[9], "REJECTED FILES WILL BE DELETED BY THIS BATCH");
+    EXPECT_EQ(other[12], "File table: no file table will be saved");
+    EXPECT_EQ(other[13], "Syllable table: no syllable-table will be saved");
+    EXPECT_EQ(other[14], "Raw features table: raw_bird1 + date, create daily tables");
+}
+
+TEST(RawResegment, ChunksOfAtMost50000Rows)
+{
+    const struct {
+        int total;
+        std::vector<int> chunks;
+    } cases[] = {
+        {120000, {50000, 50000, 20000}},
+        {50000, {50000}},
+        {50001, {50000, 1}},
+        {0, {0}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> got;
+        int done = 0;
+        for (bool last = false; !last;) {
+            const int n = rawresegment::ChunkRows(c.total, done, last);
+            got.push_back(n);
+            done += n;
+        }
+        EXPECT_EQ(got, c.chunks) << c.total;
+    }
+}
+
+TEST(RawResegment, DayFromTableName)
+{
+    EXPECT_EQ(rawresegment::DayFromTableName("raw_39"), 39);
+    EXPECT_EQ(rawresegment::DayFromTableName("raw_bird1_6_18_2007"), 0);
+    EXPECT_EQ(rawresegment::DayFromTableName("raw"), 0);
+    EXPECT_EQ(rawresegment::DayFromTableName("_raw_12"), 12);
+    EXPECT_EQ(rawresegment::DayFromTableName("r_12"), 12);
+}
+
+TEST(RawResegment, DayAndMonthOfARecording)
+{
+    // 39251 is 18 June 2007.
+    int day = 0, month = 0;
+    rawresegment::DayAndMonth(39251.3600123, false, 0, day, month);
+    EXPECT_EQ(day, 18);
+    EXPECT_EQ(month, 6);
+    // Hatched on 1 May 2007 (39203): 48 days old.
+    rawresegment::DayAndMonth(39251.3600123, true, 39203, day, month);
+    EXPECT_EQ(day, 48);
+    EXPECT_EQ(month, -1);
+    // An age beyond the field is held at its end, never wrapped.
+    rawresegment::DayAndMonth(39251.5, true, 39000, day, month);
+    EXPECT_EQ(day, 127);
+}
+
+TEST(RhythmLines, LinesOfSummedSpectra)
+{
+    RhythmLines lines;
+    std::vector<float> s(500, 0.0f);
+    int finished = 0;
+    std::vector<int> rows;
+    for (int file = 0; file < 6; ++file) {
+        s[10] = static_cast<float>(file + 1);
+        const auto a = lines.Add(s, 500, 3);
+        EXPECT_EQ(a.spectrum_max, file + 1);
+        if (a.line_done) {
+            ++finished;
+            rows.push_back(a.line_row);
+            // Each line sums three spectra.
+            EXPECT_EQ(a.line[10], file == 2 ? 1 + 2 + 3 : 4 + 5 + 6);
+            EXPECT_EQ(a.line_max, a.line[10]);
+        }
+    }
+    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(rows, std::vector<int>({1, 2}));
+    EXPECT_EQ(lines.rhythm_line, 3);
+    EXPECT_EQ(lines.files_in_line, 0);
+    EXPECT_EQ(RhythmLines::Bins(0), 200);
+    EXPECT_EQ(RhythmLines::Bins(1), 500);
+    EXPECT_EQ(RhythmLines::Bins(2), 5000);
+}
+
+TEST(RhythmLines, SamplingOrder)
+{
+    auto fixed = [](int n) { return n - 1; };
+    EXPECT_EQ(RhythmStartIndex(0, 7, fixed), 0);
+    EXPECT_EQ(RhythmStartIndex(1, 7, fixed), 3);
+    EXPECT_EQ(RhythmStartIndex(2, 7, fixed), 6);
+    EXPECT_EQ(RhythmStartIndex(3, 7, fixed), 6);
+    EXPECT_EQ(RhythmStartIndex(0, 0, fixed), -1);
+    // From the end backwards, then the first file again.
+    std::vector<int> walk;
+    for (int i = RhythmStartIndex(2, 3, fixed), k = 0; k < 5; ++k) {
+        walk.push_back(i);
+        i = RhythmNextIndex(2, i, 3, fixed);
+    }
+    EXPECT_EQ(walk, std::vector<int>({2, 1, 0, 0, 0}));
+    // Forward stops at the last file.
+    EXPECT_EQ(RhythmNextIndex(0, 6, 7, fixed), 6);
+    EXPECT_EQ(RhythmNextIndex(1, 3, 7, fixed), 4);
+}
+
+}  // namespace

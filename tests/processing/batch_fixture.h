@@ -1,0 +1,122 @@
+#pragma once
+// The batch window opened from the launcher, on the test's database and data root.
+#include "engine/option.h"
+#include "engine/ui/radiogroup.h"
+#include "engine/ui/optionswindow.h"
+#include "frame/dataform.h"
+#include "frame/ui/animalsform.h"
+#include "frame/ui/datamanagement.h"
+#include "frame/ui/okdialogs.h"
+#include "frame/ui/startform.h"
+#include "frame/ui/startup.h"
+#include "frame/ui/tabledialog.h"
+#include "platform/dialogs.h"
+#include "platform/ui/idle.h"
+#include "platform/ui/filelists.h"
+#include "processing/ui/batchwindow.h"
+#include "support/testdb.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+class BatchWindowTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        Toption::taperBuilder = nullptr;
+        CreateStartupObjects();
+        BeforeOpening();
+        StartForm->batch->click();
+        w = batch_window;
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(batch, static_cast<BatchSegmentationServices*>(w));
+    }
+    void TearDown() override
+    {
+        delete w;
+        delete OptionsWindow;
+        OptionsWindow = nullptr;
+        delete option;
+        delete StartForm;
+        delete OKHelpBottomDlg;
+        OKHelpBottomDlg = nullptr;
+        delete tableDialog;
+        tableDialog = nullptr;
+        delete DataManagement;
+        DataManagement = nullptr;
+        delete animals_form;
+        animals_form = nullptr;
+        delete DataForm;
+        DbTest::TearDown();
+    }
+    // Runs after start-up, before the window opens.
+    virtual void BeforeOpening() {}
+
+    template <class T>
+    T* find(const char* name)
+    {
+        T* c = w->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    void click(const char* name) { find<QPushButton>(name)->click(); }
+
+    // The captions of the pages whose tabs show, in their order.
+    QStringList revealed()
+    {
+        QStringList tabs;
+        for (int i = 0; i < w->batch_controls->count(); ++i)
+            if (w->batch_controls->isTabVisible(i))
+                tabs << w->batch_controls->tabText(i);
+        return tabs;
+    }
+    QString current() { return w->batch_controls->tabText(w->batch_controls->currentIndex()); }
+
+    // Idle events until the run ends (at most `limit` of them); answers how many ran.
+    int runIdle(int limit = 1000)
+    {
+        int n = 0;
+        while (w->running && n < limit) {
+            ui::IdleDispatcher::instance().runOnce();
+            ++n;
+        }
+        return n;
+    }
+
+    // Names the batch, saves what `save` says and walks the wizard to the review page on the
+    // folder `folder` (subfolders when asked).
+    void walkWizard(const QString& name, int save, const QString& folder, bool subfolders)
+    {
+        w->batch_mode->setItemIndex(1);
+        w->batch_name1->setText(name);
+        click("batch_choices");
+        w->save1->setItemIndex(save);
+        click("goto_parameters");
+        click("features_calc");
+        w->data_type->setItemIndex(subfolders ? 1 : 0);
+        w->DirectoryListBox1->setDirectory(folder);
+        click("show_files");
+        click("test_time_stamp");
+        w->soundList->setCurrentRow(0);
+        w->soundListClick();
+        click("to_segmentation");
+        if (save == 0 || save == 1) {
+            click("segmentation_done");
+            click("to_output");
+        }
+        click("to_review");
+    }
+
+    Tbatch* w = nullptr;
+};

@@ -1,0 +1,297 @@
+// Re-segmentation of raw-feature tables and rhythm spectrograms, driven through the batch
+// window on the real server.
+#include "batch_fixture.h"
+#include "song_files.h"
+
+#include "engine/ui/numlabel.h"
+#include "engine/ui/radiogroup.h"
+#include "processing/rhythm_lines.h"
+#include "processing/ui/surfaceplot.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSlider>
+#include <QTemporaryDir>
+
+namespace {
+
+using songtest::WriteSong;
+
+struct Syll {
+    QString file;
+    int start_on, duration, month, day;
+};
+
+class ResegmentTest : public BatchWindowTest {
+protected:
+    std::vector<Syll> syllables(const QString& table)
+    {
+        platform::db::Query q(admin());
+        q.open("SELECT file_name, start_on, duration, month, day FROM " + table + " ORDER BY recnum");
+        std::vector<Syll> rows;
+        for (q.first(); !q.eof(); q.next())
+            rows.push_back({q.field(0).asString(), q.field(1).asInteger(), q.field(2).asInteger(),
+                            q.field(3).asInteger(), q.field(4).asInteger()});
+        return rows;
+    }
+    // The raw path of the wizard up to "Segment data in the new table", re-segmenting `raw`
+    // with the file table `files` into the new table "syll_" + `into`.
+    void chooseRawPath(const QStringList& raw, const QString& files, const QString& into)
+    {
+        click("raw_to_syll");
+        EXPECT_EQ(current(), "raw to  syll");
+        for (int i = 0; i < w->tables->count(); ++i)
+            w->tables->item(i)->setSelected(raw.contains(w->tables->item(i)->text()));
+        click("add");
+        click("show_rawtosylltables");
+        EXPECT_EQ(current(), "segmentation");
+        click("segmentation_done");
+        EXPECT_EQ(current(), "Do raw-to-syll batch");
+        DataForm->tableChooser = [files](int) { return files; };
+        click("open_file_table");
+        EXPECT_EQ(DataForm->file_table_name, files);
+        ui::DialogScript::answerText(into);
+        click("create_syllable_table");
+        EXPECT_EQ(w->RecordFile1->text(), "syll_" + into);
+        click("done_rawtosyll");
+        EXPECT_FALSE(w->resegment->isHidden());
+    }
+};
+
+TEST_F(ResegmentTest, RawTableOfABatchGivesTheBatchSyllables)
+{
+    QTemporaryDir dir;
+    WriteSong(dir.filePath("bird1_June_18_2007_10_30_00.wav"));
+    WriteSong(dir.filePath("bird1_June_18_2007_10_31_00.wav"),
+              {{150, 260, 2200}, {400, 480, 3100}, {600, 820, 2700}});
+    walkWizard("bird1", 0, dir.path(), false);
+    click("batch_process");
+    runIdle();
+    const auto batch = syllables("syll_bird1");
+    ASSERT_EQ(batch.size(), 7u);
+
+    chooseRawPath({"raw_bird1"}, "file_table_bird1", "again");
+    click("resegment");
+    EXPECT_TRUE(w->running);
+    EXPECT_EQ(current(), "progress");
+    runIdle();
+    EXPECT_EQ(w->status->text(), "The batch is now complete");
+    EXPECT_FALSE(w->raw_mode);
+    const auto again = syllables("syll_again");
+    ASSERT_EQ(again.size(), batch.size());
+    // Onsets and offsets (stored in ms) within two frames.
+    const double tolerance = 2 * option->advanceTb + 1;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        EXPECT_EQ(again[i].file, batch[i].file) << i;
+        EXPECT_NEAR(again[i].start_on, batch[i].start_on, tolerance) << i;
+        EXPECT_NEAR(again[i].start_on + again[i].duration, batch[i].start_on + batch[i].duration,
+                    tolerance)
+            << i;
+        EXPECT_EQ(again[i].month, 6);
+        EXPECT_EQ(again[i].day, 18);
+    }
+    EXPECT_EQ(w->counter->text(), "7");
+}
+
+// A raw-feature table of three sound files whose amplitude is 60 for 50 frames and 0 for the
+// next 50, written row by row; file 1 ends inside a syllable.
+class ChunkedResegmentTest : public ResegmentTest {
+protected:
+    void BeforeOpening() override
+    {
+        admin().exec("CREATE TABLE files_x (bird_ID char(20), file_index int, file_name "
+                     "char(80), file_age double, bird_age int)");
+        const int lengths[] = {39980, 40050, 39970};
+        const double ages[] = {39251.5, 39252.25, 39253.75};
+        for (int f = 0; f < 3; ++f)
+            admin().exec(QString("INSERT INTO files_x VALUES ('b', %1, 'f%1.wav', %2, 0)")
+                             .arg(f)
+                             .arg(ages[f], 0, 'f', 2));
+        DataForm->CreateRawFeaturesTable("raw_39", 0);
+        for (int f = 0; f < 3; ++f) {
+            QString values;
+            for (int r = 1; r <= lengths[f]; ++r) {
+                const int amplitude = (r - 1) % 100 < 50 ? 60 : 0;
+                values += QString("%1(%2,%3,%4,0,0,0,0,0,0,0,0,0,0,0)")
+                              .arg(values.isEmpty() ? "" : ",")
+                              .arg(r * 10)
+                              .arg(f)
+                              .arg(amplitude);
+                if (r % 5000 == 0 || r == lengths[f]) {
+                    admin().exec("INSERT INTO raw_39 VALUES " + values);
+                    values.clear();
+                }
+            }
+        }
+        admin().exec("UPDATE settings SET deriv_thresh=100 WHERE num=1");
+    }
+};
+
+TEST_F(ChunkedResegmentTest, RowsReadInChunksOfAtMost50000)
+{
+    w->age_or_day->setItemIndex(0);  // day=age
+    EXPECT_TRUE(option->day_is_age);
+    w->hatched->setDate(QDate(2007, 5, 1));
+    chooseRawPath({"raw_39"}, "files_x", "x");
+    click("resegment");
+    EXPECT_EQ(option->day, 39);  // from the table's name
+    const int expected_rows[] = {50000, 100000, 120000};
+    for (int rows : expected_rows) {
+        ui::IdleDispatcher::instance().runOnce();
+        EXPECT_EQ(w->raw_scan.rows_done, rows);
+        EXPECT_TRUE(w->running);
+    }
+    ui::IdleDispatcher::instance().runOnce();
+    EXPECT_FALSE(w->running);
+    EXPECT_EQ(w->status->text(), "The batch is now complete");
+
+    const auto rows = syllables("syll_x");
+    // 400 syllables per file, and the one still open where file 1 ends.
+    std::map<QString, int> per_file;
+    for (const auto& s : rows)
+        ++per_file[s.file];
+    EXPECT_EQ(per_file["f0.wav"], 400);
+    EXPECT_EQ(per_file["f1.wav"], 401);
+    EXPECT_EQ(per_file["f2.wav"], 400);
+    EXPECT_EQ(w->counter->text(), "1201");
+    // One frame numbering per file, across the chunks: a syllable every 100 frames, from the
+    // file's first row on (a syllable starts at its second frame; times are in ms); ages from
+    // the reference date.
+    const double ms = option->advanceTb;
+    int k = 0;
+    for (const auto& s : rows) {
+        if (s.file == "f1.wav") {
+            EXPECT_NEAR(s.start_on, (2 + 100 * k) * ms, 1) << k;
+            EXPECT_NEAR(s.duration, (k == 400 ? 49 : 50) * ms, 1) << k;
+            EXPECT_EQ(s.day, 49);
+            EXPECT_EQ(s.month, -1);
+            ++k;
+        }
+    }
+    EXPECT_EQ(k, 401);
+    EXPECT_NEAR(rows.front().start_on, 2 * ms, 1);
+    EXPECT_EQ(rows.front().day, 48);
+    EXPECT_EQ(rows.back().day, 50);
+}
+
+TEST_F(ChunkedResegmentTest, DayOfMonthAndBreak)
+{
+    chooseRawPath({"raw_39"}, "files_x", "y");
+    click("resegment");
+    ui::IdleDispatcher::instance().runOnce();
+    click("breakIt");
+    EXPECT_FALSE(w->running);
+    EXPECT_TRUE(w->raw_mode);
+    for (int i = 0; i < 3; ++i)
+        ui::IdleDispatcher::instance().runOnce();
+    EXPECT_EQ(w->raw_scan.rows_done, 50000);
+    // Only the first file was complete: its syllables are in, dated by day of the month.
+    const auto rows = syllables("syll_y");
+    ASSERT_EQ(rows.size(), 400u);
+    EXPECT_EQ(rows[0].day, 18);
+    EXPECT_EQ(rows[0].month, 6);
+}
+
+TEST_F(ChunkedResegmentTest, NoRunWithoutADestinationTable)
+{
+    click("raw_to_syll");
+    EXPECT_EQ(w->tables->count(), 1);
+    w->tables->item(0)->setSelected(true);
+    click("add");
+    click("show_rawtosylltables");
+    click("segmentation_done");
+    click("done_rawtosyll");
+    option->syllable_table.clear();
+    click("resegment");
+    EXPECT_FALSE(w->running);
+    EXPECT_EQ(ui::DialogScript::shownTexts().last(),
+              "Please create or choose the syllable table the new syllables go to.");
+}
+
+TEST_F(ChunkedResegmentTest, RawPathPagesAndTableList)
+{
+    admin().exec("CREATE TABLE rawish (a int)");
+    admin().exec("CREATE TABLE syll_q (a int)");
+    click("raw_to_syll");
+    EXPECT_TRUE(w->raw_mode);
+    EXPECT_EQ(current(), "raw to  syll");
+    EXPECT_FALSE(w->file_panel->isHidden());
+    QStringList listed;
+    for (int i = 0; i < w->tables->count(); ++i)
+        listed << w->tables->item(i)->text();
+    EXPECT_EQ(listed, QStringList({"raw_39", "rawish"}));
+    w->tables->item(1)->setSelected(true);
+    w->tables->item(0)->setSelected(true);
+    click("add");
+    ASSERT_EQ(w->table_batch_list->count(), 2);
+    EXPECT_EQ(w->table_batch_list->item(0)->text(), "raw_39");
+    w->table_batch_list->setCurrentRow(1);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier, "d");
+    QCoreApplication::sendEvent(w->table_batch_list, &press);
+    EXPECT_EQ(w->table_batch_list->count(), 1);
+    click("show_rawtosylltables");
+    EXPECT_EQ(w->raw_recs->text(), "120000");
+    EXPECT_EQ(w->sonogram->currentWidget(), w->table_features);
+    EXPECT_FALSE(w->create_tables_panel->isHidden());
+    EXPECT_EQ(revealed(), QStringList({"start", "raw to  syll", "segmentation", "set slaves",
+                                       "-> brain syllable table"}));
+    click("segmentation_done");
+    EXPECT_EQ(revealed(), QStringList({"start", "raw to  syll", "segmentation",
+                                       "Do raw-to-syll batch", "set slaves",
+                                       "-> brain syllable table"}));
+}
+
+TEST_F(BatchWindowTest, RhythmBatchSumsFilesIntoLines)
+{
+    RhythmLines::instance() = RhythmLines();
+    QTemporaryDir dir;
+    for (int i = 0; i < 6; ++i)
+        WriteSong(dir.filePath(QString("bird1_June_18_2007_10_3%1_00.wav").arg(i)));
+    click("rhythm_batch");
+    EXPECT_TRUE(w->rhythm_mode);
+    EXPECT_EQ(current(), "sound_files");
+    w->DirectoryListBox1->setDirectory(dir.path());
+    w->soundList->setCurrentRow(0);
+    w->soundListClick();
+    click("to_segmentation");
+    EXPECT_EQ(current(), "set rhythm");
+    w->files_per_rhythmcalc->setValue(3);
+    w->rhythms_per_folder->setValue(2);
+    EXPECT_EQ(w->files_per_rhythm_val->text(), "3");
+    w->file_selection->setItemIndex(0);
+    ui::DialogScript::clear();
+    click("start_rhythm_batch");
+    EXPECT_EQ(current(), "rhythm");
+    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({"Rythm Batch done"}));
+    EXPECT_EQ(RhythmLines::instance().rhythm_line, 3);
+    auto lineSum = [this](int row) {
+        double s = 0;
+        for (int b = 0; b < w->rhythm_spect->Columns(); ++b)
+            s += w->rhythm_spect->Value(b, row);
+        return s;
+    };
+    EXPECT_EQ(lineSum(0), 0);
+    EXPECT_GT(lineSum(1), 0);
+    EXPECT_GT(lineSum(2), 0);
+    EXPECT_EQ(lineSum(3), 0);
+    EXPECT_EQ(w->rhythm_spect->Columns(), 500);
+    // The same six files: the two lines are alike, and the largest value is scaled to 1000.
+    double top = 0;
+    for (int b = 0; b < 500; ++b)
+        top = std::max({top, w->rhythm_spect->Value(b, 1), w->rhythm_spect->Value(b, 2)});
+    EXPECT_NEAR(top, 1000, 1);
+    EXPECT_NEAR(lineSum(1), lineSum(2), lineSum(1) * 0.01);
+
+    // "Calc Rhythm" after single files: three of them make the next line.
+    for (int i = 0; i < 3; ++i) {
+        w->SingleFileClick();
+        click("calc_rhythm");
+    }
+    EXPECT_EQ(RhythmLines::instance().rhythm_line, 4);
+    EXPECT_GT(lineSum(3), 0);
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// Batch runs over generated folders, one file per idle event, on the real server.
+#include "batch_fixture.h"
+#include "song_files.h"
+
+#include "engine/ui/numlabel.h"
+#include "engine/ui/radiogroup.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+using songtest::WriteBrokenWave;
+using songtest::WriteSong;
+
+// root/day1: two songs; root/day2: a broken wave, a text file, one song; root/empty: nothing.
+void MakeFolders(const QString& root)
+{
+    QDir d(root);
+    for (const char* sub : {"day1", "day2", "empty"})
+        d.mkdir(sub);
+    WriteSong(d.filePath("day1/bird1_June_18_2007_10_30_00.wav"));
+    WriteSong(d.filePath("day1/bird1_June_18_2007_10_31_00.wav"));
+    WriteBrokenWave(d.filePath("day2/bird1_June_19_2007_08_00_00.wav"));
+    songtest::Write(d.filePath("day2/notes.txt"), "not a sound");
+    WriteSong(d.filePath("day2/bird1_June_19_2007_08_01_00.wav"));
+}
+
+TEST_F(BatchWindowTest, SubfolderRunTakesEveryFileOnceAndSkipsTheBrokenOne)
+{
+    QTemporaryDir dir;
+    MakeFolders(dir.path());
+    walkWizard("bird1", 1, dir.path(), true);
+    EXPECT_TRUE(w->All_subfolders->isChecked());
+    EXPECT_EQ(w->FileListBox1->count(), 3);  // [day1] [day2] [empty]
+    EXPECT_EQ(w->soundList->count(), 2);
+
+    ui::DialogScript::clear();
+    click("batch_process");
+    ASSERT_TRUE(w->running);
+    EXPECT_EQ(current(), "progress");
+    EXPECT_FALSE(w->batch_controls->isTabVisible(w->batch_controls->indexOf(w->progress)));
+    EXPECT_TRUE(w->breakIt->isEnabled());
+    runIdle();
+    EXPECT_FALSE(w->running);
+    EXPECT_EQ(w->tally.files_processed, 4);
+    EXPECT_EQ(w->files_processedN->text(), "4");
+    ASSERT_EQ(w->tally.skipped.size(), 1);
+    EXPECT_TRUE(w->tally.skipped[0].file.endsWith("day2/bird1_June_19_2007_08_00_00.wav"));
+    EXPECT_FALSE(w->tally.skipped[0].reason.isEmpty());
+    EXPECT_EQ(w->files_skippedN->text(), "1");
+    ASSERT_EQ(w->skipped_files->count(), 1);
+    EXPECT_TRUE(w->skipped_files->item(0)->text().contains(w->tally.skipped[0].reason));
+    EXPECT_EQ(w->status->text(), "The batch is now complete");
+    // The end message comes once, after the last subfolder.
+    const QStringList texts = ui::DialogScript::shownTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0], "done within 0 seconds");
+    EXPECT_EQ(w->st->property("color").toString(), "green");
+    EXPECT_EQ(option->bird_ID, "bird1");
+    EXPECT_EQ(option->syllable_table, "syll_bird1");
+    EXPECT_TRUE(tables().contains("syll_bird1"));
+    EXPECT_TRUE(tables().contains("file_table_bird1"));
+    EXPECT_FALSE(tables().contains("raw_bird1"));  // syllables only
+    EXPECT_EQ(w->syllable_table_name->text(), "syll_bird1");
+    EXPECT_EQ(w->file_table_name->text(), "file_table_bird1");
+}
+
+TEST_F(BatchWindowTest, SingleFolderRunStartsAtTheSelectedFile)
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 4; ++i)
+        WriteSong(dir.filePath(QString("bird1_June_18_2007_10_3%1_00.wav").arg(i)));
+    walkWizard("bird1", 3, dir.path(), false);
+    EXPECT_FALSE(w->All_subfolders->isChecked());
+    w->soundList->setCurrentRow(2);
+    click("batch_process");
+    runIdle();
+    EXPECT_EQ(w->tally.files_processed, 2);
+    EXPECT_EQ(w->soundList->currentRow(), 3);
+}
+
+TEST_F(BatchWindowTest, BreakStopsBetweenTwoFiles)
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 5; ++i)
+        WriteSong(dir.filePath(QString("bird1_June_18_2007_10_3%1_00.wav").arg(i)));
+    walkWizard("bird1", 3, dir.path(), false);
+    click("batch_process");
+    ui::IdleDispatcher::instance().runOnce();
+    ui::IdleDispatcher::instance().runOnce();
+    EXPECT_EQ(w->tally.files_processed, 2);
+    click("breakIt");
+    EXPECT_FALSE(w->running);
+    EXPECT_FALSE(w->breakIt->isEnabled());
+    EXPECT_EQ(w->status->text(), "The batch is now complete");
+    for (int i = 0; i < 5; ++i)
+        ui::IdleDispatcher::instance().runOnce();
+    EXPECT_EQ(w->tally.files_processed, 2);
+    EXPECT_TRUE(ui::DialogScript::shownTexts().filter("done within").isEmpty());
+}
+
+TEST_F(BatchWindowTest, AClosedWindowGoesOnWithItsRun)
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 3; ++i)
+        WriteSong(dir.filePath(QString("bird1_June_18_2007_10_3%1_00.wav").arg(i)));
+    walkWizard("bird1", 3, dir.path(), false);
+    click("batch_process");
+    w->close();
+    EXPECT_TRUE(StartForm->isVisible());
+    runIdle();
+    EXPECT_EQ(w->tally.files_processed, 3);
+    EXPECT_EQ(ui::DialogScript::shownTexts().filter("done within").size(), 1);
+}
+
+TEST_F(BatchWindowTest, RunTimeReportedInWholeSeconds)
+{
+    QTemporaryDir dir;
+    WriteSong(dir.filePath("bird1_June_18_2007_10_30_00.wav"));
+    walkWizard("bird1", 3, dir.path(), false);
+    qint64 now = 1000;
+    Tbatch::tickCount = [&now] { return now; };
+    click("batch_process");
+    now += 65900;
+    runIdle();
+    Tbatch::tickCount = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    EXPECT_TRUE(ui::DialogScript::shownTexts().contains("done within 65 seconds"));
+}
+
+}  // namespace
+

@@ -1,0 +1,427 @@
+// The batch window's wizard, driven offscreen from the launcher on the real server.
+#include "batch_fixture.h"
+#include "song_files.h"
+
+#include "engine/ui/numlabel.h"
+#include "engine/ui/radiogroup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include "platform/ui/pickers.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+using songtest::WriteSong;
+
+TEST_F(BatchWindowTest, OpensFromTheLauncherAsTheBatchContext)
+{
+    EXPECT_EQ(w->windowTitle(), "Batch, BRX 2011");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(StartForm->isVisible());
+    EXPECT_EQ(option->segmentation_context, 2);
+    EXPECT_EQ(option->bird_ID, "none");
+    EXPECT_FALSE(option->move_sound_files);
+    EXPECT_TRUE(option->keep_file_names);
+    EXPECT_EQ(option->display_row_step, 2);
+    EXPECT_EQ(option->format.itemIndex(), 2);
+    EXPECT_FLOAT_EQ(option->frequency_range_hz, 10000.0f);
+    EXPECT_EQ(DataForm->file_table_name, "file_table");
+    EXPECT_TRUE(QDir(home_->path() + "/tmpSound").exists());
+    EXPECT_TRUE(QDir(home_->path() + "/raw_features").exists());
+    EXPECT_EQ(revealed(), QStringList({"start", "set slaves", "-> brain syllable table"}));
+    EXPECT_FALSE(w->batch_controls->isTabEnabled(w->batch_controls->indexOf(w->setslaves)));
+    EXPECT_EQ(w->analysis_summary->item(0, 4)->text(), "# of syll");
+    EXPECT_EQ(w->time_stamp->item(0, 8)->text(), "time stamp");
+    EXPECT_EQ(w->status->text(), "Inactive");
+    EXPECT_FALSE(w->breakIt->isEnabled());
+    EXPECT_TRUE(w->do_it_all->isHidden());
+    // No exploration window yet: the hand-off to the similarity batch waits for it.
+    EXPECT_FALSE(w->similarity_batch->isEnabled());
+
+    // Closing hides the window and shows the launcher again; a second press makes a new one.
+    w->close();
+    EXPECT_TRUE(StartForm->isVisible());
+    StartForm->batch->click();
+    EXPECT_NE(batch_window, w);
+    EXPECT_EQ(batch, static_cast<BatchSegmentationServices*>(batch_window));
+    delete batch_window;
+}
+
+TEST_F(BatchWindowTest, SimilarityBatchHandsOverToTheLaunchersModule)
+{
+    QWidget* made = nullptr;
+    StartForm->SetModule("similarity_batch", [&made] {
+        made = new QWidget(nullptr, Qt::Window);
+        return made;
+    });
+    delete w;
+    StartForm->batch->click();
+    w = batch_window;
+    ASSERT_TRUE(w->similarity_batch->isEnabled());
+    click("similarity_batch");
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isVisible());
+    delete made;
+}
+
+TEST_F(BatchWindowTest, WizardPagesRevealInOrder)
+{
+    QTemporaryDir dir;
+    WriteSong(dir.filePath("bird1_June_18_2007_10_30_00.wav"));
+
+    w->batch_mode->setItemIndex(1);
+    EXPECT_TRUE(w->batch_name_panel->isHidden() == false);
+    EXPECT_FALSE(w->ref_time->isHidden() == false);
+    w->batch_name1->setText("bird1");
+    EXPECT_TRUE(w->ref_time->isHidden() == false);
+    EXPECT_EQ(w->batch_name->text(), "bird1");
+    click("batch_choices");
+    EXPECT_TRUE(w->batch_types->isHidden() == false);
+    EXPECT_FALSE(w->batch_choices->isEnabled());
+    EXPECT_EQ(w->file_table_name1->text(), "file_table_bird1");
+    EXPECT_EQ(w->syllable_table_name1->text(), "syll_bird1");
+    EXPECT_EQ(w->raw_features1->text(), "raw_bird1");
+    EXPECT_EQ(w->daily_raw_name->text(), "raw_bird1");
+
+    const QStringList fixed = {"start", "set slaves", "-> brain syllable table"};
+    EXPECT_EQ(revealed(), fixed);
+    click("goto_parameters");
+    EXPECT_EQ(current(), "Spectral Analysis");
+    EXPECT_EQ(revealed(), QStringList({"start", "Spectral Analysis", "set slaves",
+                                       "-> brain syllable table"}));
+    click("features_calc");
+    EXPECT_EQ(current(), "sound_files");
+    w->DirectoryListBox1->setDirectory(dir.path());
+    EXPECT_EQ(w->soundList->count(), 1);
+    click("show_files");
+    EXPECT_TRUE(w->file_panel->isHidden() == false);
+    EXPECT_FALSE(w->show_files->isEnabled());
+    click("test_time_stamp");
+    EXPECT_TRUE(w->time_stamp_panel->isHidden() == false);
+    EXPECT_FALSE(w->to_segmentation->isEnabled());
+    w->soundList->setCurrentRow(0);
+    w->soundListClick();
+    EXPECT_TRUE(w->to_segmentation->isEnabled());
+    EXPECT_EQ(w->time_stamp->item(1, 0)->text(), "bird1_June_18_2007_10_30_00.wav");
+    EXPECT_EQ(w->time_stamp->item(1, 1)->text(), "6");
+    EXPECT_EQ(w->time_stamp->item(1, 2)->text(), "18");
+    EXPECT_EQ(w->time_stamp->item(1, 3)->text(), "2007");
+    EXPECT_EQ(w->time_stamp->item(1, 4)->text(), "10");
+    EXPECT_EQ(w->time_stamp->item(1, 5)->text(), "30");
+    click("to_segmentation");
+    EXPECT_EQ(current(), "segmentation");
+    EXPECT_TRUE(w->sonogram->isHidden() == false);
+    EXPECT_FALSE(w->to_segmentation->isEnabled());
+    click("segmentation_done");
+    EXPECT_EQ(current(), "Save syllables");
+    click("to_output");
+    EXPECT_EQ(current(), "output");
+    click("to_review");
+    EXPECT_EQ(current(), "review");
+    EXPECT_EQ(revealed(),
+              QStringList({"start", "Spectral Analysis", "sound_files", "segmentation",
+                           "Save syllables", "output", "set slaves", "review",
+                           "-> brain syllable table"}));
+    // Never revealed: the options page, and progress (made current without its tab).
+    EXPECT_FALSE(w->batch_controls->isTabVisible(w->batch_controls->indexOf(w->options)));
+}
+
+TEST_F(BatchWindowTest, AnimalChosenInTheAnimalsDialog)
+{
+    ui::DialogScript::answerModal([](QObject*) {
+        animals_form->name->setText("R109");
+        animals_form->song->setText("tutor3");
+        animals_form->training->setText("isolate");
+        animals_form->bird_comments->setText("quiet bird");
+        animals_form->hatched->SetDatePart(QDate(2007, 5, 1));
+        return static_cast<int>(ui::mrOk);
+    });
+    click("change_bird");
+    EXPECT_EQ(w->batch_name->text(), "R109");
+    EXPECT_EQ(w->hatched->date(), QDate(2007, 5, 1));
+    EXPECT_EQ(w->reference_date, 39203);
+    EXPECT_FALSE(w->ref_time->isHidden());
+    EXPECT_EQ(w->analysis_summary->item(1, 0)->text(), "R109");
+    EXPECT_EQ(w->analysis_summary->item(1, 3)->text(), "isolate");
+    EXPECT_EQ(w->analysis_summary->item(1, 4)->text(), "tutor3");
+    EXPECT_EQ(w->analysis_summary->item(1, 7)->text(), "quiet bird");
+
+    // Cancelled: the dialog's name and date still come over, the grid keeps its cells.
+    ui::DialogScript::answerModal([](QObject*) {
+        animals_form->name->setText("R110");
+        return static_cast<int>(ui::mrCancel);
+    });
+    click("change_bird");
+    EXPECT_EQ(w->batch_name->text(), "R110");
+    EXPECT_EQ(w->analysis_summary->item(1, 0)->text(), "R109");
+}
+
+TEST_F(BatchWindowTest, EmptyBatchNameRefusedWhereItIsTyped)
+{
+    w->ref_time->setVisible(true);
+    click("batch_choices");
+    const QStringList texts = ui::DialogScript::shownTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0], "Please name the batch or select animal with a name (do not use _ symbols");
+    EXPECT_FALSE(w->batch_types->isHidden() == false);
+    // The page is no dead end: a name typed now goes on.
+    EXPECT_TRUE(w->batch_choices->isEnabled());
+    w->batch_name->setText("my bird");
+    click("batch_choices");
+    EXPECT_FALSE(w->batch_types->isHidden() == false);
+    EXPECT_TRUE(ui::DialogScript::shownTexts().last().contains("letters, digits and _"));
+    w->batch_name->setText("my_bird");
+    click("batch_choices");
+    EXPECT_TRUE(w->batch_types->isHidden() == false);
+    EXPECT_EQ(w->raw_features1->text(), "raw_my_bird");
+
+    // "Batch all " without a name says so and starts nothing.
+    w->batch_name->setText("");
+    ui::DialogScript::clear();
+    click("batch_process");
+    EXPECT_FALSE(w->running);
+    EXPECT_EQ(ui::DialogScript::shownTexts().size(), 1);
+    EXPECT_FALSE(w->breakIt->isEnabled());
+}
+
+TEST_F(BatchWindowTest, SaveChoicesSetTheFlags)
+{
+    const struct {
+        int item;
+        bool raw, syllables;
+        const char* saving;
+    } cases[] = {
+        {0, true, true, "syllable and raw features tables"},
+        {1, false, true, "syllable table"},
+        {2, true, false, "raw features tables"},
+        {3, false, false, "nothing"},
+    };
+    for (const auto& c : cases) {
+        w->save1->setItemIndex(c.item);
+        EXPECT_EQ(option->save_raw_features, c.raw) << c.item;
+        EXPECT_EQ(option->save_syllables, c.syllables) << c.item;
+        EXPECT_EQ(w->batch_saving->text(), c.saving) << c.item;
+    }
+}
+
+TEST_F(BatchWindowTest, SpectralSliders)
+{
+    option->sampling_rate = 44100;
+    w->frequency_range->setValue(3);
+    EXPECT_DOUBLE_EQ(w->frequency_range_val->value(), 22050);
+    EXPECT_TRUE(option->freq_range_high);
+    EXPECT_FALSE(option->freq_range_low);
+    EXPECT_EQ(option->frequency_range.position(), 3);
+    EXPECT_FLOAT_EQ(option->frequency_range_hz, 22050);
+    w->frequency_range->setValue(1);
+    EXPECT_DOUBLE_EQ(w->frequency_range_val->value(), 5512.5);
+    EXPECT_TRUE(option->freq_range_low);
+    EXPECT_EQ(admin().scalar("SELECT frequency_range FROM settings WHERE num=1").toInt(), 1);
+
+    w->data_window->setValue(512);
+    EXPECT_EQ(option->FFT_window, 512);
+    EXPECT_NEAR(w->windowTB->value(), 512 * 1000.0 / 44100, 1e-9);
+    EXPECT_EQ(admin().scalar("SELECT FFT_window FROM settings WHERE num=1").toInt(), 512);
+    w->advance->setValue(88);
+    EXPECT_FLOAT_EQ(option->advance_window, 88);
+    EXPECT_EQ(admin().scalar("SELECT advance_window FROM settings WHERE num=1").toInt(), 88);
+
+    w->pitch_method->setItemIndex(3);
+    EXPECT_EQ(option->pitch_method.itemIndex(), 3);
+    EXPECT_TRUE(w->Panel12->isHidden() == false);
+    w->minfr_tb->setValue(450);
+    EXPECT_EQ(option->yin_min_freq, 450);
+    w->pitch_method->setItemIndex(0);
+    EXPECT_FALSE(w->Panel12->isHidden() == false);
+}
+
+TEST_F(BatchWindowTest, DailyNameFromTheClickedFile)
+{
+    QTemporaryDir dir;
+    WriteSong(dir.filePath("bird1_June_18_2007_10_30_00.wav"));
+    w->batch_name->setText("bird1");
+    w->ref_time->setVisible(true);
+    click("batch_choices");
+    w->daily_raw_tables->setItemIndex(1);
+    w->DirectoryListBox1->setDirectory(dir.path());
+    w->soundList->setCurrentRow(0);
+    w->soundListClick();
+    EXPECT_EQ(w->daily_raw_name->text(), "raw_bird1_6_18_2007");
+    w->daily_raw_tables->setItemIndex(0);
+    EXPECT_EQ(w->daily_raw_name->text(), "raw_bird1");
+}
+
+TEST_F(BatchWindowTest, SavingCriteriaAndMoveOptions)
+{
+    QTemporaryDir dir;
+    w->wav_selection->setItemIndex(1);
+    EXPECT_FALSE(option->accept_all_files);
+    EXPECT_TRUE(w->saving_thresh->isHidden() == false);
+    w->target_sound_file_folder->setText(dir.filePath("moved/"));
+    w->move_options->setItemIndex(2);
+    EXPECT_TRUE(option->move_sound_files);
+    EXPECT_EQ(option->output_folder_sound[0], dir.filePath("moved/"));
+    EXPECT_TRUE(QDir(dir.filePath("moved")).exists());
+    EXPECT_EQ(ui::DialogScript::shownTexts().last(), "Folder created, Okay!");
+    EXPECT_TRUE(w->move_to->isHidden() == false);
+    EXPECT_TRUE(w->test2->isEnabled());
+    w->move_options->setItemIndex(1);
+    EXPECT_TRUE(option->delete_rejected);
+    EXPECT_FALSE(option->move_sound_files);
+    EXPECT_FALSE(w->move_to->isHidden() == false);
+    // All files saved: moving goes back to "Do not alter files/folders".
+    w->wav_selection->setItemIndex(0);
+    EXPECT_TRUE(option->accept_all_files);
+    EXPECT_EQ(w->move_options->itemIndex(), 0);
+    EXPECT_FALSE(option->delete_rejected);
+    EXPECT_FALSE(w->saving_thresh->isHidden() == false);
+
+    w->SyllMinDurTb->setValue(100);
+    EXPECT_FLOAT_EQ(option->syllable_duration_save, 140);
+    w->BoutMinDurTB->setValue(200);
+    EXPECT_FLOAT_EQ(option->bout_duration_save, 280);
+    w->min_syllables->setValue(4);
+    EXPECT_FLOAT_EQ(option->min_syllables_per_file, 4);
+}
+
+TEST_F(BatchWindowTest, OutputTableButtonsFeedTheRun)
+{
+    w->batch_name->setText("bird1");
+    w->ref_time->setVisible(true);
+    click("batch_choices");
+    ui::DialogScript::answerText("files_of_r2");
+    click("new_file_tableB");
+    EXPECT_TRUE(tables().contains("files_of_r2"));
+    EXPECT_EQ(w->file_table_name1->text(), "files_of_r2");
+    EXPECT_EQ(w->file_table_name->text(), "files_of_r2");
+
+    admin().exec("CREATE TABLE syll_old (recnum int)");
+    DataForm->tableChooser = [](int) { return QStringLiteral("syll_old"); };
+    click("BitBtn20");
+    EXPECT_EQ(w->syllable_table_name1->text(), "syll_old");
+    EXPECT_EQ(w->analysis_summary->item(1, 0)->text(), "syll_old");
+
+    ui::DialogScript::answerText("raw_r2");
+    click("features_output1");
+    EXPECT_TRUE(tables().contains("raw_r2"));
+    EXPECT_EQ(w->raw_features1->text(), "raw_r2");
+    EXPECT_EQ(option->raw_features_table, "raw_r2");
+    // Cancelling the raw-table choice leaves no table named.
+    DataForm->tableChooser = [](int) { return QString(); };
+    click("change_raw_table");
+    EXPECT_EQ(option->raw_features_table, "");
+}
+
+TEST_F(BatchWindowTest, ReviewAppendsTheSummaryAtEveryVisit)
+{
+    w->batch_name->setText("bird1");
+    w->ref_time->setVisible(true);
+    click("batch_choices");
+    w->hatched->setDate(QDate(2007, 5, 1));
+    click("to_review");
+    click("to_review");
+    const QString text = w->batch_summary->toPlainText();
+    EXPECT_TRUE(text.startsWith("Batch summary: "));
+    EXPECT_EQ(text.count("Batch name: bird1.  This batch include a single subject/animal"), 2);
+    EXPECT_EQ(text.count("Refernece time: 5/1/2007"), 2);
+    EXPECT_EQ(text.count("Raw features table:  (no daily changing tables)"), 2);
+    // The reference date is the batch's: settings row 1 keeps it.
+    EXPECT_EQ(admin().scalar("SELECT hatching_date FROM settings WHERE num=1").toDate(),
+              QDate(2007, 5, 1));
+}
+
+TEST_F(BatchWindowTest, SegmentationSaveWritesTheTwelveKeys)
+{
+    w->segment_by->setCurrentIndex(2);
+    w->secondaryFeatureDD->setCurrentIndex(6);
+    w->segmentation_flip->setItemIndex(1);
+    w->secondaryComparisonRB->setItemIndex(1);
+    w->smoothGraphCB->setChecked(true);
+    w->adaptThreshCB->setChecked(false);
+    w->secondaryFeatureCB->setChecked(true);
+    w->secondaryLogicRB->setItemIndex(1);
+    w->hp_small->setValue(30);
+    w->hp_big->setValue(600);
+    w->min_stop_durTb->setValue(9);
+    w->bout_stop->setValue(120);
+    EXPECT_TRUE(w->hp_small->isHidden() == false);
+    EXPECT_FALSE(w->hp_big->isHidden() == false);
+    EXPECT_TRUE(w->secondaryFeatureDD->isHidden() == false);
+    click("save");
+    const struct {
+        const char* key;
+        int value;
+    } keys[] = {{"pri_segmented_feature", 2}, {"sec_segmented_feature", 6}, {"pri_lt", 1},
+                {"sec_lt", 1},    {"smooth_feature", 1},    {"hp_small", 30},
+                {"hp_big", 600},  {"adapt_thresh", 0},      {"sec_segmentation", 1},
+                {"sec_logic", 1}, {"syllable_duration_reject", 9}, {"bout_duration_reject", 120}};
+    for (const auto& k : keys)
+        EXPECT_EQ(admin().scalar(QString("SELECT `%1` FROM settings WHERE num=1").arg(k.key)).toInt(),
+                  k.value)
+            << k.key;
+    EXPECT_FLOAT_EQ(option->bout_stop_frames, 9);
+    EXPECT_FLOAT_EQ(option->bout_duration_save, 120);
+    EXPECT_EQ(option->seg_active.sec_logic, 1);
+    EXPECT_DOUBLE_EQ(option->seg_active.hp_small, 3000);
+}
+
+class BatchWindowWithSettings : public BatchWindowTest {
+protected:
+    void BeforeOpening() override
+    {
+        admin().exec("UPDATE settings SET pri_segmented_feature=4, deriv_thresh=80, "
+                     "entropy_thresh=100, sec_segmented_feature=6, smooth_feature=1, "
+                     "adapt_thresh=1, hp_small=20, hp_big=700, sec_segmentation=1, sec_logic=1, "
+                     "display_contrast=1200, fine_segmentation=0, FFT_window=512, "
+                     "advance_window=88, frequency_range=3, hatching_date='2007-05-01' WHERE num=1");
+    }
+};
+
+TEST_F(BatchWindowWithSettings, ControlsComeFromSettingsRow1)
+{
+    EXPECT_EQ(w->segment_by->currentIndex(), 4);  // the saved primary feature stays
+    EXPECT_EQ(w->secondaryFeatureDD->currentIndex(), 6);
+    EXPECT_EQ(w->derivTB->value(), 80);
+    EXPECT_EQ(w->entropyTb->value(), 100);
+    EXPECT_EQ(w->sldrBrightness->value(), 1200);
+    EXPECT_EQ(w->hp_small->value(), 20);
+    EXPECT_EQ(w->hp_big->value(), 700);
+    EXPECT_TRUE(w->smoothGraphCB->isChecked());
+    EXPECT_TRUE(w->adaptThreshCB->isChecked());
+    EXPECT_TRUE(w->secondaryFeatureCB->isChecked());
+    EXPECT_EQ(w->data_window->value(), 512);
+    EXPECT_EQ(w->advance->value(), 88);
+    EXPECT_EQ(w->frequency_range->value(), 3);
+    EXPECT_EQ(option->FFT_window, 512);
+    EXPECT_EQ(option->seg_active.pri_segmented_feature, 4);
+    EXPECT_FLOAT_EQ(option->seg_active.deriv_thresh, 80);
+    EXPECT_EQ(option->seg_active.sec_logic, 1);
+    EXPECT_DOUBLE_EQ(option->seg_active.hp_small, 2000);
+    EXPECT_EQ(w->hatched->date(), QDate(2007, 5, 1));
+    EXPECT_EQ(w->reference_date, 39203);
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty());
+}
+
+class BatchWindowWithoutSettingsRow : public BatchWindowTest {
+protected:
+    void BeforeOpening() override { admin().exec("DELETE FROM settings"); }
+};
+
+TEST_F(BatchWindowWithoutSettingsRow, DefaultsWhenTheSettingsCannotBeRead)
+{
+    EXPECT_TRUE(ui::DialogScript::shownTexts().contains(
+        "could not open the settings table, default settings will be applied"));
+    EXPECT_EQ(w->derivTB->value(), 60);
+    EXPECT_EQ(w->segment_by->currentIndex(), 0);
+}
+
+}  // namespace
