@@ -80,9 +80,6 @@ void Tbatch::batch_processClick()
     if (DataForm) {
         TDataForm& d = *DataForm;
         const int last_index = d.MaxFileIndex(0);
-        // A file table holding only index 0 goes on at 1 too, not at 0 again.
-        if (d.next_file_index[0] <= last_index && d.CountRecords(d.file_table_name) > 0)
-            d.next_file_index[0] = last_index + 1;
         file_table_index->setValue(last_index);
     }
     running = true;
