@@ -134,12 +134,12 @@ void Tbatch::BuildParametersPage()
     frequency_range_val = Number(parameters, "frequency_range_val", 11025, 1);
     g->addWidget(frequency_range, 2, 1);
     g->addWidget(frequency_range_val, 2, 2);
-    g->addWidget(new QLabel(QStringLiteral("FFT data window (samples)"), parameters), 3, 0);
+    g->addWidget(new QLabel(QStringLiteral("FFT data window (ms)"), parameters), 3, 0);
     data_window = Slider(parameters, "data_window", 20, 1023, 409);
     windowTB = Number(parameters, "windowTB", 409 * 1000.0 / 44100, 2);
     g->addWidget(data_window, 3, 1);
     g->addWidget(windowTB, 3, 2);
-    g->addWidget(new QLabel(QStringLiteral("Advance window (samples)"), parameters), 4, 0);
+    g->addWidget(new QLabel(QStringLiteral("Advance window (ms)"), parameters), 4, 0);
     advance = Slider(parameters, "advance", 10, 500, 44);
     advanceTb = Number(parameters, "advanceTb", 44 * 1000.0 / 44100, 2);
     g->addWidget(advance, 4, 1);
