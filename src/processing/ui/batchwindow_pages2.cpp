@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -62,6 +63,10 @@ void Tbatch::BuildSonogramPanel()
     Image1->setMinimumSize(1, 148);
     ScrollBox2->setWidget(Image1);
     ScrollBox2->setWidgetResizable(false);
+    // The whole height of the image stays in view; only the time axis scrolls.
+    ScrollBox2->setMinimumHeight(Image1->minimumHeight()
+                                 + ScrollBox2->horizontalScrollBar()->sizeHint().height()
+                                 + 2 * ScrollBox2->frameWidth());
     sb1->addWidget(ScrollBox2);
     g->addWidget(ScrollBox1, 0, 0, 3, 1);
 
