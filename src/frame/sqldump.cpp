@@ -15,20 +15,6 @@ using platform::db::quoteText;
 
 namespace {
 
-QSqlQuery runQuery(platform::db::Connection& c, const QString& sql)
-{
-    if (!c.isOpen())
-        throw DbError(QStringLiteral("Not connected to the database server."), 0, sql);
-    QSqlQuery q(c.qdb());
-    q.setForwardOnly(true);
-    if (!q.exec(sql)) {
-        const QSqlError e = q.lastError();
-        throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText(),
-                      e.nativeErrorCode().toInt(), sql);
-    }
-    return q;
-}
-
 bool isLineCommentBreak(QChar c)
 {
     return c.isSpace() || c.unicode() < 32;
@@ -232,7 +218,7 @@ void CSqlDumper::start()
     if (database.isEmpty())
         throw DbError(QStringLiteral("No database is in use."));
     // Every base table, then every view (a view may read the tables).
-    QSqlQuery q = runQuery(*conn_, QStringLiteral("SHOW FULL TABLES"));
+    QSqlQuery q = conn_->run(QStringLiteral("SHOW FULL TABLES"));
     std::vector<Entry> bases, views;
     while (q.next()) {
         Entry e{q.value(0).toString(), q.value(1).toString() == QLatin1String("VIEW")};
@@ -272,7 +258,7 @@ void CSqlDumper::beginTable()
     const Entry& e = tables_[static_cast<size_t>(index_)];
     const QString name = quoteIdentifier(e.name);
     if (e.view) {
-        QSqlQuery q = runQuery(*conn_, QStringLiteral("SHOW CREATE VIEW ") + name);
+        QSqlQuery q = conn_->run(QStringLiteral("SHOW CREATE VIEW ") + name);
         if (!q.next())
             throw DbError(QStringLiteral("Cannot read the definition of the view %1.").arg(e.name));
         write(QStringLiteral("\n-- View %1\nDROP TABLE IF EXISTS %1;\nDROP VIEW IF EXISTS %1;\n%2;\n")
@@ -280,7 +266,7 @@ void CSqlDumper::beginTable()
         endTable();
         return;
     }
-    QSqlQuery q = runQuery(*conn_, QStringLiteral("SHOW CREATE TABLE ") + name);
+    QSqlQuery q = conn_->run(QStringLiteral("SHOW CREATE TABLE ") + name);
     if (!q.next())
         throw DbError(QStringLiteral("Cannot read the definition of the table %1.").arg(e.name));
     write(QStringLiteral("\n-- Table %1\nDROP TABLE IF EXISTS %1;\n%2;\n")
@@ -497,7 +483,7 @@ QStringList CSqlRestorer::tablesReplaced()
     }
     const QString database = conn_->database();
     QStringList existing;
-    QSqlQuery q = runQuery(*conn_, QStringLiteral("SHOW TABLES"));
+    QSqlQuery q = conn_->run(QStringLiteral("SHOW TABLES"));
     while (q.next())
         existing << q.value(0).toString();
     QStringList out;

@@ -10,20 +10,6 @@ using platform::db::quoteText;
 
 namespace {
 
-QSqlQuery runQuery(platform::db::Connection& c, const QString& sql)
-{
-    if (!c.isOpen())
-        throw DbError(QStringLiteral("Not connected to the database server."), 0, sql);
-    QSqlQuery q(c.qdb());
-    q.setForwardOnly(true);
-    if (!q.exec(sql)) {
-        const QSqlError e = q.lastError();
-        throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText(),
-                      e.nativeErrorCode().toInt(), sql);
-    }
-    return q;
-}
-
 QString literal(const TableColumn& column, const TableValue& v)
 {
     if (v.null)
@@ -62,7 +48,7 @@ CTableReader::CTableReader(platform::db::Connection& connection, const QString& 
     : conn_(&connection), table_(table), chunk_(std::max(1, chunk))
 {
     const QString name = quoteIdentifier(table);
-    QSqlQuery cols = runQuery(connection, QStringLiteral("SHOW COLUMNS FROM ") + name);
+    QSqlQuery cols = connection.run(QStringLiteral("SHOW COLUMNS FROM ") + name);
     while (cols.next()) {
         TableColumn c;
         c.name = cols.value(0).toString();
@@ -75,7 +61,7 @@ CTableReader::CTableReader(platform::db::Connection& connection, const QString& 
                                                         Qt::CaseInsensitive);
         columns_ << c;
     }
-    QSqlQuery keys = runQuery(connection, QStringLiteral("SHOW KEYS FROM ") + name
+    QSqlQuery keys = connection.run(QStringLiteral("SHOW KEYS FROM ") + name
                                               + QStringLiteral(" WHERE Key_name='PRIMARY'"));
     QMap<int, QString> byPosition;
     while (keys.next())
@@ -100,7 +86,7 @@ CTableReader::CTableReader(platform::db::Connection& connection, const QString& 
             list << QStringLiteral("CAST(") + col + QStringLiteral(" AS CHAR)");
     }
     select_ = list.join(',');
-    QSqlQuery count = runQuery(connection, QStringLiteral("SELECT COUNT(*) FROM ") + name);
+    QSqlQuery count = connection.run(QStringLiteral("SELECT COUNT(*) FROM ") + name);
     rowCount_ = count.next() ? count.value(0).toLongLong() : 0;
 }
 
@@ -135,7 +121,7 @@ bool CTableReader::next(std::vector<QVector<TableValue>>& rows)
         sql += QStringLiteral(" LIMIT ") + QString::number(rowsRead_) + ','
                + QString::number(chunk_);
     }
-    QSqlQuery q = runQuery(*conn_, sql);
+    QSqlQuery q = conn_->run(sql);
     const int n = static_cast<int>(columns_.size());
     while (q.next()) {
         QVector<TableValue> row(n);

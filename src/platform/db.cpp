@@ -266,16 +266,7 @@ void Connection::setDatabase(const QString& name)
     exec(QStringLiteral("USE ") + quoteIdentifier(name));
 }
 
-void Connection::exec(const QString& sql)
-{
-    if (!isOpen())
-        throw DbError(QStringLiteral("Not connected to the database server."), 0, sql);
-    QSqlQuery q(qdb());
-    if (!q.exec(sql))
-        throw errorFrom(q.lastError(), sql);
-}
-
-QVariant Connection::scalar(const QString& sql)
+QSqlQuery Connection::run(const QString& sql)
 {
     if (!isOpen())
         throw DbError(QStringLiteral("Not connected to the database server."), 0, sql);
@@ -283,6 +274,17 @@ QVariant Connection::scalar(const QString& sql)
     q.setForwardOnly(true);
     if (!q.exec(sql))
         throw errorFrom(q.lastError(), sql);
+    return q;
+}
+
+void Connection::exec(const QString& sql)
+{
+    run(sql);
+}
+
+QVariant Connection::scalar(const QString& sql)
+{
+    QSqlQuery q = run(sql);
     if (!q.next())
         return {};
     return q.value(0);

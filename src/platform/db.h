@@ -81,6 +81,8 @@ public:
 
     // Runs one statement that returns no rows.
     void exec(const QString& sql);
+    // Runs one statement and hands its rows over for a single forward walk.
+    QSqlQuery run(const QString& sql);
     // Runs one statement and returns the first field of its first row (null when no row).
     QVariant scalar(const QString& sql);
     qint64 lastInsertId();
