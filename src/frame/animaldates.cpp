@@ -33,4 +33,41 @@ int AgeAt(const QDate& hatched, const QDate& date)
     return std::max(0, DaysBetween(hatched, date));
 }
 
+void SetTypedNumber(platform::db::Table& t, const QString& field, const QString& text)
+{
+    if (!text.trimmed().isEmpty())
+        t.setField(field, text);
+}
+
+void AppendAnimal(platform::db::Table& b, const NewAnimal& a)
+{
+    const QTime midnight(0, 0);
+    b.append();
+    try {
+        b.setField(QStringLiteral("bird_name"), a.name);
+        b.setField(QStringLiteral("sex"), a.sex);
+        b.setField(QStringLiteral("hatched"), a.hatched);
+        SetTypedNumber(b, QStringLiteral("weight"), a.weight);
+        SetTypedNumber(b, QStringLiteral("location"), a.location);
+        for (int i = 0; i < 3; ++i) {
+            const QString n = QString::number(i + 1);
+            b.setField(QStringLiteral("procedure") + n, a.procedure[i]);
+            if (a.procedureDate[i].isValid())
+                b.setField(QStringLiteral("proc") + n + QStringLiteral("_date"),
+                           QDateTime(a.procedureDate[i], midnight));
+        }
+        b.setField(QStringLiteral("training"), QDateTime(a.training, midnight));
+        b.setField(QStringLiteral("model"), a.model);
+        SetTypedNumber(b, QStringLiteral("quota"), a.quota);
+        b.setField(QStringLiteral("audio"), a.audio);
+        b.setField(QStringLiteral("attributes"), a.attributes);
+        b.setField(QStringLiteral("photoperiod"), a.photoperiod);
+        b.setField(QStringLiteral("details"), a.details);
+        b.post();
+    } catch (...) {
+        b.cancel();
+        throw;
+    }
+}
+
 }  // namespace animaldates

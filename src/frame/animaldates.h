@@ -1,9 +1,11 @@
 #pragma once
-// Dates of the animal records as the animal pages show them, and ages in days.
+// Dates of the animal records as the animal pages show them, ages in days, and the row of a
+// new animal as the animal forms collect it.
 #include "platform/db.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QString>
 
 namespace animaldates {
 
@@ -15,5 +17,24 @@ QDateTime ShownDateTime(const platform::db::Value& v);
 int DaysBetween(const QDate& from, const QDate& to);
 // A procedure's or the training's age: days from the hatching date, 0 when negative.
 int AgeAt(const QDate& hatched, const QDate& date);
+
+// A new animal as an animal form collects it; numbers are the texts typed.
+struct NewAnimal {
+    QString name;
+    QString sex; // "M" or "F"
+    QDate hatched;
+    QString weight, location;
+    QString procedure[3];
+    QDate procedureDate[3];
+    QDate training;
+    QString model, quota, audio, attributes, photoperiod, details;
+};
+
+// Appends the animal to the animals table, every date at midnight. A blank number, and a
+// procedure without a date, leave their columns at the default; a value the table refuses drops the new row again and is thrown.
+void AppendAnimal(platform::db::Table& birds, const NewAnimal& a);
+
+// Sets a number column from a typed text: a blank text leaves the column as it is.
+void SetTypedNumber(platform::db::Table& t, const QString& field, const QString& text);
 
 }  // namespace animaldates

@@ -62,11 +62,6 @@ ui::NumLabel* numLabel(QWidget* parent, const char* name, int x, int y)
 }
 
 // A typed number for a number column: an empty text leaves the column at its default.
-void setTypedNumber(platform::db::Table& t, const QString& field, const QString& text)
-{
-    if (!text.trimmed().isEmpty())
-        t.setField(field, text);
-}
 
 }  // namespace
 
@@ -276,33 +271,24 @@ void Tanimals_form::AddNewAnimal()
     platform::db::Table& b = DataForm->birds;
     if (!b.active())
         b.open();
-    const QTime midnight(0, 0);
-    b.append();
-    try {
-        b.setField(QStringLiteral("bird_name"), name->text());
-        b.setField(QStringLiteral("sex"), gender->currentText() == QLatin1String("male")
-                                              ? QStringLiteral("M")
-                                              : QStringLiteral("F"));
-        b.setField(QStringLiteral("hatched"), hatched->date());
-        setTypedNumber(b, QStringLiteral("weight"), weight->text());
-        setTypedNumber(b, QStringLiteral("location"), cage->text());
-        b.setField(QStringLiteral("procedure1"), procedure1->text());
-        b.setField(QStringLiteral("proc1_date"), QDateTime(procedure1_schedule->date(), midnight));
-        b.setField(QStringLiteral("procedure2"), procedure2->text());
-        b.setField(QStringLiteral("proc2_date"), QDateTime(procedure2_schedule->date(), midnight));
-        b.setField(QStringLiteral("procedure3"), QString());
-        b.setField(QStringLiteral("training"), QDateTime(trained->date(), midnight));
-        b.setField(QStringLiteral("model"), song->text());
-        setTypedNumber(b, QStringLiteral("quota"), song_quota->text());
-        b.setField(QStringLiteral("audio"), audio->text());
-        b.setField(QStringLiteral("attributes"), attributes->text());
-        b.setField(QStringLiteral("photoperiod"), photoperiod->text());
-        b.setField(QStringLiteral("details"), bird_comments->text());
-        b.post();
-    } catch (...) {
-        b.cancel();
-        throw;
-    }
+    animaldates::NewAnimal a;
+    a.name = name->text();
+    a.sex = gender->currentText() == QLatin1String("male") ? QStringLiteral("M") : QStringLiteral("F");
+    a.hatched = hatched->date();
+    a.weight = weight->text();
+    a.location = cage->text();
+    a.procedure[0] = procedure1->text();
+    a.procedureDate[0] = procedure1_schedule->date();
+    a.procedure[1] = procedure2->text();
+    a.procedureDate[1] = procedure2_schedule->date();
+    a.training = trained->date();
+    a.model = song->text();
+    a.quota = song_quota->text();
+    a.audio = audio->text();
+    a.attributes = attributes->text();
+    a.photoperiod = photoperiod->text();
+    a.details = bird_comments->text();
+    animaldates::AppendAnimal(b, a);
     QApplication::beep();
 }
 

@@ -21,12 +21,6 @@ namespace {
 // Pickers start at this time of day until a time is set into them.
 const QTime kDesignTime(20, 29, 34);
 
-void setTypedNumber(platform::db::Table& t, const QString& field, const QString& text)
-{
-    // An empty edit leaves a number column at its default; any other text must be a number.
-    if (!text.trimmed().isEmpty())
-        t.setField(field, text);
-}
 
 QDateTime valueOf(const ui::DateTimePicker* p)
 {
@@ -199,10 +193,10 @@ void TDataManagement::update_tableClick()
         try {
             b.setField(QStringLiteral("bird_name"), name->text());
             b.setField(QStringLiteral("sex"), sex);
-            setTypedNumber(b, QStringLiteral("weight"), weight->text());
-            setTypedNumber(b, QStringLiteral("location"), cage->text());
+            animaldates::SetTypedNumber(b, QStringLiteral("weight"), weight->text());
+            animaldates::SetTypedNumber(b, QStringLiteral("location"), cage->text());
             b.setField(QStringLiteral("model"), song->text());
-            setTypedNumber(b, QStringLiteral("quota"), song_quota->text());
+            animaldates::SetTypedNumber(b, QStringLiteral("quota"), song_quota->text());
             b.setField(QStringLiteral("details"), bird_comments->text());
             b.setField(QStringLiteral("hatched"), hatched->date());
             b.setField(QStringLiteral("training"), valueOf(trained));
@@ -241,33 +235,25 @@ void TDataManagement::update_tableClick()
         return;
     }
 
-    // A new animal: every date at midnight.
-    const QTime midnight(0, 0);
-    b.append();
-    try {
-        b.setField(QStringLiteral("bird_name"), name->text());
-        b.setField(QStringLiteral("sex"), sex);
-        b.setField(QStringLiteral("hatched"), hatched->date());
-        setTypedNumber(b, QStringLiteral("weight"), weight->text());
-        setTypedNumber(b, QStringLiteral("location"), cage->text());
-        for (int i = 0; i < 3; ++i) {
-            const QString n = QString::number(i + 1);
-            b.setField(QStringLiteral("procedure") + n, procedure[i]->text());
-            b.setField(QStringLiteral("proc") + n + "_date",
-                       QDateTime(procedure_schedule[i]->date(), midnight));
-        }
-        b.setField(QStringLiteral("training"), QDateTime(trained->date(), midnight));
-        b.setField(QStringLiteral("model"), song->text());
-        setTypedNumber(b, QStringLiteral("quota"), song_quota->text());
-        b.setField(QStringLiteral("audio"), audio->text());
-        b.setField(QStringLiteral("attributes"), attributes->text());
-        b.setField(QStringLiteral("photoperiod"), photoperiod->text());
-        b.setField(QStringLiteral("details"), bird_comments->text());
-        b.post();
-    } catch (...) {
-        b.cancel();
-        throw;
+    // A new animal.
+    animaldates::NewAnimal a;
+    a.name = name->text();
+    a.sex = sex;
+    a.hatched = hatched->date();
+    a.weight = weight->text();
+    a.location = cage->text();
+    for (int i = 0; i < 3; ++i) {
+        a.procedure[i] = procedure[i]->text();
+        a.procedureDate[i] = procedure_schedule[i]->date();
     }
+    a.training = trained->date();
+    a.model = song->text();
+    a.quota = song_quota->text();
+    a.audio = audio->text();
+    a.attributes = attributes->text();
+    a.photoperiod = photoperiod->text();
+    a.details = bird_comments->text();
+    animaldates::AppendAnimal(b, a);
     QApplication::beep();
     ui::SyncDataControls();
 }
