@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabWidget>
 #include <QToolButton>
 
 namespace batchui {
@@ -38,6 +39,15 @@ inline QSlider* Slider(QWidget* parent, const char* name, int min, int max, int 
     s->setRange(min, max);
     s->setValue(position);
     return s;
+}
+
+// A new page of a tab control, with its name.
+inline QWidget* NewPage(QTabWidget* tabs, const char* name, const QString& caption)
+{
+    auto* page = new QWidget(tabs);
+    page->setObjectName(QLatin1String(name));
+    tabs->addTab(page, caption);
+    return page;
 }
 
 inline NumLabel* Number(QWidget* parent, const char* name, double value, int decimals = 0)

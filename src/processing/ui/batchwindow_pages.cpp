@@ -18,17 +18,6 @@
 
 using namespace batchui;
 
-namespace {
-
-QWidget* NewPage(QTabWidget* tabs, const char* name, const QString& caption)
-{
-    auto* page = new QWidget(tabs);
-    page->setObjectName(QLatin1String(name));
-    tabs->addTab(page, caption);
-    return page;
-}
-
-}  // namespace
 
 void Tbatch::BuildStartPage()
 {

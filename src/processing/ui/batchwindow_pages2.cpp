@@ -22,14 +22,6 @@ using namespace batchui;
 
 namespace {
 
-QWidget* NewPage(QTabWidget* tabs, const char* name, const QString& caption)
-{
-    auto* page = new QWidget(tabs);
-    page->setObjectName(QLatin1String(name));
-    tabs->addTab(page, caption);
-    return page;
-}
-
 QChartView* NewChart(QWidget* parent, const char* name)
 {
     auto* chart = new QChart;
