@@ -1,10 +1,16 @@
 #include "engine/wav_format.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 WavHeader WavHeader::Mono(uint32_t sampleRate, uint32_t dataBytes)
 {
@@ -45,11 +51,6 @@ namespace wavformat {
 
 namespace {
 
-bool readExactly(QIODevice& file, char* out, qint64 n)
-{
-    return file.read(out, n) == n;
-}
-
 QString formatName(uint16_t tag)
 {
     switch (tag) {
@@ -61,29 +62,134 @@ QString formatName(uint16_t tag)
     }
 }
 
+QString kindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a special file");
+}
+
+QString notRegular(const QString& path, mode_t mode)
+{
+    return QStringLiteral("The sound file %1 is not a regular file (it is %2) and is not read.")
+        .arg(path, kindOf(mode));
+}
+
+// Reads the head of a file through one buffer: the chunk walk asks for a few bytes at a time,
+// and the file is read again only when they lie outside what the buffer holds.
+class HeadReader {
+public:
+    explicit HeadReader(QIODevice& file) : file_(file) {}
+
+    bool Read(qint64 pos, char* out, qint64 n)
+    {
+        if (pos < start_ || pos + n > start_ + buffer_.size()) {
+            if (!file_.seek(pos))
+                return false;
+            buffer_ = file_.read(kBufferBytes);
+            start_ = pos;
+        }
+        if (pos < start_ || pos + n > start_ + buffer_.size())
+            return false;
+        std::memcpy(out, buffer_.constData() + (pos - start_), static_cast<size_t>(n));
+        return true;
+    }
+
+private:
+    static constexpr qint64 kBufferBytes = 64 * 1024;
+    QIODevice& file_;
+    QByteArray buffer_;
+    qint64 start_ = 0;
+};
+
 }  // namespace
+
+QString SampleRateProblem(double rate)
+{
+    if (rate >= kMinSampleRate && rate <= kMaxSampleRate)
+        return QString();
+    return QStringLiteral("The sound declares a sample rate of %1 Hz; only rates from %2 to %3 Hz can be read.")
+        .arg(QString::number(rate, 'g', 15))
+        .arg(kMinSampleRate)
+        .arg(kMaxSampleRate);
+}
+
+bool OpenRegularFile(QFile& file, const QString& path, QString& error)
+{
+    if (file.isOpen())
+        file.close();
+    const QByteArray name = QFile::encodeName(path);
+    // A look before opening keeps devices from being opened at all; the check that counts is
+    // the one on the opened descriptor below, as the path may change in between.
+    struct stat st {};
+    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = notRegular(path, st.st_mode);
+        return false;
+    }
+    // Non-blocking: opening a named pipe would otherwise wait for a writer for good.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = QStringLiteral("The sound file %1 could not be opened: %2")
+                    .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (::fstat(fd, &st) != 0) {
+        error = QStringLiteral("The sound file %1 could not be examined: %2")
+                    .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = notRegular(path, st.st_mode);
+        ::close(fd);
+        return false;
+    }
+    // A regular file never blocks; reads go on in the ordinary mode.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        error = QStringLiteral("The sound file %1 could not be opened: %2").arg(path, file.errorString());
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
 
 bool ReadLayout(QIODevice& file, WavLayout& layout, QString& error)
 {
     layout = WavLayout();
     const qint64 fileSize = file.size();
-    char head[12];
-    if (!file.seek(0) || !readExactly(file, head, 12) || std::memcmp(head, "RIFF", 4) != 0
-        || std::memcmp(head + 8, "WAVE", 4) != 0) {
+    HeadReader head(file);
+    char riffHead[12];
+    if (!head.Read(0, riffHead, 12) || std::memcmp(riffHead, "RIFF", 4) != 0
+        || std::memcmp(riffHead + 8, "WAVE", 4) != 0) {
         error = QStringLiteral("The file is not a wave file (no RIFF/WAVE header).");
         return false;
     }
     WavHeader& h = layout.header;
-    h.riff_size = qFromLittleEndian<uint32_t>(head + 4);
+    h.riff_size = qFromLittleEndian<uint32_t>(riffHead + 4);
 
     bool haveFormat = false;
     uint16_t subFormat = 0;
     qint64 pos = 12;
-    for (;;) {
+    for (int chunksBeforeData = 0;; ++chunksBeforeData) {
         char chunk[8];
-        if (!file.seek(pos) || !readExactly(file, chunk, 8)) {
+        if (!head.Read(pos, chunk, 8)) {
             error = haveFormat ? QStringLiteral("The wave file holds no sound data (no data chunk).")
                                : QStringLiteral("The wave file has no format chunk.");
+            return false;
+        }
+        if (chunksBeforeData == kMaxChunksBeforeData && std::memcmp(chunk, "data", 4) != 0) {
+            error = QStringLiteral("The wave file holds more than %1 chunks before its sound data; "
+                                   "it is taken as broken and not read.")
+                        .arg(kMaxChunksBeforeData);
             return false;
         }
         const uint32_t size = qFromLittleEndian<uint32_t>(chunk + 4);
@@ -95,7 +201,7 @@ bool ReadLayout(QIODevice& file, WavLayout& layout, QString& error)
             }
             char f[40] = {};
             const qint64 want = std::min<qint64>(size, 40);
-            if (!readExactly(file, f, want)) {
+            if (!head.Read(body, f, want)) {
                 error = QStringLiteral("The wave file's format chunk is cut short.");
                 return false;
             }
@@ -152,10 +258,9 @@ bool ReadLayout(QIODevice& file, WavLayout& layout, QString& error)
                     .arg(h.channels);
         return false;
     }
-    if (h.sample_rate == 0) {
-        error = QStringLiteral("The wave file declares a sample rate of 0.");
+    error = SampleRateProblem(h.sample_rate);
+    if (!error.isEmpty())
         return false;
-    }
     // Keep only whole sample frames.
     const qint64 frameBytes = 2 * static_cast<qint64>(h.channels);
     const qint64 bytes = (layout.data_end - layout.data_start) / frameBytes * frameBytes;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class QFile;
 class QIODevice;
 
 // A canonical 44-byte WAVE header (all numbers little-endian in the file).
@@ -40,10 +41,31 @@ namespace wavformat {
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 
+// The sample rates a sound may declare, in Hz. Outside them a header is taken as broken: the
+// analysis would run on a nonsensical time and frequency scale.
+constexpr uint32_t kMinSampleRate = 1000;
+constexpr uint32_t kMaxSampleRate = 384000;
+// At most this many chunks may stand before the data chunk (real files hold a handful); a file
+// with more is refused rather than walked for minutes.
+constexpr int kMaxChunksBeforeData = 10000;
+
+// A message naming the rate when it lies outside kMinSampleRate .. kMaxSampleRate; empty when
+// the rate can be read.
+QString SampleRateProblem(double rate);
+
+// Opens path for reading without ever blocking: only a regular file (a symbolic link to one
+// included) is opened; a named pipe, a device, a socket or a folder is refused with a message
+// naming what it is. The check is made on the opened descriptor, so a file swapped for a pipe
+// after a listing cannot stall the caller. The file is opened on its descriptor, so its
+// fileName() stays empty. False with a message in error when not opened.
+bool OpenRegularFile(QFile& file, const QString& path, QString& error);
+
 // Walks the RIFF chunks of a WAVE file: "fmt " must come before "data", other chunks (LIST,
 // fact, bext, ...) are skipped wherever they stand, and the samples end where the data chunk ends
-// (or where the file ends, when it was cut short). Accepts 16-bit PCM with one or two channels
-// (format tag 1, or the extensible tag with the PCM sub-format). Anything else is refused with
+// (or where the file ends, when it was cut short). The chunk headers are read through one buffer,
+// and a file with more than kMaxChunksBeforeData chunks before its data is refused. Accepts
+// 16-bit PCM with one or two channels (format tag 1, or the extensible tag with the PCM
+// sub-format) at a rate from kMinSampleRate to kMaxSampleRate. Anything else is refused with
 // a message for the user in error.
 bool ReadLayout(QIODevice& file, WavLayout& layout, QString& error);
 

@@ -7,7 +7,6 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -61,6 +60,7 @@ void CWavIterator::CloseFile()
 {
     if (file_.isOpen())
         file_.close();
+    open_path_.clear();
     for (const QString& scratch : std::as_const(scratch_files_))
         QFile::remove(scratch);
     scratch_files_.clear();
@@ -111,15 +111,15 @@ int CWavIterator::OpenFile(const QString& path, int stereoChannel)
 {
     if (path.isEmpty())
         return Fail(QStringLiteral("No sound file was given."));
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return Fail(QStringLiteral("The sound file %1 could not be opened: %2").arg(path, file_.errorString()));
+    QString error;
+    if (!wavformat::OpenRegularFile(file_, path, error))
+        return Fail(error);
+    open_path_ = path;
     is_lvd_ = QFileInfo(path).suffix().compare(QLatin1String("lvd"), Qt::CaseInsensitive) == 0;
     if (is_lvd_)
         return OpenLvd(path);
 
     WavLayout layout;
-    QString error;
     if (!wavformat::ReadLayout(file_, layout, error))
         return Fail(QStringLiteral("%1 (%2)").arg(error, path));
     header_ = layout.header;
@@ -139,8 +139,9 @@ int CWavIterator::OpenLvd(const QString& path)
     for (int i = 0; i < 4; ++i)
         lvd_header_[i] = bigEndianDouble(head + 8 * i);
     const double rate = lvd_header_[0];
-    if (!std::isfinite(rate) || rate < 1.0 || rate > 2147483647.0)
-        return Fail(QStringLiteral("The .lvd file %1 declares an invalid sample rate.").arg(path));
+    const QString rateProblem = wavformat::SampleRateProblem(rate);
+    if (!rateProblem.isEmpty())
+        return Fail(QStringLiteral("%1 (%2)").arg(rateProblem, path));
 
     data_start_ = 32;
     data_end_ = data_start_ + (file_.size() - data_start_) / 2 * 2;

@@ -37,6 +37,8 @@ public:
     // platform::mapPath); a filter is attached after opening. stereoChannel picks
     // the channel of a two-channel file: 0 left, 1 right, any other value the channel with the
     // larger mean magnitude (a tie goes to the right channel).
+    // Only a regular file is opened (a named pipe or a device is refused without waiting on it),
+    // and only a sound of 1000 to 384000 Hz is read.
     // Answers 0 for a one-channel wave file or a .lvd file, 1 when a stereo file was split and the
     // chosen channel opened, kOpenFailed (-1971) on any failure; ErrorText() then says why and the
     // reader is left closed.
@@ -66,7 +68,7 @@ public:
     // The .lvd header values (rate, decimation factor and two values carried over).
     const double* LvdHeader() const { return lvd_header_; }
     // The file being read (a scratch file after a split or a decimation).
-    QString OpenPath() const { return file_.fileName(); }
+    const QString& OpenPath() const { return open_path_; }
     // Which channel of a stereo file is being read: 0 left, 1 right, -1 when the file was not split.
     int ChosenChannel() const { return chosen_channel_; }
     // Why the last Open failed, in words for the user.
@@ -90,6 +92,7 @@ private:
     double lvd_header_[4] = {0, 0, 0, 0};
     bool is_lvd_ = false;
     QFile file_;
+    QString open_path_;
     int block_size_ = 4096;
     int64_t sample_count_ = 0;
     std::vector<int16_t> block_;

@@ -14,11 +14,8 @@ bool CWavFileSplitter::OpenStereoSource(const QString& path)
 {
     Close();
     error_.clear();
-    source_.setFileName(path);
-    if (!source_.open(QIODevice::ReadOnly)) {
-        error_ = QStringLiteral("The sound file could not be opened: %1").arg(source_.errorString());
+    if (!wavformat::OpenRegularFile(source_, path, error_))
         return false;
-    }
     if (!wavformat::ReadLayout(source_, layout_, error_)) {
         source_.close();
         return false;

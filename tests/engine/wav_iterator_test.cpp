@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace wavtest;
@@ -271,6 +273,12 @@ TEST_F(WavIteratorTest, SplitFilesArePrivateToEachReaderAndRemovedAtClose)
     EXPECT_NE(a->OpenPath(), b.OpenPath());
     EXPECT_TRUE(a->OpenPath().startsWith(home_->path() + "/tmp/"));
     EXPECT_EQ(scratchFiles().size(), 2);
+    // Readable and writable by their owner only.
+    for (const QString& scratch : {a->OpenPath(), b.OpenPath()}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(scratch).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << scratch.toStdString();
+    }
     EXPECT_EQ(readAll(*a), asFloats(left));
     EXPECT_EQ(readAll(b), asFloats(right));
 
@@ -350,6 +358,128 @@ TEST_F(WavIteratorTest, BrokenLvdFilesAreRefused)
     CWavIterator reader;
     EXPECT_EQ(reader.Open(file("empty.lvd", lvd(44100, 1, {}))), 0);
     EXPECT_EQ(reader.SampleCount(), 0);
+}
+
+TEST_F(WavIteratorTest, OnlyRegularFilesAreOpened)
+{
+    // A named pipe would block an ordinary open until some writer came; it, a folder and a
+    // device are refused at once with what they are. A link to a sound file is read as usual.
+    const std::vector<int16_t> s = testSignal(300);
+    const QString song = file("song.wav", monoWave(s));
+    const QString pipe = dir_.filePath("pipe.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString lvdPipe = dir_.filePath("pipe.lvd");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(lvdPipe).constData(), 0600), 0);
+    const QString linkToPipe = dir_.filePath("link_to_pipe.wav");
+    ASSERT_TRUE(QFile::link(pipe, linkToPipe));
+    const QString folder = dir_.filePath("folder.wav");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString linkToSong = dir_.filePath("link_to_song.wav");
+    ASSERT_TRUE(QFile::link(song, linkToSong));
+    const struct {
+        QString path;
+        const char* kind;  // nullptr: opened
+    } cases[] = {
+        {pipe, "a named pipe"},   {lvdPipe, "a named pipe"}, {linkToPipe, "a named pipe"},
+        {folder, "a folder"},     {"/dev/null", "a device"}, {linkToSong, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        for (int choice : {int(CWavIterator::UseLeft), int(CWavIterator::UseRight)}) {
+            CWavIterator reader;
+            if (!c.kind) {
+                ASSERT_EQ(reader.Open(c.path, choice), 0) << reader.ErrorText().toStdString();
+                EXPECT_EQ(readAll(reader), asFloats(s));
+                continue;
+            }
+            EXPECT_EQ(reader.Open(c.path, choice), CWavIterator::kOpenFailed);
+            EXPECT_FALSE(reader.IsOpen());
+            const QString why = reader.ErrorText();
+            EXPECT_TRUE(why.contains("not a regular file")) << why.toStdString();
+            EXPECT_TRUE(why.contains(c.kind)) << why.toStdString();
+            EXPECT_TRUE(why.contains(c.path)) << why.toStdString();
+        }
+    }
+    EXPECT_TRUE(scratchFiles().isEmpty());
+}
+
+TEST_F(WavIteratorTest, ChunksBeforeTheDataAreLimited)
+{
+    // At most 10000 chunks may stand before the data: the format chunk and 9999 others still
+    // open (their headers straddle the reader's buffer), one more is refused, and so is a
+    // crafted file of a million empty chunks.
+    const std::vector<int16_t> s = testSignal(2000);
+    const QByteArray fmt = chunk("fmt ", fmtBody(1, 1, 32000, 16));
+    const QByteArray data = chunk("data", pcm16(s));
+    auto empties = [](int n) {
+        QByteArray one = chunk("junk", QByteArray());
+        return one.repeated(n);
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool opens;
+    } cases[] = {
+        {"10000 before data", riff(fmt + empties(9999) + data), true},
+        {"10001 before data", riff(fmt + empties(10000) + data), false},
+        {"a million before data", riff(fmt + empties(1000000) + data), false},
+        {"a million before the format", riff(empties(1000000) + fmt + data), false},
+        {"a large chunk past the buffer", riff(fmt + chunk("LIST", QByteArray(200000, 'L')) + empties(5) + data), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWavIterator reader;
+        const int result = reader.Open(file(QString::fromLatin1(c.name).replace(' ', '_') + ".wav", c.bytes));
+        if (c.opens) {
+            ASSERT_EQ(result, 0) << reader.ErrorText().toStdString();
+            EXPECT_EQ(readAll(reader), asFloats(s));
+        } else {
+            EXPECT_EQ(result, CWavIterator::kOpenFailed);
+            EXPECT_TRUE(reader.ErrorText().contains("more than 10000 chunks")) << reader.ErrorText().toStdString();
+        }
+    }
+}
+
+TEST_F(WavIteratorTest, SampleRatesOutsideTheReadableRangeAreRefused)
+{
+    const std::vector<int16_t> s = testSignal(500);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        uint32_t rate;   // 0: refused
+        const char* says;
+    } cases[] = {
+        {"w1.wav", monoWave(s, 1), 0, "1 Hz"},
+        {"w999.wav", monoWave(s, 999), 0, "999 Hz"},
+        {"w1000.wav", monoWave(s, 1000), 1000, nullptr},
+        {"w384000.wav", monoWave(s, 384000), 384000, nullptr},
+        {"w384001.wav", monoWave(s, 384001), 0, "384001 Hz"},
+        {"wmax.wav", monoWave(s, 4294967295u), 0, "4294967295 Hz"},
+        {"stereo1.wav", stereoWave(s, s, 1), 0, "1 Hz"},
+        {"l1.lvd", lvd(1, 1, s), 0, "1 Hz"},
+        {"l999.lvd", lvd(999.9, 1, s), 0, "999.9 Hz"},
+        {"l1000.lvd", lvd(1000, 1, s), 1000, nullptr},
+        {"l384000.lvd", lvd(384000, 1, s), 384000, nullptr},
+        {"l384001.lvd", lvd(384001, 1, s), 0, "384001 Hz"},
+        {"l2e9.lvd", lvd(2e9, 1, s), 0, "2000000000 Hz"},
+        {"l2e9_decimated.lvd", lvd(2e9, 4, s), 0, "2000000000 Hz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWavIterator reader;
+        const int result = reader.Open(file(c.name, c.bytes));
+        if (c.rate) {
+            ASSERT_EQ(result, 0) << reader.ErrorText().toStdString();
+            EXPECT_EQ(reader.SampleRate(), c.rate);
+            EXPECT_EQ(readAll(reader), asFloats(s));
+        } else {
+            EXPECT_EQ(result, CWavIterator::kOpenFailed);
+            const QString why = reader.ErrorText();
+            EXPECT_TRUE(why.contains(QLatin1String(c.says)) && why.contains("from 1000 to 384000 Hz"))
+                << why.toStdString();
+        }
+    }
+    EXPECT_TRUE(scratchFiles().isEmpty());
 }
 
 TEST_F(WavIteratorTest, FixedFolderPathsAreMappedToTheDataRoot)
