@@ -26,7 +26,7 @@ TpreviewSound::TpreviewSound(QWidget* parent) : QWidget(parent)
     connect(Button1, &QPushButton::clicked, this, &TpreviewSound::Button1Click);
 
     // The engine has no sound yet: this open fails and reads nothing.
-    reader.Open(calc.sound_path);
+    reader.Open(calc.sound_path, option ? option->channel.itemIndex() : CWavIterator::UseLeft);
 }
 
 TpreviewSound::~TpreviewSound() = default;

@@ -73,7 +73,8 @@ void Tbatch::AnalyzeBatchFile(const QString& path)
     QElapsedTimer clock;
     clock.start();
     CWavIterator& reader = channel_readers[0];
-    if (reader.Open(path) == CWavIterator::kOpenFailed) {
+    // A stereo file is read on the channel the Options window chose.
+    if (reader.Open(path, o.channel.itemIndex()) == CWavIterator::kOpenFailed) {
         // A file that cannot be read is passed over and listed with the reason.
         tally.Skip(path, reader.ErrorText());
         ShowSkipped();
