@@ -2,6 +2,7 @@
 // channel's windows, the slave channels, the whole-file passes and the images.
 #include "engine/feature_calc.h"
 
+#include "engine/frame_clock.h"
 #include "engine/option.h"
 #include "engine/wav_iterator.h"
 
@@ -78,8 +79,8 @@ int run(CKX_FeatureCalc& calc, CWavIterator* const* readers, int slaves, const R
         calc.ClearWindowInput();
         position -= back;
         // An advance of 44 samples moves one sample further every tenth frame: 44.1 on average.
-        if (advance == 44) {
-            if (extra == 9) {
+        if (advance == frame_clock::kCorrectedAdvance) {
+            if (extra == frame_clock::kCorrectionPeriod - 1) {
                 position += 1;
                 calc.AdvanceSlaves(1);
                 extra = 0;

@@ -2,6 +2,7 @@
 // syllable accumulators, and the whole-file passes that follow the last frame.
 #include "engine/feature_calc.h"
 
+#include "engine/frame_clock.h"
 #include "engine/option.h"
 #include "engine/tapers.h"
 
@@ -199,6 +200,7 @@ bool CKX_FeatureCalc::BeginRun(float sample_rate, int samples, int slaves, int c
 
     frame = 0;
     run_advance = static_cast<int>(option->advance_window);
+    ms_per_frame = frame_clock::SpacingMs(run_advance, sample_rate);
     if (run_advance < 1 || samples < run_advance || !plan_a.Valid() || !plan_b.Valid() ||
         !plan_cepstrum.Valid())
         return false;

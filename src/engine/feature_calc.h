@@ -39,7 +39,8 @@ public:
     static int MaxFrames(int samples, int window, float advance);
 
     // Prepares the engine for a file: releases the previous file's data, resets every per-run
-    // value, sets sampling_rate and bin_width of the parameter block, takes the tapers, and
+    // value, sets ms_per_frame (the file's own frame spacing) and sampling_rate and bin_width of
+    // the parameter block, takes the tapers, and
     // allocates the per-frame arrays, rows and slave records for `capacity` frames (frame
     // numbers 1 .. capacity - 1) but at least samples / advance entries. False (nothing
     // allocated) when the file holds fewer samples than one advance or a transform is missing.
@@ -198,6 +199,10 @@ public:
     int syllable_number = 0;
     int longest_bout_end = 0;
     int frames = 0;
+    // Milliseconds between two frames of the file of the last run: the run's mean advance in
+    // samples over the file's own sample rate (re-segmentation takes it from the rows' times).
+    // Every time of a frame is its number times this; 0 before the first run.
+    double ms_per_frame = 0;
     int slave_count = 0;
     QString sound_path;
     QString channel_files[11];

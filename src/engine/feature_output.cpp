@@ -116,7 +116,7 @@ void CKX_FeatureCalc::SaveSoundFiles(int channel)
 void CKX_FeatureCalc::SaveSyllableRow()
 {
     const Toption& o = *option;
-    const double ms = o.advanceTb;
+    const double ms = ms_per_frame;
     const Features& r = syllable;
     const double values[34] = {
         r.start_on * ms,
@@ -182,8 +182,8 @@ bool CKX_FeatureCalc::WriteRawFeatures(bool may_delete_rejected)
     FileTransaction transaction;
     file_index =
         DataForm->InsertFileRow(o.bird_ID, sound_path, o.serial_number, o.bird_age, o.channel_index);
-    int32_t t = raw_export::StartTime(o.ms_of_day, raw_time);
-    const int step = raw_export::TimeStep(o.advance_window, o.sampling_rate);
+    const int32_t start = raw_export::StartTime(o.ms_of_day, raw_time);
+    int32_t t = start;
     std::string text;
     int written = 0;
     if (slave_count <= raw_export::kMaxSlaves) {
@@ -191,7 +191,7 @@ bool CKX_FeatureCalc::WriteRawFeatures(bool may_delete_rejected)
         text.reserve(static_cast<size_t>(std::max(frame, 0)) * (80 + 40 * k));
         double v[raw_export::kFrameValues + raw_export::kMaxSlaves * raw_export::kSlaveValues];
         for (int i = 1; i <= frame; ++i) {
-            t += step;
+            t = raw_export::FrameTime(start, i, ms_per_frame, t);
             v[0] = valueAt(amplitude, i);
             v[1] = valueAt(mean_frequency_amp, i);
             v[2] = valueAt(pitch, i);
@@ -276,7 +276,7 @@ void CKX_FeatureCalc::EndOfFile(int channel)
     if (c >= 1 && c <= 8) {
         for (int i = 0; i < n; ++i) {
             const Features& r = syllables[static_cast<size_t>(i)];
-            const double d = r.duration * o.advanceTb;
+            const double d = r.duration * ms_per_frame;
             const double fm = r.mean_FM * 0.1;
             int* tally = o.syllable_tally[c];
             if (d < 100) {

@@ -2,6 +2,7 @@
 // controls. Time stamps and feature scales have files of their own.
 #include "engine/option.h"
 
+#include "engine/frame_clock.h"
 #include "engine/tapers.h"
 
 #include "frame/dataform.h"
@@ -291,7 +292,7 @@ void Toption::advanceChange()
 {
     const int pos = advance.position();
     advance_window = static_cast<float>(pos);
-    advanceTb = pos * 1000.0 / static_cast<double>(sampling_rate);
+    advanceTb = frame_clock::SpacingMs(pos, sampling_rate);
     WriteSettingRows(QStringLiteral("advance_window"), pos, {1, 2});
 }
 

@@ -137,7 +137,7 @@ public:
     OptTrackBar frequency_range{1, 3, 2};
     OptTrackBar contour_biasTB{1, 200, 10};
     OptTrackBar contour_thresh{-100, 100, 12};
-    double advanceTb = 1.0;  // ms per frame
+    double advanceTb = 1.0;  // ms per frame at sampling_rate (the real mean frame spacing)
     double windowTB = 409 / 44.1;
     double spectrum_rangeN = 130 * 86;
     double frequency_range_val = 44100.0 / 4;

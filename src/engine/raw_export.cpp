@@ -15,12 +15,16 @@
 
 namespace raw_export {
 
-int TimeStep(float advance_window, float sampling_rate)
+int32_t FrameTime(int32_t start, int i, double ms_per_frame, int32_t previous)
 {
-    const double step = advance_window / (sampling_rate * 0.0001) + 0.5;
-    if (!(step >= 1))  // also a rate of 0 or a value that is not a number
-        return std::isinf(step) && step > 0 ? 100 : 1;
-    return static_cast<int>(std::min(step, 100.0));
+    double offset = std::round(i * ms_per_frame * 10.0);
+    if (!(offset >= 0))  // also a spacing that is not a number
+        offset = 0;
+    const int64_t t = static_cast<int64_t>(start)
+                      + static_cast<int64_t>(std::min(offset, static_cast<double>(INT32_MAX)));
+    const int64_t after = static_cast<int64_t>(previous) + 1;
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(std::max(t, after), INT32_MIN, INT32_MAX));
 }
 
 int32_t StartTime(int ms_of_day, int32_t raw_time)

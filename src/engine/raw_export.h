@@ -15,8 +15,10 @@ constexpr int kFrameValues = 12;
 constexpr int kSlaveValues = 5;
 constexpr int kMaxSlaves = 5;
 
-// The frame advance in tenths of a millisecond, rounded and held at 1 .. 100.
-int TimeStep(float advance_window, float sampling_rate);
+// The time of frame i (1, 2, ...) of a file in tenths of a millisecond: the time before its
+// first frame (start) plus i frame spacings of ms_per_frame, rounded, and at least one unit after
+// the frame before it (previous), so that no two rows of a file share a time.
+int32_t FrameTime(int32_t start, int i, double ms_per_frame, int32_t previous);
 
 // The time of the frame before a file's first row, in tenths of a millisecond since midnight:
 // the file's own start, or the previous file's last row (raw_time) when the file starts less

@@ -23,6 +23,13 @@ int DayFromTableName(const QString& name)
     return ok ? v : 0;
 }
 
+double FrameSpacingMs(long long first_time, long long last_time, int rows)
+{
+    if (rows < 2 || last_time <= first_time)
+        return 0;
+    return static_cast<double>(last_time - first_time) / (rows - 1) / 10.0;
+}
+
 void DayAndMonth(double serial_number, bool day_is_age, int reference_date, int& day, int& month)
 {
     const double whole = std::isfinite(serial_number) ? std::floor(serial_number) : 0.0;

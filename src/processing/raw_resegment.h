@@ -16,6 +16,11 @@ int ChunkRows(int total, int done, bool& last);
 // there is none or it is no whole number: "raw_39" gives 39, "raw_bird1_6_18_2007" gives 0.
 int DayFromTableName(const QString& name);
 
+// Milliseconds between the frames of one sound file's raw-feature rows, from the rows' own
+// times (tenths of a millisecond): the span from its first to its last row over the rows - 1
+// steps between them; 0 with fewer than two rows or times that do not increase.
+double FrameSpacingMs(long long first_time, long long last_time, int rows);
+
 // Day and month of the syllable rows of a recording with this serial number (whole days since
 // 30 December 1899). With day_is_age the day is the age in days counted from reference_date (a
 // day count too), held within the field's range -128..127, and the month is -1; otherwise they

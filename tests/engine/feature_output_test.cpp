@@ -208,7 +208,7 @@ TEST_F(OutputTest, KeptNamesSlaveColumnsAndNoMove)
 TEST_F(OutputTest, SyllableRowsAreWrittenInTableUnits)
 {
     CKX_FeatureCalc calc;
-    option->advanceTb = 2.0;  // ms per frame
+    calc.ms_per_frame = 2.0;  // the frame spacing of the file the syllable came from
     Features& r = calc.syllable;
     r.bird_ID = QStringLiteral("r7");
     r.serial_number = 39154.5;
@@ -298,7 +298,6 @@ TEST_F(OutputTest, LiveChannelsCountSyllablesByKind)
     option->save_raw_features = false;
     option->save_syllables = false;
     option->move_sound_files = false;
-    option->advanceTb = 1.0;
     option->live_channel = 3;
     struct Case {
         int16_t duration, mean_FM, mean_pitch;
@@ -313,6 +312,7 @@ TEST_F(OutputTest, LiveChannelsCountSyllablesByKind)
         SCOPED_TRACE(testing::Message() << c.duration << " / " << c.mean_FM << " / " << c.mean_pitch);
         std::memset(option->syllable_tally, 0, sizeof option->syllable_tally);
         CKX_FeatureCalc calc;
+        calc.ms_per_frame = 1.0;
         Features r;
         r.duration = c.duration;
         r.mean_FM = c.mean_FM;

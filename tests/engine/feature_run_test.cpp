@@ -159,8 +159,10 @@ TEST_F(FileRuns, ARecordedSongGivesItsSyllables)
         EXPECT_EQ(option->error_code_text, "0");
         EXPECT_GE(calc.syllable_number, count * 3 / 4);
         EXPECT_LE(calc.syllable_number, count * 3 / 2);
+        // Frames of 44 samples lie 44.1 samples apart on average, at the file's own rate.
+        const double msPerFrame = calc.ms_per_frame;
+        EXPECT_DOUBLE_EQ(msPerFrame, 44.1 / rate * 1000);
         // Most syllables found lie on an annotated one (times of frame centres).
-        const double msPerFrame = 44.1 / rate * 1000;
         const double centre = option->FFT_window / 2.0 / rate * 1000;
         int matched = 0;
         for (const Features& s : calc.syllables) {

@@ -174,7 +174,8 @@ TEST_F(OptionsWindowTest, CaptionContinuityRunsTheAdvanceHandler)
     QMouseEvent press(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(caption, &press);
-    EXPECT_DOUBLE_EQ(option->advanceTb, 44 * 1000.0 / 22050);
+    // Frames of 44 samples lie 44.1 samples apart on average: 2 ms at 22.05 kHz.
+    EXPECT_DOUBLE_EQ(option->advanceTb, 44.1 * 1000.0 / 22050);
     EXPECT_EQ(setting(2, "advance_window"), "44");
 }
 

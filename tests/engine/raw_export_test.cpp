@@ -1,5 +1,6 @@
 // Raw-feature lines: their exact text, the time of their first frame, and the bulk load into a
 // raw-feature table (real server).
+#include "engine/frame_clock.h"
 #include "engine/raw_export.h"
 #include "frame/dataform.h"
 #include "platform/paths.h"
@@ -72,17 +73,38 @@ TEST(RawLines, ValuesAreRoundedAndHeldAtTheColumnRange)
     EXPECT_EQ(tabs + 1, 39);
 }
 
-TEST(RawLines, TimeStepIsTheAdvanceInTenthsOfAMillisecond)
+TEST(RawLines, FrameTimeIsTheFrameNumberTimesTheFilesOwnSpacing)
 {
+    // An advance of 44 samples is 44.1 on average: 1 ms at 44.1 kHz, 1.378125 ms at 32 kHz.
     struct Case {
-        float advance, rate;
-        int step;
-    } cases[] = {{44, 44100, 10},  {44, 1000000, 1}, {4410, 4410, 100}, {220, 22050, 100},
-                 {45, 44100, 10},  {88, 44100, 20},  {32, 32000, 10},   {44, 0, 100},
-                 {0, 44100, 1},    {1, 44100, 1}};
-    for (const Case& c : cases)
-        EXPECT_EQ(raw_export::TimeStep(c.advance, c.rate), c.step)
+        float advance;
+        double rate, ms;
+    } spacings[] = {{44, 44100, 1.0},           {44, 32000, 1.378125},  {44.9f, 32000, 1.378125},
+                    {45, 44100, 45 / 44.1},     {441, 44100, 10.0},     {32, 32000, 1.0},
+                    {44, 0, 0},                 {0, 44100, 0}};
+    for (const Case& c : spacings)
+        EXPECT_DOUBLE_EQ(frame_clock::SpacingMs(c.advance, c.rate), c.ms)
             << c.advance << " samples at " << c.rate << " Hz";
+
+    // Frame i of a file lies i spacings after its start, in tenths of a millisecond, however
+    // long the file: 9 s at 32 kHz end near 9 s (a step rounded to 1.4 ms ended 1.6% late).
+    const int32_t start = 367200000;
+    for (double rate : {44100.0, 32000.0}) {
+        SCOPED_TRACE(rate);
+        const double ms = frame_clock::SpacingMs(44, rate);
+        int32_t t = start;
+        for (int i = 1; i <= 9000; ++i) {
+            t = raw_export::FrameTime(start, i, ms, t);
+            // The nearest tenth of a millisecond.
+            ASSERT_LE(std::abs(t - start - i * 441000.0 / rate), 0.5 + 1e-9) << i;
+        }
+    }
+    EXPECT_EQ(raw_export::FrameTime(start, 6578, frame_clock::SpacingMs(44, 32000), 0),
+              start + 90653);
+    // Rows of a file never share a time, even when frames lie less than 0.1 ms apart.
+    EXPECT_EQ(raw_export::FrameTime(100, 1, 0.044, 100), 101);
+    EXPECT_EQ(raw_export::FrameTime(100, 2, 0.044, 101), 102);
+    EXPECT_EQ(raw_export::FrameTime(100, 30, 0.044, 129), 130);
 }
 
 TEST(RawLines, AFileContinuesAfterTheRowsOfTheFileBeforeWhenItOverlapsThem)

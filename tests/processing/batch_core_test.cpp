@@ -159,6 +159,23 @@ TEST(RawResegment, DayFromTableName)
     EXPECT_EQ(rawresegment::DayFromTableName("r_12"), 12);
 }
 
+TEST(RawResegment, FrameSpacingFromTheRowsTimes)
+{
+    struct Case {
+        long long first, last;
+        int rows;
+        double ms;
+    } cases[] = {
+        {10, 30, 3, 1.0},                    // rows 1 ms apart (44.1 kHz)
+        {367200014, 367290653, 6578, 1.378125},  // 9065 ms of a 32 kHz file, rows rounded
+        {50, 50, 1, 0},                      // one row: no spacing
+        {50, 40, 2, 0},                      // times that do not increase
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(rawresegment::FrameSpacingMs(c.first, c.last, c.rows), c.ms, 1e-4)
+            << c.first << ".." << c.last << " / " << c.rows;
+}
+
 TEST(RawResegment, DayAndMonthOfARecording)
 {
     // 39251 is 18 June 2007.

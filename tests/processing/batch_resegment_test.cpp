@@ -159,8 +159,8 @@ TEST_F(ChunkedResegmentTest, RowsReadInChunksOfAtMost50000)
     EXPECT_EQ(w->counter->text(), "1201");
     // One frame numbering per file, across the chunks: a syllable every 100 frames, from the
     // file's first row on (a syllable starts at its second frame; times are in ms); ages from
-    // the reference date.
-    const double ms = option->advanceTb;
+    // the reference date. The rows lie 10 units (1 ms) apart: the file's frame spacing.
+    const double ms = 1.0;
     int k = 0;
     for (const auto& s : rows) {
         if (s.file == "f1.wav") {

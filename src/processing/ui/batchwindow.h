@@ -91,6 +91,8 @@ public:
         int current_file_index = 0;
         int previous_file_index = -1;
         bool table_done = false;
+        // Times of the current file's first and last rows read (tenths of a millisecond).
+        long long first_time = 0, last_time = 0;
     } raw_scan;
     void ResetRawScanState() { raw_scan = RawScanState(); }
 

@@ -110,7 +110,10 @@ void Tbatch::AnalyzeBatchFile(const QString& path)
         rec1->setStyleSheet(QStringLiteral("color: green;"));
         rec1->setText(QStringLiteral("Rejected"));
     }
-    const double ms = o.advanceTb;
+    // Times of this file's frames go by its own frame spacing.
+    const double ms = feature_calc.ms_per_frame;
+    if (ms > 0)
+        advanceTb->setValue(ms);
     analysis_summary->setItem(1, 5, new QTableWidgetItem(QString::number(feature_calc.max_syll_dur * ms)));
     analysis_summary->setItem(1, 6, new QTableWidgetItem(QString::number(feature_calc.max_bout_dur * ms)));
     analysis_summary->setItem(1, 4, new QTableWidgetItem(QString::number(feature_calc.syllable_number)));

@@ -359,6 +359,10 @@ void Tbatch::StartRawFile()
 void Tbatch::FinishRawFile()
 {
     CKX_FeatureCalc& e = feature_calc;
+    // The file's syllables are timed by its own frame spacing, as its rows' times show it.
+    const double spacing = rawresegment::FrameSpacingMs(raw_scan.first_time, raw_scan.last_time,
+                                                        raw_scan.row_in_file - 1);
+    e.ms_per_frame = spacing > 0 ? spacing : option->advanceTb;
     // A syllable still open where the file's rows end is closed, as a pause would close it.
     if (e.syllable_frames > option->min_syllable_dur)
         e.EndSyllable();
@@ -424,6 +428,7 @@ void Tbatch::ProcessRawTableChunk()
             if (raw_scan.previous_file_index != -1)
                 FinishRawFile();
             raw_scan.row_in_file = 1;
+            raw_scan.first_time = d.MyQuery1.field(0).asInteger();
             o.sound_file[0] = d.FileNameByIndex(d.file_table_name, index);
             const double serial = d.FileAgeByIndex(d.file_table_name, index);
             int day = 0, month = 0;
@@ -432,6 +437,7 @@ void Tbatch::ProcessRawTableChunk()
             e.syllable.day = static_cast<int8_t>(day);
             e.syllable.month = static_cast<int8_t>(month);
         }
+        raw_scan.last_time = d.MyQuery1.field(0).asInteger();
         raw_scan.current_file_index = e.LoadFrameFromRow(r);
         e.SegmentFrame(raw_scan.row_in_file);
         ++raw_scan.row_in_file;

@@ -72,7 +72,10 @@ float Tbatch::AddRhythmColumn()
     const int size = RhythmLines::Bins(range);
     const std::vector<float> spectrum = LastRhythmSpectrum(
         range, std::max(rhythm_feature->itemIndex(), 0), std::max(rhythm_filter->itemIndex(), 0));
-    const double advance_ms = option ? option->advanceTb : 1.0;
+    // The spectrum is of the last file's curves: its frequencies follow that file's frames.
+    const double advance_ms = feature_calc.ms_per_frame > 0 ? feature_calc.ms_per_frame
+                              : option                      ? option->advanceTb
+                                                            : 1.0;
 
     QChart* chart = rhythm_chart->chart();
     chart->removeAllSeries();

@@ -2,6 +2,7 @@
 // folders and files, time stamps, saving criteria and output tables.
 #include "processing/ui/batchwindow.h"
 
+#include "engine/frame_clock.h"
 #include "engine/option.h"
 #include "engine/ui/numlabel.h"
 #include "engine/ui/radiogroup.h"
@@ -167,7 +168,7 @@ void Tbatch::advanceChange()
     if (!option)
         return;
     const int pos = advance->value();
-    advanceTb->setValue(pos * 1000.0 / static_cast<double>(option->sampling_rate));
+    advanceTb->setValue(frame_clock::SpacingMs(pos, option->sampling_rate));
     SetOptionSlider(option->advance, pos, [] { option->advanceChange(); });
     WriteRow1("advance_window", QString::number(pos));
 }
