@@ -14,6 +14,7 @@
 // computation allocates nothing.
 #include "engine/feature_image.h"
 #include "engine/features.h"
+#include "engine/sound_output.h"
 #include "engine/yin.h"
 #include "platform/fft.h"
 
@@ -93,8 +94,12 @@ public:
     void SaveSoundFiles(int channel);
     // The output file name of a channel (kept, or generated from `syllable`); also file_name.
     QString SoundFileName(int channel, const QString& input);
-    // Moves one sound file (stored paths) with the output stage's rules (sound_output.h).
+    // Moves one sound file (stored paths) with the output stage's rules (sound_output.h). A
+    // move that does not reach its target is added to move_problems.
     bool MoveSoundFile(const QString& source, const QString& target);
+    // The moves that did not reach their targets (the file rescued, or left where it was),
+    // oldest first, until the window that shows them to the user takes them.
+    std::vector<sound_output::MoveOutcome> move_problems;
     // Inserts `syllable` with file_name and comments into the syllable table.
     void SaveSyllableRow();
     // The file row and one raw-feature row per frame of the last run. False, with the

@@ -79,7 +79,12 @@ bool CKX_FeatureCalc::MoveSoundFile(const QString& source, const QString& target
 {
     if (source.isEmpty())
         return false;
-    return sound_output::MoveSoundFile(source, target, failure_series_start, failure_check_time);
+    sound_output::MoveReport report;
+    const bool moved = sound_output::MoveSoundFile(source, target, failure_series_start,
+                                                   failure_check_time, &report);
+    if (!moved)
+        move_problems.push_back({source, target, report});
+    return moved;
 }
 
 std::vector<std::pair<QString, QString>> CKX_FeatureCalc::PlanSoundFiles(int channel)

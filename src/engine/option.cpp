@@ -594,15 +594,21 @@ void Toption::age_or_dayClick()
 
 void Toption::testClick()
 {
-    if (!QDir(platform::mapPath(in_sound)).exists()
-        && !platform::ensureFolder(platform::mapPath(in_sound)))
-        ui::messageBox(QStringLiteral("input sound folder cannot be created: please go to 'input "
-                                      "setting' change folder names and click 'test'"),
+    // A folder that maps to no place here is named in the warning and never made.
+    auto test = [](const QString& folder, const QString& warning) {
+        const QString real = platform::mapPath(folder);
+        if (QDir(real).exists() && platform::mapsToLocalPath(folder))
+            return;
+        if (platform::ensureFolder(real))
+            return;
+        ui::messageBox(platform::mapsToLocalPath(folder)
+                           ? warning
+                           : warning + QStringLiteral("\n\n") + platform::unmappedPathText(folder),
                        QStringLiteral("Options and Settings"), ui::btnOk, ui::Icon::Warning);
-    if (!QDir(platform::mapPath(out_sound)).exists()
-        && !platform::ensureFolder(platform::mapPath(out_sound)))
-        ui::messageBox(QStringLiteral("output sound folder cannot be created: please go to "
-                                      "'input setting' change folder names and click 'test'"),
-                       QStringLiteral("Options and Settings"), ui::btnOk, ui::Icon::Warning);
+    };
+    test(in_sound, QStringLiteral("input sound folder cannot be created: please go to 'input "
+                                  "setting' change folder names and click 'test'"));
+    test(out_sound, QStringLiteral("output sound folder cannot be created: please go to 'input "
+                                   "setting' change folder names and click 'test'"));
     output_folder_sound[0] = QStringLiteral("c:\\BRX\\sounds\\");
 }

@@ -109,7 +109,7 @@ MoveReport MoveWithoutLoss(const QString& source, const QString& target,
 }
 
 bool MoveSoundFile(const QString& source, const QString& target, int& series_start,
-                   int& check_time)
+                   int& check_time, MoveReport* outcome)
 {
     Toption& o = *option;
     const QString from = platform::mapPath(source);
@@ -117,9 +117,13 @@ bool MoveSoundFile(const QString& source, const QString& target, int& series_sta
     if (o.no_overwrite && QFileInfo::exists(to)) {
         o.stop_processing = true;
         o.output_error_text = kTargetExistsText;
+        if (outcome)
+            *outcome = {MoveStatus::Kept, QString(), kTargetExistsText};
         return false;
     }
     const MoveReport report = MoveWithoutLoss(from, to, platform::mapPath(kRescueFolder));
+    if (outcome)
+        *outcome = report;
     if (report.status == MoveStatus::Moved)
         return true;
 

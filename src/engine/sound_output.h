@@ -57,6 +57,13 @@ struct MoveReport {
 MoveReport MoveWithoutLoss(const QString& source, const QString& target,
                            const QString& rescue_folder);
 
+// A move that did not reach its target, for the windows to show (paths in their stored form).
+struct MoveOutcome {
+    QString source;
+    QString target;
+    MoveReport report;
+};
+
 // The output stage's move of one sound file (paths in their stored form), with the reporting of
 // the parameter block:
 // - target exists and no_overwrite is set: stop_processing and kTargetExistsText; nothing moves;
@@ -64,9 +71,10 @@ MoveReport MoveWithoutLoss(const QString& source, const QString& target,
 //   processing, since the file would otherwise be analysed again);
 // - the halt rule: the problems_before_halt-th failure of a series that began less than 600 s
 //   earlier sets stop_processing and kProblemsSavingText; the count restarts after each check.
-// series_start and check_time are the caller's times of the failure series.
+// series_start and check_time are the caller's times of the failure series. outcome, when
+// given, receives how the move ended (Kept with kTargetExistsText when nothing moved).
 // True when the file reached its target.
 bool MoveSoundFile(const QString& source, const QString& target, int& series_start,
-                   int& check_time);
+                   int& check_time, MoveReport* outcome = nullptr);
 
 }  // namespace sound_output

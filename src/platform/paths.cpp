@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTemporaryFile>
 #include <stdexcept>
 
@@ -19,18 +20,48 @@ QString brxHome()
 
 QString mapPath(const QString& path)
 {
-    static const QRegularExpression fixed(
-        QStringLiteral("^[cC]:[\\\\/]+(brx|rescue)(?=$|[\\\\/])"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = fixed.match(path);
-    if (!m.hasMatch())
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[\\\\/]"));
+    if (!drive.match(path).hasMatch())
         return path;
-    QString rest = path.mid(m.capturedLength());
-    rest.replace('\\', '/');
-    QString base = brxHome();
-    if (m.captured(1).compare("rescue", Qt::CaseInsensitive) == 0)
-        base += "/rescue";
-    return base + rest;
+    static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
+    // The steps below the drive's root, resolved as Windows resolves them.
+    QStringList steps;
+    for (const QString& step : path.mid(3).split(separators, Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("."))
+            continue;
+        if (step == QLatin1String("..")) {
+            if (!steps.isEmpty())
+                steps.removeLast();
+            continue;
+        }
+        steps << step;
+    }
+    // The drive's own "brx" folder is the data root too; it and the rescue folder are known in
+    // any letter case, other steps keep theirs.
+    if (!steps.isEmpty() && steps.first().compare(QLatin1String("brx"), Qt::CaseInsensitive) == 0)
+        steps.removeFirst();
+    else if (!steps.isEmpty()
+             && steps.first().compare(QLatin1String("rescue"), Qt::CaseInsensitive) == 0)
+        steps.first() = QStringLiteral("rescue");
+    QString mapped = brxHome();
+    if (!steps.isEmpty())
+        mapped += (mapped.endsWith('/') ? QString() : QStringLiteral("/")) + steps.join('/');
+    const bool folder = path.endsWith('\\') || path.endsWith('/');
+    if (folder && !mapped.endsWith('/'))
+        mapped += '/';
+    return mapped;
+}
+
+bool mapsToLocalPath(const QString& path)
+{
+    return mapPath(path).startsWith('/');
+}
+
+QString unmappedPathText(const QString& path)
+{
+    return QStringLiteral("\"%1\" names no place on this computer: give a full path from \"/\", "
+                          "or a Windows path on a drive such as c:\\brx\\sounds\\.")
+        .arg(path);
 }
 
 QString scratchDir()
@@ -66,6 +97,8 @@ QString fileNameOf(const QString& path)
 
 bool ensureFolder(const QString& path)
 {
+    if (!path.startsWith('/'))
+        return false;
     return QDir().mkpath(path);
 }
 

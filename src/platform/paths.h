@@ -1,7 +1,8 @@
 #pragma once
-// The program's fixed Windows folders ("c:\brx\...", "c:\rescue\") live under one data root,
-// $BRX_HOME (default ~/brx). Texts stored in tables keep the form they were written in;
-// mapPath() turns them into real paths where a file is touched.
+// The program's Windows folders ("c:\brx\...", "c:\rescue\", a default such as
+// "c:\bird1\sound_data\") live under one data root, $BRX_HOME (default ~/brx). Texts stored in
+// tables keep the form they were written in; mapPath() turns them into real paths where a file
+// is touched, and a path that maps to no place here is refused, never made in the working folder.
 #include <QString>
 
 namespace platform {
@@ -9,10 +10,20 @@ namespace platform {
 // The data root without a trailing slash: $BRX_HOME, else ~/brx.
 QString brxHome();
 
-// "c:\brx\X" (any letter case, "\" or "/") becomes brxHome()/X, "c:\rescue\X" becomes
-// brxHome()/rescue/X; the rest of such a path has its backslashes turned into "/".
-// Any other path is returned unchanged.
+// A Windows path on a drive (any drive letter and letter case, "\" or "/" as separators) maps to
+// the data root: "c:\brx\X" becomes brxHome()/X, and any other "c:\X" becomes brxHome()/X as
+// well, so "c:\rescue\" is brxHome()/rescue/ and "d:\bird1\sound_data\" is
+// brxHome()/bird1/sound_data/. Separators become "/", "." and ".." steps are resolved (never
+// above the root), and a final separator is kept. Any other path is returned unchanged.
 QString mapPath(const QString& path);
+
+// True when a stored, default or typed path names a place on this machine once mapped: a Linux
+// path from "/" or a Windows path on a drive. A network path ("\\server\share\X"), a drive
+// without a folder ("c:X") and a relative path map nowhere.
+bool mapsToLocalPath(const QString& path);
+
+// The message that refuses a path that maps nowhere, naming it.
+QString unmappedPathText(const QString& path);
 
 // brxHome()/tmp, created when missing.
 QString scratchDir();
@@ -24,7 +35,8 @@ QString makeScratchFile(const QString& stem, const QString& suffix);
 // The part of a path after its last "\", "/" or ":" (the whole text when it has none).
 QString fileNameOf(const QString& path);
 
-// Creates a folder and its parents; true when it exists afterwards.
+// Creates a folder (a real path, from "/") and its parents; true when it exists afterwards. A
+// relative path is refused (false), so nothing is ever made in the working folder.
 bool ensureFolder(const QString& path);
 
 }  // namespace platform

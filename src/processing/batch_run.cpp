@@ -26,3 +26,27 @@ QString BatchRunTally::DoneMessage(int seconds)
 {
     return QString::asprintf("done within %d seconds", seconds);
 }
+
+void BatchRunTally::Misfile(const QString& file, const QString& place, const QString& reason)
+{
+    misfiled.push_back({file, place, reason});
+    log << (place == file ? QStringLiteral("%1 stays where it was: %2").arg(file, reason)
+                          : QStringLiteral("%1 is now %2: %3").arg(file, place, reason));
+}
+
+QString BatchRunTally::MisfiledText() const
+{
+    if (misfiled.isEmpty())
+        return {};
+    QStringList lines;
+    lines << QStringLiteral("%1 sound file(s) are not where this batch was to put them:")
+                 .arg(misfiled.size());
+    for (const Misfiled& m : misfiled) {
+        lines << QString();
+        lines << m.file;
+        lines << (m.place == m.file ? QStringLiteral("    stays where it was")
+                                    : QStringLiteral("    is now ") + m.place);
+        lines << QStringLiteral("    because: ") + m.reason;
+    }
+    return lines.join('\n');
+}

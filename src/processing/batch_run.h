@@ -2,6 +2,7 @@
 // The bookkeeping of one batch run: what was taken, accepted, saved and skipped, how long the
 // run took and where the time went, and the rule that picks the run's next step.
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <QtGlobal>
 
@@ -24,6 +25,13 @@ public:
         QString file;    // full path
         QString reason;  // why it was passed over, for the user
     };
+    // A sound file that is not where the batch's choices put it: stored in the rescue folder,
+    // or left where it was.
+    struct Misfiled {
+        QString file;    // full path it had
+        QString place;   // full path it has now
+        QString reason;  // why, for the user
+    };
 
     // A new run starting at now (ms of the tick counter); clears every count.
     void Start(qint64 now);
@@ -34,6 +42,11 @@ public:
     int syllable_total = 0;
     qint64 start_ticks = 0;
     QVector<Skipped> skipped;
+    QVector<Misfiled> misfiled;
+    int rejected_moved = 0;    // rejected sound files moved to the batch's folder for them
+    int rejected_deleted = 0;  // rejected sound files deleted, as the batch was asked to
+    // What the run did with sound files and why it stopped, line by line, for the progress page.
+    QStringList log;
 
     // Time spent, in ms, by part of the work (for the progress of long runs and the benchmark).
     double engine_ms = 0;    // reading and analysing the sound
@@ -42,6 +55,11 @@ public:
     double sound_seconds = 0;  // seconds of sound analysed
 
     void Skip(const QString& file, const QString& reason) { skipped.push_back({file, reason}); }
+    // Notes a misfiled sound file, in the list and in the log.
+    void Misfile(const QString& file, const QString& place, const QString& reason);
+
+    // The warning that lists every misfiled file with its place and reason ("" when none).
+    QString MisfiledText() const;
 
     // Whole seconds from start to end, rounded down (never below 0).
     static int ElapsedSeconds(qint64 start, qint64 end);

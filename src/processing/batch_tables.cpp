@@ -1,5 +1,8 @@
 #include "processing/batch_tables.h"
 
+#include "engine/sound_output.h"
+#include "platform/paths.h"
+
 namespace batchtables {
 
 TableNames NamesForBatch(const QString& batch_name)
@@ -72,12 +75,22 @@ QStringList ReviewSummary(const Choices& c)
     lines << (c.wav_selection == 1
                   ? QStringLiteral("Data filtering: save features from selected files")
                   : QStringLiteral("Data filtering: save features from all processed files"));
-    if (c.move_options == 1)
+    // Where each kind of file ends up.
+    if (c.move_options == 1) {
         lines << QStringLiteral("REJECTED FILES WILL BE DELETED BY THIS BATCH");
-    else if (c.move_options == 2)
+        lines << QStringLiteral("Accepted sound files stay in their folders");
+    } else if (c.move_options == 2) {
         lines << QStringLiteral("REJECTED WAVE FILES WILL BE MOVED TO OTHER FOLDERS");
-    else
+        lines << QStringLiteral("Rejected sound files go to: ")
+                     + (platform::mapsToLocalPath(c.move_folder)
+                            ? platform::mapPath(c.move_folder)
+                            : platform::unmappedPathText(c.move_folder));
+        lines << QStringLiteral("A rejected file whose name is taken there goes to: ")
+                     + platform::mapPath(sound_output::kRescueFolder);
+        lines << QStringLiteral("Accepted sound files stay in their folders");
+    } else {
         lines << QStringLiteral("wave files and folders will not be altered by this batch");
+    }
     lines << QString();
     lines << QStringLiteral("MySQL table output");
     lines << QStringLiteral("File table: ")

@@ -32,6 +32,7 @@ struct Choices {
     int save1 = 1;               // 0 raw and syllables, 1 syllables, 2 raw, 3 nothing
     int wav_selection = 0;       // 0 every file, 1 selected files
     int move_options = 0;        // 0 none, 1 delete rejected, 2 move rejected
+    QString move_folder;         // where rejected files go, as typed
     int save_file_table = 1;     // 0 none, 1 file table
     QString file_table;
     QString syllable_table;

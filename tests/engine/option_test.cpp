@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -432,6 +433,22 @@ TEST_F(OptionBlock, FolderTestReportsFoldersThatCannotBeMade)
               "names and click 'test'");
     EXPECT_TRUE(QDir(home.path() + "/fine/out").exists());
     EXPECT_EQ(o.output_folder_sound[0], "c:\\BRX\\sounds\\");
+
+    // A folder that maps to no place here is named, and nothing is made in the working folder.
+    QTemporaryDir cwd;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(cwd.path()));
+    o.in_sound = "c:\\brx\\fine\\in\\";
+    o.out_sound = "sound_data\\out\\";
+    ui::DialogScript::clear();
+    o.testClick();
+    QDir::setCurrent(before);
+    ASSERT_EQ(ui::DialogScript::shown().size(), 1);
+    EXPECT_TRUE(
+        ui::DialogScript::shown()[0].text.startsWith("output sound folder cannot be created"));
+    EXPECT_TRUE(ui::DialogScript::shown()[0].text.contains("\"sound_data\\out\\\""));
+    EXPECT_TRUE(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(QDir(home.path() + "/fine/in").exists());
 }
 
 }  // namespace

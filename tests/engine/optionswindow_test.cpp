@@ -8,6 +8,7 @@
 #include "frame/ui/startform.h"
 #include "frame/ui/startup.h"
 #include "platform/dialogs.h"
+#include "platform/paths.h"
 #include "support/testdb.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -101,7 +103,8 @@ TEST_F(OptionsWindowTest, PagesAndControlsAtDesignPositions)
     EXPECT_EQ(find<RadioGroup>("age_or_day")->itemIndex(), 1);
     EXPECT_TRUE(find<QCheckBox>("allow_overwrite")->isChecked());
     EXPECT_TRUE(find<QCheckBox>("calc_continuity")->isHidden());
-    EXPECT_EQ(find<QLineEdit>("in_sound")->text(), "c:\\BRX\\sounds\\");
+    // The default folder shows as the folder it maps to.
+    EXPECT_EQ(find<QLineEdit>("in_sound")->text(), platform::brxHome() + "/sounds/");
     EXPECT_DOUBLE_EQ(find<NumLabel>("advanceTb")->value(), 1.0);
     EXPECT_DOUBLE_EQ(find<NumLabel>("medianPitch")->value(), 1185);
     EXPECT_EQ(w->DBText1->text(), "zebra finch");

@@ -1,5 +1,8 @@
 #include "platform/paths.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -10,7 +13,7 @@ protected:
     void TearDown() override { qunsetenv("BRX_HOME"); }
 };
 
-TEST_F(PathsTest, FixedFoldersMapToTheDataRoot)
+TEST_F(PathsTest, WindowsPathsOnADriveMapToTheDataRoot)
 {
     const struct {
         const char* in;
@@ -23,12 +26,41 @@ TEST_F(PathsTest, FixedFoldersMapToTheDataRoot)
         {"c:\\brx\\", "/data/root/"},
         {"c:\\rescue\\", "/data/root/rescue/"},
         {"C:\\Rescue\\a.wav", "/data/root/rescue/a.wav"},
-        {"c:\\brxfiles\\a.wav", "c:\\brxfiles\\a.wav"}, // another folder
-        {"/home/lab/song.wav", "/home/lab/song.wav"},   // a path the user chose
-        {"d:\\brx\\a.wav", "d:\\brx\\a.wav"},
+        {"d:\\brx\\a.wav", "/data/root/a.wav"},                         // any drive
+        {"c:\\bird1\\sound_data\\", "/data/root/bird1/sound_data/"},   // the batch's default
+        {"E:/Bird1/Sound_Data", "/data/root/Bird1/Sound_Data"},
+        {"c:\\brxfiles\\a.wav", "/data/root/brxfiles/a.wav"},           // not the brx folder
+        {"c:\\", "/data/root/"},
+        {"c:\\\\brx\\\\sounds\\.\\x.wav", "/data/root/sounds/x.wav"},
+        {"c:\\..\\..\\etc\\passwd", "/data/root/etc/passwd"},       // never above the root
+        {"c:\\brx\\sounds\\..\\out1\\", "/data/root/out1/"},
+        {"/home/lab/song.wav", "/home/lab/song.wav"},                 // a path the user chose
+        {"\\\\server\\share\\a.wav", "\\\\server\\share\\a.wav"},     // maps nowhere
+        {"c:sounds", "c:sounds"},                                     // maps nowhere
+        {"sound_data\\", "sound_data\\"},                             // maps nowhere
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(platform::mapPath(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+    for (const auto& c : cases) {
+        const QString in = QString::fromLatin1(c.in);
+        const QString out = QString::fromLatin1(c.out);
+        EXPECT_EQ(platform::mapPath(in), out) << c.in;
+        EXPECT_EQ(platform::mapsToLocalPath(in), out.startsWith('/')) << c.in;
+    }
+    EXPECT_FALSE(platform::mapsToLocalPath(QString()));
+    EXPECT_TRUE(platform::unmappedPathText(QStringLiteral("\\\\server\\x\\"))
+                    .contains(QStringLiteral("\"\\\\server\\x\\\"")));
+}
+
+TEST_F(PathsTest, NoFolderIsMadeFromARelativePath)
+{
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    for (const char* path : {"c:\\bird1\\sound_data\\", "sound_data", "\\\\server\\share\\x"})
+        EXPECT_FALSE(platform::ensureFolder(QString::fromLatin1(path))) << path;
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    QDir::setCurrent(before);
+    EXPECT_TRUE(platform::ensureFolder(dir.filePath("a/b")));
+    EXPECT_TRUE(QFileInfo(dir.filePath("a/b")).isDir());
 }
 
 TEST_F(PathsTest, DefaultRootIsInTheHomeFolder)

@@ -122,9 +122,24 @@ TEST(BatchTables, ReviewSummary)
     EXPECT_EQ(other[5], "Segmentation: no segmentation to syllables");
     EXPECT_EQ(other[8], "Data filtering: save features from selected files");
     EXPECT_EQ(other[9], "REJECTED FILES WILL BE DELETED BY THIS BATCH");
-    EXPECT_EQ(other[12], "File table: no file table will be saved");
-    EXPECT_EQ(other[13], "Syllable table: no syllable-table will be saved");
-    EXPECT_EQ(other[14], "Raw features table: raw_bird1 + date, create daily tables");
+    EXPECT_EQ(other[10], "Accepted sound files stay in their folders");
+    EXPECT_EQ(other[13], "File table: no file table will be saved");
+    EXPECT_EQ(other[14], "Syllable table: no syllable-table will be saved");
+    EXPECT_EQ(other[15], "Raw features table: raw_bird1 + date, create daily tables");
+
+    // Moving rejected files names where each kind of file goes.
+    qputenv("BRX_HOME", "/data/root");
+    c.move_options = 2;
+    c.move_folder = "c:\\bird1\\sound_data\\";
+    const QStringList moving = batchtables::ReviewSummary(c);
+    EXPECT_EQ(moving.mid(9, 4),
+              QStringList({"REJECTED WAVE FILES WILL BE MOVED TO OTHER FOLDERS",
+                           "Rejected sound files go to: /data/root/bird1/sound_data/",
+                           "A rejected file whose name is taken there goes to: /data/root/rescue/",
+                           "Accepted sound files stay in their folders"}));
+    c.move_folder = "sound_data";
+    EXPECT_TRUE(batchtables::ReviewSummary(c)[10].contains("\"sound_data\" names no place"));
+    qunsetenv("BRX_HOME");
 }
 
 TEST(RawResegment, ChunksOfAtMost50000Rows)

@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "engine/sound_output.h"
+#include "platform/paths.h"
+
 namespace {
 
 using songtest::WriteBrokenWave;
@@ -206,26 +209,243 @@ TEST_F(BatchFilingTest, SyllableTableOnlyCreatesNoRawTable)
     EXPECT_EQ(option->raw_features_table, "raw_bird1_6_19_2007");
 }
 
-TEST_F(BatchFilingTest, MoveOptionsReachTheOutputStage)
+QByteArray Contents(const QString& path)
 {
-    QTemporaryDir dir, out;
-    WriteSong(dir.filePath("bird1_June_18_2007_10_30_00.wav"));
-    // Silence: rejected, and left alone.
-    songtest::Write(dir.filePath("bird1_June_18_2007_10_31_00.wav"),
-                    songtest::WaveBytes(songtest::Song({}, 1.0), 44100));
-    walkWizard("bird1", 1, dir.path(), false);
-    w->wav_selection->setItemIndex(1);
-    w->SyllMinDurTb->setValue(0);
-    w->BoutMinDurTB->setValue(0);
-    w->target_sound_file_folder->setText(out.path() + "/");
-    w->move_options->setItemIndex(2);
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The run's clocks held still, so its messages do not depend on the machine's speed.
+class BatchOutcomeTest : public BatchFilingTest {
+protected:
+    void SetUp() override
+    {
+        BatchFilingTest::SetUp();
+        Tbatch::tickCount = [] { return qint64(0); };
+        sound_output::clockSeconds = [] { return int64_t(100000); };
+        sound_output::FailureCount() = 0;
+    }
+    void TearDown() override
+    {
+        Tbatch::tickCount = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        sound_output::clockSeconds = [] { return QDateTime::currentSecsSinceEpoch(); };
+        sound_output::FailureCount() = 0;
+        BatchFilingTest::TearDown();
+    }
+    QString rescued(const QString& name) const
+    {
+        return platform::mapPath(sound_output::kRescueFolder) + name;
+    }
+    static void WriteSilence(const QString& path)
+    {
+        songtest::Write(path, songtest::WaveBytes(songtest::Song({}, 1.0), 44100));
+    }
+    // A new window, choosing to save features from selected files only (the silence is
+    // rejected), and what to do with rejected files.
+    void OpenChoosing(int move, const QString& folder)
+    {
+        delete w;
+        StartForm->batch->click();
+        w = batch_window;
+        w->wav_selection->setItemIndex(1);
+        w->SyllMinDurTb->setValue(0);
+        w->BoutMinDurTB->setValue(0);
+        w->target_sound_file_folder->setText(folder);
+        w->move_options->setItemIndex(move);
+    }
+    QStringList logLines()
+    {
+        QStringList lines;
+        for (int i = 0; i < w->batch_log->count(); ++i)
+            lines << w->batch_log->item(i)->text();
+        return lines;
+    }
+};
+
+// Where each sound file ends up and what each table holds, over the batch's choices: what to
+// save, what to do with rejected files, and a name already taken in the folder for them.
+TEST_F(BatchOutcomeTest, FilesAndRowsOverTheChoices)
+{
+    enum Place { Input, Out, Rescue, Gone };
+    const struct {
+        int save;   // save1: 0 raw and syllables, 1 syllables, 2 raw, 3 nothing
+        int move;   // move_options: 0 leave, 1 delete rejected, 2 move rejected
+        bool taken; // the folder for rejected files holds a file of the same name
+        Place silence;
+    } cases[] = {
+        {0, 0, false, Input}, {0, 1, false, Gone}, {0, 2, false, Out}, {0, 2, true, Rescue},
+        {1, 0, false, Input}, {1, 1, false, Gone}, {1, 2, false, Out}, {1, 2, true, Rescue},
+        {2, 0, false, Input}, {2, 1, false, Gone}, {2, 2, false, Out}, {2, 2, true, Rescue},
+        // A dry run alters no file.
+        {3, 0, false, Input}, {3, 1, false, Input}, {3, 2, false, Input}, {3, 2, true, Input},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString name = QString("case%1").arg(n++);
+        SCOPED_TRACE(QString("%1: save %2, move %3, name taken %4")
+                         .arg(name).arg(c.save).arg(c.move).arg(c.taken).toStdString());
+        QTemporaryDir in, out;
+        const QString song = name + "_June_18_2007_10_30_00.wav";
+        const QString silence = name + "_June_18_2007_10_31_00.wav";
+        WriteSong(in.filePath(song));
+        WriteSilence(in.filePath(silence));
+        if (c.taken)
+            songtest::Write(out.filePath(silence), "an older file");
+        OpenChoosing(c.move, out.path() + "/");
+        walkWizard(name, c.save, in.path(), false);
+        ui::DialogScript::clear();
+        click("batch_process");
+        runIdle();
+        ASSERT_FALSE(w->running);
+        EXPECT_EQ(w->tally.files_accepted, 1);
+
+        // Each file's final place: the accepted song never moves.
+        EXPECT_TRUE(QFile::exists(in.filePath(song)));
+        const Place place = QFile::exists(in.filePath(silence))            ? Input
+                            : QFile::exists(rescued(silence))              ? Rescue
+                            : QFileInfo(out.filePath(silence)).size() > 100 ? Out
+                                                                            : Gone;
+        EXPECT_EQ(place, c.silence);
+        if (c.taken) {
+            EXPECT_EQ(Contents(out.filePath(silence)), "an older file");
+        }
+
+        // Each table's rows (-1: no such table): the accepted file's only.
+        const bool raw = c.save == 0 || c.save == 2;
+        const bool syllables = c.save == 0 || c.save == 1;
+        const QStringList made = tables();
+        auto rows = [&](const QString& table) { return made.contains(table) ? count(table) : -1; };
+        EXPECT_EQ(rows("syll_" + name), syllables ? 4 : -1);
+        EXPECT_EQ(rows("raw_" + name), raw ? w->tally.frames_total : -1);
+        EXPECT_GT(w->tally.frames_total, raw ? 900 : -1);
+        // The file table indexes raw-feature rows: it is kept only with them.
+        EXPECT_EQ(rows("file_table_" + name), raw ? 1 : -1);
+
+        // What the review promised, and what the user is told at the end.
+        const QString review = w->batch_summary->toPlainText();
+        const int does = c.save == 3 ? 0 : c.move;
+        const QString promise =
+            does == 0 ? QString("wave files and folders will not be altered by this batch")
+            : does == 1 ? QString("REJECTED FILES WILL BE DELETED BY THIS BATCH")
+                        : "Rejected sound files go to: " + out.path() + "/";
+        EXPECT_TRUE(review.contains(promise)) << review.toStdString();
+        EXPECT_TRUE(review.contains(raw ? "File table: file_table_" + name
+                                        : QString("File table: no file table will be saved")));
+        const QStringList texts = ui::DialogScript::shownTexts();
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_EQ(texts[0], "done within 0 seconds");
+        const QString silence_path = QDir(in.path()).filePath(silence);
+        if (place == Rescue) {
+            ASSERT_EQ(texts.size(), 2);
+            EXPECT_TRUE(texts[1].startsWith("1 sound file(s) are not where this batch was to put "
+                                            "them:"));
+            EXPECT_TRUE(texts[1].contains(silence_path));
+            EXPECT_TRUE(texts[1].contains("is now " + rescued(silence)));
+            EXPECT_TRUE(texts[1].contains(out.filePath(silence) + " exists already"));
+            ASSERT_EQ(w->tally.misfiled.size(), 1);
+            EXPECT_EQ(logLines(), QStringList({silence_path + " is now " + rescued(silence) + ": "
+                                               + out.filePath(silence) + " exists already"}));
+        } else {
+            EXPECT_EQ(texts.size(), 1);
+            EXPECT_TRUE(w->tally.misfiled.isEmpty());
+            const QStringList expected =
+                place == Gone  ? QStringList({silence_path + " was rejected and deleted"})
+                : place == Out ? QStringList({silence_path + " was rejected and moved to "
+                                              + out.filePath(silence)})
+                               : QStringList();
+            EXPECT_EQ(logLines(), expected);
+        }
+    }
+}
+
+TEST_F(BatchOutcomeTest, RepeatedMisfilingHaltsTheRunAndSaysWhy)
+{
+    option->problems_before_halt = 2;
+    QTemporaryDir in, out;
+    QStringList names;
+    for (int i = 0; i < 3; ++i) {
+        names << QString("halt%1_June_18_2007_10_3%1_00.wav").arg(i);
+        WriteSilence(in.filePath(names.last()));
+        songtest::Write(out.filePath(names.last()), "an older file");
+    }
+    OpenChoosing(2, out.path() + "/");
+    walkWizard("bird1", 1, in.path(), false);
+    ui::DialogScript::clear();
     click("batch_process");
     runIdle();
-    EXPECT_EQ(w->tally.files_accepted, 1);
-    EXPECT_TRUE(QFile::exists(out.filePath("bird1_June_18_2007_10_30_00.wav")));
-    EXPECT_FALSE(QFile::exists(dir.filePath("bird1_June_18_2007_10_30_00.wav")));
-    EXPECT_TRUE(QFile::exists(dir.filePath("bird1_June_18_2007_10_31_00.wav")));
-    EXPECT_EQ(count("syll_bird1"), 4);
+
+    // The second file sent to the rescue folder within 600 s of the first stops the run at once.
+    EXPECT_FALSE(w->running);
+    EXPECT_EQ(w->tally.files_processed, 2);
+    EXPECT_TRUE(QFile::exists(rescued(names[0])));
+    EXPECT_TRUE(QFile::exists(rescued(names[1])));
+    EXPECT_TRUE(QFile::exists(in.filePath(names[2])));
+    const QStringList texts = ui::DialogScript::shownTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith("The batch has stopped after 2 file(s):\n\n"
+                                    + sound_output::kProblemsSavingText));
+    EXPECT_TRUE(texts[0].contains("2 sound file(s) are not where this batch was to put them:"));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(texts[0].contains("is now " + rescued(names[i]))) << i;
+    EXPECT_EQ(w->status->text(), sound_output::kProblemsSavingText);
+    const QStringList log = logLines();
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_EQ(log[2], "The batch stopped: " + sound_output::kProblemsSavingText);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Contents(out.filePath(names[i])), "an older file") << i;
+}
+
+TEST_F(BatchOutcomeTest, BreakListsTheMisfiledFilesOnce)
+{
+    QTemporaryDir in, out;
+    const QString taken = "brk_June_18_2007_10_30_00.wav";
+    WriteSilence(in.filePath(taken));
+    WriteSilence(in.filePath("brk_June_18_2007_10_31_00.wav"));
+    songtest::Write(out.filePath(taken), "an older file");
+    OpenChoosing(2, out.path() + "/");
+    walkWizard("bird1", 1, in.path(), false);
+    ui::DialogScript::clear();
+    click("batch_process");
+    ui::IdleDispatcher::instance().runOnce();
+    click("breakIt");
+    const QStringList texts = ui::DialogScript::shownTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains("is now " + rescued(taken)));
+    EXPECT_TRUE(QFile::exists(in.filePath("brk_June_18_2007_10_31_00.wav")));
+}
+
+TEST_F(BatchOutcomeTest, TheRawTableChosenOnTheOutputPageIsTheOneWritten)
+{
+    QTemporaryDir dir;
+    WriteSong(dir.filePath("bird1_June_18_2007_10_30_00.wav"));
+    walkWizard("bird1", 0, dir.path(), false);
+    ui::DialogScript::answerText("raw_other");
+    click("features_output1");
+    click("to_review");
+    EXPECT_TRUE(w->batch_summary->toPlainText().contains(
+        "Raw features table: raw_other (no daily changing tables)"));
+    click("batch_process");
+    runIdle();
+    EXPECT_GT(w->tally.frames_total, 900);
+    EXPECT_EQ(count("raw_other"), w->tally.frames_total);
+    EXPECT_FALSE(tables().contains("raw_bird1"));
+    EXPECT_EQ(w->ms_table_name->text(), "raw_other");
+
+    // A table picked with "Change raw table", with daily tables: the day's table of that name.
+    delete w;
+    StartForm->batch->click();
+    w = batch_window;
+    w->daily_raw_tables->setItemIndex(1);
+    walkWizard("bird1", 0, dir.path(), false);
+    DataForm->tableChooser = [](int) { return QStringLiteral("raw_picked"); };
+    click("change_raw_table");
+    click("to_review");
+    EXPECT_TRUE(w->batch_summary->toPlainText().contains(
+        "Raw features table: raw_picked + date, create daily tables"));
+    click("batch_process");
+    runIdle();
+    EXPECT_EQ(count("raw_picked_6_18_2007"), w->tally.frames_total);
+    EXPECT_FALSE(tables().contains("raw_bird1_6_18_2007"));
 }
 
 TEST_F(BatchFilingTest, AFileGoneBeforeItsTurnIsSkippedWithItsReason)

@@ -63,10 +63,11 @@ TEST_F(BatchWindowTest, SubfolderRunTakesEveryFileOnceAndSkipsTheBrokenOne)
     EXPECT_EQ(option->bird_ID, "bird1");
     EXPECT_EQ(option->syllable_table, "syll_bird1");
     EXPECT_TRUE(tables().contains("syll_bird1"));
-    EXPECT_TRUE(tables().contains("file_table_bird1"));
-    EXPECT_FALSE(tables().contains("raw_bird1"));  // syllables only
+    // Syllables only: no raw-feature rows, so no file table to index them.
+    EXPECT_FALSE(tables().contains("raw_bird1"));
+    EXPECT_FALSE(tables().contains("file_table_bird1"));
     EXPECT_EQ(w->syllable_table_name->text(), "syll_bird1");
-    EXPECT_EQ(w->file_table_name->text(), "file_table_bird1");
+    EXPECT_EQ(w->file_table_name->text(), "table not defined");
 }
 
 TEST_F(BatchWindowTest, SingleFolderRunStartsAtTheSelectedFile)

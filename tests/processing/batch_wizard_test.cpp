@@ -37,6 +37,9 @@ TEST_F(BatchWindowTest, OpensFromTheLauncherAsTheBatchContext)
     EXPECT_EQ(DataForm->file_table_name, "file_table");
     EXPECT_TRUE(QDir(home_->path() + "/tmpSound").exists());
     EXPECT_TRUE(QDir(home_->path() + "/raw_features").exists());
+    // Default Windows folders show as the folders they map to.
+    EXPECT_EQ(w->target_sound_file_folder->text(), home_->path() + "/bird1/sound_data/");
+    EXPECT_EQ(w->active_folder->text(), home_->path() + "/");
     EXPECT_EQ(revealed(), QStringList({"start", "set slaves", "-> brain syllable table"}));
     EXPECT_FALSE(w->batch_controls->isTabEnabled(w->batch_controls->indexOf(w->setslaves)));
     EXPECT_EQ(w->analysis_summary->item(0, 4)->text(), "# of syll");
@@ -204,13 +207,24 @@ TEST_F(BatchWindowTest, SaveChoicesSetTheFlags)
         {1, false, true, "syllable table"},
         {2, true, false, "raw features tables"},
         {3, false, false, "nothing"},
+        {0, true, true, "syllable and raw features tables"},
     };
+    ASSERT_EQ(w->save_file_table->itemIndex(), 1);
     for (const auto& c : cases) {
         w->save1->setItemIndex(c.item);
         EXPECT_EQ(option->save_raw_features, c.raw) << c.item;
         EXPECT_EQ(option->save_syllables, c.syllables) << c.item;
         EXPECT_EQ(w->batch_saving->text(), c.saving) << c.item;
+        // The file table indexes raw-feature rows: without them it is set aside, and comes
+        // back with them.
+        EXPECT_EQ(w->save_file_table->isEnabled(), c.raw) << c.item;
+        EXPECT_EQ(w->save_file_table->itemIndex(), c.raw ? 1 : 0) << c.item;
     }
+    // A file table the user turned down stays turned down.
+    w->save_file_table->setItemIndex(0);
+    w->save1->setItemIndex(1);
+    w->save1->setItemIndex(2);
+    EXPECT_EQ(w->save_file_table->itemIndex(), 0);
 }
 
 TEST_F(BatchWindowTest, SpectralSliders)
@@ -268,21 +282,28 @@ TEST_F(BatchWindowTest, SavingCriteriaAndMoveOptions)
     EXPECT_TRUE(w->saving_thresh->isHidden() == false);
     w->target_sound_file_folder->setText(dir.filePath("moved/"));
     w->move_options->setItemIndex(2);
-    EXPECT_TRUE(option->move_sound_files);
+    // The window files rejected files itself: the output stage moves no accepted file.
+    EXPECT_EQ(w->RejectedFileChoice(), 2);
+    EXPECT_FALSE(option->move_sound_files);
     EXPECT_EQ(option->output_folder_sound[0], dir.filePath("moved/"));
     EXPECT_TRUE(QDir(dir.filePath("moved")).exists());
     EXPECT_EQ(ui::DialogScript::shownTexts().last(), "Folder created, Okay!");
     EXPECT_TRUE(w->move_to->isHidden() == false);
     EXPECT_TRUE(w->test2->isEnabled());
     w->move_options->setItemIndex(1);
-    EXPECT_TRUE(option->delete_rejected);
+    EXPECT_EQ(w->RejectedFileChoice(), 1);
+    EXPECT_FALSE(option->delete_rejected);
     EXPECT_FALSE(option->move_sound_files);
     EXPECT_FALSE(w->move_to->isHidden() == false);
+    // A dry run alters no file.
+    w->save1->setItemIndex(3);
+    EXPECT_EQ(w->RejectedFileChoice(), 0);
+    w->save1->setItemIndex(1);
     // All files saved: moving goes back to "Do not alter files/folders".
     w->wav_selection->setItemIndex(0);
     EXPECT_TRUE(option->accept_all_files);
     EXPECT_EQ(w->move_options->itemIndex(), 0);
-    EXPECT_FALSE(option->delete_rejected);
+    EXPECT_EQ(w->RejectedFileChoice(), 0);
     EXPECT_FALSE(w->saving_thresh->isHidden() == false);
 
     w->SyllMinDurTb->setValue(100);
@@ -314,11 +335,59 @@ TEST_F(BatchWindowTest, OutputTableButtonsFeedTheRun)
     click("features_output1");
     EXPECT_TRUE(tables().contains("raw_r2"));
     EXPECT_EQ(w->raw_features1->text(), "raw_r2");
+    EXPECT_EQ(w->daily_raw_name->text(), "raw_r2");
     EXPECT_EQ(option->raw_features_table, "raw_r2");
-    // Cancelling the raw-table choice leaves no table named.
+    // A name no table can have changes nothing.
+    ui::DialogScript::answerText("raw table 3");
+    click("features_output1");
+    EXPECT_EQ(w->raw_features1->text(), "raw_r2");
+    // Cancelling the raw-table choice keeps the table chosen.
     DataForm->tableChooser = [](int) { return QString(); };
     click("change_raw_table");
-    EXPECT_EQ(option->raw_features_table, "");
+    EXPECT_EQ(w->raw_features1->text(), "raw_r2");
+    EXPECT_EQ(option->raw_features_table, "raw_r2");
+    DataForm->tableChooser = [](int) { return QStringLiteral("raw_other"); };
+    click("change_raw_table");
+    EXPECT_EQ(w->daily_raw_name->text(), "raw_other");
+    EXPECT_EQ(option->raw_features_table, "raw_other");
+}
+
+TEST_F(BatchWindowTest, MoveFolderThatMapsNowhereIsRefusedAndNeverMade)
+{
+    QTemporaryDir cwd;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(cwd.path()));
+    w->wav_selection->setItemIndex(1);
+    for (const char* folder : {"sound_data\\", "\\\\labserver\\songs\\"}) {
+        w->target_sound_file_folder->setText(QString::fromLatin1(folder));
+        ui::DialogScript::clear();
+        if (w->move_options->itemIndex() == 2)
+            w->move_optionsClick();
+        else
+            w->move_options->setItemIndex(2);
+        w->test2Click();
+        const QStringList texts = ui::DialogScript::shownTexts();
+        ASSERT_EQ(texts.size(), 2) << folder;
+        for (const QString& t : texts)
+            EXPECT_TRUE(t.startsWith(QString("\"%1\" names no place").arg(folder)))
+                << t.toStdString();
+    }
+    // A run with such a folder does not start.
+    w->batch_name->setText("bird1");
+    ui::DialogScript::clear();
+    click("batch_process");
+    EXPECT_FALSE(w->running);
+    ASSERT_EQ(ui::DialogScript::shownTexts().size(), 1);
+    EXPECT_TRUE(ui::DialogScript::shownTexts()[0].contains("names no place"));
+    QDir::setCurrent(before);
+    EXPECT_TRUE(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+
+    // The default folder maps into the data root, where it is made.
+    w->target_sound_file_folder->setText("c:\\bird1\\sound_data\\");
+    ui::DialogScript::clear();
+    w->move_optionsClick();
+    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({"Folder created, Okay!"}));
+    EXPECT_TRUE(QDir(home_->path() + "/bird1/sound_data").exists());
 }
 
 TEST_F(BatchWindowTest, ReviewAppendsTheSummaryAtEveryVisit)

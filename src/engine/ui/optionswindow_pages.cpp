@@ -3,6 +3,7 @@
 #include "engine/ui/numlabel.h"
 #include "engine/ui/optionswindow.h"
 #include "engine/ui/radiogroup.h"
+#include "platform/paths.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -376,11 +377,11 @@ void TOptionsWindow::BuildInputOutput()
     QWidget* page = NewPage(QStringLiteral("Input && output settings"), QString(), g);
     int r = 0;
     g->addWidget(new QLabel(QStringLiteral("Default sound input folder:"), page), r, 0);
-    in_sound = new QLineEdit(o->in_sound, page);
+    in_sound = new QLineEdit(platform::mapPath(o->in_sound), page);
     in_sound->setObjectName(QStringLiteral("in_sound"));
     g->addWidget(in_sound, r++, 1, 1, 2);
     g->addWidget(new QLabel(QStringLiteral("Default storage of sound files:"), page), r, 0);
-    out_sound = new QLineEdit(o->out_sound, page);
+    out_sound = new QLineEdit(platform::mapPath(o->out_sound), page);
     out_sound->setObjectName(QStringLiteral("out_sound"));
     g->addWidget(out_sound, r++, 1, 1, 2);
     test = new QPushButton(QStringLiteral("test"), page);
@@ -390,10 +391,11 @@ void TOptionsWindow::BuildInputOutput()
     connect(out_sound, &QLineEdit::textChanged, this,
             [this](const QString& t) { o->out_sound = t; });
     refreshers_.push_back([this] {
-        if (in_sound->text() != o->in_sound)
-            in_sound->setText(o->in_sound);
-        if (out_sound->text() != o->out_sound)
-            out_sound->setText(o->out_sound);
+        // A stored Windows folder shows as the folder it maps to.
+        if (platform::mapPath(in_sound->text()) != platform::mapPath(o->in_sound))
+            in_sound->setText(platform::mapPath(o->in_sound));
+        if (platform::mapPath(out_sound->text()) != platform::mapPath(o->out_sound))
+            out_sound->setText(platform::mapPath(o->out_sound));
     });
     connect(test, &QPushButton::clicked, this, [this] { Guard([this] { o->testClick(); }); });
 

@@ -5,6 +5,7 @@
 #include "frame/ui/datamanagement.h"
 #include "frame/ui/datamanagement_build.h"
 #include "platform/dialogs.h"
+#include "platform/paths.h"
 
 #include <QDir>
 
@@ -32,7 +33,7 @@ void TDataManagement::BuildWavePage()
     FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
     FileListBox1->setFoldersOnly(true);
     FileListBox1->setGeometry(270, 176, 200, 300);
-    Edit1 = edit(p, "Edit1", 480, 146, 400, QStringLiteral("c:\\"));
+    Edit1 = edit(p, "Edit1", 480, 146, 400, platform::mapPath(QStringLiteral("c:\\")));
     Edit1->setReadOnly(true);
     FileListBox2 = new ui::FileListBox(p);
     FileListBox2->setObjectName(QStringLiteral("FileListBox2"));

@@ -390,6 +390,7 @@ void Tbatch::ConnectHandlers()
     // output
     connect(save_file_table, &RadioGroup::itemClicked, this, &Tbatch::save_file_tableClick);
     connect(daily_raw_tables, &RadioGroup::itemClicked, this, &Tbatch::daily_raw_tablesClick);
+    connect(raw_features1, &QLineEdit::textChanged, this, &Tbatch::daily_raw_tablesClick);
     connect(new_file_tableB, &QPushButton::clicked, this, &Tbatch::new_file_tableBClick);
     connect(open_file_tbl, &QPushButton::clicked, this, &Tbatch::open_file_tblClick);
     connect(BitBtn16, &QPushButton::clicked, this, &Tbatch::new_tableClick);

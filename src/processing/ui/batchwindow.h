@@ -314,6 +314,7 @@ public:
     QLabel* files_acceptedN;
     QLabel* files_skippedN;
     QListWidget* skipped_files;
+    QListWidget* batch_log;
     QLabel* syllable_table_name;
     QLabel* ms_table_name;
     QLabel* file_table_name;
@@ -343,6 +344,17 @@ public:
     void ApplicationEvents1Idle(bool& done);
     void breakItClick();
     void EndOfBatch();
+    // Ends the run because the output stage asked to stop, saying why.
+    void HaltRun();
+    // What the run does with a rejected sound file: 0 leave it, 1 delete it, 2 move it to the
+    // folder of target_sound_file_folder. A dry run alters no file.
+    int RejectedFileChoice() const;
+    // Deletes or moves a rejected sound file as RejectedFileChoice says, noting the outcome.
+    void FileRejectedSound(const QString& path);
+    // Takes the engine's moves that missed their targets into the run's list of misfiled files.
+    void TakeMoveProblems();
+    // The run's misfiled files, shown once when the run ends.
+    void ShowMisfiled();
     void Draw1Click();
     void Draw2Click();
     // Whether the engine fills its images during the next analysis.
@@ -490,6 +502,8 @@ public:
     void openTableClick();
     void features_output1Click();
     void change_raw_tableClick();
+    // The raw-feature table the run writes (a new one, or one picked).
+    void UseRawTable(const QString& name);
     void to_reviewClick();
     void BitBtn7Click();
     void yearChange();
@@ -571,6 +585,9 @@ private:
     // The shape st in red (executing) or green (complete).
     void SetLight(bool executing);
     void ShowSkipped();
+    void ShowLog();
+    // The file table was set aside because the run saves no raw features (save1Click).
+    bool file_table_set_aside_ = false;
     // The folder a run or a subfolder step reads: the active subfolder or the chosen folder.
     QString SoundFolder() const;
     // What a sound-file run writes into the shared parameter block before each file, so that

@@ -1,18 +1,23 @@
-// The analysis of one sound file by the batch window, the single-file analysis of the
-// segmentation page, and the derivative image with its syllable marks and overlay lines.
+// The analysis of one sound file by the batch window, what becomes of a rejected file, the
+// single-file analysis of the segmentation page, and the derivative image with its syllable
+// marks and overlay lines.
 #include "processing/ui/batchwindow.h"
 
 #include "engine/option.h"
 #include "engine/ui/numlabel.h"
 #include "engine/ui/radiogroup.h"
+#include "engine/sound_output.h"
 #include "frame/dataform.h"
 #include "platform/dialogs.h"
+#include "platform/paths.h"
 #include "platform/ui/filelists.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -62,12 +67,9 @@ void Tbatch::AnalyzeBatchFile(const QString& path)
         return;
     Toption& o = *option;
     if (o.stop_processing) {
-        // The output stage asked to stop: the run ends, and its reason shows.
-        running = false;
-        breakIt->setEnabled(false);
-        SetLight(false);
-        status->setText(o.output_error_text.isEmpty() ? QStringLiteral("The batch stopped")
-                                                      : o.output_error_text);
+        // The output stage asked to stop: the run ends, and says why.
+        if (running)
+            HaltRun();
         return;
     }
     QElapsedTimer clock;
@@ -109,7 +111,9 @@ void Tbatch::AnalyzeBatchFile(const QString& path)
     } else {
         rec1->setStyleSheet(QStringLiteral("color: green;"));
         rec1->setText(QStringLiteral("Rejected"));
+        FileRejectedSound(path);
     }
+    TakeMoveProblems();
     // Times of this file's frames go by its own frame spacing.
     const double ms = feature_calc.ms_per_frame;
     if (ms > 0)
@@ -126,6 +130,84 @@ void Tbatch::AnalyzeBatchFile(const QString& path)
     } else {
         feature_calc.draw_images = 0;
     }
+    // A file that could not be stored where it should stops the run at once, with its reason.
+    if (o.stop_processing && running)
+        HaltRun();
+}
+
+// ---------------------------------------------------------------- rejected sound files
+
+int Tbatch::RejectedFileChoice() const
+{
+    if (save1->itemIndex() == 3 || wav_selection->itemIndex() != 1)
+        return 0;
+    return move_options->itemIndex();
+}
+
+void Tbatch::FileRejectedSound(const QString& path)
+{
+    if (!option)
+        return;
+    Toption& o = *option;
+    const QString real = platform::mapPath(path);
+    switch (RejectedFileChoice()) {
+        case 1: {
+            QFile file(real);
+            if (file.remove()) {
+                ++tally.rejected_deleted;
+                tally.log << QStringLiteral("%1 was rejected and deleted").arg(real);
+            } else {
+                tally.Misfile(real, real,
+                              QStringLiteral("it was rejected, but could not be deleted: ")
+                                  + file.errorString());
+            }
+            break;
+        }
+        case 2: {
+            // The folder of the choice, or the rescue folder when it cannot be made.
+            o.output_folder_sound[0] = target_sound_file_folder->text();
+            o.output_error_text.clear();
+            const QString folder = sound_output::SoundOutputFolder(0);
+            const QString folder_problem = o.output_error_text;
+            const QString target = folder + QFileInfo(real).fileName();
+            if (QFileInfo(platform::mapPath(target)).absoluteFilePath()
+                == QFileInfo(real).absoluteFilePath()) {
+                tally.log
+                    << QStringLiteral("%1 was rejected and is in its folder already").arg(real);
+                break;
+            }
+            if (feature_calc.MoveSoundFile(path, target)) {
+                if (folder_problem.isEmpty()) {
+                    ++tally.rejected_moved;
+                    tally.log << QStringLiteral("%1 was rejected and moved to %2")
+                                     .arg(real, platform::mapPath(target));
+                } else {
+                    const QString wanted = platform::mapPath(target_sound_file_folder->text());
+                    tally.Misfile(real, platform::mapPath(target),
+                                  folder_problem
+                                      + QStringLiteral(" (the folder %1 could not be made)")
+                                            .arg(wanted));
+                }
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void Tbatch::TakeMoveProblems()
+{
+    for (const sound_output::MoveOutcome& m : feature_calc.move_problems) {
+        const QString file = platform::mapPath(m.source);
+        const bool rescued = m.report.status == sound_output::MoveStatus::Rescued;
+        tally.Misfile(file, rescued ? m.report.rescue_path : file,
+                      m.report.reason.isEmpty() ? QStringLiteral("it could not be moved to %1")
+                                                      .arg(platform::mapPath(m.target))
+                                                : m.report.reason);
+    }
+    feature_calc.move_problems.clear();
+    ShowLog();
 }
 
 void Tbatch::SingleFileClick()

@@ -136,10 +136,10 @@ void Tbatch::features_output1Click()
     if (!ui::inputQuery(QStringLiteral("Virelle Pro"), QStringLiteral("raw features table:"), N))
         return;
     ResetEngineRawTime();
-    DataForm->CreateRawFeaturesTable(N, CountBatchSlaves());
-    raw_features1->setText(N);
-    ms_table_name->setText(N);
-    option->raw_features_table = N;
+    // A name the table could not be made with (the gateway said why) changes nothing.
+    if (DataForm->CreateRawFeaturesTable(N, CountBatchSlaves()).isEmpty())
+        return;
+    UseRawTable(N);
 }
 
 void Tbatch::change_raw_tableClick()
@@ -147,9 +147,19 @@ void Tbatch::change_raw_tableClick()
     if (!DataForm || !option)
         return;
     const QString N = DataForm->PickRawTable();
-    raw_features1->setText(N);
-    ms_table_name->setText(N);
-    option->raw_features_table = N;
+    // Cancelled: the run keeps the table it had.
+    if (N.isEmpty())
+        return;
+    UseRawTable(N);
+}
+
+void Tbatch::UseRawTable(const QString& name)
+{
+    // The run writes the table named here (daily_raw_name follows raw_features1, with the date
+    // of the recording for daily tables).
+    raw_features1->setText(name);
+    ms_table_name->setText(name);
+    option->raw_features_table = daily_raw_name->text();
 }
 
 int Tbatch::CountBatchSlaves() const
@@ -175,7 +185,8 @@ void Tbatch::to_reviewClick()
     c.format = format->itemIndex();
     c.save1 = save1->itemIndex();
     c.wav_selection = wav_selection->itemIndex();
-    c.move_options = move_options->itemIndex();
+    c.move_options = RejectedFileChoice();
+    c.move_folder = target_sound_file_folder->text();
     c.save_file_table = save_file_table->itemIndex();
     c.file_table = file_table_name1->text();
     c.syllable_table = syllable_table_name1->text();

@@ -1,5 +1,6 @@
 // The batch window's wizard pages: start, spectral analysis, sound files with the file panel,
 // save criteria, output and review.
+#include "platform/paths.h"
 #include "platform/ui/filelists.h"
 #include "processing/ui/batchwidgets.h"
 #include "processing/ui/batchwindow.h"
@@ -210,7 +211,7 @@ void Tbatch::BuildFilePanel()
     soundList->setObjectName(QStringLiteral("soundList"));
     soundList->setMask(QStringLiteral("*.wav"));
     soundList->setGeometry(216, 39, 220, 330);
-    active_folder = Edit(select_sounds, "active_folder", QStringLiteral("c:\\"));
+    active_folder = Edit(select_sounds, "active_folder", platform::mapPath(QStringLiteral("c:\\")));
     active_folder->setReadOnly(true);
     active_folder->setGeometry(8, 376, 428, 24);
     Edit1 = Edit(select_sounds, "Edit1", QStringLiteral("type network address and click  ->"));
@@ -305,7 +306,8 @@ void Tbatch::BuildSaveCriteriaPage()
     auto* mt = new QHBoxLayout(move_to);
     mt->setContentsMargins(0, 0, 0, 0);
     target_sound_file_folder =
-        Edit(move_to, "target_sound_file_folder", QStringLiteral("c:\\bird1\\sound_data\\"));
+        Edit(move_to, "target_sound_file_folder",
+             platform::mapPath(QStringLiteral("c:\\bird1\\sound_data\\")));
     sound_output1 = Button(move_to, "sound_output1", QStringLiteral("set a sound output folder"));
     test2 = Button(move_to, "test2", QStringLiteral("test"));
     mt->addWidget(target_sound_file_folder);
@@ -374,6 +376,8 @@ void Tbatch::BuildOutputPage()
                              0);
     rp->addWidget(daily_raw_tables, 1, 0, 1, 2);
     daily_raw_name = Edit(raw_table_panel, "daily_raw_name", QString());
+    // The table the run writes follows the raw-feature table chosen above.
+    daily_raw_name->setReadOnly(true);
     rp->addWidget(daily_raw_name, 1, 2, 1, 2);
     v->addWidget(raw_table_panel);
 

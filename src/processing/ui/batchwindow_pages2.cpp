@@ -418,6 +418,11 @@ void Tbatch::BuildProgressPage()
     skipped_files = new QListWidget(progress);
     skipped_files->setObjectName(QStringLiteral("skipped_files"));
     g->addWidget(skipped_files, r++, 0, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("What the batch did with sound files:"), progress), r++,
+                 0, 1, 3);
+    batch_log = new QListWidget(progress);
+    batch_log->setObjectName(QStringLiteral("batch_log"));
+    g->addWidget(batch_log, r++, 0, 1, 3);
     breakIt = Button(progress, "breakIt", QStringLiteral("Break the batch"));
     breakIt->setEnabled(false);
     g->addWidget(breakIt, r++, 2);

@@ -7,6 +7,7 @@
 #include "engine/ui/radiogroup.h"
 #include "frame/dataform.h"
 #include "platform/dialogs.h"
+#include "platform/paths.h"
 #include "processing/batch_tables.h"
 #include "platform/ui/filelists.h"
 
@@ -40,6 +41,12 @@ void Tbatch::batch_processClick()
         ui::messageBox(problem, QStringLiteral("Batch"), ui::btnOk, ui::Icon::Error);
         return;
     }
+    // Rejected files go to a folder on this computer, never to one made in the working folder.
+    if (RejectedFileChoice() == 2 && !platform::mapsToLocalPath(target_sound_file_folder->text())) {
+        ui::messageBox(platform::unmappedPathText(target_sound_file_folder->text()),
+                       QStringLiteral("Batch"), ui::btnOk, ui::Icon::Error);
+        return;
+    }
     // A sound-file run: no raw-table state of an earlier run, no slave-column syllables.
     raw_mode = false;
     if (option)
@@ -54,6 +61,8 @@ void Tbatch::batch_processClick()
     counter->setText(QStringLiteral("0"));
     skipped_files->clear();
     ShowSkipped();
+    batch_log->clear();
+    feature_calc.move_problems.clear();
     // The run begins with the selected file, or with the first one.
     if (soundList->count() > 0 && soundList->currentRow() < 0)
         soundList->setCurrentRow(0);
@@ -156,8 +165,12 @@ void Tbatch::ApplicationEvents1Idle(bool& done)
                                    ? static_cast<const platform::db::DbError&>(e).message()
                                    : QString::fromLocal8Bit(e.what());
         status->setText(QStringLiteral("The batch stopped: ") + reason);
+        tally.log << QStringLiteral("The batch stopped: ") + reason;
+        ShowLog();
+        const QString misfiled = tally.MisfiledText();
         ui::messageBox(QStringLiteral("an exception has occured, could not finish the batch")
-                           + (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason),
+                           + (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason)
+                           + (misfiled.isEmpty() ? QString() : QStringLiteral("\n\n") + misfiled),
                        QStringLiteral("Warning"), ui::btnOk, ui::Icon::Warning);
     }
     // A run goes on at the next idle moment, without waiting for another window message; the
@@ -232,8 +245,10 @@ void Tbatch::ApplyRunContext()
         DataForm->file_table_name = run_context.file_table;
     save1Click();
     o.accept_all_files = wav_selection->itemIndex() != 1;
-    o.delete_rejected = move_options->itemIndex() == 1;
-    o.move_sound_files = move_options->itemIndex() == 2;
+    // Accepted files stay where they are; the window itself deletes or moves a rejected file
+    // (FileRejectedSound), so the output stage's flags stay off.
+    o.delete_rejected = false;
+    o.move_sound_files = false;
     o.output_folder_sound[0] = target_sound_file_folder->text();
     o.keep_file_names = true;
     o.channel_index = 0;
@@ -246,12 +261,44 @@ void Tbatch::ApplyRunContext()
 
 void Tbatch::breakItClick()
 {
+    const bool was_running = running;
     breakIt->setEnabled(false);
     running = false;
     SetLight(false);
     status->setText(QStringLiteral("The batch is now complete"));
     if (DataForm && option)
         RecordsNum->setText(QString::number(DataForm->CountRecords(option->syllable_table)));
+    if (was_running)
+        ShowMisfiled();
+}
+
+void Tbatch::HaltRun()
+{
+    running = false;
+    breakIt->setEnabled(false);
+    SetLight(false);
+    const QString why = option && !option->output_error_text.isEmpty()
+                            ? option->output_error_text
+                            : QStringLiteral("The output stage asked to stop.");
+    status->setText(why);
+    files_processedN->setText(QString::number(tally.files_processed));
+    tally.log << QStringLiteral("The batch stopped: ") + why;
+    ShowLog();
+    const QString misfiled = tally.MisfiledText();
+    ui::messageBox(QStringLiteral("The batch has stopped after %1 file(s):\n\n%2")
+                           .arg(tally.files_processed)
+                           .arg(why)
+                       + (misfiled.isEmpty() ? QString() : QStringLiteral("\n\n") + misfiled),
+                   QStringLiteral("Batch"), ui::btnOk, ui::Icon::Warning);
+    if (DataForm && option)
+        RecordsNum->setText(QString::number(DataForm->CountRecords(option->syllable_table)));
+}
+
+void Tbatch::ShowMisfiled()
+{
+    const QString text = tally.MisfiledText();
+    if (!text.isEmpty())
+        ui::messageBox(text, QStringLiteral("Batch"), ui::btnOk, ui::Icon::Warning);
 }
 
 void Tbatch::EndOfBatch()
@@ -263,8 +310,15 @@ void Tbatch::EndOfBatch()
     files_processedN->setText(QString::number(tally.files_processed));
     const int seconds = BatchRunTally::ElapsedSeconds(tally.start_ticks, tickCount());
     ShowInformation(BatchRunTally::DoneMessage(seconds));
+    ShowMisfiled();
     if (DataForm && option)
         RecordsNum->setText(QString::number(DataForm->CountRecords(option->syllable_table)));
+}
+
+void Tbatch::ShowLog()
+{
+    while (batch_log->count() < tally.log.size())
+        batch_log->addItem(tally.log[batch_log->count()]);
 }
 
 void Tbatch::ShowSkipped()

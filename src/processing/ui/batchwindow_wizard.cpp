@@ -92,11 +92,25 @@ void Tbatch::save1Click()
     const int item = save1->itemIndex();
     if (item < 0 || item > 3)
         return;
-    option->save_raw_features = item == 0 || item == 2;
+    const bool raw = item == 0 || item == 2;
+    option->save_raw_features = raw;
     option->save_syllables = item == 0 || item == 1;
-    if (item == 0 || item == 2)
+    if (raw)
         ResetEngineRawTime();
     batch_saving->setText(QLatin1String(saving[item]));
+    // The file table indexes the raw-feature rows: a run without them would leave it empty, so
+    // it is offered only with raw features, and comes back when they do.
+    if (!raw && save_file_table->itemIndex() == 1) {
+        save_file_table->setItemIndex(0);
+        file_table_set_aside_ = true;
+    } else if (raw && file_table_set_aside_) {
+        save_file_table->setItemIndex(1);
+        file_table_set_aside_ = false;
+    }
+    save_file_table->setEnabled(raw);
+    save_file_table->setToolTip(raw ? QString()
+                                    : QStringLiteral("The file table indexes the raw-feature "
+                                                     "rows: it is saved with raw features only"));
 }
 
 void Tbatch::goto_parametersClick()
@@ -408,12 +422,18 @@ void Tbatch::move_optionsClick()
     if (!option)
         return;
     const int item = move_options->itemIndex();
-    option->delete_rejected = item == 1;
+    // The run itself deletes or moves a rejected file (FileRejectedSound); accepted files stay
+    // where they are, so the output stage's flags stay off.
+    option->delete_rejected = false;
+    option->move_sound_files = false;
     const bool moving = item == 2;
     if (moving) {
         option->output_folder_sound[0] = target_sound_file_folder->text();
-        const QString folder = platform::mapPath(option->output_folder_sound[0]);
-        if (QDir(folder).exists())
+        const QString stored = option->output_folder_sound[0];
+        const QString folder = platform::mapPath(stored);
+        if (!platform::mapsToLocalPath(stored))
+            ui::showMessage(platform::unmappedPathText(stored));
+        else if (QDir(folder).exists())
             ui::showMessage(QStringLiteral("Folder in place, Okay!"));
         else if (platform::ensureFolder(folder))
             ui::showMessage(QStringLiteral("Folder created, Okay!"));
@@ -421,7 +441,6 @@ void Tbatch::move_optionsClick()
             ui::showMessage(
                 QStringLiteral("Sorry, cannot create folder. Please check if disk is accessible"));
     }
-    option->move_sound_files = moving;
     sound_output1->setEnabled(moving);
     target_sound_file_folder->setEnabled(moving);
     test2->setEnabled(moving);
@@ -447,7 +466,13 @@ void Tbatch::test2Click()
 {
     if (!option)
         return;
-    const QString folder = platform::mapPath(option->output_folder_sound[0]);
+    const QString stored = option->output_folder_sound[0];
+    const QString folder = platform::mapPath(stored);
+    if (!platform::mapsToLocalPath(stored)) {
+        ui::messageBox(platform::unmappedPathText(stored), QStringLiteral("Batch"), ui::btnOk,
+                       ui::Icon::Warning);
+        return;
+    }
     if (QDir(folder).exists())
         return;
     if (platform::ensureFolder(folder))
