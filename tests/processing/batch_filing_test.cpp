@@ -74,6 +74,7 @@ TEST_F(BatchFilingTest, FolderWithSubfoldersFillsAllThreeTables)
     MakeFolders(dir.path());
     walkWizard("bird1", 0, dir.path(), true);
     w->hatched->setDate(QDate(2007, 5, 1));
+    w->tickCount = [] { return qint64(5000); };  // the run takes no time on the window's clock
     ui::DialogScript::clear();
     click("batch_process");
     runIdle();
