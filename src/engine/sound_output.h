@@ -65,8 +65,9 @@ MoveReport MoveWithoutLoss(const QString& source, const QString& target,
 // - the halt rule: the problems_before_halt-th failure of a series that began less than 600 s
 //   earlier sets stop_processing and kProblemsSavingText; the count restarts after each check.
 // series_start and check_time are the caller's times of the failure series.
-// True when the file reached its target.
+// True when the file reached its target; now_at (when given) gets the real path of the file
+// afterwards: the target, its place in the rescue folder, or the source.
 bool MoveSoundFile(const QString& source, const QString& target, int& series_start,
-                   int& check_time);
+                   int& check_time, QString* now_at = nullptr);
 
 }  // namespace sound_output

@@ -151,6 +151,31 @@ TEST_F(BatchFilingTest, SecondBatchIntoTheSameTablesContinuesFileIndexes)
     EXPECT_EQ(count("syll_bird1"), 16);
 }
 
+TEST_F(BatchFilingTest, AFileWhoseNameTheFileTableCannotHoldIsListedAndTheRunGoesOn)
+{
+    QTemporaryDir dir;
+    const QString long_name = QString(40, 'b') + "_June_18_2007_10_31_00.wav";  // 66 characters
+    WriteSong(dir.filePath(long_name));
+    WriteSong(dir.filePath("bird1_June_18_2007_10_30_00.wav"));
+    walkWizard("bird1", 0, dir.path(), false);
+    click("batch_process");
+    runIdle();
+    EXPECT_EQ(w->status->text(), "The batch is now complete");
+    EXPECT_EQ(w->tally.files_processed, 2);
+    EXPECT_EQ(w->tally.files_accepted, 1);
+    ASSERT_EQ(w->tally.skipped.size(), 1);
+    EXPECT_TRUE(w->tally.skipped[0].file.endsWith(long_name));
+    EXPECT_TRUE(w->tally.skipped[0].reason.contains("66 characters, more than the 60"))
+        << w->tally.skipped[0].reason.toStdString();
+    // Nothing of it is stored, and its sound file is where it was.
+    EXPECT_EQ(admin().scalar("SELECT GROUP_CONCAT(file_name) FROM file_table_bird1").toString(),
+              "bird1_June_18_2007_10_30_00.wav");
+    EXPECT_EQ(admin().scalar("SELECT COUNT(DISTINCT file_name) FROM syll_bird1").toInt(), 1);
+    EXPECT_EQ(count("syll_bird1"), 4);
+    EXPECT_EQ(column("SELECT DISTINCT file_index FROM raw_bird1"), std::vector<int>({0}));
+    EXPECT_TRUE(QFile::exists(dir.filePath(long_name)));
+}
+
 TEST_F(BatchFilingTest, FileIndexGoesOnAfterATableOfOneFile)
 {
     QTemporaryDir dir;
