@@ -85,10 +85,11 @@ public:
     static std::function<void(int)> pause;
 
     // The end-of-file step for an accepted file: where the sound file goes (the output folder
-    // of `channel`, or of each slave channel), then the file row, the frame rows and the
-    // syllable rows in one transaction, the live channel's syllable tally, and only then the
-    // move of the sound file(s). A failed statement undoes every row of the file, leaves the
-    // sound file where it was and goes on to the caller (DbError).
+    // of `channel`, or of each slave channel), then in one transaction the file row, the frame
+    // rows, the syllable rows and the move of the sound file(s), the rows naming the file as it
+    // was stored; then the live channel's syllable tally. A failed statement undoes every row
+    // of the file, leaves the sound file where it was and goes on to the caller (DbError;
+    // RowsRefused when the file's rows could not be stored as they are).
     void EndOfFile(int channel);
     // The output folder, name and move of the master channel and of every slave channel.
     void SaveSoundFiles(int channel);
@@ -291,10 +292,24 @@ public:
     int best_contour_label = 0;
 
 private:
-    // The moves of the sound file(s) of the end-of-file step, (source, target) in stored form;
-    // sets sound_path, channel_files and file_name.
-    std::vector<std::pair<QString, QString>> PlanSoundFiles(int channel);
-    bool WriteRawFeatures(bool may_delete_rejected);
+    // One sound file of the end-of-file step and where it goes.
+    struct PlannedMove {
+        int channel = 0;
+        QString source;  // the input path, as the parameter block holds it
+        QString folder;  // the output folder, in stored form
+        QString name;    // the output name
+        QString target;  // the real path of folder + name
+        QString now_at;  // the real path of the file after the move ("" before it)
+    };
+    // The moves of the end-of-file step (the master channel's first); sets sound_path,
+    // channel_files and file_name as planned.
+    std::vector<PlannedMove> PlanSoundFiles(int channel);
+    // Moves the files; sound_path and channel_files then say where they are.
+    void MoveSoundFiles(std::vector<PlannedMove>& moves);
+    // Moves back what MoveSoundFiles moved (the file's rows were undone).
+    void ReturnSoundFiles(const std::vector<PlannedMove>& moves);
+    // The raw-feature writer; the file row names stored_file, the real path of the sound file.
+    bool WriteRawFeatures(bool may_delete_rejected, const QString& stored_file);
     void AllocFrameArrays(int n);
     void AddFrameToStats();
     // Value of feature `index` (segmentation numbering) at frame N, 0 where it has none.
@@ -326,4 +341,5 @@ private:
     int slave_trace_index = 0;
     int run_advance = 0;         // the advance of this run, in whole samples
     bool row_loaded = false;     // the current frame came from a raw-feature row
+    int transaction_depth = 0;   // open levels of the transaction of a file's rows
 };

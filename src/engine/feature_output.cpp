@@ -7,6 +7,7 @@
 #include "engine/raw_export.h"
 #include "engine/sound_output.h"
 #include "frame/dataform.h"
+#include "platform/filemove.h"
 #include "platform/paths.h"
 
 #include <QFile>
@@ -20,14 +21,16 @@ using feature_util::valueAt;
 namespace {
 
 // The rows of one file are written together or not at all. A transaction already open (the
-// end-of-file step around the raw-feature writer) takes in the inner one.
+// end-of-file step around the raw-feature writer) takes in the inner one. `depth` counts the
+// levels open in one engine; a level counts only once its transaction is open.
 class FileTransaction {
 public:
-    FileTransaction()
+    explicit FileTransaction(int& depth) : depth_(depth)
     {
-        outer_ = depth_++ == 0;
+        outer_ = depth_ == 0;
         if (outer_)
             DataForm->MyConnection1.exec(QStringLiteral("START TRANSACTION"));
+        ++depth_;
     }
     ~FileTransaction()
     {
@@ -37,24 +40,26 @@ public:
                 DataForm->MyConnection1.exec(QStringLiteral("ROLLBACK"));
             } catch (...) {
             }
+            DataForm->ReleaseFileIndexClaim();
         }
     }
     FileTransaction(const FileTransaction&) = delete;
     FileTransaction& operator=(const FileTransaction&) = delete;
     void Commit()
     {
-        if (outer_)
+        if (outer_) {
             DataForm->MyConnection1.exec(QStringLiteral("COMMIT"));
+            // The file index claimed in the transaction is now in the file table.
+            DataForm->ReleaseFileIndexClaim();
+        }
         done_ = true;
     }
 
 private:
-    static int depth_;
+    int& depth_;
     bool outer_ = false;
     bool done_ = false;
 };
-
-int FileTransaction::depth_ = 0;
 
 // Syllables written by FlushSyllables over the whole program run.
 int flushed_syllables = 0;
@@ -87,33 +92,76 @@ bool CKX_FeatureCalc::MoveSoundFile(const QString& source, const QString& target
     return moved;
 }
 
-std::vector<std::pair<QString, QString>> CKX_FeatureCalc::PlanSoundFiles(int channel)
+std::vector<CKX_FeatureCalc::PlannedMove> CKX_FeatureCalc::PlanSoundFiles(int channel)
 {
     const Toption& o = *option;
-    std::vector<std::pair<QString, QString>> moves;
+    std::vector<PlannedMove> moves;
+    auto plan = [&](int i, const QString& folder, const QString& name) {
+        PlannedMove m;
+        m.channel = i;
+        m.source = o.sound_file[i];
+        m.folder = folder;
+        m.name = name;
+        // The folder is mapped, not the name: "\" and ":" are characters of a Linux name.
+        m.target = platform::mapPath(folder) + name;
+        moves.push_back(m);
+    };
     if (slave_count > 0) {
         for (int i = 0; i <= slave_count && i < 11; ++i) {
             const QString folder = sound_output::SoundOutputFolder(i);
-            const QString path = folder + SoundFileName(i, o.sound_file[i]);
-            channel_files[i] = path;
-            if (i == 0)
-                sound_path = path;
-            moves.emplace_back(o.sound_file[i], path);
+            plan(i, folder, SoundFileName(i, o.sound_file[i]));
+            channel_files[i] = folder + moves.back().name;
         }
-        // The syllable rows name the master channel's file.
-        file_name = platform::fileNameOf(sound_path);
     } else {
-        const QString folder = sound_output::SoundOutputFolder(channel);
-        sound_path = folder + SoundFileName(0, o.sound_file[0]);
-        moves.emplace_back(o.sound_file[0], sound_path);
+        plan(0, sound_output::SoundOutputFolder(channel), SoundFileName(0, o.sound_file[0]));
     }
+    // The rows name the master channel's file.
+    sound_path = moves.front().folder + moves.front().name;
+    file_name = moves.front().name;
     return moves;
+}
+
+void CKX_FeatureCalc::MoveSoundFiles(std::vector<PlannedMove>& moves)
+{
+    for (PlannedMove& m : moves) {
+        QString stored;  // the stored form of where the file is now
+        if (m.source.isEmpty()) {
+            m.now_at = m.target;  // no file to move
+            stored = m.folder + m.name;
+        } else {
+            sound_output::MoveReport report;
+            if (!sound_output::MoveSoundFile(m.source, m.target, failure_series_start,
+                                             failure_check_time, &report, &m.now_at))
+                move_problems.push_back({m.source, m.target, report});
+            if (m.now_at == m.target)
+                stored = m.folder + m.name;
+            else if (m.now_at == platform::mapPath(m.source))
+                stored = m.source;
+            else
+                stored = sound_output::kRescueFolder + platform::fileNameOf(m.now_at);
+        }
+        if (slave_count > 0 && m.channel < 11)
+            channel_files[m.channel] = stored;
+        if (m.channel == 0)
+            sound_path = stored;
+    }
+}
+
+void CKX_FeatureCalc::ReturnSoundFiles(const std::vector<PlannedMove>& moves)
+{
+    for (const PlannedMove& m : moves) {
+        const QString source = platform::mapPath(m.source);
+        if (m.source.isEmpty() || m.now_at.isEmpty() || m.now_at == source)
+            continue;
+        // When the way back fails, the file stays safe where it went.
+        platform::moveFileSafely(m.now_at, source);
+    }
 }
 
 void CKX_FeatureCalc::SaveSoundFiles(int channel)
 {
-    for (const auto& [source, target] : PlanSoundFiles(channel))
-        MoveSoundFile(source, target);
+    std::vector<PlannedMove> moves = PlanSoundFiles(channel);
+    MoveSoundFiles(moves);
 }
 
 // ---------------------------------------------------------------- rows
@@ -168,10 +216,10 @@ void CKX_FeatureCalc::SaveSyllableRow()
 
 bool CKX_FeatureCalc::WriteRawFeatures()
 {
-    return WriteRawFeatures(true);
+    return WriteRawFeatures(true, platform::mapPath(sound_path));
 }
 
-bool CKX_FeatureCalc::WriteRawFeatures(bool may_delete_rejected)
+bool CKX_FeatureCalc::WriteRawFeatures(bool may_delete_rejected, const QString& stored_file)
 {
     Toption& o = *option;
     const bool accepted = SoundDetected() || o.accept_all_files;
@@ -184,9 +232,9 @@ bool CKX_FeatureCalc::WriteRawFeatures(bool may_delete_rejected)
         return false;
     }
 
-    FileTransaction transaction;
-    file_index =
-        DataForm->InsertFileRow(o.bird_ID, sound_path, o.serial_number, o.bird_age, o.channel_index);
+    FileTransaction transaction(transaction_depth);
+    file_index = DataForm->InsertFileRow(o.bird_ID, stored_file, o.serial_number, o.bird_age,
+                                         o.channel_index, o.raw_features_table);
     const int32_t start = raw_export::StartTime(o.ms_of_day, raw_time);
     int32_t t = start;
     std::string text;
@@ -223,7 +271,7 @@ bool CKX_FeatureCalc::WriteRawFeatures(bool may_delete_rejected)
             ++written;
         }
     }
-    load_statement = raw_export::LoadIntoTable(text, o.raw_features_table);
+    load_statement = raw_export::LoadIntoTable(text, o.raw_features_table, slave_count);
     transaction.Commit();
     raw_time = t;
     o.frames_saved = written;
@@ -235,12 +283,15 @@ bool CKX_FeatureCalc::WriteRawFeatures(bool may_delete_rejected)
 void CKX_FeatureCalc::EndOfFile(int channel)
 {
     Toption& o = *option;
-    std::vector<std::pair<QString, QString>> moves;
+    std::vector<PlannedMove> moves;
+    QString stored_file;  // the master's sound file where the rows will say it is
     if (o.move_sound_files) {
         moves = PlanSoundFiles(channel);
+        stored_file = moves.front().target;
     } else {
         sound_path = o.sound_file[0];
-        file_name = platform::fileNameOf(o.sound_file[0]);
+        stored_file = platform::mapPath(o.sound_file[0]);
+        file_name = platform::fileNameOf(stored_file);
     }
 
     // The file's rows, together or not at all. The syllables are those of the file (the
@@ -254,22 +305,46 @@ void CKX_FeatureCalc::EndOfFile(int channel)
         const int kept_raw_time = raw_time;
         const int kept_frames_saved = o.frames_saved;
         try {
-            FileTransaction transaction;
-            if (o.save_raw_features)
-                WriteRawFeatures(false);
+            FileTransaction transaction(transaction_depth);
+            const bool file_row = o.save_raw_features && WriteRawFeatures(false, stored_file);
+            int rows = 0;
+            qint64 first_recnum = 0;
             if (syllable_rows) {
-                const int rows = pending();
+                rows = pending();
                 for (int i = 0; i < rows; ++i) {
                     syllable = syllables[static_cast<size_t>(i)];
                     SaveSyllableRow();
+                    if (i == 0)
+                        first_recnum = DataForm->MyConnection1.lastInsertId();
+                }
+            }
+            // The sound file goes while the rows can still follow it: a file that ends up under
+            // another name (a name taken in the rescue folder) or stays where it was is named
+            // as it is stored.
+            MoveSoundFiles(moves);
+            if (!moves.empty()) {
+                const QString stored_name = platform::fileNameOf(moves.front().now_at);
+                if (stored_name != file_name) {
+                    if (file_row)
+                        DataForm->RenameFileRow(file_index, stored_name);
+                    if (rows > 0)
+                        DataForm->RenameSyllableRowsFile(
+                            o.syllable_table, static_cast<int>(first_recnum),
+                            static_cast<int>(DataForm->MyConnection1.lastInsertId()), file_name,
+                            stored_name);
+                    file_name = stored_name;
                 }
             }
             transaction.Commit();
         } catch (...) {
             raw_time = kept_raw_time;
             o.frames_saved = kept_frames_saved;
+            // No rows name the file: it goes back to where it was.
+            ReturnSoundFiles(moves);
             throw;
         }
+    } else {
+        MoveSoundFiles(moves);
     }
     const int n = pending();
     if (o.save_syllables && n > 0) {
@@ -302,9 +377,6 @@ void CKX_FeatureCalc::EndOfFile(int channel)
         }
     }
 
-    // The rows are in; now the sound file goes where they say it is.
-    for (const auto& [source, target] : moves)
-        MoveSoundFile(source, target);
     syllables.clear();
 }
 

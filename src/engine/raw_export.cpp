@@ -6,6 +6,8 @@
 #include "platform/paths.h"
 
 #include <QFile>
+#include <QSqlQuery>
+#include <QStringList>
 
 #include <algorithm>
 #include <charconv>
@@ -68,21 +70,16 @@ void AppendLine(std::string& text, int32_t time, int32_t file_index, const doubl
     constexpr long long hi16 = std::numeric_limits<int16_t>::max();
     slave_count = std::clamp(slave_count, 0, kMaxSlaves);
     appendNumber(text, time);
-    text += " \t ";
+    text += '\t';
     appendNumber(text, file_index);
-    for (int i = 0; i < kFrameValues; ++i) {
-        // Fields 9 and 13 of the line (values 6 and 10) follow two blanks.
-        text += (i == 6 || i == 10) ? " \t  " : " \t ";
+    for (int i = 0; i < kFrameValues + slave_count * kSlaveValues; ++i) {
+        text += '\t';
         appendNumber(text, rounded(values[i], lo16, hi16));
     }
-    for (int i = 0; i < slave_count * kSlaveValues; ++i) {
-        text += " \t  ";
-        appendNumber(text, rounded(values[kFrameValues + i], lo16, hi16));
-    }
-    text += " \n";
+    text += '\n';
 }
 
-QString LoadIntoTable(const std::string& text, const QString& table)
+QString LoadIntoTable(const std::string& text, const QString& table, int slave_count)
 {
     // The table name is checked before anything is written.
     const QString statement_table = platform::db::quoteIdentifier(table);
@@ -103,11 +100,34 @@ QString LoadIntoTable(const std::string& text, const QString& table)
                 .toStdString());
     file.close();
 
+    // The lines fill the columns they were written for, also in a table with more slave
+    // channels (whose other columns keep their default).
+    QStringList columns;
+    for (const QString& c : RawFeatureColumns(std::clamp(slave_count, 0, kMaxSlaves)))
+        columns << platform::db::quoteIdentifier(c);
     const QString statement = QStringLiteral("LOAD DATA LOCAL INFILE ")
                               + platform::db::quoteText(path) + QStringLiteral(" into table ")
-                              + statement_table;
+                              + statement_table + QStringLiteral(" (")
+                              + columns.join(QLatin1Char(',')) + QLatin1Char(')');
     DataForm->MyCommand1.setSql(QString());
     DataForm->MyCommand1.execute(statement);
+
+    // A load turns refused rows (a duplicate key) and changed values into warnings: every line
+    // must be in, as written.
+    const qint64 written = std::count(text.begin(), text.end(), '\n');
+    const qint64 loaded = DataForm->MyCommand1.rowsAffected();
+    QStringList warnings;
+    QSqlQuery shown = DataForm->MyConnection1.run(QStringLiteral("SHOW WARNINGS LIMIT 3"));
+    while (shown.next())
+        warnings << shown.value(2).toString();
+    if (loaded != written || !warnings.isEmpty())
+        throw RowsRefused(
+            QStringLiteral("The raw-feature table %1 did not take the %2 rows as written (%3 "
+                           "loaded); the server said: %4")
+                .arg(table)
+                .arg(written)
+                .arg(loaded)
+                .arg(warnings.isEmpty() ? QStringLiteral("nothing") : warnings.join("; ")));
     return statement;
 }
 

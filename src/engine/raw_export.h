@@ -1,6 +1,6 @@
 #pragma once
 // The text form of raw-feature rows and their bulk load: one line per analysis frame, fields
-// separated by blanks and a tab, loaded into a raw-feature table with one LOAD DATA LOCAL INFILE
+// separated by a tab, loaded into a raw-feature table with one LOAD DATA LOCAL INFILE
 // statement from a scratch file private to the load.
 #include <QString>
 
@@ -27,13 +27,17 @@ int32_t StartTime(int ms_of_day, int32_t raw_time);
 
 // Appends one frame line: the time, the file index, then the 12 feature values and 5 values per
 // slave channel (slave_count 0 .. 5), each rounded to a whole number and held at the range of
-// its column (a value that is not a number is written as 0).
+// its column (a value that is not a number is written as 0); fields are separated by one tab
+// and the line ends with a line feed.
 void AppendLine(std::string& text, int32_t time, int32_t file_index, const double* values,
                 int slave_count);
 
-// Writes the lines into a new scratch file, loads them into table through the gateway's command
-// component and removes the file, whatever happens. Answers the statement that ran. Throws
-// DbError from the server and std::runtime_error when the scratch file cannot be written.
-QString LoadIntoTable(const std::string& text, const QString& table);
+// Writes the lines (of slave_count slave channels) into a new scratch file, loads them into the
+// columns of table they belong to through the gateway's command component and removes the file,
+// whatever happens. Answers the statement that ran. The load must take every line as written:
+// when the server loaded fewer rows (a duplicate key) or warned about a value, RowsRefused
+// carries its warning (the caller's transaction undoes what went in). Throws DbError from the
+// server and std::runtime_error when the scratch file cannot be written.
+QString LoadIntoTable(const std::string& text, const QString& table, int slave_count);
 
 }  // namespace raw_export

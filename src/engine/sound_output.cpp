@@ -52,7 +52,7 @@ QString SoundOutputFolder(int i)
     if (option && i >= 0 && i < static_cast<int>(std::size(option->output_folder_sound)))
         folder = option->output_folder_sound[i];
     if (!folder.isEmpty() && !folder.endsWith('\\') && !folder.endsWith('/'))
-        folder += folder.contains('\\') ? QChar('\\') : QChar('/');
+        folder += platform::isWindowsPath(folder) ? QChar('\\') : QChar('/');
     if (!folder.isEmpty() && platform::ensureFolder(platform::mapPath(folder)))
         return folder;
     // The engine shows no box: the notice goes to the parameter block for the windows.
@@ -109,11 +109,13 @@ MoveReport MoveWithoutLoss(const QString& source, const QString& target,
 }
 
 bool MoveSoundFile(const QString& source, const QString& target, int& series_start,
-                   int& check_time, MoveReport* outcome)
+                   int& check_time, MoveReport* outcome, QString* now_at)
 {
     Toption& o = *option;
     const QString from = platform::mapPath(source);
     const QString to = platform::mapPath(target);
+    if (now_at)
+        *now_at = from;
     if (o.no_overwrite && QFileInfo::exists(to)) {
         o.stop_processing = true;
         o.output_error_text = kTargetExistsText;
@@ -124,6 +126,8 @@ bool MoveSoundFile(const QString& source, const QString& target, int& series_sta
     const MoveReport report = MoveWithoutLoss(from, to, platform::mapPath(kRescueFolder));
     if (outcome)
         *outcome = report;
+    if (now_at && report.status != MoveStatus::Kept)
+        *now_at = report.status == MoveStatus::Moved ? to : report.rescue_path;
     if (report.status == MoveStatus::Moved)
         return true;
 

@@ -72,9 +72,10 @@ struct MoveOutcome {
 // - the halt rule: the problems_before_halt-th failure of a series that began less than 600 s
 //   earlier sets stop_processing and kProblemsSavingText; the count restarts after each check.
 // series_start and check_time are the caller's times of the failure series. outcome, when
-// given, receives how the move ended (Kept with kTargetExistsText when nothing moved).
-// True when the file reached its target.
+// given, receives how the move ended (Kept with kTargetExistsText when nothing moved); now_at,
+// when given, gets the real path of the file afterwards: the target, its place in the rescue
+// folder, or the source. True when the file reached its target.
 bool MoveSoundFile(const QString& source, const QString& target, int& series_start,
-                   int& check_time, MoveReport* outcome = nullptr);
+                   int& check_time, MoveReport* outcome = nullptr, QString* now_at = nullptr);
 
 }  // namespace sound_output

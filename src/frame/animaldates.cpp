@@ -1,5 +1,7 @@
 #include "frame/animaldates.h"
 
+#include "frame/dataform.h"
+
 namespace animaldates {
 
 QDate DayZero()
@@ -39,8 +41,17 @@ void SetTypedNumber(platform::db::Table& t, const QString& field, const QString&
         t.setField(field, text);
 }
 
+QString AnimalNameProblem(const QString& name)
+{
+    return TDataForm::TooLongProblem(QStringLiteral("The animal name"), name,
+                                     TDataForm::kAnimalChars);
+}
+
 void AppendAnimal(platform::db::Table& b, const NewAnimal& a)
 {
+    const QString problem = AnimalNameProblem(a.name);
+    if (!problem.isEmpty())
+        throw platform::db::DbError(problem);
     const QTime midnight(0, 0);
     b.append();
     try {

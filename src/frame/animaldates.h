@@ -30,8 +30,13 @@ struct NewAnimal {
     QString model, quota, audio, attributes, photoperiod, details;
 };
 
+// Why a typed animal name cannot be stored whole ("" when it can): the tables keep at most
+// TDataForm::kAnimalChars characters of an animal.
+QString AnimalNameProblem(const QString& name);
+
 // Appends the animal to the animals table, every date at midnight. A blank number, and a
-// procedure without a date, leave their columns at the default; a value the table refuses drops the new row again and is thrown.
+// procedure without a date, leave their columns at the default; a value the table refuses drops
+// the new row again and is thrown, and a name that does not fit is refused (DbError).
 void AppendAnimal(platform::db::Table& birds, const NewAnimal& a);
 
 // Sets a number column from a typed text: a blank text leaves the column as it is.

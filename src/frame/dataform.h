@@ -14,6 +14,14 @@
 
 class SegmentationPanel;
 
+// The rows of one sound file were refused: a name that does not fit its column whole, or rows
+// the server did not load as written. Nothing of the file is kept (its transaction is undone)
+// and the sound file stays where it was; a batch lists the file with the reason and goes on.
+class RowsRefused : public platform::db::DbError {
+public:
+    using platform::db::DbError::DbError;
+};
+
 // The values of the first-run login, and of db.properties.
 struct LoginValues {
     QString user = QStringLiteral("root");
@@ -128,6 +136,17 @@ public:
     void ApplySegmentationSettings(SegmentationPanel* panel, int row);
     void SaveSegmentationSettings(SegmentationPanel* panel, int row);
 
+    // ---------------------------------------------------------- whole texts
+    // The longest texts the tables hold, in characters: an animal (`bird_ID` of the file,
+    // syllable and settings tables, `bird_name` of the animals table) and a file name in a
+    // file table and in a syllable table.
+    static constexpr int kAnimalChars = 10;
+    static constexpr int kFileTableNameChars = 60;
+    static constexpr int kSyllableFileNameChars = 80;
+    // Why `text`, the `what` of a row, cannot be stored whole in a column of `limit`
+    // characters ("" when it can).
+    static QString TooLongProblem(const QString& what, const QString& text, int limit);
+
     // ---------------------------------------------------------- syllable tables
     void CreateSyllableTable(const QString& name);
     void CreateBrainTable(const QString& name);
@@ -135,6 +154,10 @@ public:
     void InsertSyllableRow(const QString& table, double serial_number, const QString& bird_ID,
                            const float reals[34], int month, int day, int hour, int minute,
                            int second, const QString& file_name, const QString& comments);
+    // The rows first_recnum .. last_recnum of a syllable table that name the file `from` name
+    // `to` instead (the file was stored under another name).
+    void RenameSyllableRowsFile(const QString& table, int first_recnum, int last_recnum,
+                                const QString& from, const QString& to);
     void AddCommentsColumn(const QString& name);
     void SelectSyllableRange(int which, int recnum_above, int duration_above, int duration_below,
                              int limit);
@@ -152,8 +175,16 @@ public:
 
     // ---------------------------------------------------------- file tables
     bool CreateFileTable();
+    // The file's index is claimed under a server lock on the file table that is held until
+    // the caller's transaction ends (ReleaseFileIndexClaim; at once when no transaction is
+    // open): the next index is above every index of the file table and of raw_table (when
+    // named) and not below next_file_index[channel], so two writers never share one.
     int InsertFileRow(const QString& bird_ID, const QString& path, double file_age, int bird_age,
-                      int channel);
+                      int channel, const QString& raw_table = QString());
+    // Ends the claim of InsertFileRow; the caller's transaction has been committed or undone.
+    void ReleaseFileIndexClaim();
+    // The file row of `index` names `name` (the file was stored under another name).
+    void RenameFileRow(int index, const QString& name);
     int MaxFileIndex(int channel);
     QString FileNameByIndex(const QString& table, int index);
     double FileAgeByIndex(const QString& table, int index);
@@ -233,10 +264,15 @@ private:
 
     QString sql_text;
     QString temp_text;
+    // The server locks of claimed file indexes, held until ReleaseFileIndexClaim.
+    QStringList file_index_locks;
 };
 
 // The CREATE statement of a syllable table (brain: with the 25 extra-channel columns).
 QString SyllableTableStatement(const QString& name, bool brain);
+
+// The columns of a raw-feature table with `slaves` slave channels, in table order.
+QStringList RawFeatureColumns(int slaves);
 
 // The one gateway of the program.
 extern TDataForm* DataForm;

@@ -6,6 +6,10 @@
 #include "platform/numfmt.h"
 #include "platform/paths.h"
 
+#include <QSqlQuery>
+#include <algorithm>
+#include <utility>
+
 using platform::formatReal;
 using platform::db::DbError;
 using platform::db::quoteIdentifier;
@@ -22,22 +26,112 @@ void requireChannel(int channel)
 
 }  // namespace
 
+QString TDataForm::TooLongProblem(const QString& what, const QString& text, int limit)
+{
+    // The server counts characters, not bytes or UTF-16 units.
+    const qsizetype n = text.toUcs4().size();
+    if (n <= limit)
+        return {};
+    return QStringLiteral("%1 \"%2\" has %3 characters, more than the %4 its column holds.")
+        .arg(what, text)
+        .arg(n)
+        .arg(limit);
+}
+
 int TDataForm::InsertFileRow(const QString& bird_ID, const QString& path, double file_age,
-                             int bird_age, int channel)
+                             int bird_age, int channel, const QString& raw_table)
 {
     requireChannel(channel);
-    const int index = next_file_index[channel];
     const QString name = platform::fileNameOf(path);
-    sql_text = QStringLiteral("INSERT INTO ") + quoteIdentifier(file_table_name)
-               + QStringLiteral(" (bird_ID, file_index, file_name, file_age, bird_age)VALUES(")
-               + quoteText(bird_ID) + QStringLiteral(",") + QString::number(index)
-               + QStringLiteral(", ") + quoteText(name) + QStringLiteral(" ,")
-               + formatReal(file_age) + QStringLiteral(",") + QString::number(bird_age)
-               + QStringLiteral(")");
-    // The index is used up even when the server refuses the row.
-    ++next_file_index[channel];
-    MyCommand1.execute(sql_text);
-    return next_file_index[channel] - 1;
+    // Nothing is stored cut: a text that does not fit its column refuses the file.
+    for (const QString& problem :
+         {TooLongProblem(QStringLiteral("The animal name"), bird_ID, kAnimalChars),
+          TooLongProblem(QStringLiteral("The file name"), name, kFileTableNameChars)})
+        if (!problem.isEmpty())
+            throw RowsRefused(problem);
+    const QString table = quoteIdentifier(file_table_name);
+    const QString raw = raw_table.isEmpty() ? QString() : quoteIdentifier(raw_table);
+
+    // One writer at a time takes an index of this file table, and keeps the claim until its
+    // rows are committed: the next writer then finds them.
+    constexpr int kClaimWaitSeconds = 30;
+    QSqlQuery claim = MyConnection1.run(
+        QStringLiteral("SELECT GET_LOCK(n, %1), @@in_transaction, n FROM (SELECT "
+                       "LOWER(CONCAT('virelle_file_index.', DATABASE(), '.', %2)) AS n) AS t")
+            .arg(kClaimWaitSeconds)
+            .arg(quoteText(file_table_name)));
+    if (!claim.next() || claim.value(0).isNull())
+        throw DbError(QStringLiteral("The server gave no lock for the file index of %1.")
+                          .arg(file_table_name));
+    if (claim.value(0).toInt() != 1)
+        throw RowsRefused(QStringLiteral("Another writer held the file index of %1 for more than "
+                                         "%2 seconds; the file was not stored.")
+                              .arg(file_table_name)
+                              .arg(kClaimWaitSeconds));
+    const bool in_transaction = claim.value(1).toInt() != 0;
+    const QString lock = claim.value(2).toString();
+    if (file_index_locks.contains(lock))
+        MyConnection1.exec(QStringLiteral("DO RELEASE_LOCK(") + quoteText(lock) + ')');  // held once
+    else
+        file_index_locks << lock;
+
+    int index = next_file_index[channel];
+    try {
+        // Locking reads see the rows committed by other writers, whatever this transaction
+        // read before. The raw-feature table counts too: its rows may outlive the file rows
+        // that named them (a file table deleted and made again).
+        const QVariant file_max = MyConnection1.scalar(
+            QStringLiteral("SELECT MAX(file_index) FROM ") + table
+            + QStringLiteral(" LOCK IN SHARE MODE"));
+        if (!file_max.isNull())
+            index = std::max(index, file_max.toInt() + 1);
+        if (!raw.isEmpty()) {
+            const QVariant raw_max = MyConnection1.scalar(
+                QStringLiteral("SELECT file_index FROM ") + raw
+                + QStringLiteral(" ORDER BY file_index DESC LIMIT 1 LOCK IN SHARE MODE"));
+            if (!raw_max.isNull())
+                index = std::max(index, raw_max.toInt() + 1);
+        }
+        sql_text = QStringLiteral("INSERT INTO ") + table
+                   + QStringLiteral(" (bird_ID, file_index, file_name, file_age, bird_age)VALUES(")
+                   + quoteText(bird_ID) + QStringLiteral(",") + QString::number(index)
+                   + QStringLiteral(", ") + quoteText(name) + QStringLiteral(" ,")
+                   + formatReal(file_age) + QStringLiteral(",") + QString::number(bird_age)
+                   + QStringLiteral(")");
+        // The index is used up even when the server refuses the row.
+        next_file_index[channel] = index + 1;
+        MyCommand1.execute(sql_text);
+    } catch (...) {
+        if (!in_transaction)
+            ReleaseFileIndexClaim();
+        throw;
+    }
+    if (!in_transaction)
+        ReleaseFileIndexClaim();
+    return index;
+}
+
+void TDataForm::ReleaseFileIndexClaim()
+{
+    const QStringList locks = std::exchange(file_index_locks, {});
+    for (const QString& lock : locks) {
+        try {
+            MyConnection1.exec(QStringLiteral("DO RELEASE_LOCK(") + quoteText(lock) + ')');
+        } catch (const DbError&) {
+            // A connection that is gone holds no locks any more.
+        }
+    }
+}
+
+void TDataForm::RenameFileRow(int index, const QString& name)
+{
+    const QString problem =
+        TooLongProblem(QStringLiteral("The file name"), name, kFileTableNameChars);
+    if (!problem.isEmpty())
+        throw RowsRefused(problem);
+    MyCommand1.execute(QStringLiteral("UPDATE ") + quoteIdentifier(file_table_name)
+                       + QStringLiteral(" SET file_name=") + quoteText(name)
+                       + QStringLiteral(" WHERE file_index=") + QString::number(index));
 }
 
 int TDataForm::MaxFileIndex(int channel)

@@ -7,6 +7,20 @@
 using platform::db::DbError;
 using platform::db::quoteIdentifier;
 
+QStringList RawFeatureColumns(int slaves)
+{
+    QStringList columns = {QStringLiteral("time"), QStringLiteral("file_index")};
+    for (const char* c : {"amplitude", "mean_frequency_amp", "pitch", "mean_frequency", "FM", "am",
+                          "goodness", "entropy", "principal_frequency", "slope", "continuity_t",
+                          "continuity_f"})
+        columns << QLatin1String(c);
+    for (int k = 1; k <= slaves; ++k)
+        for (const char* c :
+             {"_amplitude", "_entropy", "_PeakFr", "_PeakFr_power", "_highpass_power"})
+            columns << QStringLiteral("s%1%2").arg(k).arg(QLatin1String(c));
+    return columns;
+}
+
 namespace {
 
 QString rawFeaturesStatement(const QString& name, int slaves)
@@ -14,16 +28,8 @@ QString rawFeaturesStatement(const QString& name, int slaves)
     QString s = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoteIdentifier(name)
                 + QStringLiteral(" (  `time` int(9) NOT NULL default '0',"
                                  "`file_index` int(7) NOT NULL default '0',");
-    for (const char* c : {"amplitude", "mean_frequency_amp", "pitch", "mean_frequency", "FM", "am",
-                          "goodness", "entropy", "principal_frequency", "slope", "continuity_t",
-                          "continuity_f"})
-        s += QStringLiteral("`%1` smallint(6) NOT NULL default '0',").arg(QLatin1String(c));
-    for (int k = 1; k <= slaves; ++k)
-        for (const char* c :
-             {"_amplitude", "_entropy", "_PeakFr", "_PeakFr_power", "_highpass_power"})
-            s += QStringLiteral("`s%1%2` smallint(6) NOT NULL default '0',")
-                     .arg(k)
-                     .arg(QLatin1String(c));
+    for (const QString& c : RawFeatureColumns(slaves).mid(2))
+        s += QStringLiteral("`%1` smallint(6) NOT NULL default '0',").arg(c);
     return s + QStringLiteral("PRIMARY KEY(`file_index`, `time`));");
 }
 

@@ -17,6 +17,12 @@ void TDataForm::InsertSyllableRow(const QString& table, double serial_number,
                                   int day, int hour, int minute, int second,
                                   const QString& file_name, const QString& comments)
 {
+    // Nothing is stored cut: a text that does not fit its column refuses the row.
+    for (const QString& problem :
+         {TooLongProblem(QStringLiteral("The animal name"), bird_ID, kAnimalChars),
+          TooLongProblem(QStringLiteral("The file name"), file_name, kSyllableFileNameChars)})
+        if (!problem.isEmpty())
+            throw RowsRefused(problem);
     sql_text = QStringLiteral("INSERT INTO ") + quoteIdentifier(table);
     sql_text += QStringLiteral(
         "(serial_number, bird_ID, start_on, duration, mean_pitch, mean_principal_contour, "
@@ -42,6 +48,20 @@ void TDataForm::InsertSyllableRow(const QString& table, double serial_number,
     sql_text += QStringLiteral(", ") + quoteText(file_name) + QStringLiteral(", ")
                 + quoteText(comments) + QStringLiteral(")");
     MyCommand1.execute(sql_text);
+}
+
+void TDataForm::RenameSyllableRowsFile(const QString& table, int first_recnum, int last_recnum,
+                                       const QString& from, const QString& to)
+{
+    const QString problem =
+        TooLongProblem(QStringLiteral("The file name"), to, kSyllableFileNameChars);
+    if (!problem.isEmpty())
+        throw RowsRefused(problem);
+    MyCommand1.execute(QStringLiteral("UPDATE ") + quoteIdentifier(table)
+                       + QStringLiteral(" SET file_name=") + quoteText(to)
+                       + QStringLiteral(" WHERE recnum BETWEEN ") + QString::number(first_recnum)
+                       + QStringLiteral(" AND ") + QString::number(last_recnum)
+                       + QStringLiteral(" AND file_name=") + quoteText(from));
 }
 
 bool TDataForm::HasBrainColumns(const QString& name)

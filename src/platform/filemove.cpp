@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -93,6 +94,11 @@ QString moveFileSafely(const QString& source, const QString& target)
                 return why.isEmpty() ? in.errorString() : why;
             }
         }
+        // The copy has the source's permission bits, as a rename would keep them (where the
+        // target's file system holds such bits at all).
+        struct stat st {};
+        if (::stat(from.constData(), &st) == 0)
+            (void)::fchmod(copy.handle(), st.st_mode & 07777);
         if (!copy.flush() || ::fsync(copy.handle()) != 0) {
             const QString why = copy.errorString();
             copy.remove();

@@ -7,8 +7,8 @@ namespace platform {
 // Moves the file `source` to the path `target`. An existing target is never overwritten. A
 // rename is tried first; across file systems the file is copied beside the target, the copy is
 // compared with the source, put in place and only then is the source removed (the copy keeps
-// the source's modification time). On any failure the source stays where it was and no partial
-// copy is left. Answers "" on success, else why the move failed.
+// the source's modification time and permission bits). On any failure the source stays where
+// it was and no partial copy is left. Answers "" on success, else why the move failed.
 QString moveFileSafely(const QString& source, const QString& target);
 
 }  // namespace platform

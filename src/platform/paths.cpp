@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryFile>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace platform {
@@ -82,16 +84,20 @@ QString makeScratchFile(const QString& stem, const QString& suffix)
     return name;
 }
 
+bool isWindowsPath(const QString& path)
+{
+    const bool drive = path.size() >= 2 && path[1] == ':' && path[0].unicode() < 128
+                       && path[0].isLetter();
+    return drive || path.startsWith(QLatin1String("\\\\"));
+}
+
 QString fileNameOf(const QString& path)
 {
-    qsizetype cut = -1;
-    for (qsizetype i = path.size() - 1; i >= 0; --i) {
-        const QChar c = path[i];
-        if (c == '\\' || c == '/' || c == ':') {
-            cut = i;
-            break;
-        }
-    }
+    if (!isWindowsPath(path))
+        return path.mid(path.lastIndexOf('/') + 1);
+    qsizetype cut = std::max(path.lastIndexOf('\\'), path.lastIndexOf('/'));
+    if (cut < 0)
+        cut = 1;  // "c:name": the name follows the drive
     return path.mid(cut + 1);
 }
 

@@ -32,7 +32,13 @@ QString scratchDir();
 // with suffix; the caller owns it and removes it. Throws std::runtime_error when none can be made.
 QString makeScratchFile(const QString& stem, const QString& suffix);
 
-// The part of a path after its last "\", "/" or ":" (the whole text when it has none).
+// Whether a path text is in Windows form: it begins with a drive ("c:") or with "\\" (a share).
+// Such texts come from tables and settings made on Windows; their separators are "\" or "/".
+bool isWindowsPath(const QString& path);
+
+// The file's name in a path: for a Windows-form path the part after its last "\", "/" or the
+// drive's ":", for any other path the part after its last "/" ("\" and ":" are ordinary
+// characters of a Linux file name). The whole text when it has no separator.
 QString fileNameOf(const QString& path);
 
 // Creates a folder (a real path, from "/") and its parents; true when it exists afterwards. A

@@ -2,6 +2,7 @@
 
 #include "engine/sound_output.h"
 #include "platform/paths.h"
+#include "frame/dataform.h"
 
 namespace batchtables {
 
@@ -24,12 +25,12 @@ QString BatchNameProblem(const QString& batch_name)
                                   "letters, digits and _.")
                 .arg(batch_name);
     }
-    // The longest table name it gives (a daily raw-feature table) must fit the server's limit
-    // of 64 characters.
-    if (DatedRawTableName(NamesForBatch(batch_name).raw_table, 12, 31, 2000).size() > 64)
-        return QStringLiteral("The batch name \"%1\" is too long to name the batch tables (at "
-                              "most 49 characters).")
-            .arg(batch_name);
+    // The name is the animal of every row the batch stores, whole.
+    if (batch_name.size() > TDataForm::kAnimalChars)
+        return QStringLiteral("The batch name \"%1\" names the animal of every row: it may hold "
+                              "at most %2 characters.")
+            .arg(batch_name)
+            .arg(TDataForm::kAnimalChars);
     return {};
 }
 

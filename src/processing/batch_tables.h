@@ -13,8 +13,9 @@ struct TableNames {
 };
 TableNames NamesForBatch(const QString& batch_name);
 
-// Why a typed batch name cannot name the batch tables ("" when it can): it must not be empty
-// and may hold only letters, digits and "_".
+// Why a typed batch name cannot name the batch tables ("" when it can): it must not be empty,
+// may hold only letters, digits and "_", and no more characters than the tables keep of an
+// animal (it is the animal of every row).
 QString BatchNameProblem(const QString& batch_name);
 
 // The raw-feature table of one recording day: base + "_" month "_" day "_" year. The base is the

@@ -179,6 +179,210 @@ TEST_F(OutputTest, AFailedStatementLeavesNoRowsAndTheSoundFileInPlace)
     EXPECT_FALSE(QFileInfo::exists(input));
 }
 
+TEST_F(OutputTest, AFileWhoseRowsCannotBeStoredAsTheyAreIsRefusedWhole)
+{
+    // Tables made elsewhere: a pitch column narrower than the rows, and a key of the time alone
+    // that a row already holds (the first frame's time of the song).
+    admin().exec("CREATE TABLE raw_narrow LIKE raw_b12_40");
+    admin().exec("ALTER TABLE raw_narrow MODIFY pitch tinyint NOT NULL DEFAULT '0'");
+    admin().exec("CREATE TABLE raw_timekey LIKE raw_b12_40");
+    admin().exec("ALTER TABLE raw_timekey DROP PRIMARY KEY, ADD PRIMARY KEY (time)");
+    admin().exec("INSERT INTO raw_timekey (time, file_index) VALUES (367200010, 99)");
+    const QString input = song();
+    CKX_FeatureCalc calc;
+    ASSERT_EQ(analyse(calc, input), 1);
+    const QString name61 = QString(57, 'n') + ".wav", name81 = QString(77, 'n') + ".wav";
+
+    struct Case {
+        const char* raw_table;  // "" saves no raw features
+        QString input_name;     // kept as the output name
+        const char* bird;
+        const char* said;
+    } cases[] = {
+        {"raw_narrow", "", "b12", "Out of range value for column 'pitch'"},
+        {"raw_timekey", "", "b12", "Duplicate entry '367200010'"},
+        {"raw_b12_40", name61, "b12", "more than the 60 its column holds"},
+        {"", name81, "b12", "more than the 80 its column holds"},
+        {"raw_b12_40", "", "b123456789x", "more than the 10 its column holds"},
+    };
+    QString path = input;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        Toption& o = *option;
+        o.raw_features_table = QString::fromLatin1(c.raw_table);
+        o.save_raw_features = !o.raw_features_table.isEmpty();
+        o.keep_file_names = !c.input_name.isEmpty();
+        if (o.keep_file_names) {
+            const QString renamed = QFileInfo(input).absolutePath() + "/" + c.input_name;
+            ASSERT_TRUE(QFile::rename(path, renamed));
+            path = renamed;
+        }
+        o.sound_file[0] = path;
+        o.bird_ID = QString::fromLatin1(c.bird);
+        try {
+            calc.EndOfFile(1);
+            ADD_FAILURE() << "stored";
+        } catch (const RowsRefused& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.said)))
+                << e.message().toStdString();
+        }
+        // Nothing of the file is kept, and its sound file is where it was.
+        EXPECT_EQ(count("file_table"), 0);
+        EXPECT_EQ(count("raw_b12_40"), 0);
+        EXPECT_EQ(count("raw_narrow"), 0);
+        EXPECT_EQ(count("raw_timekey"), 1);
+        EXPECT_EQ(count("syll_b12"), 0);
+        EXPECT_TRUE(QFileInfo::exists(path));
+        EXPECT_TRUE(QDir(home_->path() + "/out1").entryList(QDir::Files).isEmpty());
+    }
+
+    // The same file goes in whole once its tables and names fit.
+    option->raw_features_table = QStringLiteral("raw_b12_40");
+    option->save_raw_features = true;
+    option->keep_file_names = false;
+    option->bird_ID = QStringLiteral("b12");
+    calc.EndOfFile(1);
+    EXPECT_EQ(count("file_table"), 1);
+    EXPECT_EQ(count("raw_b12_40"), calc.frames);
+    EXPECT_EQ(count("syll_b12"), 4);
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(OutputTest, TwoWritersFilingIntoOneTableStoreEveryRow)
+{
+    // Two program instances filing one batch: each counted its file indexes from the largest
+    // one when it opened the tables.
+    TDataForm& first = *DataForm;
+    TDataForm second;
+    EXPECT_EQ(first.MaxFileIndex(0), 0);
+    EXPECT_EQ(second.MaxFileIndex(0), 0);
+    option->move_sound_files = false;
+    option->save_syllables = false;
+    CKX_FeatureCalc a, b;
+    ASSERT_EQ(analyse(a, song()), 1);
+    ASSERT_EQ(analyse(b, song()), 1);
+    auto file = [](TDataForm& gateway, CKX_FeatureCalc& calc) {
+        DataForm = &gateway;
+        calc.EndOfFile(0);
+    };
+    for (int i = 0; i < 2; ++i) {
+        file(first, a);
+        file(second, b);
+    }
+    auto indexes = [this](const QString& sql) {
+        platform::db::Query q(admin());
+        q.open(sql);
+        std::vector<int> v;
+        for (q.first(); !q.eof(); q.next())
+            v.push_back(q.field(0).asInteger());
+        return v;
+    };
+    EXPECT_EQ(indexes("SELECT file_index FROM file_table ORDER BY file_index"),
+              std::vector<int>({0, 1, 2, 3}));
+    EXPECT_EQ(indexes("SELECT DISTINCT file_index FROM raw_b12_40 ORDER BY file_index"),
+              std::vector<int>({0, 1, 2, 3}));
+    EXPECT_EQ(count("raw_b12_40"), 4 * a.frames);
+
+    // The file table deleted and made again under a new start of the program: the next file
+    // goes on after the raw rows that are still there.
+    admin().exec("DROP TABLE file_table");
+    {
+        TDataForm third;
+        EXPECT_EQ(third.MaxFileIndex(0), 0);
+        file(third, a);
+        DataForm = &first;
+    }
+    EXPECT_EQ(indexes("SELECT file_index FROM file_table"), std::vector<int>({4}));
+    EXPECT_EQ(count("raw_b12_40"), 5 * a.frames);
+}
+
+TEST_F(OutputTest, RowsNameTheSoundFileAsItIsStored)
+{
+    const QString name = QStringLiteral("b12_40179.432001_1_3_10_12_0.wav");
+    const QString rescue = platform::mapPath(sound_output::kRescueFolder);
+    QDir().mkpath(home_->path() + "/out1");
+    QDir().mkpath(rescue);
+    struct Case {
+        const char* what;
+        bool no_overwrite;
+        const char* stored_name;
+        bool rescued;  // else kept in the input folder
+    } cases[] = {
+        // The output name is taken, and so is the rescue folder's: the file goes there as ~1.
+        {"rescued under a free name", false, "b12_40179.432001_1_3_10_12_0~1.wav", true},
+        // Overwriting is not allowed: the file stays where it was, under its own name.
+        {"kept in its folder", true, "song.wav", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* table : {"file_table", "raw_b12_40", "syll_b12"})
+            admin().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        for (const QString& taken : {home_->path() + "/out1/" + name, rescue + "/" + name}) {
+            QFile f(taken);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("taken");
+        }
+        option->no_overwrite = c.no_overwrite;
+        const QString input = song();
+        CKX_FeatureCalc calc;
+        ASSERT_EQ(analyse(calc, input), 1);
+        calc.EndOfFile(1);
+
+        const QString stored = QString::fromLatin1(c.stored_name);
+        const QString real = c.rescued ? rescue + "/" + stored : input;
+        EXPECT_TRUE(QFileInfo::exists(real));
+        EXPECT_EQ(calc.sound_path, c.rescued ? sound_output::kRescueFolder + stored : input);
+        EXPECT_EQ(calc.file_name, stored);
+        EXPECT_EQ(admin().scalar("SELECT file_name FROM file_table").toString(), stored);
+        platform::db::Query q(admin());
+        q.open("SELECT DISTINCT file_name FROM syll_b12");
+        ASSERT_EQ(q.recordCount(), 1);
+        EXPECT_EQ(q.field(0).asString(), stored);
+        EXPECT_EQ(count("syll_b12"), 4);
+        QFile::remove(real);
+    }
+}
+
+TEST_F(OutputTest, NamesAreStoredWhole)
+{
+    // "\" and ":" belong to a Linux file name, also below a folder in its stored Windows form.
+    option->keep_file_names = true;
+    option->output_folder_sound[1] = QStringLiteral("c:\\brx\\out2\\");
+    const QString name = QStringLiteral("back\\slash 10:30.wav");
+    CKX_FeatureCalc calc;
+    ASSERT_EQ(analyse(calc, song(name)), 1);
+    calc.EndOfFile(1);
+    EXPECT_TRUE(QFileInfo::exists(home_->path() + "/out2/" + name));
+    EXPECT_EQ(calc.sound_path, "c:\\brx\\out2\\" + name);
+    EXPECT_EQ(admin().scalar("SELECT file_name FROM file_table").toString(), name);
+    EXPECT_EQ(admin().scalar("SELECT MIN(file_name) FROM syll_b12").toString(), name);
+
+    // A name of 60 characters fills its column exactly.
+    const QString sixty = QString(56, 'x') + ".wav";
+    option->move_sound_files = false;
+    ASSERT_EQ(analyse(calc, song(sixty)), 1);
+    calc.EndOfFile(1);
+    EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM file_table WHERE file_name=" +
+                             platform::db::quoteText(sixty)).toInt(),
+              1);
+}
+
+TEST_F(OutputTest, ATransactionThatCouldNotStartLeavesTheNextFileOneOfItsOwn)
+{
+    const QString input = song();
+    CKX_FeatureCalc calc;
+    ASSERT_EQ(analyse(calc, input), 1);
+    DataForm->MyConnection1.close();
+    EXPECT_THROW(calc.EndOfFile(1), platform::db::DbError);
+    DataForm->MyConnection1.open("root", "", dbName_, testdb::server());
+    // A refused syllable row still undoes the file row and the frame rows.
+    option->syllable_table = QStringLiteral("syll_missing");
+    EXPECT_THROW(calc.EndOfFile(1), platform::db::DbError);
+    EXPECT_EQ(count("file_table"), 0);
+    EXPECT_EQ(count("raw_b12_40"), 0);
+    EXPECT_TRUE(QFileInfo::exists(input));
+}
+
 TEST_F(OutputTest, KeptNamesSlaveColumnsAndNoMove)
 {
     const QString input = song(QStringLiteral("x.wav"));

@@ -28,17 +28,18 @@ TEST(RawLines, LayoutOfEachSlaveCount)
 {
     std::string text;
     raw_export::AppendLine(text, 1234, 7, frameValues(0).data(), 0);
-    EXPECT_EQ(text, "1234 \t 7 \t 1 \t 2 \t 3 \t 4 \t 5 \t 6 \t  7 \t 8 \t 9 \t 10 \t  11 \t 12 \n");
+    EXPECT_EQ(text, "1234\t7\t1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\n");
 
     for (int k = 1; k <= 5; ++k) {
         SCOPED_TRACE(k);
         std::string line;
         raw_export::AppendLine(line, 1, 2, frameValues(k).data(), k);
-        std::string expected =
-            "1 \t 2 \t 1 \t 2 \t 3 \t 4 \t 5 \t 6 \t  7 \t 8 \t 9 \t 10 \t  11 \t 12";
-        for (int i = 0; i < 5 * k; ++i)
-            expected += " \t  " + std::to_string(13 + i);
-        expected += " \n";
+        std::string expected = "1\t2\t1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12";
+        for (int i = 0; i < 5 * k; ++i) {
+            expected += '\t';
+            expected += std::to_string(13 + i);
+        }
+        expected += "\n";
         EXPECT_EQ(line, expected);
         // 14, 19, 24, 29, 34, 39 fields.
         int tabs = 0;
@@ -61,8 +62,7 @@ TEST(RawLines, ValuesAreRoundedAndHeldAtTheColumnRange)
     v[7] = 32767.4;
     std::string text;
     raw_export::AppendLine(text, -5, 0, v.data(), 1);
-    const std::string expected =
-        "-5 \t 0 \t 2 \t 4 \t 0 \t 32767 \t -32768 \t 0 \t  32767 \t 32767 \t 9 \t";
+    const std::string expected = "-5\t0\t2\t4\t0\t32767\t-32768\t0\t32767\t32767\t9\t";
     EXPECT_EQ(text.substr(0, expected.size()), expected);
     // More than five slave channels write five.
     std::string capped;
@@ -139,9 +139,16 @@ TEST_F(RawLoadTest, LinesLoadIntoTheirColumnsAndTheScratchFileGoes)
         v[11] = -70000;  // held at the column's range
         raw_export::AppendLine(text, 10 * i, 3, v.data(), 2);
     }
-    const QString statement = raw_export::LoadIntoTable(text, "raw_b1_40");
+    const QString statement = raw_export::LoadIntoTable(text, "raw_b1_40", 2);
     EXPECT_TRUE(statement.startsWith("LOAD DATA LOCAL INFILE '"));
-    EXPECT_TRUE(statement.endsWith(" into table `raw_b1_40`"));
+    EXPECT_TRUE(statement.endsWith(" into table `raw_b1_40` (`time`,`file_index`,`amplitude`,"
+                                   "`mean_frequency_amp`,`pitch`,`mean_frequency`,`FM`,`am`,"
+                                   "`goodness`,`entropy`,`principal_frequency`,`slope`,"
+                                   "`continuity_t`,`continuity_f`,`s1_amplitude`,`s1_entropy`,"
+                                   "`s1_PeakFr`,`s1_PeakFr_power`,`s1_highpass_power`,"
+                                   "`s2_amplitude`,`s2_entropy`,`s2_PeakFr`,`s2_PeakFr_power`,"
+                                   "`s2_highpass_power`)"))
+        << statement.toStdString();
 
     EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM raw_b1_40").toInt(), 300);
     platform::db::Query q(admin());
@@ -153,17 +160,56 @@ TEST_F(RawLoadTest, LinesLoadIntoTheirColumnsAndTheScratchFileGoes)
     EXPECT_EQ(q.field(13).asInteger(), -32768);
     for (int c = 14; c < 24; ++c)
         EXPECT_EQ(q.field(c).asInteger(), 100 + c - 2) << c;
+
+    // Lines without slave channels fill their own columns of a table that has some.
+    std::string plain;
+    raw_export::AppendLine(plain, 10, 4, frameValues(0, 7).data(), 0);
+    raw_export::LoadIntoTable(plain, "raw_b1_40", 0);
+    q.open("SELECT * FROM raw_b1_40 WHERE file_index=4");
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.field(13).asInteger(), 18);
+    EXPECT_EQ(q.field(14).asInteger(), 0);
     EXPECT_TRUE(QDir(platform::scratchDir()).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(RawLoadTest, ARefusedLoadStillRemovesTheScratchFile)
+TEST_F(RawLoadTest, LinesTheServerDoesNotTakeAsWrittenAreRefused)
 {
-    gateway();
+    TDataForm& g = gateway();
+    g.CreateRawFeaturesTable("raw_b1", 0);
+    admin().exec("INSERT INTO raw_b1 (time, file_index) VALUES (20, 1)");
+    // A table made elsewhere whose pitch column holds less than the lines carry.
+    admin().exec("CREATE TABLE raw_narrow LIKE raw_b1");
+    admin().exec("ALTER TABLE raw_narrow MODIFY pitch tinyint NOT NULL DEFAULT '0'");
     std::string text;
-    raw_export::AppendLine(text, 10, 1, frameValues(0).data(), 0);
-    EXPECT_THROW(raw_export::LoadIntoTable(text, "raw_missing"), platform::db::DbError);
-    EXPECT_THROW(raw_export::LoadIntoTable(text, "raw`; drop"), platform::db::DbError);
-    EXPECT_TRUE(QDir(platform::scratchDir()).entryList(QDir::Files).isEmpty());
+    for (int i = 1; i <= 3; ++i)
+        raw_export::AppendLine(text, 10 * i, 1, frameValues(0, 200).data(), 0);
+
+    struct Case {
+        const char* table;
+        bool refused;        // RowsRefused with the server's warning, else another DbError
+        const char* said;
+    } cases[] = {
+        {"raw_b1", true, "Duplicate entry '1-20'"},  // one line's key is taken
+        {"raw_narrow", true, "Out of range value for column 'pitch'"},
+        {"raw_missing", false, "raw_missing"},
+        {"raw`; drop", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        try {
+            raw_export::LoadIntoTable(text, c.table, 0);
+            ADD_FAILURE() << "loaded";
+        } catch (const RowsRefused& e) {
+            EXPECT_TRUE(c.refused);
+            EXPECT_TRUE(e.message().contains(c.said)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString("did not take the 3 rows as written")))
+                << e.message().toStdString();
+        } catch (const platform::db::DbError& e) {
+            EXPECT_FALSE(c.refused) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.said)) << e.message().toStdString();
+        }
+        EXPECT_TRUE(QDir(platform::scratchDir()).entryList(QDir::Files).isEmpty());
+    }
 }
 
 }  // namespace

@@ -163,6 +163,29 @@ TEST_F(AnimalsTest, OkOnTheNewAnimalPageMarksANewAnimalForTheRestOfTheRun)
     EXPECT_TRUE(f.new_animal_ok);
 }
 
+TEST_F(AnimalsTest, ANewAnimalsNameMustFitTheTables)
+{
+    Tanimals_form& f = *form_;
+    f.BitBtn1->click();
+    f.name->setText("Bird123456x");
+    ui::DialogScript::clear();
+    f.OKBtn->click();
+    // The form stays with the typed name, for it to be mended.
+    EXPECT_EQ(ui::DialogScript::shownTexts(),
+              QStringList({"The animal name \"Bird123456x\" has 11 characters, more than the 10 "
+                           "its column holds."}));
+    EXPECT_FALSE(f.new_animal_ok);
+    EXPECT_NE(f.result(), QDialog::Accepted);
+    EXPECT_THROW(f.AddNewAnimal(), DbError);
+    EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM animals").toInt(), 3);
+
+    f.name->setText("Bird123456");
+    f.OKBtn->click();
+    EXPECT_TRUE(f.new_animal_ok);
+    f.AddNewAnimal();
+    EXPECT_EQ(animalField("Bird123456", "bird_name"), "Bird123456");
+}
+
 TEST_F(AnimalsTest, AddNewAnimal)
 {
     Tanimals_form& f = *form_;

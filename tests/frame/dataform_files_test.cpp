@@ -47,8 +47,15 @@ TEST_F(FileTableTest, IndexesContinuePerChannel)
     EXPECT_EQ(g.InsertFileRow("b2", "z.wav", 1, 1, 2), 43);
     for (int ch : {0, 1, 3, 5, 9})
         EXPECT_EQ(g.next_file_index[ch], before[ch]) << ch;
-    EXPECT_EQ(g.InsertFileRow("b9", "w.wav", 1, 1, 9), 0);
-    EXPECT_EQ(indexes("ft_many"), (QList<int>{3, 41, 17, 42, 43, 0}));
+    // Every channel's index is above those the table holds.
+    EXPECT_EQ(g.InsertFileRow("b9", "w.wav", 1, 1, 9), 44);
+    EXPECT_EQ(g.next_file_index[9], 45);
+    EXPECT_EQ(indexes("ft_many"), (QList<int>{3, 41, 17, 42, 43, 44}));
+
+    // Above those of the raw-feature table too, whose rows may outlive their file rows.
+    g.CreateRawFeaturesTable("raw_x", 0);
+    g.RunCommand("INSERT INTO raw_x (time, file_index) VALUES (10, 60), (20, 50)");
+    EXPECT_EQ(g.InsertFileRow("b2", "v.wav", 1, 1, 2, "raw_x"), 61);
 
     // A file table that does not exist is made.
     g.file_table_name = "ft_new";
@@ -66,27 +73,31 @@ TEST_F(FileTableTest, RowsKeepTheFileNameAndAges)
 {
     TDataForm& g = gateway();
     const struct {
-        const char* path;
-        const char* stored;
+        QString path;
+        const char* stored;  // nullptr: the name of the path
     } cases[] = {
         {"c:\\brx\\out1\\bird5.wav", "bird5.wav"},
         {"d:bird6.wav", "bird6.wav"},
         {"/home/lab/out1/bird7.wav", "bird7.wav"},
         {"plain.wav", "plain.wav"},
         {"c:\\in\\o'neil \"x\".wav", "o'neil \"x\".wav"},
+        {"/home/lab/back\\slash 10:30.wav", "back\\slash 10:30.wav"},
+        {"/home/lab/" + QString(56, 'n') + ".wav", nullptr},  // 60 characters: whole
     };
     int i = 0;
     for (const auto& c : cases) {
         EXPECT_EQ(g.InsertFileRow("R'1", c.path, 39154.125 + i, 20 + i, 3), i);
-        EXPECT_EQ(g.FileNameByIndex("file_table", i), c.stored) << c.path;
+        const QString stored = c.stored ? QString(c.stored) : c.path.mid(10);
+        EXPECT_EQ(g.FileNameByIndex("file_table", i), stored) << c.path.toStdString();
         EXPECT_DOUBLE_EQ(g.FileAgeByIndex("file_table", i), 39154.125 + i);
         ++i;
     }
     EXPECT_EQ(admin().scalar("SELECT bird_ID FROM file_table WHERE file_index=0").toString(), "R'1");
     EXPECT_EQ(admin().scalar("SELECT bird_age FROM file_table WHERE file_index=2").toDouble(), 22.0);
-    // A name longer than the column is cut by it; nothing is refused.
-    g.InsertFileRow("b", QString(70, 'n') + ".wav", 1, 1, 3);
-    EXPECT_EQ(g.FileNameByIndex("file_table", i).size(), 60);
+    // A name or an animal longer than its column is refused; nothing is stored cut.
+    EXPECT_THROW(g.InsertFileRow("b", QString(57, 'n') + ".wav", 1, 1, 3), RowsRefused);
+    EXPECT_THROW(g.InsertFileRow("b123456789x", "a.wav", 1, 1, 3), RowsRefused);
+    EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM file_table").toInt(), i);
     // Unknown indexes.
     EXPECT_EQ(g.FileNameByIndex("file_table", 99), "");
     EXPECT_EQ(g.FileAgeByIndex("file_table", 99), 0.0);
@@ -100,6 +111,9 @@ TEST_F(FileTableTest, RefusedInsertStillUsesUpItsIndex)
 {
     TDataForm& g = gateway();
     g.file_table_name = "ft_gone";
+    EXPECT_THROW(g.InsertFileRow("b", "a.wav", 1, 1, 4), DbError);
+    // A table that takes no such row.
+    g.RunCommand("CREATE TABLE ft_gone (file_index int)");
     EXPECT_THROW(g.InsertFileRow("b", "a.wav", 1, 1, 4), DbError);
     EXPECT_EQ(g.next_file_index[4], 1);
 }

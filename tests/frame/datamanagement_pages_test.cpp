@@ -167,6 +167,17 @@ TEST_F(AnimalPagesTest, CommitUpdatesInPlaceAppendsOrRefuses)
     EXPECT_THROW(w.update_tableClick(), DbError);
     EXPECT_EQ(field("animals", "weight", "bird_name='A1'"), "22.75");
     EXPECT_EQ(gateway().birds.state(), platform::db::Table::State::Browse);
+
+    // A name longer than the tables keep, new or in place of A1: refused, naming the limit.
+    w.weight->setText("22.75");
+    w.name->setText("A123456789x");
+    ui::DialogScript::clear();
+    w.update_table->click();
+    EXPECT_EQ(ui::DialogScript::shownTexts(),
+              QStringList({"The animal name \"A123456789x\" has 11 characters, more than the 10 "
+                           "its column holds."}));
+    EXPECT_EQ(count("animals"), 4);
+    EXPECT_EQ(field("animals", "bird_name", "bird_name='A1'"), "A1");
 }
 
 TEST_F(AnimalPagesTest, ActionsAddAndUpdate)

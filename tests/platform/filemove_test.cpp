@@ -45,7 +45,7 @@ TEST(MoveFileSafely, OnOneFileSystem)
     EXPECT_EQ(readFile(a), "sound a2");
 }
 
-TEST(MoveFileSafely, AcrossFileSystemsCopiesComparesAndKeepsTheTime)
+TEST(MoveFileSafely, AcrossFileSystemsCopiesComparesAndKeepsTimeAndPermissions)
 {
     QTemporaryDir other(QStringLiteral("/dev/shm/virelle-move-XXXXXX"));
     QTemporaryDir here;
@@ -62,11 +62,16 @@ TEST(MoveFileSafely, AcrossFileSystemsCopiesComparesAndKeepsTheTime)
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
     }
+    // rw-rw-r--, not the 0600 of a new temporary file.
+    const auto bits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                      | QFileDevice::WriteGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(src, bits));
     const QString dst = here.filePath("s.wav");
     EXPECT_EQ(platform::moveFileSafely(src, dst), "");
     EXPECT_FALSE(QFile::exists(src));
     EXPECT_EQ(readFile(dst), content);
     EXPECT_EQ(QFileInfo(dst).lastModified(), stamp);
+    EXPECT_EQ(QFile::permissions(dst) & 0xf0ff, bits);  // owner, group, others
     // No copy is left behind beside the target.
     EXPECT_EQ(QDir(here.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"s.wav"});
 

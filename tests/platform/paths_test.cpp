@@ -69,12 +69,27 @@ TEST_F(PathsTest, DefaultRootIsInTheHomeFolder)
     EXPECT_TRUE(platform::brxHome().endsWith(QStringLiteral("/brx")));
 }
 
-TEST(FileNameOf, TakesThePartAfterTheLastSeparator)
+TEST(FileNameOf, TakesThePartAfterTheLastSeparatorOfItsForm)
 {
-    EXPECT_EQ(platform::fileNameOf(QStringLiteral("c:\\brx\\out1\\bird5.wav")), QStringLiteral("bird5.wav"));
-    EXPECT_EQ(platform::fileNameOf(QStringLiteral("/a/b/c.wav")), QStringLiteral("c.wav"));
-    EXPECT_EQ(platform::fileNameOf(QStringLiteral("c:x.wav")), QStringLiteral("x.wav"));
-    EXPECT_EQ(platform::fileNameOf(QStringLiteral("plain.wav")), QStringLiteral("plain.wav"));
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        // Windows-form texts from tables and settings.
+        {"c:\\brx\\out1\\bird5.wav", "bird5.wav"},
+        {"C:/brx/out1/bird5.wav", "bird5.wav"},
+        {"c:x.wav", "x.wav"},
+        {"\\\\lab\\songs\\a.wav", "a.wav"},
+        // Linux paths: "\" and ":" belong to the name.
+        {"/a/b/c.wav", "c.wav"},
+        {"/home/lab/back\\slash_1.wav", "back\\slash_1.wav"},
+        {"/home/lab/at 10:30.wav", "at 10:30.wav"},
+        {"back\\slash.wav", "back\\slash.wav"},
+        {"plain.wav", "plain.wav"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::fileNameOf(QString::fromLatin1(c.path)), QString::fromLatin1(c.name))
+            << c.path;
 }
 
 }  // namespace

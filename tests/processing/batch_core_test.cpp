@@ -72,8 +72,12 @@ TEST(BatchTables, BatchNameProblems)
         EXPECT_TRUE(batchtables::BatchNameProblem(ok).isEmpty()) << ok;
     for (const char* bad : {"my bird", "a-b", "x`;drop", "b\xc3\xa9"})
         EXPECT_FALSE(batchtables::BatchNameProblem(QString::fromUtf8(bad)).isEmpty()) << bad;
-    EXPECT_TRUE(batchtables::BatchNameProblem(QString(49, 'a')).isEmpty());
-    EXPECT_FALSE(batchtables::BatchNameProblem(QString(50, 'a')).isEmpty());
+    // The animal of every row: whole in its column of 10 characters.
+    EXPECT_TRUE(batchtables::BatchNameProblem(QString(10, 'a')).isEmpty());
+    EXPECT_EQ(batchtables::BatchNameProblem("bird_12345"), "");
+    EXPECT_EQ(batchtables::BatchNameProblem("bird_123456"),
+              "The batch name \"bird_123456\" names the animal of every row: it may hold at most "
+              "10 characters.");
 }
 
 TEST(BatchTables, ReviewSummary)

@@ -77,6 +77,7 @@ TEST_F(BatchFilingTest, FolderWithSubfoldersFillsAllThreeTables)
     MakeFolders(dir.path());
     walkWizard("bird1", 0, dir.path(), true);
     w->hatched->setDate(QDate(2007, 5, 1));
+    w->tickCount = [] { return qint64(5000); };  // the run takes no time on the window's clock
     ui::DialogScript::clear();
     click("batch_process");
     runIdle();
@@ -153,6 +154,31 @@ TEST_F(BatchFilingTest, SecondBatchIntoTheSameTablesContinuesFileIndexes)
     EXPECT_EQ(count("syll_bird1"), 16);
 }
 
+TEST_F(BatchFilingTest, AFileWhoseNameTheFileTableCannotHoldIsListedAndTheRunGoesOn)
+{
+    QTemporaryDir dir;
+    const QString long_name = QString(40, 'b') + "_June_18_2007_10_31_00.wav";  // 66 characters
+    WriteSong(dir.filePath(long_name));
+    WriteSong(dir.filePath("bird1_June_18_2007_10_30_00.wav"));
+    walkWizard("bird1", 0, dir.path(), false);
+    click("batch_process");
+    runIdle();
+    EXPECT_EQ(w->status->text(), "The batch is now complete");
+    EXPECT_EQ(w->tally.files_processed, 2);
+    EXPECT_EQ(w->tally.files_accepted, 1);
+    ASSERT_EQ(w->tally.skipped.size(), 1);
+    EXPECT_TRUE(w->tally.skipped[0].file.endsWith(long_name));
+    EXPECT_TRUE(w->tally.skipped[0].reason.contains("66 characters, more than the 60"))
+        << w->tally.skipped[0].reason.toStdString();
+    // Nothing of it is stored, and its sound file is where it was.
+    EXPECT_EQ(admin().scalar("SELECT GROUP_CONCAT(file_name) FROM file_table_bird1").toString(),
+              "bird1_June_18_2007_10_30_00.wav");
+    EXPECT_EQ(admin().scalar("SELECT COUNT(DISTINCT file_name) FROM syll_bird1").toInt(), 1);
+    EXPECT_EQ(count("syll_bird1"), 4);
+    EXPECT_EQ(column("SELECT DISTINCT file_index FROM raw_bird1"), std::vector<int>({0}));
+    EXPECT_TRUE(QFile::exists(dir.filePath(long_name)));
+}
+
 TEST_F(BatchFilingTest, FileIndexGoesOnAfterATableOfOneFile)
 {
     QTemporaryDir dir;
@@ -221,13 +247,12 @@ protected:
     void SetUp() override
     {
         BatchFilingTest::SetUp();
-        Tbatch::tickCount = [] { return qint64(0); };
+        w->tickCount = [] { return qint64(0); };
         sound_output::clockSeconds = [] { return int64_t(100000); };
         sound_output::FailureCount() = 0;
     }
     void TearDown() override
     {
-        Tbatch::tickCount = [] { return QDateTime::currentMSecsSinceEpoch(); };
         sound_output::clockSeconds = [] { return QDateTime::currentSecsSinceEpoch(); };
         sound_output::FailureCount() = 0;
         BatchFilingTest::TearDown();
@@ -247,6 +272,7 @@ protected:
         delete w;
         StartForm->batch->click();
         w = batch_window;
+        w->tickCount = [] { return qint64(0); };
         w->wav_selection->setItemIndex(1);
         w->SyllMinDurTb->setValue(0);
         w->BoutMinDurTB->setValue(0);

@@ -8,17 +8,29 @@
 #include "processing/rhythm_lines.h"
 #include "processing/ui/surfaceplot.h"
 
+#include <QAbstractAxis>
+#include <QChartView>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QSlider>
 #include <QTemporaryDir>
 
 namespace {
 
 using songtest::WriteSong;
+
+// The axes a chart shows, watched: a deleted axis reads as null.
+QList<QPointer<QAbstractAxis>> axesOf(QChartView* view)
+{
+    QList<QPointer<QAbstractAxis>> axes;
+    for (QAbstractAxis* axis : view->chart()->axes())
+        axes << axis;
+    return axes;
+}
 
 struct Syll {
     QString file;
@@ -242,6 +254,14 @@ TEST_F(ChunkedResegmentTest, RawPathPagesAndTableList)
     EXPECT_EQ(revealed(), QStringList({"start", "raw to  syll", "segmentation",
                                        "Do raw-to-syll batch", "set slaves",
                                        "-> brain syllable table"}));
+
+    // The plot of the next rows takes new axes; the old ones go.
+    const QList<QPointer<QAbstractAxis>> before = axesOf(w->multi_chart2);
+    ASSERT_EQ(before.size(), 2);
+    click("forward");
+    for (const auto& axis : before)
+        EXPECT_TRUE(axis.isNull());
+    EXPECT_EQ(w->multi_chart2->chart()->axes().size(), 2);
 }
 
 TEST_F(BatchWindowTest, RhythmBatchSumsFilesIntoLines)
@@ -292,6 +312,14 @@ TEST_F(BatchWindowTest, RhythmBatchSumsFilesIntoLines)
     }
     EXPECT_EQ(RhythmLines::instance().rhythm_line, 4);
     EXPECT_GT(lineSum(3), 0);
+
+    // Each column's chart takes new axes; the old ones go.
+    const QList<QPointer<QAbstractAxis>> before = axesOf(w->rhythm_chart);
+    ASSERT_EQ(before.size(), 2);
+    click("calc_rhythm");
+    for (const auto& axis : before)
+        EXPECT_TRUE(axis.isNull());
+    EXPECT_EQ(w->rhythm_chart->chart()->axes().size(), 2);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ TEST_F(BatchWindowTest, SubfolderRunTakesEveryFileOnceAndSkipsTheBrokenOne)
     QTemporaryDir dir;
     MakeFolders(dir.path());
     walkWizard("bird1", 1, dir.path(), true);
+    w->tickCount = [] { return qint64(5000); };  // the run takes no time on the window's clock
     EXPECT_TRUE(w->All_subfolders->isChecked());
     EXPECT_EQ(w->FileListBox1->count(), 3);  // [day1] [day2] [empty]
     EXPECT_EQ(w->soundList->count(), 2);
@@ -124,11 +125,10 @@ TEST_F(BatchWindowTest, RunTimeReportedInWholeSeconds)
     WriteSong(dir.filePath("bird1_June_18_2007_10_30_00.wav"));
     walkWizard("bird1", 3, dir.path(), false);
     qint64 now = 1000;
-    Tbatch::tickCount = [&now] { return now; };
+    w->tickCount = [&now] { return now; };
     click("batch_process");
     now += 65900;
     runIdle();
-    Tbatch::tickCount = [] { return QDateTime::currentMSecsSinceEpoch(); };
     EXPECT_TRUE(ui::DialogScript::shownTexts().contains("done within 65 seconds"));
 }
 

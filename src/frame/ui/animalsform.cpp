@@ -405,8 +405,15 @@ void Tanimals_form::set_time4Click()
 
 void Tanimals_form::OKBtnClick()
 {
-    if (datapages->currentIndex() != 0)
+    if (datapages->currentIndex() != 0) {
+        // A new animal's name is stored whole or not at all: the form stays open to mend it.
+        const QString problem = animaldates::AnimalNameProblem(name->text());
+        if (!problem.isEmpty()) {
+            ui::messageBox(problem, QStringLiteral("Animals"), ui::btnOk, ui::Icon::Warning);
+            return;
+        }
         new_animal_ok = true;
+    }
     accept();
 }
 

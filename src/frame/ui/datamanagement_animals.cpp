@@ -179,6 +179,12 @@ void TDataManagement::update_tableClick()
 {
     if (!DataForm)
         return;
+    // The name is stored whole or not at all; the typed values stay to be mended.
+    const QString problem = animaldates::AnimalNameProblem(name->text());
+    if (!problem.isEmpty()) {
+        ui::messageBox(problem, QStringLiteral("Animals"), ui::btnOk, ui::Icon::Warning);
+        return;
+    }
     DataForm->RunQuery(QStringLiteral("SELECT COUNT(*) FROM animals where bird_name=")
                        + quoteText(name->text()) + QStringLiteral(";"));
     const int count = DataForm->MyQuery1.field(0).asInteger();

@@ -38,8 +38,6 @@
 
 Tbatch* batch_window = nullptr;
 
-std::function<qint64()> Tbatch::tickCount = [] { return QDateTime::currentMSecsSinceEpoch(); };
-
 namespace {
 
 // The program's main database: the one the login names (db.properties), "BRX" by default.

@@ -17,6 +17,7 @@
 #include "frame/ui/modulewindow.h"
 #include "processing/batch_run.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QString>
 #include <array>
@@ -543,8 +544,9 @@ public:
     void ShowSecondaryThreshold(double value) override;
     void RunCheckBoxHandlers() override;
 
-    // The tick counter the run measures its time with (ms); tests may replace it.
-    static std::function<qint64()> tickCount;
+    // The clock the window's runs measure their time with (ms); the real one unless a test
+    // gives the window another.
+    std::function<qint64()> tickCount = [] { return QDateTime::currentMSecsSinceEpoch(); };
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -97,7 +97,18 @@ void Tbatch::AnalyzeBatchFile(const QString& path)
 
     if (accepted) {
         clock.restart();
-        feature_calc.EndOfFile(0);
+        try {
+            feature_calc.EndOfFile(0);
+        } catch (const RowsRefused& e) {
+            // Nothing of the file was stored and its sound file is where it was: the file is
+            // listed with the reason and the run goes on.
+            tally.database_ms += ElapsedMs(clock);
+            tally.Skip(path, e.message());
+            ShowSkipped();
+            rec1->setStyleSheet(QStringLiteral("color: red;"));
+            rec1->setText(QStringLiteral("Not stored"));
+            return;
+        }
         tally.database_ms += ElapsedMs(clock);
         rec1->setStyleSheet(QStringLiteral("color: black;"));
         rec1->setText(QStringLiteral("Accepted"));

@@ -282,8 +282,11 @@ void Tbatch::DrawRawTableFeature()
     }
     QChart* chart = multi_chart2->chart();
     chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes())
+    // A removed axis is the caller's again: it goes with the series it served.
+    for (QAbstractAxis* axis : chart->axes()) {
         chart->removeAxis(axis);
+        delete axis;
+    }
     auto* points = new QScatterSeries;
     points->setColor(Qt::blue);
     points->setMarkerSize(3);

@@ -79,8 +79,11 @@ float Tbatch::AddRhythmColumn()
 
     QChart* chart = rhythm_chart->chart();
     chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes())
+    // A removed axis is the caller's again: it goes with the series it served.
+    for (QAbstractAxis* axis : chart->axes()) {
         chart->removeAxis(axis);
+        delete axis;
+    }
     auto* series = new QLineSeries;
     series->setColor(Qt::red);
     series->append(0, 0);
