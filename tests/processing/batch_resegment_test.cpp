@@ -189,6 +189,31 @@ TEST_F(ChunkedResegmentTest, RowsReadInChunksOfAtMost50000)
     EXPECT_EQ(rows.back().day, 50);
 }
 
+// Two tables in one run: the last file of the first table keeps its own syllables, and the
+// second table's day comes from its own name.
+TEST_F(ChunkedResegmentTest, EachTableOfARunKeepsItsLastFile)
+{
+    admin().exec("CREATE TABLE raw_40 LIKE raw_39");
+    admin().exec("INSERT INTO raw_40 SELECT * FROM raw_39 WHERE file_index=1");
+    chooseRawPath({"raw_39", "raw_40"}, "files_x", "z");
+    click("resegment");
+    for (int i = 0; i < 20 && w->running; ++i) {
+        ui::IdleDispatcher::instance().runOnce();
+        if (w->running && w->table_batch_list->currentRow() == 1) {
+            EXPECT_EQ(option->day, 40);
+        }
+    }
+    EXPECT_FALSE(w->running);
+    EXPECT_EQ(w->table_batch_list->currentRow(), 1);
+    std::map<QString, int> per_file;
+    for (const auto& s : syllables("syll_z"))
+        ++per_file[s.file];
+    EXPECT_EQ(per_file["f0.wav"], 400);
+    EXPECT_EQ(per_file["f1.wav"], 401 + 401);
+    EXPECT_EQ(per_file["f2.wav"], 400);
+    EXPECT_EQ(w->counter->text(), "1602");
+}
+
 TEST_F(ChunkedResegmentTest, DayOfMonthAndBreak)
 {
     chooseRawPath({"raw_39"}, "files_x", "y");

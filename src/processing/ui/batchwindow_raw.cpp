@@ -389,15 +389,16 @@ void Tbatch::ProcessRawTableChunk()
     o.bird_ID = birdname->text();
 
     if (raw_scan.table_done) {
+        // The table is done: the syllables of its last file are written under that file,
+        // before another table's rows begin.
+        if (raw_scan.previous_file_index != -1)
+            FinishRawFile();
         if (table_batch_list->currentRow() < table_batch_list->count() - 1) {
-            DayFromTableName();
             table_batch_list->setCurrentRow(table_batch_list->currentRow() + 1);
             OpenNextRawTable();
+            DayFromTableName();
             ResetRawScanState();
         } else {
-            // The last table is done: the syllables of its last file are written.
-            if (raw_scan.previous_file_index != -1)
-                FinishRawFile();
             running = false;
             raw_mode = false;
             breakIt->setEnabled(false);
