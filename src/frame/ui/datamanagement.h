@@ -303,6 +303,11 @@ private:
     void SetDumpButtonsEnabled(bool on);
     void SelectSubFolder(int row);
 
+    // The server's row count of a table shown in the grid.
+    double ServerRowCount(const platform::db::Table& table);
+    QString countedKey_;
+    double countedRows_ = 0;
+
     bool focusInDataTable_ = false;
     bool shownBefore_ = false;
     std::unique_ptr<CSqlDumper> dumper_;

@@ -31,7 +31,7 @@ QDateTime valueOf(const ui::DateTimePicker* p)
 
 void TDataManagement::BuildAnimalsPage()
 {
-    QWidget* p = animals_table;
+    QWidget* p = ui::PageBody(animals_table);
     animals_grid = new ui::DBGrid(p);
     animals_grid->setObjectName(QStringLiteral("animals_grid"));
     animals_grid->setGeometry(8, 8, 1150, 300);

@@ -26,7 +26,7 @@ void setEditable(QLineEdit* e, bool on)
 
 void TDataManagement::BuildActionsPage()
 {
-    QWidget* p = action_table;
+    QWidget* p = ui::PageBody(action_table);
     actions_grid = new ui::DBGrid(p);
     actions_grid->setObjectName(QStringLiteral("actions_grid"));
     actions_grid->setGeometry(8, 8, 1150, 300);
@@ -76,7 +76,7 @@ void TDataManagement::BuildActionsPage()
 
 void TDataManagement::BuildNotebookPage()
 {
-    QWidget* p = notebook;
+    QWidget* p = ui::PageBody(notebook);
     date_Label = label(p, QString(), 8, 6, 500, 20, "date_Label");
     label(p,
           QStringLiteral("Use this table as a lab notebook, to keep a log of your experiments & "
