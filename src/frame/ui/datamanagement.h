@@ -117,6 +117,8 @@ public:
     ui::DBNavigator* DBNavigator1;
     QGroupBox* action_pannel;
     ui::DBText* action_typeLb;
+    // The action's attributes in the panel: named attribute1_name, attribute1_value ... (the
+    // Actions page's edits attribute1_name, attribute1_val ... are other controls).
     std::array<ui::DBText*, 3> panel_attribute_name{};
     std::array<ui::DBText*, 3> panel_attribute_value{};
     ui::DBText* action_ID;

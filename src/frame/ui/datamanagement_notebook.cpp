@@ -112,10 +112,10 @@ void TDataManagement::BuildNotebookPage()
         const int y = 48 + 26 * i;
         label(action_pannel, QStringLiteral("Attribute %1").arg(n), 10, y, 80);
         panel_attribute_name[i] = new ui::DBText(action_pannel);
-        panel_attribute_name[i]->setObjectName(QStringLiteral("panel_attribute%1_name").arg(n));
+        panel_attribute_name[i]->setObjectName(QStringLiteral("attribute%1_name").arg(n));
         panel_attribute_name[i]->setGeometry(100, y, 140, 20);
         panel_attribute_value[i] = new ui::DBText(action_pannel);
-        panel_attribute_value[i]->setObjectName(QStringLiteral("panel_attribute%1_value").arg(n));
+        panel_attribute_value[i]->setObjectName(QStringLiteral("attribute%1_value").arg(n));
         panel_attribute_value[i]->setGeometry(250, y, 150, 20);
     }
     label(action_pannel, QStringLiteral("ID"), 10, 130, 80);
