@@ -271,15 +271,15 @@ bool CKX_FeatureCalc::FinishRun()
     CalcDAS();
 
     if (option->day_is_age) {
-        syllable.day = static_cast<int8_t>(option->bird_age & 0xFF);
-        syllable.month = static_cast<int8_t>(0xFF);
+        syllable.day = SyllableByte(option->bird_age);
+        syllable.month = SyllableByte(0xFF);
     } else {
-        syllable.month = static_cast<int8_t>(option->month & 0xFF);
-        syllable.day = static_cast<int8_t>(option->day & 0xFF);
+        syllable.month = SyllableByte(option->month);
+        syllable.day = SyllableByte(option->day);
     }
-    syllable.hour = static_cast<int8_t>(option->hour & 0xFF);
-    syllable.minute = static_cast<int8_t>(option->minute & 0xFF);
-    syllable.second = static_cast<int8_t>(option->second & 0xFF);
+    syllable.hour = SyllableByte(option->hour);
+    syllable.minute = SyllableByte(option->minute);
+    syllable.second = SyllableByte(option->second);
 
     if (option->seg_active.smooth_feature || option->seg_active.adapt_thresh)
         AdaptiveThresholds();

@@ -24,6 +24,14 @@ inline T PackValue(double v)
     return static_cast<T>(std::trunc(v));
 }
 
+// A day, month or time-of-day field of a syllable row: the low byte of the value, read as a
+// signed byte. An age of 200 days is stored as -56 and the month 255 of "day=age" rows as -1;
+// file runs and the re-segmentation of raw tables store ages by this one rule.
+inline int8_t SyllableByte(long long v)
+{
+    return static_cast<int8_t>(static_cast<uint8_t>(v & 0xFF));
+}
+
 // One syllable: the recording it comes from, where it starts and how long it lasts, and the
 // minimum, maximum, mean and variance of its features, scaled and packed into 16 bits.
 struct Features {

@@ -60,6 +60,8 @@ void TDataForm::open_rawClick()
         return;
     const QString chosen = sql_text;
     OpenTableOn(*current_table, chosen);
+    // Counted like every table opened, so that the count shown is this table's.
+    CountRecsClick();
     table_name = chosen;
     BindDataSource(current_table);
 }

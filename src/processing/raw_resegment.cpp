@@ -1,5 +1,7 @@
 #include "processing/raw_resegment.h"
 
+#include "engine/features.h"
+
 #include <QDate>
 #include <algorithm>
 #include <cmath>
@@ -34,9 +36,10 @@ void DayAndMonth(double serial_number, bool day_is_age, int reference_date, int&
 {
     const double whole = std::isfinite(serial_number) ? std::floor(serial_number) : 0.0;
     if (day_is_age) {
-        const double age = whole - reference_date;
-        day = static_cast<int>(std::clamp(age, -128.0, 127.0));
-        month = -1;
+        // The byte a file run stores for this age (whatever the age's size).
+        const double low = std::fmod(whole - reference_date, 256.0);
+        day = SyllableByte(static_cast<long long>(low < 0 ? low + 256.0 : low));
+        month = SyllableByte(0xFF);
         return;
     }
     const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(whole));

@@ -23,8 +23,8 @@ double FrameSpacingMs(long long first_time, long long last_time, int rows);
 
 // Day and month of the syllable rows of a recording with this serial number (whole days since
 // 30 December 1899). With day_is_age the day is the age in days counted from reference_date (a
-// day count too), held within the field's range -128..127, and the month is -1; otherwise they
-// are the calendar day and month of the recording.
+// day count too), stored as a file run stores it (SyllableByte: its low byte, so 200 days give
+// -56), and the month is -1; otherwise they are the calendar day and month of the recording.
 void DayAndMonth(double serial_number, bool day_is_age, int reference_date, int& day, int& month);
 
 }  // namespace rawresegment

@@ -4,7 +4,9 @@
 #include "platform/dialogs.h"
 #include "support/testdb.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 using platform::db::DbError;
@@ -145,6 +147,67 @@ TEST_F(AnimalsTest, TypedFieldsFollowTheirRules)
     f.set_time1->click();
     EXPECT_EQ(f.hatched->date(), today_);
     EXPECT_EQ(f.age->value(), 0);
+}
+
+// Types text into a field key by key, as the user does.
+void typeKeys(QLineEdit* field, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+    }
+}
+
+TEST_F(AnimalsTest, NumberFieldsTakeOnlyNumbersAsTheyAreTyped)
+{
+    Tanimals_form& f = *form_;
+    const struct {
+        QLineEdit* field;
+        const char* typed;
+        const char* kept;
+    } cases[] = {
+        {f.weight, "heavy", ""},   {f.weight, "12.5g", "12.5"}, {f.weight, "-3", "3"},
+        {f.song_quota, "7x", "7"}, {f.song_quota, "-2", "2"},   {f.song_quota, "2.5", "25"},
+        {f.training, "-5", "-5"},  {f.training, "twelve", ""},  {f.name, "R 12", "R 12"},
+    };
+    for (const auto& c : cases) {
+        c.field->clear();
+        typeKeys(c.field, QLatin1String(c.typed));
+        EXPECT_EQ(c.field->text(), c.kept) << c.field->objectName().toStdString() << " " << c.typed;
+    }
+}
+
+TEST_F(AnimalsTest, OkWaitsForAnUnfinishedNumber)
+{
+    Tanimals_form& f = *form_;
+    f.BitBtn1->click();
+    f.name->setText("R40");
+    // A quota beyond its column can be typed (it may be on its way to a smaller number), but
+    // OK names the field and leaves the dialog open.
+    f.song_quota->clear();
+    typeKeys(f.song_quota, "40000");
+    ui::DialogScript::clear();
+    f.OKBtn->click();
+    ASSERT_EQ(ui::DialogScript::shownTexts().size(), 1);
+    EXPECT_TRUE(ui::DialogScript::shownTexts()[0].startsWith("Quota: \"40000\""));
+    EXPECT_NE(f.result(), QDialog::Accepted);
+    EXPECT_FALSE(f.new_animal_ok);
+
+    f.song_quota->clear();
+    typeKeys(f.song_quota, "40");
+    f.weight->clear();
+    typeKeys(f.weight, ".");
+    f.OKBtn->click();
+    EXPECT_TRUE(ui::DialogScript::shownTexts().last().startsWith("Weight: \".\""));
+    EXPECT_FALSE(f.new_animal_ok);
+
+    typeKeys(f.weight, "5");
+    f.OKBtn->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_TRUE(f.new_animal_ok);
+    f.AddNewAnimal();
+    EXPECT_EQ(animalField("R40", "weight"), "0.5");
+    EXPECT_EQ(animalField("R40", "quota"), "40");
 }
 
 TEST_F(AnimalsTest, OkOnTheNewAnimalPageMarksANewAnimalForTheRestOfTheRun)

@@ -4,6 +4,8 @@
 #include "platform/dialogs.h"
 #include "support/testdb.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 using platform::db::DbError;
@@ -178,6 +180,40 @@ TEST_F(AnimalPagesTest, CommitUpdatesInPlaceAppendsOrRefuses)
                            "its column holds."}));
     EXPECT_EQ(count("animals"), 4);
     EXPECT_EQ(field("animals", "bird_name", "bird_name='A1'"), "A1");
+}
+
+TEST_F(AnimalPagesTest, CommitWaitsForAnUnfinishedNumber)
+{
+    TDataManagement& w = *w_;
+    w.allow_changes->setChecked(true);
+    select(w.animals_grid, "bird_name", "A1");
+    const QString weight = field("animals", "weight", "bird_name='A1'");
+    // Letters do not go into the weight; a lone "." does, and the commit waits for the rest.
+    w.weight->clear();
+    for (QChar c : QStringLiteral("x.")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w.weight, &press);
+    }
+    EXPECT_EQ(w.weight->text(), ".");
+    ui::DialogScript::clear();
+    w.update_table->click();
+    ASSERT_EQ(ui::DialogScript::shownTexts().size(), 1);
+    EXPECT_TRUE(ui::DialogScript::shownTexts()[0].startsWith("Weight: "));
+    EXPECT_EQ(field("animals", "weight", "bird_name='A1'"), weight);
+    EXPECT_EQ(gateway().birds.state(), platform::db::Table::State::Browse);
+}
+
+TEST_F(AnimalPagesTest, NotebookPanelNamesTheActionsAttributes)
+{
+    TDataManagement& w = *w_;
+    for (int i = 1; i <= 3; ++i) {
+        const QString n = QString::number(i);
+        auto* name = w.action_pannel->findChild<ui::DBText*>("attribute" + n + "_name");
+        auto* value = w.action_pannel->findChild<ui::DBText*>("attribute" + n + "_value");
+        EXPECT_EQ(name, w.panel_attribute_name[i - 1]) << i;
+        EXPECT_EQ(value, w.panel_attribute_value[i - 1]) << i;
+    }
+    EXPECT_EQ(w.findChild<QWidget*>("panel_attribute1_name"), nullptr);
 }
 
 TEST_F(AnimalPagesTest, ActionsAddAndUpdate)

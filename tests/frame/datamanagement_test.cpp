@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -85,10 +86,13 @@ TEST_F(DataManagementTest, PagesAndStartState)
     EXPECT_EQ(w.manage_tables->currentWidget(), w.backup);
     EXPECT_EQ(w.manage_tables->tabText(0), "Backup && Restore");
     EXPECT_EQ(w.manage_tables->tabText(2), "Create && delete tables");
-    EXPECT_EQ(w.table_name->text(), "--");
-    // The grid shows the settings table until a table is opened.
+    // The grid shows the settings table until a table is opened; the line above it names that
+    // table and counts its rows, as the grid does.
     EXPECT_EQ(w.CRDBGrid1->dataSet(), &gateway().settings);
     EXPECT_EQ(w.CRDBGrid1->VisibleRows(), 13);
+    EXPECT_EQ(w.table_name->text(), gateway().settings.tableName());
+    EXPECT_EQ(w.recordsNum->text(), "13");
+    EXPECT_EQ(w.CRDBGrid1->findChild<QLabel*>("record_count")->text(), "Records: 13");
     // The sorter's folder list starts in the data folder; the notebook starts editable.
     EXPECT_EQ(w.DirectoryListBox1->directory(),
               QDir(platform::mapPath("c:\\brx\\")).absolutePath());
@@ -323,15 +327,16 @@ TEST_F(DataManagementTest, RawTablesAndAddDays)
 {
     TDataManagement& w = *w_;
     TDataForm& g = gateway();
-    // Open raw features Table leaves the row count shown before.
+    // Open raw features Table counts the table it opens, like every table-opening command.
     admin().exec("CREATE TABLE raw_a (`time` int, file_index int, PRIMARY KEY (file_index, `time`))");
+    admin().exec("INSERT INTO raw_a VALUES (1, 1), (2, 1)");
     g.recordsNum = 7;
     w.ShowGatewayState();
     chooseTable("raw_a");
     w.open_raw->click();
     EXPECT_EQ(g.Records.tableName(), "raw_a");
     EXPECT_EQ(w.table_name->text(), "raw_a");
-    EXPECT_EQ(w.recordsNum->text(), "7");
+    EXPECT_EQ(w.recordsNum->text(), "2");
 
     // Create raw features table: the slave count must be a number before anything is made.
     w.slaves->setText("two");
@@ -459,6 +464,59 @@ TEST_F(DataManagementTest, BackupAndRestoreFromThePage)
     EXPECT_TRUE(shown.contains("statement 2")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("INSERT INTO nowhere VALUES (1)"));
     EXPECT_TRUE(shown.contains("nowhere"));
+}
+
+TEST_F(DataManagementTest, TheCountAboveTheGridTellsOfTheTableTheGridShows)
+{
+    TDataManagement& w = *w_;
+    TDataForm& g = gateway();
+    g.CreateSyllableTable("syll_a");
+    admin().exec("INSERT INTO syll_a (bird_ID) VALUES ('a'), ('b'), ('c'), ('d'), ('e')");
+    auto gridCount = [&w] { return w.CRDBGrid1->findChild<QLabel*>("record_count")->text(); };
+
+    focusDataTable(true);
+    chooseTable("syll_a");
+    w.openTable->click();
+    EXPECT_EQ(w.table_name->text(), "syll_a");
+    EXPECT_EQ(w.recordsNum->text(), "5");
+    EXPECT_EQ(gridCount(), "Records: 5");
+
+    // The grid reads up to its row limit and says so; the line above counts the whole table.
+    g.Records.setLimit(3);
+    w.update_display->click();
+    EXPECT_EQ(w.CRDBGrid1->VisibleRows(), 3);
+    EXPECT_EQ(gridCount(), "Records: 3 (row limit reached)");
+    EXPECT_EQ(w.recordsNum->text(), "5");
+    g.Records.setLimit(60000);
+    w.update_display->click();
+
+    // Another command that counts (a batch counting its syllable table) leaves the line
+    // telling of the table shown.
+    g.CreateSyllableTable("syll_other");
+    g.CountRecords("syll_other");
+    EXPECT_EQ(w.table_name->text(), "syll_a");
+    EXPECT_EQ(w.recordsNum->text(), "5");
+
+    // After a restore the grid and the count show the table as restored.
+    QTemporaryDir dir;
+    chooseTable("syll_a");
+    ui::DialogScript::answerPath(dir.filePath("syll_a.sql"));
+    w.backup_table->click();
+    while (w.DumpStep()) {
+    }
+    admin().exec("DELETE FROM syll_a");
+    w.update_display->click();
+    EXPECT_EQ(w.CRDBGrid1->VisibleRows(), 0);
+    EXPECT_EQ(w.recordsNum->text(), "0");
+    ui::DialogScript::answerPath(dir.filePath("syll_a.sql"));
+    ui::DialogScript::answer(ui::mrYes);
+    w.restore_table->click();
+    while (w.DumpStep()) {
+    }
+    EXPECT_EQ(count("syll_a"), 5);
+    EXPECT_EQ(w.CRDBGrid1->VisibleRows(), 5);
+    EXPECT_EQ(gridCount(), "Records: 5");
+    EXPECT_EQ(w.recordsNum->text(), "5");
 }
 
 TEST_F(DataManagementTest, OlderExportUtility)

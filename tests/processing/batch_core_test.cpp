@@ -1,6 +1,7 @@
 // The batch window's plain parts: file lists, the walk over folders, table names, the review
 // summary, run times, raw-table chunks and rhythm lines.
 #include "batch_fixture.h"
+#include "engine/features.h"
 #include "processing/batch_run.h"
 #include "processing/batch_tables.h"
 #include "processing/raw_resegment.h"
@@ -206,9 +207,24 @@ TEST(RawResegment, DayAndMonthOfARecording)
     rawresegment::DayAndMonth(39251.3600123, true, 39203, day, month);
     EXPECT_EQ(day, 48);
     EXPECT_EQ(month, -1);
-    // An age beyond the field is held at its end, never wrapped.
-    rawresegment::DayAndMonth(39251.5, true, 39000, day, month);
-    EXPECT_EQ(day, 127);
+}
+
+TEST(RawResegment, DayIsAgeStoredAsAFileRunStoresIt)
+{
+    // One rule for both: the age's low byte as a signed byte, as the engine's end of a file
+    // stores the parameter block's age.
+    const struct {
+        int age;
+        int day;
+    } cases[] = {{48, 48}, {127, 127}, {128, -128}, {200, -56}, {251, -5}, {255, -1},
+                 {256, 0},  {300, 44},  {-5, -5},   {-129, 127}, {39251, 83}};
+    for (const auto& c : cases) {
+        int day = 0, month = 0;
+        rawresegment::DayAndMonth(39251.5, true, 39251 - c.age, day, month);
+        EXPECT_EQ(day, c.day) << c.age;
+        EXPECT_EQ(month, -1);
+        EXPECT_EQ(day, SyllableByte(c.age)) << c.age;
+    }
 }
 
 TEST(RhythmLines, LinesOfSummedSpectra)

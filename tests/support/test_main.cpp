@@ -1,4 +1,5 @@
-// The test programs' main: a QApplication on the offscreen platform, scripted dialogs.
+// The test programs' main: a QApplication on the offscreen platform (one 1280 x 800 screen),
+// scripted dialogs.
 #include "platform/dialogs.h"
 #include "platform/ui/application.h"
 
@@ -6,8 +7,10 @@
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform with one screen of 1280 x 800, the smallest the windows must fit.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" VIRELLE_TEST_SCREEN);
     ::testing::InitGoogleTest(&argc, argv);
     ui::Application app(argc, argv);
     ui::DialogScript::setScripted(true);

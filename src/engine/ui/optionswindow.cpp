@@ -13,13 +13,16 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -31,11 +34,15 @@ TOptionsWindow::TOptionsWindow(Toption* block, QWidget* owner) : TModuleWindow(o
 {
     setObjectName(QStringLiteral("option"));
     setWindowTitle(QStringLiteral("Options and Settings 2.062"));
-    resize(860, 640);
-    auto* layout = new QVBoxLayout(this);
+    resize(1040, 640);
+    auto* layout = new QHBoxLayout(this);
+    PageTabs = new QListWidget(this);
+    PageTabs->setObjectName(QStringLiteral("PageTabs"));
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    layout->addWidget(PageControl1);
+    PageControl1->tabBar()->hide();
+    layout->addWidget(PageTabs);
+    layout->addWidget(PageControl1, 1);
 
     BuildViewSettings();
     BuildFrequencyAnalysis();
@@ -46,7 +53,19 @@ TOptionsWindow::TOptionsWindow(Toption* block, QWidget* owner) : TModuleWindow(o
     BuildVocalizationDetection();
     BuildSimilarity();
     BuildInputOutput();
+
+    for (int i = 0; i < PageControl1->count(); ++i)
+        PageTabs->addItem(PageControl1->tabText(i).replace(QStringLiteral("&&"),
+                                                            QStringLiteral("&")));
+    PageTabs->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PageTabs->setSpacing(4);
+    PageTabs->setFixedWidth(PageTabs->sizeHintForColumn(0) + 2 * PageTabs->frameWidth()
+                            + 2 * PageTabs->spacing() + 16);
+    connect(PageTabs, &QListWidget::currentRowChanged, PageControl1, &QTabWidget::setCurrentIndex);
+    connect(PageControl1, &QTabWidget::currentChanged, PageTabs,
+            [this](int index) { PageTabs->setCurrentRow(index); });
     PageControl1->setCurrentIndex(2);  // "feature calculation"
+    PageTabs->setCurrentRow(PageControl1->currentIndex());
 
     connect(o, &Toption::controlsChanged, this, &TOptionsWindow::Refresh);
     Refresh();

@@ -13,6 +13,7 @@ class QCheckBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QSlider;
 class QTabWidget;
@@ -32,6 +33,9 @@ public:
     explicit TOptionsWindow(Toption* block, QWidget* owner = nullptr);
 
     QTabWidget* PageControl1;
+    // The names of PageControl1's pages, all in view in one column beside the pages (the window
+    // is too narrow for them in one row of tabs); choosing one shows its page.
+    QListWidget* PageTabs;
     QPushButton* updateButton;  // "update"
     QTableWidget* CRDBGrid1;
     QPushButton* start;

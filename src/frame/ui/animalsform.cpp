@@ -6,6 +6,9 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QDoubleValidator>
+#include <QIntValidator>
+#include <QLocale>
 
 using animaldates::AgeAt;
 using animaldates::DaysBetween;
@@ -61,9 +64,37 @@ ui::NumLabel* numLabel(QWidget* parent, const char* name, int x, int y)
     return l;
 }
 
-// A typed number for a number column: an empty text leaves the column at its default.
-
 }  // namespace
+
+void SetAnimalNumberValidators(QLineEdit* weight, QLineEdit* song_quota)
+{
+    auto* w = new QDoubleValidator(0.0, 1000000.0, 6, weight);
+    w->setNotation(QDoubleValidator::StandardNotation);
+    w->setLocale(QLocale::c());
+    weight->setValidator(w);
+    song_quota->setValidator(new QIntValidator(0, 32767, song_quota));
+}
+
+bool AnimalNumbersComplete(QLineEdit* weight, QLineEdit* song_quota)
+{
+    const struct {
+        QLineEdit* field;
+        const char* caption;
+    } fields[] = {{weight, "Weight"}, {song_quota, "Quota"}};
+    for (const auto& f : fields) {
+        // Only what was typed is judged; a value read from the table stays as it was.
+        if (!f.field->isModified() || f.field->text().trimmed().isEmpty()
+            || f.field->hasAcceptableInput())
+            continue;
+        ui::messageBox(QStringLiteral("%1: \"%2\" is not a complete number. Please finish the "
+                                      "number or leave the field empty.")
+                           .arg(QLatin1String(f.caption), f.field->text()),
+                       QStringLiteral("Animals"), ui::btnOk, ui::Icon::Warning);
+        f.field->setFocus();
+        return false;
+    }
+    return true;
+}
 
 Tanimals_form::Tanimals_form(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -132,6 +163,7 @@ Tanimals_form::Tanimals_form(QWidget* parent)
     cage = edit(new_animal, "cage", 110, 104);
     label(new_animal, QStringLiteral("Quota"), 16, 136, 90);
     song_quota = edit(new_animal, "song_quota", 110, 134);
+    SetAnimalNumberValidators(weight, song_quota);
     label(new_animal, QStringLiteral("Model"), 16, 166, 90);
     song = edit(new_animal, "song", 110, 164);
     label(new_animal, QStringLiteral("Audio"), 16, 196, 90);
@@ -151,6 +183,7 @@ Tanimals_form::Tanimals_form(QWidget* parent)
 
     label(new_animal, QStringLiteral("Training age"), 480, 56, 90);
     training = edit(new_animal, "training", 580, 54, 60);
+    training->setValidator(new QIntValidator(-36500, 36500, training));
     label(new_animal, QStringLiteral("Training"), 480, 86, 90);
     trained = picker(new_animal, "trained", ui::DateTimePicker::DateKind, 580, 84);
     train_time = picker(new_animal, "train_time", ui::DateTimePicker::TimeKind, 710, 84);
@@ -412,6 +445,9 @@ void Tanimals_form::OKBtnClick()
             ui::messageBox(problem, QStringLiteral("Animals"), ui::btnOk, ui::Icon::Warning);
             return;
         }
+        // The new animal is added after the dialog closes: its numbers must be whole first.
+        if (!AnimalNumbersComplete(weight, song_quota))
+            return;
         new_animal_ok = true;
     }
     accept();

@@ -95,3 +95,11 @@ protected:
 };
 
 extern Tanimals_form* animals_form;
+
+// The number fields of an animal's record take only numbers as they are typed: the weight a
+// decimal number with "." (0 to 1000000), the quota a whole number (0 to 32767).
+void SetAnimalNumberValidators(QLineEdit* weight, QLineEdit* song_quota);
+// Answers whether the number fields, as typed, hold a number or nothing; otherwise (a number
+// left unfinished, such as "." or one beyond its range) says which field to correct, puts the
+// focus there and answers false.
+bool AnimalNumbersComplete(QLineEdit* weight, QLineEdit* song_quota);

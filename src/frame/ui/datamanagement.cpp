@@ -6,6 +6,7 @@
 #include "frame/sqldump.h"
 #include "frame/ui/datamanagement_build.h"
 #include "frame/ui/helpcontext.h"
+#include "platform/ui/windowfit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,7 +22,8 @@ TDataManagement::TDataManagement(QWidget* owner) : TModuleWindow(owner)
 {
     setObjectName(QStringLiteral("DataManagement"));
     setWindowTitle(QStringLiteral("Data Management, BRX2011.01"));
-    resize(1280, 860);
+    // Restored from maximized it still fits a 1280 x 800 screen; its pages scroll below that.
+    resize(1200, 700);
     setWindowState(Qt::WindowMaximized);
 
     auto* layout = new QVBoxLayout(this);
@@ -48,6 +50,7 @@ TDataManagement::TDataManagement(QWidget* owner) : TModuleWindow(owner)
     for (const PageDef& p : pages) {
         *p.page = new QWidget;
         (*p.page)->setObjectName(QLatin1String(p.name));
+        ui::MakeScrollingBody(*p.page);
         datapages->addTab(*p.page, QLatin1String(p.caption));
     }
     // These pages exist with their controls, but no tab and no command selects them.
@@ -62,6 +65,8 @@ TDataManagement::TDataManagement(QWidget* owner) : TModuleWindow(owner)
     BuildExportPage();
     BuildMatlabPage();
     BuildWavePage();
+    for (const PageDef& p : pages)
+        ui::KeepRoomForChildren(ui::PageBody(*p.page));
     datapages->setCurrentWidget(data_table);
     // Bound once every page stands: showing an animal fills controls of several pages.
     if (DataForm)
@@ -103,7 +108,7 @@ TDataManagement::~TDataManagement()
 
 void TDataManagement::BuildMainPage()
 {
-    QWidget* p = TabSheet1;
+    QWidget* p = ui::PageBody(TabSheet1);
     struct Item {
         QPushButton** button;
         const char* name;
@@ -257,9 +262,38 @@ void TDataManagement::ShowGatewayState()
 {
     if (!DataForm)
         return;
+    platform::db::RowSet* shown =
+        DataForm->DataSource1.enabled ? DataForm->DataSource1.dataset : nullptr;
+    CRDBGrid1->setDataSet(shown);
+    CRDBGrid1->Sync();
+    // The line above the grid names the table the grid shows and its rows on the server, so
+    // that it tells of the same table as the grid's own count; with no table in the grid it
+    // names the table counted last.
+    auto* table = dynamic_cast<platform::db::Table*>(shown);
+    if (table && table->active()) {
+        table_name->setText(table->tableName());
+        recordsNum->setValue(ServerRowCount(*table));
+        return;
+    }
     table_name->setText(DataForm->table_name.isEmpty() ? QStringLiteral("--")
                                                        : DataForm->table_name);
     recordsNum->setValue(DataForm->recordsNum);
-    CRDBGrid1->setDataSet(DataForm->DataSource1.enabled ? DataForm->DataSource1.dataset : nullptr);
-    CRDBGrid1->Sync();
+}
+
+double TDataManagement::ServerRowCount(const platform::db::Table& table)
+{
+    // Counted again when the grid's rows are read anew or another table is shown.
+    const QString key = table.tableName() + QLatin1Char('/') + QString::number(table.generation());
+    if (key == countedKey_)
+        return countedRows_;
+    try {
+        platform::db::Query q(table.connection());
+        q.open(QStringLiteral("SELECT COUNT(*) FROM ")
+               + platform::db::quoteIdentifier(table.tableName()));
+        countedRows_ = q.field(0).asInt64();
+    } catch (const std::exception&) {
+        countedRows_ = table.recordCount();
+    }
+    countedKey_ = key;
+    return countedRows_;
 }

@@ -117,6 +117,8 @@ public:
     ui::DBNavigator* DBNavigator1;
     QGroupBox* action_pannel;
     ui::DBText* action_typeLb;
+    // The action's attributes in the panel: named attribute1_name, attribute1_value ... (the
+    // Actions page's edits attribute1_name, attribute1_val ... are other controls).
     std::array<ui::DBText*, 3> panel_attribute_name{};
     std::array<ui::DBText*, 3> panel_attribute_value{};
     ui::DBText* action_ID;
@@ -302,6 +304,11 @@ private:
     void RestoreFinished();
     void SetDumpButtonsEnabled(bool on);
     void SelectSubFolder(int row);
+
+    // The server's row count of a table shown in the grid.
+    double ServerRowCount(const platform::db::Table& table);
+    QString countedKey_;
+    double countedRows_ = 0;
 
     bool focusInDataTable_ = false;
     bool shownBefore_ = false;

@@ -2,6 +2,7 @@
 // changing an animal.
 #include "frame/animaldates.h"
 #include "frame/dataform.h"
+#include "frame/ui/animalsform.h"
 #include "frame/ui/datamanagement.h"
 #include "frame/ui/datamanagement_build.h"
 #include "platform/dialogs.h"
@@ -31,7 +32,7 @@ QDateTime valueOf(const ui::DateTimePicker* p)
 
 void TDataManagement::BuildAnimalsPage()
 {
-    QWidget* p = animals_table;
+    QWidget* p = ui::PageBody(animals_table);
     animals_grid = new ui::DBGrid(p);
     animals_grid->setObjectName(QStringLiteral("animals_grid"));
     animals_grid->setGeometry(8, 8, 1150, 300);
@@ -68,6 +69,7 @@ void TDataManagement::BuildAnimalsPage()
     cage = edit(e, "cage", 130, 138);
     label(e, QStringLiteral("Quota:"), 10, 170, 110);
     song_quota = edit(e, "song_quota", 130, 168);
+    SetAnimalNumberValidators(weight, song_quota);
     label(e, QStringLiteral("Photoperiod:"), 10, 200, 110);
     photoperiod = edit(e, "photoperiod", 130, 198);
     label(e, QStringLiteral("Attributes:"), 10, 230, 110);
@@ -177,7 +179,7 @@ void TDataManagement::ShowAnimalRecord()
 
 void TDataManagement::update_tableClick()
 {
-    if (!DataForm)
+    if (!DataForm || !AnimalNumbersComplete(weight, song_quota))
         return;
     // The name is stored whole or not at all; the typed values stay to be mended.
     const QString problem = animaldates::AnimalNameProblem(name->text());

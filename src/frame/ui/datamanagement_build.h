@@ -1,6 +1,7 @@
 #pragma once
 // Small builders for the Data Management window's pages (its source files only).
 #include "platform/ui/pickers.h"
+#include "platform/ui/windowfit.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -10,7 +10,7 @@ using namespace dmbuild;
 
 void TDataManagement::BuildExportPage()
 {
-    QWidget* p = Export;
+    QWidget* p = ui::PageBody(Export);
     auto* excel = new QGroupBox(QStringLiteral("Export to Excel"), p);
     excel->setObjectName(QStringLiteral("excel_panel"));
     excel->setGeometry(20, 20, 420, 200);
@@ -60,7 +60,7 @@ void TDataManagement::Button1Click()
 
 void TDataManagement::BuildMatlabPage()
 {
-    QWidget* p = matlab;
+    QWidget* p = ui::PageBody(matlab);
     label(p, QStringLiteral("1. open a table:"), 10, 12, 120);
     open_table = button(p, "open_table", QStringLiteral("Open Table"), 130, 8, 120);
     label(p,

@@ -26,7 +26,7 @@ void setEditable(QLineEdit* e, bool on)
 
 void TDataManagement::BuildActionsPage()
 {
-    QWidget* p = action_table;
+    QWidget* p = ui::PageBody(action_table);
     actions_grid = new ui::DBGrid(p);
     actions_grid->setObjectName(QStringLiteral("actions_grid"));
     actions_grid->setGeometry(8, 8, 1150, 300);
@@ -76,7 +76,7 @@ void TDataManagement::BuildActionsPage()
 
 void TDataManagement::BuildNotebookPage()
 {
-    QWidget* p = notebook;
+    QWidget* p = ui::PageBody(notebook);
     date_Label = label(p, QString(), 8, 6, 500, 20, "date_Label");
     label(p,
           QStringLiteral("Use this table as a lab notebook, to keep a log of your experiments & "
@@ -112,10 +112,10 @@ void TDataManagement::BuildNotebookPage()
         const int y = 48 + 26 * i;
         label(action_pannel, QStringLiteral("Attribute %1").arg(n), 10, y, 80);
         panel_attribute_name[i] = new ui::DBText(action_pannel);
-        panel_attribute_name[i]->setObjectName(QStringLiteral("panel_attribute%1_name").arg(n));
+        panel_attribute_name[i]->setObjectName(QStringLiteral("attribute%1_name").arg(n));
         panel_attribute_name[i]->setGeometry(100, y, 140, 20);
         panel_attribute_value[i] = new ui::DBText(action_pannel);
-        panel_attribute_value[i]->setObjectName(QStringLiteral("panel_attribute%1_value").arg(n));
+        panel_attribute_value[i]->setObjectName(QStringLiteral("attribute%1_value").arg(n));
         panel_attribute_value[i]->setGeometry(250, y, 150, 20);
     }
     label(action_pannel, QStringLiteral("ID"), 10, 130, 80);

@@ -9,6 +9,9 @@
 #include "platform/paths.h"
 #include "platform/ui/idle.h"
 
+#include <algorithm>
+#include <vector>
+
 using namespace dmbuild;
 
 namespace {
@@ -35,7 +38,7 @@ void runCommand(TDataManagement* w, F&& f)
 
 void TDataManagement::BuildTablesPage()
 {
-    QWidget* p = data_table;
+    QWidget* p = ui::PageBody(data_table);
     label(p, QStringLiteral("Records:"), 8, 10, 60);
     recordsNum = numLabel(p, "recordsNum", 70, 10, 90);
     label(p, QStringLiteral("Table Name:"), 170, 10, 80);
@@ -46,7 +49,7 @@ void TDataManagement::BuildTablesPage()
 
     CRDBGrid1 = new ui::DBGrid(p);
     CRDBGrid1->setObjectName(QStringLiteral("CRDBGrid1"));
-    CRDBGrid1->setGeometry(8, 40, 1150, 330);
+    CRDBGrid1->setGeometry(8, 40, 1150, 300);
     ui::DBGrid::Options o;
     o.sorting = true;
     o.filterBar = true;
@@ -58,7 +61,7 @@ void TDataManagement::BuildTablesPage()
 
     manage_tables = new QTabWidget(p);
     manage_tables->setObjectName(QStringLiteral("manage_tables"));
-    manage_tables->setGeometry(8, 380, 1150, 300);
+    manage_tables->setGeometry(8, 350, 1150, 300);
     backup = new QWidget;
     backup->setObjectName(QStringLiteral("backup"));
     view_tables = new QWidget;
@@ -144,8 +147,10 @@ void TDataManagement::BuildTablesPage()
                                         "BRX before the progress bars are filled. "),
                          10, 150, 800, 20, "StaticText21");
 
-    connect(CountRecs, &QPushButton::clicked, this,
-            [this] { runCommand(this, [](TDataForm& g) { g.CountRecsClick(); }); });
+    connect(CountRecs, &QPushButton::clicked, this, [this] {
+        countedKey_.clear();
+        runCommand(this, [](TDataForm& g) { g.CountRecsClick(); });
+    });
     connect(update_display, &QPushButton::clicked, this,
             [this] { runCommand(this, [](TDataForm& g) { g.update_displayClick(); }); });
     connect(BitBtn32, &QPushButton::clicked, this, &TDataManagement::BitBtn32Click);
@@ -299,18 +304,27 @@ void TDataManagement::RestoreFinished()
     ui::IdleDispatcher::instance().remove(dumpIdle_);
     std::unique_ptr<CSqlRestorer> r = std::move(restorer_);
     SetDumpButtonsEnabled(true);
-    // The tables shown may have been replaced: read them again.
+    // The tables shown may have been replaced: read them again, the grid's too.
     if (DataForm) {
-        for (platform::db::Table* t : {&DataForm->birds, &DataForm->actions,
-                                       &DataForm->experiments, &DataForm->settings}) {
+        std::vector<platform::db::RowSet*> shown = {&DataForm->birds, &DataForm->actions,
+                                                    &DataForm->experiments, &DataForm->settings};
+        if (platform::db::RowSet* grid = CRDBGrid1->dataSet();
+            grid && std::find(shown.begin(), shown.end(), grid) == shown.end())
+            shown.push_back(grid);
+        for (platform::db::RowSet* set : shown) {
             try {
-                if (t->active())
+                if (!set->active())
+                    continue;
+                if (auto* t = dynamic_cast<platform::db::Table*>(set))
                     t->refresh();
+                else if (auto* q = dynamic_cast<platform::db::Query*>(set))
+                    q->open();
             } catch (const std::exception&) {
-                t->close();
+                set->close();
             }
         }
         ui::SyncDataControls();
+        ShowGatewayState();
     }
     if (r->failed()) {
         backup_error->setText(QStringLiteral("Sorry, error occured"));

@@ -13,7 +13,7 @@ using namespace dmbuild;
 
 void TDataManagement::BuildWavePage()
 {
-    QWidget* p = wave;
+    QWidget* p = ui::PageBody(wave);
     label(p, QStringLiteral("This utility sorts wave files into daily folders"), 10, 8, 500);
     label(p, QStringLiteral("Generate daily folders"), 10, 30, 300);
     label(p, QStringLiteral("1. create a principle folder and place data in sub-folder"), 10, 52, 500);

@@ -1,6 +1,7 @@
 #include "frame/ui/logindialog.h"
 
 #include "platform/dialogs.h"
+#include "platform/ui/windowfit.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -41,6 +42,9 @@ TLoginDialog::TLoginDialog(const LoginValues& preset, QWidget* parent) : QDialog
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    // Wide enough for its title and for a socket path.
+    setMinimumWidth(420);
+    ui::KeepTitleWhole(this);
 }
 
 LoginValues TLoginDialog::Values() const

@@ -331,7 +331,11 @@ void DBGrid::UpdateFooter()
 {
     const int shown = link_ ? link_->proxy()->rowCount() : 0;
     const int total = link_ ? link_->model()->totalRows() : 0;
-    count_->setText(QStringLiteral("Records: %1").arg(total));
+    // A table read up to its row limit holds more rows than the grid has: say so.
+    auto* table = link_ ? dynamic_cast<Table*>(link_->dataSet()) : nullptr;
+    const bool limited = table && table->limit() > 0 && total >= table->limit();
+    count_->setText(limited ? QStringLiteral("Records: %1 (row limit reached)").arg(total)
+                            : QStringLiteral("Records: %1").arg(total));
     summary_->setText(QStringLiteral("%1 of %2 rows shown").arg(shown).arg(total));
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/qtdialogs.h"
 
 #include "platform/paths.h"
+#include "platform/ui/windowfit.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -61,12 +62,16 @@ int QtDialogProvider::messageBox(const QString& text, const QString& caption, in
 
 bool QtDialogProvider::inputQuery(const QString& caption, const QString& prompt, QString& value)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
-                                               QLineEdit::Normal, value, &ok);
-    if (ok)
-        value = text;
-    return ok;
+    QInputDialog box(QApplication::activeWindow());
+    box.setWindowTitle(caption);
+    box.setLabelText(prompt);
+    box.setInputMode(QInputDialog::TextInput);
+    box.setTextValue(value);
+    KeepTitleWhole(&box);
+    if (box.exec() != QDialog::Accepted)
+        return false;
+    value = box.textValue();
+    return true;
 }
 
 QString QtDialogProvider::fileDialog(const QString& kind, const QString& caption,

@@ -2,13 +2,17 @@
 // Small makers of named controls for the batch window's pages.
 #include "engine/ui/numlabel.h"
 #include "engine/ui/radiogroup.h"
+#include "platform/ui/windowfit.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 
 namespace batchui {
@@ -41,13 +45,24 @@ inline QSlider* Slider(QWidget* parent, const char* name, int min, int max, int 
     return s;
 }
 
-// A new page of a tab control, with its name.
-inline QWidget* NewPage(QTabWidget* tabs, const char* name, const QString& caption)
+// A new page of a tab control, with its name. The controls of a scrolling page go on its body
+// (Body), which scrolls when the page is given less room than its controls need, so that no
+// page sets the window's smallest size.
+inline QWidget* NewPage(QTabWidget* tabs, const char* name, const QString& caption,
+                        bool scrolls = true)
 {
     auto* page = new QWidget(tabs);
     page->setObjectName(QLatin1String(name));
+    if (scrolls)
+        ui::MakeScrollingBody(page);
     tabs->addTab(page, caption);
     return page;
+}
+
+// The widget that holds a page's controls (see NewPage).
+inline QWidget* Body(QWidget* page)
+{
+    return ui::PageBody(page);
 }
 
 inline NumLabel* Number(QWidget* parent, const char* name, double value, int decimals = 0)
@@ -86,6 +101,15 @@ inline QCheckBox* Check(QWidget* parent, const char* name, const QString& captio
     c->setObjectName(QLatin1String(name));
     c->setChecked(checked);
     return c;
+}
+
+// A grid of a few rows as tall as its rows and its horizontal scroll bar.
+inline void FitRows(QTableWidget* grid)
+{
+    int height = 2 * grid->frameWidth() + grid->horizontalScrollBar()->sizeHint().height();
+    for (int r = 0; r < grid->rowCount(); ++r)
+        height += grid->verticalHeader()->defaultSectionSize();
+    grid->setFixedHeight(height);
 }
 
 inline QWidget* Panel(QWidget* parent, const char* name)

@@ -30,7 +30,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -61,20 +63,35 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner)
 {
     setObjectName(QStringLiteral("batch"));
     setWindowTitle(QStringLiteral("Batch, BRX 2011"));
-    resize(1180, 720);
+    // Fits a 1280 x 800 screen with the window's frame; every part shrinks or scrolls below it.
+    resize(1200, 700);
 
+    // The wizard on the left; the file panel above the sonogram on the right, shown once a page
+    // asks for them. Both splits can be moved.
     auto* layout = new QHBoxLayout(this);
-    batch_controls = new QTabWidget(this);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("batch_split"));
+    split->setChildrenCollapsible(false);
+    layout->addWidget(split);
+    batch_controls = new QTabWidget(split);
     batch_controls->setObjectName(QStringLiteral("batch_controls"));
-    layout->addWidget(batch_controls, 1);
-    auto* side = new QVBoxLayout;
-    layout->addLayout(side, 1);
-    file_panel = new QTabWidget(this);
+    // Its pages scroll; this keeps the wizard readable when the right-hand side takes room.
+    batch_controls->setMinimumWidth(420);
+    side_panel = new QSplitter(Qt::Vertical, split);
+    side_panel->setObjectName(QStringLiteral("side_panel"));
+    side_panel->setChildrenCollapsible(false);
+    file_panel = new QTabWidget(side_panel);
     file_panel->setObjectName(QStringLiteral("file_panel"));
-    sonogram = new QTabWidget(this);
+    sonogram = new QTabWidget(side_panel);
     sonogram->setObjectName(QStringLiteral("sonogram"));
-    side->addWidget(file_panel);
-    side->addWidget(sonogram);
+    split->addWidget(batch_controls);
+    split->addWidget(side_panel);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    side_panel->addWidget(file_panel);
+    side_panel->addWidget(sonogram);
+    side_panel->setStretchFactor(0, 1);
+    side_panel->setStretchFactor(1, 1);
 
     // Pages in their order.
     BuildStartPage();
@@ -96,6 +113,10 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner)
     BuildSonogramPanel();
     file_panel->setVisible(false);
     sonogram->setVisible(false);
+    side_panel->setVisible(false);
+    file_panel->installEventFilter(this);
+    sonogram->installEventFilter(this);
+    ScrollBox2->viewport()->installEventFilter(this);
 
     // Only "start", "set slaves" (disabled) and "-> brain syllable table" show their tabs.
     for (int i = 0; i < batch_controls->count(); ++i) {
@@ -278,6 +299,13 @@ void Tbatch::closeEvent(QCloseEvent* e)
 
 bool Tbatch::eventFilter(QObject* watched, QEvent* event)
 {
+    // The right-hand side takes room only while the file panel or the sonogram shows.
+    if ((event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+        && (watched == file_panel || watched == sonogram))
+        side_panel->setVisible(!file_panel->isHidden() || !sonogram->isHidden());
+    // The derivative image follows the room it is given.
+    if (event->type() == QEvent::Resize && watched == ScrollBox2->viewport())
+        FitImage();
     if (event->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(event);
         const QString t = k->text();

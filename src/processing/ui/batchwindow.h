@@ -36,6 +36,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QSlider;
+class QSplitter;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
@@ -143,6 +144,9 @@ public:
     RadioGroup* format;
     QPushButton* to_segmentation;
     QTableWidget* time_stamp;
+
+    // The right-hand side: the file panel above the sonogram panel; shown while either shows.
+    QSplitter* side_panel = nullptr;
 
     // ---- file panel: select_sounds, select_tables
     QTabWidget* file_panel;
@@ -443,6 +447,9 @@ public:
     // The derivative image of the file last analysed into Image1 (and image_copy), with the
     // threshold lines of the segmentation page when asked.
     void DrawDerivImage(bool threshold_lines);
+    // Sizes Image1 to the room of ScrollBox2: its full height, and its full width with "fit
+    // screen" or its own width with "unscaled" (the time axis then scrolls).
+    void FitImage();
     // The keys of the segmentation page into settings row 1.
     void WriteBatchSegmentation();
 

@@ -23,7 +23,7 @@ using namespace batchui;
 void Tbatch::BuildStartPage()
 {
     start_page = NewPage(batch_controls, "start_page", QStringLiteral("start"));
-    auto* v = new QVBoxLayout(start_page);
+    auto* v = new QVBoxLayout(Body(start_page));
 
     auto* top = new QHBoxLayout;
     change_bird = Button(start_page, "change_bird", QStringLiteral("New/Select animal"));
@@ -66,6 +66,7 @@ void Tbatch::BuildStartPage()
     rt->addWidget(hatched);
     batch_choices = Button(ref_time, "batch_choices", QStringLiteral(" Next"));
     rt->addWidget(batch_choices);
+    rt->addStretch();
     ref_time->setVisible(false);
     v->addWidget(ref_time);
 
@@ -92,6 +93,7 @@ void Tbatch::BuildStartPage()
         bt->addWidget(new QLabel(what[i], batch_types), i, 1);
         bt->addWidget(nexts[i], i, 2);
     }
+    bt->setColumnStretch(1, 1);
     batch_types->setVisible(false);
     v->addWidget(batch_types);
     v->addStretch();
@@ -100,7 +102,7 @@ void Tbatch::BuildStartPage()
 void Tbatch::BuildParametersPage()
 {
     parameters = NewPage(batch_controls, "parameters", QStringLiteral("Spectral Analysis"));
-    auto* g = new QGridLayout(parameters);
+    auto* g = new QGridLayout(Body(parameters));
     pitch_method = Radio(parameters, "pitch_method", QStringLiteral("Pitch"),
                          {QStringLiteral("Cepstrum (pitch=peak spectrum of log spectrum)"),
                           QStringLiteral("Mean Frequency"),
@@ -142,7 +144,7 @@ void Tbatch::BuildParametersPage()
 void Tbatch::BuildSoundFilesPage()
 {
     sound_files = NewPage(batch_controls, "sound_files", QStringLiteral("sound_files"));
-    auto* v = new QVBoxLayout(sound_files);
+    auto* v = new QVBoxLayout(Body(sound_files));
     data_type = Radio(
         sound_files, "data_type", QString(),
         {QStringLiteral("All the batch data are located in a single folder"),
@@ -177,7 +179,7 @@ void Tbatch::BuildSoundFilesPage()
     time_stamp->setObjectName(QStringLiteral("time_stamp"));
     time_stamp->horizontalHeader()->setVisible(false);
     time_stamp->verticalHeader()->setVisible(false);
-    time_stamp->setMaximumHeight(70);
+    FitRows(time_stamp);
     tv->addWidget(time_stamp);
     to_segmentation = Button(time_stamp_panel, "to_segmentation", QStringLiteral(" Next"));
     to_segmentation->setEnabled(false);
@@ -192,33 +194,44 @@ void Tbatch::BuildFilePanel()
     select_sounds = new QWidget(file_panel);
     select_sounds->setObjectName(QStringLiteral("select_sounds"));
     file_panel->addTab(select_sounds, QStringLiteral("select sounds"));
-    // Placed by position: the folder choice moves the sound list.
+    // The folder list beside the sound list; in subfolder mode the subfolder list and its check
+    // box stand above the sound list.
     DriveComboBox1 = new ui::DriveComboBox(select_sounds);
     DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
-    DriveComboBox1->setGeometry(8, 8, 200, 24);
+    DriveComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    DriveComboBox1->setMinimumContentsLength(12);
     DirectoryListBox1 = new ui::DirectoryListBox(select_sounds);
     DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
-    DirectoryListBox1->setGeometry(8, 39, 200, 330);
     DriveComboBox1->setDirList(DirectoryListBox1);
     FileListBox1 = new ui::FileListBox(select_sounds);
     FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
     FileListBox1->setFoldersOnly(true);
-    FileListBox1->setGeometry(216, 39, 220, 100);
     All_subfolders = Check(select_sounds, "All_subfolders",
                            QStringLiteral("Include all subfolders in the batch"), true);
-    All_subfolders->setGeometry(216, 143, 230, 24);
     soundList = new ui::FileListBox(select_sounds);
     soundList->setObjectName(QStringLiteral("soundList"));
     soundList->setMask(QStringLiteral("*.wav"));
-    soundList->setGeometry(216, 39, 220, 330);
     active_folder = Edit(select_sounds, "active_folder", platform::mapPath(QStringLiteral("c:\\")));
     active_folder->setReadOnly(true);
-    active_folder->setGeometry(8, 376, 428, 24);
     Edit1 = Edit(select_sounds, "Edit1", QStringLiteral("type network address and click  ->"));
-    Edit1->setGeometry(8, 404, 390, 24);
     BitBtn3 = Button(select_sounds, "BitBtn3", QStringLiteral("->"));
-    BitBtn3->setGeometry(402, 404, 34, 24);
-    select_sounds->setMinimumSize(444, 436);
+    BitBtn3->setMaximumWidth(40);
+    auto* sg = new QGridLayout(select_sounds);
+    sg->addWidget(DriveComboBox1, 0, 0);
+    sg->addWidget(DirectoryListBox1, 1, 0);
+    auto* files = new QVBoxLayout;
+    files->addWidget(FileListBox1, 1);
+    files->addWidget(All_subfolders);
+    files->addWidget(soundList, 2);
+    sg->addLayout(files, 1, 1);
+    sg->addWidget(active_folder, 2, 0, 1, 2);
+    auto* network = new QHBoxLayout;
+    network->addWidget(Edit1);
+    network->addWidget(BitBtn3);
+    sg->addLayout(network, 3, 0, 1, 2);
+    sg->setRowStretch(1, 1);
+    sg->setColumnStretch(0, 1);
+    sg->setColumnStretch(1, 1);
 
     select_tables = new QWidget(file_panel);
     select_tables->setObjectName(QStringLiteral("select_tables"));
@@ -254,7 +267,7 @@ void Tbatch::BuildFilePanel()
 void Tbatch::BuildSaveCriteriaPage()
 {
     save_criteria = NewPage(batch_controls, "save_criteria", QStringLiteral("Save syllables"));
-    auto* v = new QVBoxLayout(save_criteria);
+    auto* v = new QVBoxLayout(Body(save_criteria));
     wav_selection = Radio(save_criteria, "wav_selection", QString(),
                           {QStringLiteral("Save features from all sound files"),
                            QStringLiteral("Save features only from selected files")},
@@ -301,6 +314,7 @@ void Tbatch::BuildSaveCriteriaPage()
     mrow->addWidget(move_options);
     BitBtn6 = Button(move_sounds, "BitBtn6", QStringLiteral("?"));
     mrow->addWidget(BitBtn6, 0, Qt::AlignTop);
+    mrow->addStretch();
     mv->addLayout(mrow);
     move_to = Panel(move_sounds, "move_to");
     auto* mt = new QHBoxLayout(move_to);
@@ -330,7 +344,7 @@ void Tbatch::BuildSaveCriteriaPage()
 void Tbatch::BuildOutputPage()
 {
     output = NewPage(batch_controls, "output", QStringLiteral("output"));
-    auto* v = new QVBoxLayout(output);
+    auto* v = new QVBoxLayout(Body(output));
     save_file_table = Radio(output, "save_file_table", QString(),
                             {QStringLiteral("I do not want to save a file table"),
                              QStringLiteral("Save data in file table (recommended)")},
@@ -389,7 +403,7 @@ void Tbatch::BuildOutputPage()
 void Tbatch::BuildReviewPage()
 {
     review = NewPage(batch_controls, "review", QStringLiteral("review"));
-    auto* v = new QVBoxLayout(review);
+    auto* v = new QVBoxLayout(Body(review));
     batch_summary = new QPlainTextEdit(QStringLiteral("Batch summary: "), review);
     batch_summary->setObjectName(QStringLiteral("batch_summary"));
     batch_summary->setReadOnly(true);
@@ -412,7 +426,7 @@ void Tbatch::BuildReviewPage()
 void Tbatch::BuildOptionsPage()
 {
     options = NewPage(batch_controls, "options", QStringLiteral("Exporting && options"));
-    auto* v = new QVBoxLayout(options);
+    auto* v = new QVBoxLayout(Body(options));
     equalize = Check(options, "equalize", QStringLiteral("Use highpass filter for processing"), true);
     v->addWidget(equalize);
     v->addStretch();

@@ -43,7 +43,7 @@ const QStringList kFeatures = {
 
 void Tbatch::BuildSonogramPanel()
 {
-    sonogram_display = NewPage(sonogram, "sonogram_display", QStringLiteral("sonogram"));
+    sonogram_display = NewPage(sonogram, "sonogram_display", QStringLiteral("sonogram"), false);
     auto* g = new QGridLayout(sonogram_display);
     ScrollBox1 = Panel(sonogram_display, "ScrollBox1");
     auto* sb1 = new QVBoxLayout(ScrollBox1);
@@ -55,12 +55,13 @@ void Tbatch::BuildSonogramPanel()
     Image1->setMinimumSize(1, 148);
     ScrollBox2->setWidget(Image1);
     ScrollBox2->setWidgetResizable(false);
-    // The whole height of the image stays in view; only the time axis scrolls.
+    // The image takes the whole height it is given; only the time axis scrolls.
+    ScrollBox2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ScrollBox2->setMinimumHeight(Image1->minimumHeight()
                                  + ScrollBox2->horizontalScrollBar()->sizeHint().height()
                                  + 2 * ScrollBox2->frameWidth());
     sb1->addWidget(ScrollBox2);
-    g->addWidget(ScrollBox1, 0, 0, 3, 1);
+    g->addWidget(ScrollBox1, 0, 0, 2, 1);
 
     auto* sliders = new QHBoxLayout;
     derivTB = Slider(sonogram_display, "derivTB", 0, 125, 60, Qt::Vertical);
@@ -83,7 +84,8 @@ void Tbatch::BuildSonogramPanel()
     values->addWidget(entropy_val);
     g->addLayout(values, 1, 1);
 
-    auto* buttons = new QHBoxLayout;
+    // The overlay buttons in two rows, then the drawing choice and the file's result.
+    auto* buttons = new QGridLayout;
     PitchB = SpeedButton(sonogram_display, "PitchB", QStringLiteral("Pitch"), false);
     EntropyB = SpeedButton(sonogram_display, "EntropyB", QStringLiteral("Entropy"), true);
     FMB = SpeedButton(sonogram_display, "FMB", QStringLiteral("FM"), false);
@@ -92,25 +94,29 @@ void Tbatch::BuildSonogramPanel()
     PeakFrB = SpeedButton(sonogram_display, "PeakFrB", QStringLiteral("mean freq."), false);
     AM = SpeedButton(sonogram_display, "AM", QStringLiteral("AM"), false);
     Draw2 = SpeedButton(sonogram_display, "Draw2", QStringLiteral("Display"), true);
-    for (QToolButton* b : {PitchB, EntropyB, FMB, DerivPowerB, PitchGoodnessB, PeakFrB, AM, Draw2})
-        buttons->addWidget(b);
+    int column = 0;
+    for (QToolButton* b : {PitchB, EntropyB, FMB, DerivPowerB, PitchGoodnessB, PeakFrB, AM, Draw2}) {
+        buttons->addWidget(b, column / 4, column % 4);
+        ++column;
+    }
     stretch = Radio(sonogram_display, "stretch", QStringLiteral("draw interval"),
                     {QStringLiteral("fit screen"), QStringLiteral("unscaled")}, 1, 2);
-    buttons->addWidget(stretch);
+    buttons->addWidget(stretch, 0, 4, 2, 1);
     rec1 = Label(sonogram_display, "rec1", QString());
-    buttons->addWidget(rec1);
-    buttons->addStretch();
-    g->addLayout(buttons, 3, 0, 1, 2);
+    buttons->addWidget(rec1, 0, 5, 2, 1);
+    buttons->setColumnStretch(6, 1);
+    g->addLayout(buttons, 2, 0, 1, 2);
 
     analysis_summary = new QTableWidget(2, 8, sonogram_display);
     analysis_summary->setObjectName(QStringLiteral("analysis_summary"));
     analysis_summary->horizontalHeader()->setVisible(false);
     analysis_summary->verticalHeader()->setVisible(false);
-    analysis_summary->setMaximumHeight(70);
+    FitRows(analysis_summary);
     g->addWidget(analysis_summary, 4, 0, 1, 2);
     g->setColumnStretch(0, 1);
+    g->setRowStretch(0, 1);
 
-    table_features = NewPage(sonogram, "table_features", QStringLiteral("raw features"));
+    table_features = NewPage(sonogram, "table_features", QStringLiteral("raw features"), false);
     auto* tf = new QGridLayout(table_features);
     multi_chart2 = NewChart(table_features, "multi_chart2");
     tf->addWidget(multi_chart2, 0, 0, 1, 4);
@@ -127,7 +133,7 @@ void Tbatch::BuildSonogramPanel()
 void Tbatch::BuildRawToSyllPage()
 {
     raw2syll = NewPage(batch_controls, "raw2syll", QStringLiteral("raw to  syll"));
-    auto* v = new QVBoxLayout(raw2syll);
+    auto* v = new QVBoxLayout(Body(raw2syll));
     v->addWidget(new QLabel(QStringLiteral("Please select raw feature tables and add to the "
                                            "yellow box ---------------------->"),
                             raw2syll));
@@ -139,7 +145,7 @@ void Tbatch::BuildRawToSyllPage()
 void Tbatch::BuildSegmentationPage()
 {
     segmentation = NewPage(batch_controls, "segmentation", QStringLiteral("segmentation"));
-    auto* g = new QGridLayout(segmentation);
+    auto* g = new QGridLayout(Body(segmentation));
     int r = 0;
     g->addWidget(new QLabel(QStringLiteral("Segment by Primary Feature"), segmentation), r++, 0, 1, 3);
     segment_by = new QComboBox(segmentation);
@@ -226,7 +232,7 @@ void Tbatch::BuildSegmentationPage()
 void Tbatch::BuildRawBatchPage()
 {
     do_rawsyll_batch = NewPage(batch_controls, "do_rawsyll_batch", QStringLiteral("Do raw-to-syll batch"));
-    auto* v = new QVBoxLayout(do_rawsyll_batch);
+    auto* v = new QVBoxLayout(Body(do_rawsyll_batch));
     create_tables_panel = Panel(do_rawsyll_batch, "create_tables_panel");
     auto* g = new QGridLayout(create_tables_panel);
     g->setContentsMargins(0, 0, 0, 0);
@@ -265,7 +271,7 @@ void Tbatch::BuildRawBatchPage()
 void Tbatch::BuildSlavesPage()
 {
     setslaves = NewPage(batch_controls, "setslaves", QStringLiteral("set slaves"));
-    auto* g = new QGridLayout(setslaves);
+    auto* g = new QGridLayout(Body(setslaves));
     for (int i = 0; i < 8; ++i) {
         const QByteArray n = QByteArray::number(i + 1);
         slave_state[i] = Radio(setslaves, ("slave_state" + n).constData(),
@@ -314,7 +320,7 @@ void Tbatch::BuildSlavesPage()
 void Tbatch::BuildRhythmSettingsPage()
 {
     rhythm_settings = NewPage(batch_controls, "rhythm_settings", QStringLiteral("set rhythm"));
-    auto* g = new QGridLayout(rhythm_settings);
+    auto* g = new QGridLayout(Body(rhythm_settings));
     rhythm_feature = Radio(rhythm_settings, "rhythm_feature", QStringLiteral("feature"),
                            {QStringLiteral("Amplitude"), QStringLiteral("Pitch"),
                             QStringLiteral("Goodness of pitch"), QStringLiteral("Mean freq."),
@@ -361,7 +367,7 @@ void Tbatch::BuildRhythmSettingsPage()
 void Tbatch::BuildRhythmPage()
 {
     rhythm = NewPage(batch_controls, "rhythm", QStringLiteral("rhythm"));
-    auto* g = new QGridLayout(rhythm);
+    auto* g = new QGridLayout(Body(rhythm));
     rhythm_spect = new SurfacePlot3D(rhythm);
     rhythm_spect->setObjectName(QStringLiteral("rhythm_spect"));
     rhythm_spect->SetAxisCaptions(QStringLiteral("rhythm"), QStringLiteral("developmental time"),
@@ -382,7 +388,7 @@ void Tbatch::BuildRhythmPage()
 void Tbatch::BuildProgressPage()
 {
     progress = NewPage(batch_controls, "progress", QStringLiteral("progress"));
-    auto* g = new QGridLayout(progress);
+    auto* g = new QGridLayout(Body(progress));
     int r = 0;
     st = new QFrame(progress);
     st->setObjectName(QStringLiteral("st"));
@@ -432,7 +438,7 @@ void Tbatch::BuildProgressPage()
 void Tbatch::BuildBrainPage()
 {
     brainsyll = NewPage(batch_controls, "brainsyll", QStringLiteral("-> brain syllable table"));
-    auto* g = new QGridLayout(brainsyll);
+    auto* g = new QGridLayout(Body(brainsyll));
     BitBtn13 = Button(brainsyll, "BitBtn13", QStringLiteral("Open File Index table"));
     create_braintable = Button(brainsyll, "create_braintable", QStringLiteral("Create a multi-chan syllable table"));
     RadioGroup1 = Radio(brainsyll, "RadioGroup1", QString(),
@@ -450,17 +456,18 @@ void Tbatch::BuildBrainPage()
     reset = Button(brainsyll, "reset", QStringLiteral("from the start"));
     forward = Button(brainsyll, "forward", QStringLiteral("next rows"));
     g->addWidget(BitBtn13, 0, 0);
-    g->addWidget(create_braintable, 0, 1);
-    g->addWidget(RadioGroup1, 0, 2);
-    g->addWidget(multi_tables, 1, 0, 3, 1);
-    g->addWidget(add2, 1, 1);
-    g->addWidget(multi_segment, 2, 1);
-    g->addWidget(multi_tables_list, 1, 2, 3, 1);
-    g->addWidget(multi_chart, 4, 0, 1, 3);
-    g->addWidget(new QLabel(QStringLiteral("set threshold"), brainsyll), 5, 0);
-    g->addWidget(custom_thresh, 5, 1);
+    g->addWidget(create_braintable, 0, 1, 1, 2);
+    g->addWidget(RadioGroup1, 1, 0, 1, 3);
+    g->addWidget(multi_tables, 2, 0, 3, 1);
+    g->addWidget(add2, 2, 1);
+    g->addWidget(multi_segment, 3, 1);
+    g->addWidget(multi_tables_list, 2, 2, 3, 1);
+    g->addWidget(multi_chart, 5, 0, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("set threshold"), brainsyll), 6, 0);
+    g->addWidget(custom_thresh, 6, 1);
     auto* nav = new QHBoxLayout;
     nav->addWidget(reset);
     nav->addWidget(forward);
-    g->addLayout(nav, 5, 2);
+    g->addLayout(nav, 6, 2);
+    g->setRowStretch(5, 1);
 }

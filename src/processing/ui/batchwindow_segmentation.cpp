@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QToolButton>
 #include <cmath>
@@ -136,14 +137,19 @@ void Tbatch::entropyTbChange()
 
 void Tbatch::stretchClick()
 {
-    if (stretch->itemIndex() == 1) {
-        Image1->setScaledContents(false);
-        if (!Image1->pixmap().isNull())
-            Image1->resize(Image1->pixmap().size());
-    } else {
-        Image1->setScaledContents(true);
-        Image1->resize(std::max(ScrollBox1->width() - 10, 1), Image1->height());
-    }
+    FitImage();
+}
+
+void Tbatch::FitImage()
+{
+    // The picture is stretched to the height of the view; "unscaled" keeps its own width (one
+    // column per frame) and scrolls, "fit screen" stretches it to the view's width as well.
+    Image1->setScaledContents(true);
+    const QPixmap picture = Image1->pixmap();
+    const QSize room = ScrollBox2->viewport()->size();
+    const int width = stretch->itemIndex() == 1 && !picture.isNull() ? picture.width()
+                                                                      : room.width();
+    Image1->resize(std::max(width, 1), std::max(room.height(), Image1->minimumHeight()));
 }
 
 void Tbatch::BitBtn6Click()

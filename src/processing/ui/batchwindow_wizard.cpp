@@ -229,13 +229,11 @@ void Tbatch::data_typeClick()
         FileListBox1->setVisible(true);
         All_subfolders->setVisible(true);
         All_subfolders->setChecked(true);
-        soundList->setGeometry(soundList->x(), 171, soundList->width(), 214);
         FileListBox1->setDirectory(DirectoryListBox1->directory());
     } else {
         FileListBox1->setVisible(false);
         All_subfolders->setChecked(false);
         All_subfolders->setVisible(false);
-        soundList->setGeometry(soundList->x(), 39, soundList->width(), 330);
         soundList->setDirectory(DirectoryListBox1->directory());
     }
 }

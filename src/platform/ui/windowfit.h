@@ -1,0 +1,28 @@
+#pragma once
+// Windows that fit a small screen: pages whose controls scroll instead of setting the window's
+// smallest size, and dialog titles that stand whole (a title bar holds the window's icon and its
+// buttons beside the title, so a narrow dialog would cut a longer title short).
+#include <QWidget>
+
+namespace ui {
+
+// Gives a page (an empty widget) a body in a scroll area that fills it, and answers the body:
+// the page's controls go on the body, and a page given less room than they need scrolls.
+QWidget* MakeScrollingBody(QWidget* page);
+
+// The body of a page made by MakeScrollingBody (the page itself for any other widget).
+QWidget* PageBody(QWidget* page);
+
+// A body whose controls stand at fixed places keeps room for all of them (shown or not).
+void KeepRoomForChildren(QWidget* body);
+
+// Room a title bar takes besides the title: the icon, the window buttons and their margins.
+constexpr int kTitleBarRoom = 150;
+
+// The smallest width at which the window's title stands whole in its title bar.
+int TitleWidth(const QWidget* window);
+
+// Keeps the window at least TitleWidth wide.
+void KeepTitleWhole(QWidget* window);
+
+}  // namespace ui

@@ -1,0 +1,147 @@
+// Every window made at start-up, opened offscreen on a 1280 x 800 screen: its frame lies on the
+// screen, its title stands whole, and every button of the page shown is wholly in view.
+#include "engine/option.h"
+#include "engine/ui/optionswindow.h"
+#include "engine/ui/preview.h"
+#include "engine/ui/segmentationframe.h"
+#include "frame/dataform.h"
+#include "frame/ui/animalsform.h"
+#include "frame/ui/datamanagement.h"
+#include "frame/ui/logindialog.h"
+#include "frame/ui/okdialogs.h"
+#include "frame/ui/startform.h"
+#include "frame/ui/startup.h"
+#include "frame/ui/tabledialog.h"
+#include "support/testdb.h"
+#include "support/windowfit.h"
+
+#include <QFontMetrics>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class WindowFitTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        Toption::taperBuilder = nullptr;
+        CreateStartupObjects();
+    }
+    void TearDown() override
+    {
+        delete DataManagement;
+        DataManagement = nullptr;
+        delete previewSound;
+        previewSound = nullptr;
+        delete animals_form;
+        animals_form = nullptr;
+        delete tableDialog;
+        tableDialog = nullptr;
+        delete OKHelpBottomDlg;
+        OKHelpBottomDlg = nullptr;
+        delete OptionsWindow;
+        OptionsWindow = nullptr;
+        delete option;
+        option = nullptr;
+        delete StartForm;
+        delete DataForm;
+        DbTest::TearDown();
+    }
+};
+
+TEST_F(WindowFitTest, LauncherAndDialogs)
+{
+    StartForm->show();
+    EXPECT_WINDOW_FITS(StartForm, "launcher");
+
+    TLoginDialog login(LoginValues{});
+    login.show();
+    EXPECT_WINDOW_FITS(&login, "login dialog");
+    // The socket path of the private server stands whole in its field.
+    login.socket->setText(QStringLiteral("/home/researcher/brx/mysql.sock"));
+    EXPECT_GE(login.socket->width(),
+              login.socket->fontMetrics().horizontalAdvance(login.socket->text()));
+
+    OKHelpBottomDlg->show();
+    EXPECT_WINDOW_FITS(OKHelpBottomDlg, "OK dialog");
+
+    tableDialog->show();
+    EXPECT_WINDOW_FITS(tableDialog, "table dialog");
+
+    animals_form->show();
+    for (int page = 0; page < animals_form->datapages->count(); ++page) {
+        animals_form->datapages->setCurrentIndex(page);
+        EXPECT_WINDOW_FITS(animals_form,
+                           "animals, page " + animals_form->datapages->tabText(page).toStdString());
+    }
+
+    previewSound->show();
+    EXPECT_WINDOW_FITS(previewSound, "preview");
+
+    TFrame1 frame;
+    frame.show();
+    EXPECT_WINDOW_FITS(&frame, "segmentation frame");
+}
+
+TEST_F(WindowFitTest, DataManagementOnEveryPageMaximizedAndRestored)
+{
+    TDataManagement& w = *DataManagement;
+    w.show();
+    ASSERT_TRUE(w.isMaximized());
+    for (bool maximized : {true, false}) {
+        if (!maximized)
+            w.showNormal();
+        const std::string state = maximized ? "maximized, " : "restored, ";
+        for (int page = 0; page < w.datapages->count(); ++page) {
+            if (!w.datapages->isTabVisible(page))
+                continue;
+            w.datapages->setCurrentIndex(page);
+            const std::string name = state + w.datapages->tabText(page).toStdString();
+            EXPECT_WINDOW_FITS(&w, name);
+            if (w.datapages->currentWidget() == w.animals_table) {
+                // The edit panel that "Add/Edit animal record" opens.
+                w.allow_changes->click();
+                EXPECT_WINDOW_FITS(&w, name + " with the edit panel");
+                w.allow_changes->click();
+            }
+            if (w.datapages->currentWidget() == w.data_table) {
+                for (int inner = 0; inner < w.manage_tables->count(); ++inner) {
+                    w.manage_tables->setCurrentIndex(inner);
+                    EXPECT_WINDOW_FITS(&w, name + ", " + w.manage_tables->tabText(inner).toStdString());
+                }
+            }
+        }
+    }
+}
+
+TEST_F(WindowFitTest, OptionsWindowNamesEveryPageInView)
+{
+    TOptionsWindow& w = *OptionsWindow;
+    StartForm->options->click();
+    ASSERT_TRUE(w.isVisible());
+    QListWidget* names = w.PageTabs;
+    ASSERT_EQ(names->count(), w.PageControl1->count());
+    windowfit::Settle();
+    for (int i = 0; i < names->count(); ++i) {
+        // Each page's name stands whole in the list, and choosing it shows its page.
+        QString caption = w.PageControl1->tabText(i);
+        caption.replace(QStringLiteral("&&"), QStringLiteral("&"));
+        EXPECT_EQ(names->item(i)->text(), caption);
+        const QRect place = names->visualItemRect(names->item(i));
+        EXPECT_TRUE(names->viewport()->rect().contains(place)) << caption.toStdString();
+        EXPECT_GE(place.width(), names->fontMetrics().horizontalAdvance(caption))
+            << caption.toStdString();
+        names->setCurrentRow(i);
+        EXPECT_EQ(w.PageControl1->currentIndex(), i);
+        EXPECT_WINDOW_FITS(&w, "Options, " + caption.toStdString());
+    }
+    // A page chosen by the program is the one marked in the list.
+    w.PageControl1->setCurrentIndex(4);
+    EXPECT_EQ(names->currentRow(), 4);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// The batch window on a 1280 x 800 screen: on every page of the wizard, and on the pages of
+// the raw-table, rhythm and brain runs, its frame lies on the screen and every button shown is
+// wholly in view; the derivative image fills the room it is given.
+#include "batch_fixture.h"
+
+#include "support/windowfit.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTemporaryDir>
+
+namespace {
+
+class BatchFitTest : public BatchWindowTest {
+protected:
+    // The window as it stands, on the page named.
+    void expectFits(const std::string& where) { EXPECT_WINDOW_FITS(w, where + " (" + current().toStdString() + ")"); }
+};
+
+TEST_F(BatchFitTest, EveryPageOfTheWizardFitsTheScreen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"),
+                            dir.filePath("bf_gy6or6_song_16bit_44k.wav")));
+    QTemporaryDir moved;
+
+    expectFits("opened");
+    w->batch_mode->setItemIndex(1);
+    w->batch_name1->setText("bird1");
+    expectFits("batch named");
+    click("batch_choices");
+    w->save1->setItemIndex(0);
+    expectFits("batch types");
+
+    click("goto_parameters");
+    w->pitch_method->setItemIndex(3);
+    expectFits("spectral analysis with the lowest fundamental");
+
+    click("features_calc");
+    w->DirectoryListBox1->setDirectory(dir.path());
+    click("show_files");
+    click("test_time_stamp");
+    w->soundList->setCurrentRow(0);
+    w->soundListClick();
+    expectFits("time stamp of a file");
+    w->data_type->setItemIndex(1);
+    w->data_typeClick();
+    expectFits("subfolders");
+    w->data_type->setItemIndex(0);
+    w->data_typeClick();
+    w->DirectoryListBox1->setDirectory(dir.path());
+    w->soundList->setCurrentRow(0);
+
+    click("to_segmentation");
+    // The file analysed alone, with every control of the page shown.
+    w->SingleFileClick();
+    ASSERT_FALSE(w->Image1->pixmap().isNull());
+    w->smoothGraphCB->setChecked(true);
+    w->adaptThreshCB->setChecked(true);
+    w->secondaryFeatureCB->setChecked(true);
+    expectFits("segmentation of an analysed file");
+
+    click("segmentation_done");
+    w->wav_selection->setItemIndex(1);
+    w->target_sound_file_folder->setText(moved.path());
+    w->move_options->setItemIndex(2);
+    expectFits("saving criteria and the move folder");
+
+    click("to_output");
+    w->daily_raw_tables->setItemIndex(1);
+    expectFits("output tables");
+
+    click("to_review");
+    expectFits("review");
+    ASSERT_TRUE(w->batch_process->isVisible());
+
+    // The window can be made smaller than it opens and still shows the review's buttons.
+    w->resize(w->minimumSizeHint());
+    expectFits("smallest");
+    EXPECT_LE(w->minimumSizeHint().width(), 1280 - 40);
+    EXPECT_LE(w->minimumSizeHint().height(), 800 - 80);
+    w->resize(1200, 700);
+
+    click("batch_process");
+    ASSERT_TRUE(w->running);
+    expectFits("running");
+    runIdle();
+    expectFits("run ended");
+
+    // Pages of the other runs, each shown as its step shows it.
+    click("raw_to_syll");
+    expectFits("raw tables");
+    click("show_rawtosylltables");
+    expectFits("raw tables segmented");
+    w->RevealAndShow(w->do_rawsyll_batch);
+    click("done_rawtosyll");
+    expectFits("raw-to-syll batch");
+    // ("set slaves" stays out: its tab is disabled and nothing leads to it.)
+    for (QWidget* page : {w->rhythm_settings, w->rhythm, w->brainsyll}) {
+        w->RevealAndShow(page);
+        expectFits("other run");
+    }
+}
+
+TEST_F(BatchFitTest, TheDerivativeImageFillsItsRoom)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"),
+                            dir.filePath("song.wav")));
+    walkWizard("bird1", 3, dir.path(), false);
+    w->RevealAndShow(w->segmentation);
+    w->SingleFileClick();
+    windowfit::Settle();
+    const QPixmap picture = w->Image1->pixmap();
+    ASSERT_FALSE(picture.isNull());
+    QWidget* room = w->ScrollBox2->viewport();
+
+    // "unscaled": one column per frame, as tall as the view; the time axis scrolls.
+    ASSERT_EQ(w->stretch->itemIndex(), 1);
+    EXPECT_EQ(w->Image1->width(), picture.width());
+    EXPECT_GT(picture.width(), room->width());
+    EXPECT_EQ(w->Image1->height(), room->height());
+
+    // "fit screen": the whole view.
+    w->stretch->setItemIndex(0);
+    windowfit::Settle();
+    EXPECT_EQ(w->Image1->size(), room->size());
+
+    // A taller window gives the image more room, and the image takes it.
+    const int before = room->height();
+    w->resize(w->width(), w->height() + 60);
+    windowfit::Settle();
+    EXPECT_GT(room->height(), before);
+    EXPECT_EQ(w->Image1->size(), room->size());
+}
+
+TEST_F(BatchFitTest, TheFilePanelAndSonogramTakeRoomOnlyWhenShown)
+{
+    windowfit::Settle();
+    EXPECT_TRUE(w->side_panel->isHidden());
+    const int alone = w->batch_controls->width();
+    w->file_panel->setVisible(true);
+    windowfit::Settle();
+    EXPECT_FALSE(w->side_panel->isHidden());
+    EXPECT_LT(w->batch_controls->width(), alone);
+    w->file_panel->setVisible(false);
+    EXPECT_TRUE(w->side_panel->isHidden());
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// Checks that a window fits the smallest screen the program is made for (1280 x 800, the
+// screen the GUI tests run on) and stays usable there: its frame, with room for a title bar,
+// lies on the screen, its title stands whole, and every button it shows is wholly in view.
+#include <QWidget>
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace windowfit {
+
+// Height a window manager's title bar adds above a window's frame (the offscreen platform
+// draws none).
+constexpr int kTitleBar = 32;
+
+// Lets the posted layout requests run, so that geometries are final.
+void Settle();
+
+// The window's frame, with a title bar above it unless it is maximized, lies on the screen,
+// and its title stands whole.
+::testing::AssertionResult FitsScreen(QWidget* window);
+
+// Every button shown in the window (the current page's, the panels') is wholly in view; the
+// failure names the ones that are not.
+::testing::AssertionResult ButtonsInView(QWidget* window);
+
+}  // namespace windowfit
+
+// Both checks at once, with a note on where the window stood.
+#define EXPECT_WINDOW_FITS(window, where)                                                      \
+    do {                                                                                       \
+        windowfit::Settle();                                                                   \
+        EXPECT_TRUE(windowfit::FitsScreen(window)) << (where);                                 \
+        EXPECT_TRUE(windowfit::ButtonsInView(window)) << (where);                              \
+    } while (false)
