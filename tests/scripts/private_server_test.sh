@@ -29,7 +29,10 @@ as_other() {
     "$CLIENT" --no-defaults --socket="$1" --user="$2" -e "SELECT 1" >/dev/null 2>"$work/other.err"
   local rc=$?
   [ $rc -eq 0 ] && { echo 0; return; }
-  sed -n 's/^ERROR \([0-9]*\).*/\1/p' "$work/other.err" | head -1
+  local code
+  code=$(sed -n 's/^ERROR \([0-9]*\).*/\1/p' "$work/other.err" | head -1)
+  [ -n "$code" ] || sed 's/^/  (as '"$other"') /' "$work/other.err" >&2
+  echo "$code"
 }
 # An account without password that is not locked and not limited to the socket's peer.
 open_accounts() {
