@@ -50,8 +50,12 @@ if unshare --uts --mount true 2>/dev/null; then
   check "starts while no host name resolves" unshare --uts --mount sh -c \
     "{ [ ! -e /etc/hosts ] || mount --bind /dev/null /etc/hosts; } && hostname virelle-nowhere.invalid \
      && ! getent hosts virelle-nowhere.invalid localhost >/dev/null && $start"
+elif unshare --uts true 2>/dev/null; then
+  echo "note: no mount namespace here; only the host name does not resolve"
+  check "starts while the host name does not resolve" unshare --uts sh -c \
+    "hostname virelle-nowhere.invalid && ! getent hosts virelle-nowhere.invalid >/dev/null && $start"
 else
-  echo "note: no UTS and mount namespaces here; started under the machine's own host name"
+  echo "note: no UTS namespace here; started under the machine's own host name"
   check "starts" $start
 fi
 sock="$work/brx/mysql.sock"
@@ -67,14 +71,24 @@ check "the database BRX is there" test "$(as_owner "$sock" "SHOW DATABASES LIKE 
 
 # Another OS user: the socket cannot be reached, and where it can, no account lets it in.
 # (an anonymous account would let in the user name $other, which has no account of its own)
-for account in root "$other"; do
-  check "$other cannot reach the socket (as '$account')" test "$(as_other "$sock" "$account")" = 2002
-done
-chmod 755 "$work" "$work/brx"
-for account in root "$other"; do
-  code=$(as_other "$sock" "$account")
-  check "$other reaching the socket is refused as '$account' (got $code)" test "$code" = 1698 -o "$code" = 1045
-done
+if ! setpriv --reuid="$other" --regid="$(id -g "$other")" --clear-groups "$CLIENT" --version \
+       >/dev/null 2>"$work/other.err"; then
+  other_runs=""
+  echo "note: $other cannot run the client here, so the checks as $other are left out:"
+  sed 's/^/  /' "$work/other.err"
+else
+  other_runs=yes
+fi
+if [ -n "$other_runs" ]; then
+  for account in root "$other"; do
+    check "$other cannot reach the socket (as '$account')" test "$(as_other "$sock" "$account")" = 2002
+  done
+  chmod 755 "$work" "$work/brx"
+  for account in root "$other"; do
+    code=$(as_other "$sock" "$account")
+    check "$other reaching the socket is refused as '$account' (got $code)" test "$code" = 1698 -o "$code" = 1045
+  done
+fi
 
 # A server made the earlier way: root and root@host name without password.
 mkdir -m 700 "$work/old"
@@ -83,9 +97,11 @@ INSTALL_DB=$(command -v mariadb-install-db || command -v mysql_install_db)
   --auth-root-authentication-method=normal --skip-test-db --lower-case-table-names=1 >/dev/null 2>&1
 check "an earlier server starts" "$db" start "$work/old"
 check "and has no open account left" test -z "$(open_accounts "$work/old/mysql.sock" | grep localhost)"
-chmod 755 "$work/old"
-code=$(as_other "$work/old/mysql.sock" root)
-check "$other is refused as root there (got $code)" test "$code" = 1698 -o "$code" = 1045
+if [ -n "$other_runs" ]; then
+  chmod 755 "$work" "$work/old"
+  code=$(as_other "$work/old/mysql.sock" root)
+  check "$other is refused as root there (got $code)" test "$code" = 1698 -o "$code" = 1045
+fi
 check "its owner still gets in" test "$(as_owner "$work/old/mysql.sock" "SELECT 1")" = 1
 
 check "stops" "$db" stop "$work/brx"
