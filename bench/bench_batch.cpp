@@ -3,7 +3,8 @@
 // Reports seconds of sound analysed and filed per second of run time, and the share of the run
 // spent in the engine, in drawing the image and in the database (the end-of-file step).
 //
-// Needs the server of VIRELLE_DB_SOCKET (or VIRELLE_DB_HOST / VIRELLE_DB_PORT), user root:
+// Needs the server of VIRELLE_DB_SOCKET (or VIRELLE_DB_HOST / VIRELLE_DB_PORT), logging in as the
+// OS user's own account:
 // scripts/bench_batch.sh starts a throwaway one and runs this program.
 #include "engine/option.h"
 #include "engine/ui/optionswindow.h"
@@ -95,13 +96,15 @@ void BM_BatchOfRecordings(benchmark::State& state)
     qputenv("BRX_HOME", home.path().toLocal8Bit());
     const QString db = QStringLiteral("bench_batch_%1").arg(QCoreApplication::applicationPid());
     platform::db::Connection admin;
-    admin.open("root", "", "", server);
+    admin.open(platform::db::osUserName(), "", "", server);
     admin.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(db));
     admin.exec("CREATE DATABASE " + platform::db::quoteIdentifier(db));
     {
         QFile props(home.path() + "/db.properties");
-        props.open(QIODevice::WriteOnly);
-        props.write(("schema = " + db + "\r\nusername = root\r\npassword = \r\n").toLocal8Bit());
+        props.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        props.write(("schema = " + db + "\r\nusername = " + platform::db::osUserName()
+                     + "\r\npassword = \r\n")
+                        .toLocal8Bit());
     }
     QDir(home.path()).mkpath("sounds");
     int rate = 44100;

@@ -97,12 +97,13 @@ struct Setup {
         try {
             database = QStringLiteral("virelle_bench_%1").arg(QCoreApplication::applicationPid());
             admin = std::make_unique<platform::db::Connection>();
-            admin->open("root", "", "", platform::db::serverParamsFromSettings());
+            admin->open(platform::db::osUserName(), "", "", platform::db::serverParamsFromSettings());
             admin->exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(database));
             admin->exec("CREATE DATABASE " + platform::db::quoteIdentifier(database));
             QFile props(home.path() + "/db.properties");
-            props.open(QIODevice::WriteOnly);
-            props.write("schema = " + database.toLatin1() + "\r\nusername = root\r\npassword = \r\n");
+            props.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            props.write("schema = " + database.toLatin1() + "\r\nusername = "
+                        + platform::db::osUserName().toLocal8Bit() + "\r\npassword = \r\n");
             props.close();
             gateway = std::make_unique<TDataForm>();
             DataForm = gateway.get();

@@ -5,6 +5,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
 export BRX_HOME="${BRX_HOME:-$HOME/brx}"
-mkdir -p "$BRX_HOME"
+# The data root holds the server's socket and the login file: a new one is the owner's only.
+if [ ! -d "$BRX_HOME" ]; then
+  mkdir -p "$(dirname "$BRX_HOME")"
+  mkdir -m 700 "$BRX_HOME"
+fi
 "$here/scripts/db.sh" start "$BRX_HOME"
 exec "${VIRELLE_BUILD_DIR:-$here/build}/src/virelle" "$@"

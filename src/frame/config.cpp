@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
-Config::Config(const std::string& path)
+Config::Config(const std::string& path) : path_(path)
 {
     std::FILE* f = std::fopen(path.c_str(), "r");
     if (!f) {
@@ -26,8 +26,11 @@ const Config* Config::Group(const std::string& name) const
 std::string Config::GetValue(const std::string& name) const
 {
     auto it = values_.find(name);
-    if (it == values_.end())
+    if (it == values_.end()) {
+        std::cerr << "the key '" << name << "' is missing in the file '" << path_ << "'"
+                  << std::endl;
         std::exit(4);
+    }
     return it->second;
 }
 
@@ -49,6 +52,7 @@ void Config::Read(std::FILE* file)
             Config* inner = open.back();
             if (value == "(") {
                 auto child = std::unique_ptr<Config>(new Config);
+                child->path_ = path_;
                 Config* raw = child.get();
                 inner->groups_[name] = std::move(child);
                 open.push_back(raw);

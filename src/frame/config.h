@@ -15,7 +15,8 @@ public:
     Config(const Config&) = delete;
     Config& operator=(const Config&) = delete;
 
-    // The value of a name in this group's own map; ends the process with exit code 4 when absent.
+    // The value of a name in this group's own map. When it is absent, the file's path and the
+    // missing name go to the error stream and the process ends with exit code 4.
     std::string GetValue(const std::string& name) const;
 
     // Lookups that do not end the process.
@@ -31,6 +32,8 @@ public:
 private:
     Config() = default;
     void Read(std::FILE* file);
+
+    std::string path_; // the file read (a group carries its file's path)
 
     std::map<std::string, std::string> values_;
     std::map<std::string, std::unique_ptr<Config>> groups_;

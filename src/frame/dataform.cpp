@@ -7,6 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::db::DbError;
 
@@ -41,24 +48,90 @@ QString TDataForm::PropertyValueProblem(const QString& value)
 
 bool TDataForm::WriteProperties(const QString& path, const LoginValues& values)
 {
-    // The file holds the password, so it is readable by its owner only.
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The file holds the password: it is made beside its place, readable by its owner only
+    // from its first byte on, and then renamed into place (a link there is replaced, never
+    // followed).
     const QByteArray text = "schema = " + values.database.left(79).toLocal8Bit() + "\r\n"
                             + "username = " + values.user.left(79).toLocal8Bit() + "\r\n"
                             + "password = " + values.password.left(79).toLocal8Bit() + "\r\n";
-    const bool ok = f.write(text) == text.size() && f.flush();
-    f.close();
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, 0600) == 0;
+    for (qsizetype done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += n > 0 ? n : 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
     if (!ok)
-        f.remove();
+        ::unlink(temp.constData());
     return ok;
 }
 
-void TDataForm::Connect(const LoginValues& values)
+void TDataForm::CheckPropertiesFile(const QString& path)
 {
-    MyConnection1.open(values.user, values.password, values.database, values.server);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return;
+    if (S_ISLNK(st.st_mode))
+        throw DbError(QStringLiteral("%1 is a symbolic link. The login is read only from a "
+                                     "plain file of its own: put the file itself there, or "
+                                     "remove the link to be asked for the login again.")
+                          .arg(path));
+    if (S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
+        const bool fixed = ::chmod(QFile::encodeName(path).constData(), 0600) == 0;
+        std::cerr << "Warning: " << QFile::encodeName(path).constData()
+                  << (fixed ? " could be read by other users; it is now readable by its owner "
+                              "only."
+                            : " can be read by other users and could not be made private: "
+                              "it holds the database password.")
+                  << std::endl;
+    }
+}
+
+QString TDataForm::PrivateServerCommand()
+{
+    QString script = QStringLiteral(VIRELLE_DB_SCRIPT);
+    QString home = platform::brxHome();
+    for (QString* word : {&script, &home})
+        if (word->contains(' ') || word->contains('\''))
+            *word = '\'' + word->replace('\'', QLatin1String("'\\''")) + '\'';
+    return script + QStringLiteral(" start ") + home;
+}
+
+DbError TDataForm::ConnectFailure(const DbError& e, const QString& source,
+                                  const platform::db::ServerParams& server)
+{
+    const QString text =
+        e.message() + QStringLiteral("\n\nThe login was %1; the program tried %2.\n")
+                          .arg(source, platform::db::describeServer(server))
+        + QStringLiteral("The program's private database server is started with:\n    %1\n")
+              .arg(PrivateServerCommand())
+        + QStringLiteral("To be asked for the login again, delete %1.").arg(PropertiesPath());
+    return DbError(text, e.code(), e.statement());
+}
+
+void TDataForm::Connect(const LoginValues& values, const QString& source)
+{
+    try {
+        MyConnection1.open(values.user, values.password, values.database, values.server);
+    } catch (const DbError& e) {
+        throw ConnectFailure(e, source, values.server);
+    }
 }
 
 TDataForm::TDataForm(QObject* owner) : QObject(owner)
@@ -76,12 +149,18 @@ TDataForm::TDataForm(QObject* owner) : QObject(owner)
     LoginValues login;
     login.server = server;
 
+    // A link in the file's place is refused; a file others can read is made private.
+    CheckPropertiesFile(path);
+
     // First run: ask for the login and keep it in db.properties.
-    if (!QFileInfo::exists(path)) {
+    if (!QFileInfo(path).isSymLink() && !QFileInfo::exists(path)) {
         if (!loginPrompt || !loginPrompt(login))
             throw DbError(QStringLiteral("Login cancelled: no connection to the database server."));
-        Connect(login);
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        Connect(login, QStringLiteral("the one typed at this first start"));
+        if (QFileInfo(path).absolutePath() == platform::brxHome())
+            platform::ensureDataRoot();
+        else
+            QDir().mkpath(QFileInfo(path).absolutePath());
         if (!WriteProperties(path, login)) {
             ui::messageBox(QStringLiteral("Cannot create the connection file %1. The login "
                                           "is used for this run only; it will be asked for "
@@ -101,7 +180,7 @@ TDataForm::TDataForm(QObject* owner) : QObject(owner)
         stored.password = QString::fromLocal8Bit(config.GetValue("password")).left(79);
         // A first-run login that named another server works on that server for this run.
         stored.server = login.server;
-        Connect(stored);
+        Connect(stored, QStringLiteral("read from %1").arg(path));
     }
 
     if (!HasTable(QStringLiteral("settings")))

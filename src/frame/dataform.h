@@ -24,7 +24,8 @@ public:
 
 // The values of the first-run login, and of db.properties.
 struct LoginValues {
-    QString user = QStringLiteral("root");
+    // The private server's account of the OS user (root when the program runs as root).
+    QString user = platform::db::osUserName();
     QString password;
     QString database = QStringLiteral("BRX");
     platform::db::ServerParams server;
@@ -115,8 +116,20 @@ public:
     static QString PropertiesPath();
     // Why a value cannot go into db.properties and be read back as typed ("" when it can).
     static QString PropertyValueProblem(const QString& value);
-    // Writes the three lines; false when the file cannot be created.
+    // Writes the three lines into a new file readable by its owner only and renames it into
+    // place; false when that cannot be done.
     static bool WriteProperties(const QString& path, const LoginValues& values);
+    // Before the file is read: a symbolic link in its place is refused (DbError); a file that
+    // others can read is made 0600, with a warning on the error stream.
+    static void CheckPropertiesFile(const QString& path);
+    // The command that starts the program's private database server.
+    static QString PrivateServerCommand();
+    // A refused or failed connection, told with what to do: the server's text, where the login
+    // came from, the server tried, the command that starts the private server and how to be
+    // asked for the login again.
+    static platform::db::DbError ConnectFailure(const platform::db::DbError& e,
+                                                const QString& source,
+                                                const platform::db::ServerParams& server);
 
     // ---------------------------------------------------------- statements
     void RunQuery(const QString& statement);   // rows stay in MyQuery1
@@ -209,12 +222,16 @@ public:
     // ---------------------------------------------------------- table and database utilities
     void ListDatabases();
     void ListAllTables();
+    // The tables of a database that need not be the connection's ("SHOW TABLES FROM").
+    void ListTablesIn(const QString& database);
     bool HasTable(const QString& name);
     bool HasDatabase(const QString& name);
     void UseDatabase(const QString& name);
     void CreateDatabase(const QString& name);
     void DropTable(const QString& name);
     int CountRecords(const QString& name);
+    // CountRecords for a table of a database that need not be the connection's.
+    int CountRecordsIn(const QString& database, const QString& name);
     int CountTableRecords(platform::db::Table& table);
     void CountRecsClick();
     void openTableClick();
@@ -253,7 +270,8 @@ signals:
     void stateChanged();
 
 private:
-    void Connect(const LoginValues& values);
+    // source: where the login came from, for the message when the connection fails.
+    void Connect(const LoginValues& values, const QString& source);
     void SetRecordsCount(int count);
     void BindDataSource(platform::db::RowSet* table);
     void RequireSettingsOpen();

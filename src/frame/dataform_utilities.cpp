@@ -19,6 +19,12 @@ void TDataForm::ListAllTables()
     MyQuery1.first();
 }
 
+void TDataForm::ListTablesIn(const QString& database)
+{
+    RunQuery(QStringLiteral("SHOW TABLES FROM ") + quoteIdentifier(database));
+    MyQuery1.first();
+}
+
 bool TDataForm::HasTable(const QString& name)
 {
     const QString lower = name.toLower();
@@ -58,6 +64,17 @@ int TDataForm::CountRecords(const QString& name)
     if (!HasTable(name))
         return 0;
     RunQuery(QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(name));
+    const int n = MyQuery1.field(0).asInteger();
+    SetRecordsCount(n);
+    return n;
+}
+
+int TDataForm::CountRecordsIn(const QString& database, const QString& name)
+{
+    if (database.isEmpty()
+        || database.compare(MyConnection1.database(), Qt::CaseInsensitive) == 0)
+        return CountRecords(name);
+    RunQuery(QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(database + '.' + name));
     const int n = MyQuery1.field(0).asInteger();
     SetRecordsCount(n);
     return n;

@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 
 #include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <algorithm>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace platform::db {
 
@@ -85,6 +88,7 @@ ServerParams serverParamsFromSettings()
         p.host = s.value("host").toString();
         p.port = s.value("port", 0).toInt();
         p.socket = s.value("socket").toString();
+        p.timeout = std::max(0, s.value("timeout", kDefaultStatementTimeout).toInt());
     }
     if (qEnvironmentVariableIsSet("VIRELLE_DB_HOST"))
         p.host = qEnvironmentVariable("VIRELLE_DB_HOST");
@@ -92,9 +96,29 @@ ServerParams serverParamsFromSettings()
         p.port = qEnvironmentVariable("VIRELLE_DB_PORT").toInt();
     if (qEnvironmentVariableIsSet("VIRELLE_DB_SOCKET"))
         p.socket = qEnvironmentVariable("VIRELLE_DB_SOCKET");
+    if (qEnvironmentVariableIsSet("VIRELLE_DB_TIMEOUT"))
+        p.timeout = std::max(0, qEnvironmentVariable("VIRELLE_DB_TIMEOUT").toInt());
     if (p.host.isEmpty() && p.socket.isEmpty())
         p.socket = brxHome() + "/mysql.sock";
     return p;
+}
+
+QString describeServer(const ServerParams& server)
+{
+    const bool local = server.host.isEmpty() || server.host == QLatin1String("localhost");
+    if (local && !server.socket.isEmpty())
+        return QStringLiteral("the server of the socket %1").arg(server.socket);
+    return QStringLiteral("the server on %1%2")
+        .arg(server.host.isEmpty() ? QStringLiteral("localhost") : server.host,
+             server.port > 0 ? QStringLiteral(", port %1").arg(server.port) : QString());
+}
+
+QString osUserName()
+{
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name && *pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    const QString user = qEnvironmentVariable("USER");
+    return user.isEmpty() ? QStringLiteral("root") : user;
 }
 
 QString escapeText(const QString& text)
@@ -213,28 +237,43 @@ void Connection::open(const QString& user, const QString& password, const QStrin
                       const ServerParams& server)
 {
     close();
+    user_ = user;
+    password_ = password;
+    server_ = server;
+    connect(database);
+}
+
+void Connection::connect(const QString& database)
+{
     QSqlDatabase db = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
                                                     : QSqlDatabase::addDatabase("QMYSQL", name_);
     if (!db.isValid())
         throw DbError(QStringLiteral("The MySQL driver of the program is missing."));
-    const bool local = server.host.isEmpty() || server.host == QLatin1String("localhost");
-    db.setHostName(server.host.isEmpty() ? QStringLiteral("localhost") : server.host);
-    if (server.port > 0)
-        db.setPort(server.port);
+    if (db.isOpen())
+        db.close();
+    lost_ = false;
+    inTransaction_ = false;
+    const bool local = server_.host.isEmpty() || server_.host == QLatin1String("localhost");
+    db.setHostName(server_.host.isEmpty() ? QStringLiteral("localhost") : server_.host);
+    db.setPort(server_.port > 0 ? server_.port : -1);
     QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10");
-    if (local && !server.socket.isEmpty())
-        options += QStringLiteral(";UNIX_SOCKET=") + server.socket;
+    if (server_.timeout > 0)
+        options += QStringLiteral(";MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
+                       .arg(server_.timeout);
+    if (local && !server_.socket.isEmpty())
+        options += QStringLiteral(";UNIX_SOCKET=") + server_.socket;
     db.setConnectOptions(options);
-    db.setUserName(user);
-    db.setPassword(password);
+    db.setUserName(user_);
+    db.setPassword(password_);
     db.setDatabaseName(database);
     if (!db.open())
         throw errorFrom(db.lastError(), {});
-    user_ = user;
-    password_ = password;
-    server_ = server;
-    exec(QStringLiteral("SET NAMES utf8mb4"));
-    exec(QStringLiteral("SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'"));
+    database_ = database;
+    for (const char* setup : {"SET NAMES utf8mb4", "SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'"}) {
+        QSqlQuery q(db);
+        if (!q.exec(QLatin1String(setup)))
+            throw errorFrom(q.lastError(), QLatin1String(setup));
+    }
 }
 
 void Connection::close()
@@ -244,6 +283,9 @@ void Connection::close()
         if (db.isOpen())
             db.close();
     }
+    lost_ = false;
+    inTransaction_ = false;
+    transactionLost_ = false;
 }
 
 bool Connection::isOpen() const
@@ -266,28 +308,244 @@ void Connection::setDatabase(const QString& name)
     exec(QStringLiteral("USE ") + quoteIdentifier(name));
 }
 
+namespace {
+
+enum class Kind {
+    Other,          // a write, a definition or anything else: repeated only when never sent
+    Read,           // repeated after a reconnect
+    Session,        // SET, USE: repeated after a reconnect
+    Begin,          // START TRANSACTION, BEGIN
+    Commit,         // COMMIT
+    Rollback,       // ROLLBACK
+    ImplicitCommit, // statements that end an open transaction (CREATE, ALTER, DROP, ...)
+};
+
+struct Statement {
+    Kind kind = Kind::Other;
+    bool changesDatabase = false; // USE, DROP DATABASE: the session's database is read again
+};
+
+Statement classify(const QString& sql)
+{
+    static const QRegularExpression head(
+        QStringLiteral("^\\s*([A-Za-z]+)(?:\\s+([A-Za-z]+))?"));
+    const auto m = head.match(sql);
+    Statement st;
+    if (!m.hasMatch())
+        return st;
+    const QString first = m.captured(1).toUpper();
+    const QString second = m.captured(2).toUpper();
+    if (first == QLatin1String("SELECT") || first == QLatin1String("SHOW")
+        || first == QLatin1String("DESCRIBE") || first == QLatin1String("DESC")
+        || first == QLatin1String("EXPLAIN") || first == QLatin1String("CHECKSUM")) {
+        // A read that depends on the session (the last statement's id or row count, user
+        // variables, locks) or writes somewhere means nothing on a new connection.
+        static const QRegularExpression session(
+            QStringLiteral("LAST_INSERT_ID|FOUND_ROWS|ROW_COUNT|CONNECTION_ID|GET_LOCK|@|"
+                           "\\bINTO\\b|\\bFOR\\s+UPDATE\\b|\\bLOCK\\s+IN\\b"),
+            QRegularExpression::CaseInsensitiveOption);
+        st.kind = session.match(sql).hasMatch() ? Kind::Other : Kind::Read;
+    } else if (first == QLatin1String("USE")) {
+        st.kind = Kind::Session;
+        st.changesDatabase = true;
+    } else if (first == QLatin1String("SET")) {
+        st.kind = Kind::Session;
+    } else if ((first == QLatin1String("START") && second == QLatin1String("TRANSACTION"))
+               || (first == QLatin1String("BEGIN") && second.isEmpty())) {
+        st.kind = Kind::Begin;
+    } else if (first == QLatin1String("COMMIT")) {
+        st.kind = Kind::Commit;
+    } else if (first == QLatin1String("ROLLBACK") && second != QLatin1String("TO")) {
+        st.kind = Kind::Rollback;
+    } else if ((first == QLatin1String("CREATE") && second != QLatin1String("TEMPORARY"))
+               || first == QLatin1String("ALTER") || first == QLatin1String("DROP")
+               || first == QLatin1String("RENAME") || first == QLatin1String("TRUNCATE")
+               || first == QLatin1String("LOCK")) {
+        st.kind = Kind::ImplicitCommit;
+        st.changesDatabase = first == QLatin1String("DROP")
+                             && (second == QLatin1String("DATABASE")
+                                 || second == QLatin1String("SCHEMA"));
+    }
+    return st;
+}
+
+// The client's and the server's codes for a connection that is gone.
+bool isLostConnection(int code)
+{
+    switch (code) {
+    case 2006: // server has gone away: the statement could not be sent
+    case 2013: // lost connection during the statement
+    case 2055: // lost connection, with the system's reason
+    case 1927: // the connection was killed
+    case 1053: // the server is shutting down
+        return true;
+    default:
+        return false;
+    }
+}
+
+const int kNotSent = 2006;
+
+QString transactionLostText()
+{
+    return QStringLiteral("The connection to the database server was lost in the middle of a "
+                          "transaction; the server has rolled the transaction back, so nothing "
+                          "of it was stored.");
+}
+
+}  // namespace
+
+void Connection::dropLostConnection()
+{
+    if (QSqlDatabase::contains(name_)) {
+        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        if (db.isOpen())
+            db.close();
+    }
+    lost_ = true;
+    inTransaction_ = false;
+}
+
+void Connection::reconnect(const DbError& cause)
+{
+    try {
+        connect(database_);
+    } catch (const DbError& e) {
+        dropLostConnection();
+        throw DbError(cause.message()
+                          + QStringLiteral("\nThe connection to the database server could not "
+                                           "be made again: ")
+                          + e.message(),
+                      cause.code(), cause.statement());
+    }
+}
+
+void Connection::noteSuccess(int kind)
+{
+    switch (static_cast<Kind>(kind)) {
+    case Kind::Begin:
+        inTransaction_ = true;
+        break;
+    case Kind::Commit:
+    case Kind::Rollback:
+    case Kind::ImplicitCommit:
+        inTransaction_ = false;
+        break;
+    default:
+        break;
+    }
+}
+
+std::unique_ptr<QSqlQuery> Connection::execute(const QString& sql, bool forwardOnly)
+{
+    const Statement st = classify(sql);
+    if (transactionLost_) {
+        // The caller has not yet heard that its transaction is gone, or has not ended it.
+        if (st.kind == Kind::Commit) {
+            transactionLost_ = false;
+            throw DbError(transactionLostText(), kNotSent, sql);
+        }
+        if (st.kind != Kind::Rollback && st.kind != Kind::Begin)
+            throw DbError(transactionLostText()
+                              + QStringLiteral(" The statement was not run."),
+                          kNotSent, sql);
+        transactionLost_ = false;
+    }
+    if (!isOpen()) {
+        if (!lost_)
+            throw DbError(QStringLiteral("Not connected to the database server."), 0, sql);
+        reconnect(DbError(QStringLiteral("The connection to the database server was lost."),
+                          kNotSent, sql));
+    }
+
+    auto runOnce = [&](DbError* failure) -> std::unique_ptr<QSqlQuery> {
+        auto q = std::make_unique<QSqlQuery>(qdb());
+        q->setForwardOnly(forwardOnly);
+        if (q->exec(sql)) {
+            noteSuccess(static_cast<int>(st.kind));
+            if (st.changesDatabase) {
+                QSqlQuery current(qdb());
+                if (current.exec(QStringLiteral("SELECT DATABASE()")) && current.next())
+                    database_ = current.value(0).toString();
+            }
+            return q;
+        }
+        *failure = errorFrom(q->lastError(), sql);
+        return nullptr;
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    DbError error(QString{});
+    if (auto q = runOnce(&error))
+        return q;
+    if (!isLostConnection(error.code()))
+        throw error;
+
+    const bool wasInTransaction = inTransaction_;
+    dropLostConnection();
+    if (wasInTransaction && st.kind != Kind::Rollback && st.kind != Kind::Commit)
+        transactionLost_ = true;
+
+    if (server_.timeout > 0 && clock.elapsed() >= qint64(server_.timeout) * 900) {
+        QString text = QStringLiteral("The database server did not answer within %1 seconds, so "
+                                      "the statement was given up and the connection closed "
+                                      "(the server may be stopped, frozen or overloaded).")
+                           .arg(server_.timeout);
+        if (wasInTransaction)
+            text += QStringLiteral(" The transaction was rolled back, so nothing of it was "
+                                   "stored.");
+        else if (st.kind != Kind::Read)
+            text += QStringLiteral(" The server may still carry the statement out.");
+        throw DbError(text, error.code(), sql);
+    }
+
+    reconnect(error);
+    if (wasInTransaction && st.kind != Kind::Rollback) {
+        if (st.kind == Kind::Commit && error.code() != kNotSent)
+            throw DbError(QStringLiteral("The connection to the database server was lost while "
+                                         "the transaction was being committed; it may or may "
+                                         "not have been stored. The server said: ")
+                              + error.message(),
+                          error.code(), sql);
+        throw DbError(transactionLostText() + QStringLiteral(" The server said: ")
+                          + error.message(),
+                      error.code(), sql);
+    }
+    const bool repeat = st.kind == Kind::Read || st.kind == Kind::Session
+                        || st.kind == Kind::Begin || st.kind == Kind::Rollback
+                        || error.code() == kNotSent;
+    if (!repeat)
+        throw DbError(QStringLiteral("The connection to the database server was lost while the "
+                                     "statement ran. The connection has been made again, but "
+                                     "the statement was not repeated, since the server may "
+                                     "have carried it out already. The server said: ")
+                          + error.message(),
+                      error.code(), sql);
+    DbError again(QString{});
+    if (auto q = runOnce(&again))
+        return q;
+    if (isLostConnection(again.code()))
+        dropLostConnection();
+    throw again;
+}
+
 QSqlQuery Connection::run(const QString& sql)
 {
-    if (!isOpen())
-        throw DbError(QStringLiteral("Not connected to the database server."), 0, sql);
-    QSqlQuery q(qdb());
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw errorFrom(q.lastError(), sql);
-    return q;
+    return std::move(*execute(sql, true));
 }
 
 void Connection::exec(const QString& sql)
 {
-    run(sql);
+    execute(sql, true);
 }
 
 QVariant Connection::scalar(const QString& sql)
 {
-    QSqlQuery q = run(sql);
-    if (!q.next())
+    auto q = execute(sql, true);
+    if (!q->next())
         return {};
-    return q.value(0);
+    return q->value(0);
 }
 
 qint64 Connection::lastInsertId()
@@ -418,12 +676,7 @@ void RowSet::close()
 void RowSet::run(const QString& sql)
 {
     close();
-    if (!conn_->isOpen())
-        throw DbError(QStringLiteral("Not connected to the database server."), 0, sql);
-    auto q = std::make_unique<QSqlQuery>(conn_->qdb());
-    q->setForwardOnly(false);
-    if (!q->exec(sql))
-        throw errorFrom(q->lastError(), sql);
+    auto q = conn_->execute(sql, false);
     record_ = q->record();
     count_ = q->isSelect() ? std::max(0, q->size()) : 0;
     if (q->isSelect() && q->size() < 0) {
@@ -559,13 +812,7 @@ void Query::open()
 
 void Command::execute()
 {
-    if (!conn_->isOpen())
-        throw DbError(QStringLiteral("Not connected to the database server."), 0, sql_);
-    QSqlQuery q(conn_->qdb());
-    q.setForwardOnly(true);
-    if (!q.exec(sql_))
-        throw errorFrom(q.lastError(), sql_);
-    rows_ = q.numRowsAffected();
+    rows_ = conn_->execute(sql_, true)->numRowsAffected();
 }
 
 // ---------------------------------------------------------------- Table
@@ -633,18 +880,14 @@ void Table::loadKeys()
 {
     keys_.clear();
     keyAuto_ = false;
-    QSqlQuery q(conn_->qdb());
-    const QString sql = QStringLiteral("SHOW KEYS FROM ") + quoteIdentifier(table_)
-                        + QStringLiteral(" WHERE Key_name='PRIMARY'");
-    if (!q.exec(sql))
-        throw errorFrom(q.lastError(), sql);
+    QSqlQuery q = conn_->run(QStringLiteral("SHOW KEYS FROM ") + quoteIdentifier(table_)
+                             + QStringLiteral(" WHERE Key_name='PRIMARY'"));
     while (q.next())
         keys_ << q.value(QStringLiteral("Column_name")).toString();
     if (keys_.size() == 1) {
-        QSqlQuery c(conn_->qdb());
-        const QString csql = QStringLiteral("SHOW COLUMNS FROM ") + quoteIdentifier(table_)
-                             + QStringLiteral(" WHERE Field=") + quoteText(keys_[0]);
-        if (c.exec(csql) && c.next())
+        QSqlQuery c = conn_->run(QStringLiteral("SHOW COLUMNS FROM ") + quoteIdentifier(table_)
+                                 + QStringLiteral(" WHERE Field=") + quoteText(keys_[0]));
+        if (c.next())
             keyAuto_ = c.value(QStringLiteral("Extra")).toString().contains("auto_increment");
     }
 }

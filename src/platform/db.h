@@ -31,15 +31,28 @@ private:
     QString statement_;
 };
 
+// How long a statement may wait for the server before it is given up, in seconds: five times a
+// minute's LOAD DATA of raw-feature rows on a slow disk.
+constexpr int kDefaultStatementTimeout = 300;
+
 // Where the server is. The program's private server listens on a socket in the data root;
 // a user may point the program elsewhere with VIRELLE_DB_HOST / VIRELLE_DB_PORT /
 // VIRELLE_DB_SOCKET or the keys host, port and socket of $BRX_HOME/server.ini.
+// VIRELLE_DB_TIMEOUT or the key timeout set the statement timeout.
 struct ServerParams {
     QString host;   // empty: the local machine
     int port = 0;   // 0: the client's default
     QString socket; // used when host is empty or "localhost"
+    // Seconds a read from or a write to the server may wait; 0: no limit.
+    int timeout = kDefaultStatementTimeout;
 };
 ServerParams serverParamsFromSettings();
+// The server in words, for messages: its socket, or its host and port.
+QString describeServer(const ServerParams& server);
+
+// The name of the OS user running the program. On the private server this user's account is
+// authenticated by the socket's peer, so it is the default login there.
+QString osUserName();
 
 // Escapes a text for use between single quotes (backslash escapes, as the server expects).
 QString escapeText(const QString& text);
@@ -64,7 +77,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Connects (closing any earlier connection) and sets the session: utf8mb4 and
-    // sql_mode NO_ENGINE_SUBSTITUTION. Throws DbError with the server's message.
+    // sql_mode NO_ENGINE_SUBSTITUTION. Reads and writes wait at most server.timeout seconds.
+    // Throws DbError with the server's message.
     void open(const QString& user, const QString& password, const QString& database,
               const ServerParams& server);
     void close();
@@ -79,6 +93,10 @@ public:
     QString password() const { return password_; }
     ServerParams server() const { return server_; }
 
+    // A transaction is open (START TRANSACTION or BEGIN ran, no COMMIT, ROLLBACK or statement
+    // that ends it since).
+    bool inTransaction() const { return inTransaction_; }
+
     // Runs one statement that returns no rows.
     void exec(const QString& sql);
     // Runs one statement and hands its rows over for a single forward walk.
@@ -87,13 +105,32 @@ public:
     QVariant scalar(const QString& sql);
     qint64 lastInsertId();
 
+    // Runs one statement; every statement of the program goes through here. When the
+    // connection turns out to be lost, it is made again once with the same login, and the
+    // statement is repeated when that is safe: a read, a session statement or the start or
+    // end of a transaction, or any statement outside a transaction that never reached the
+    // server. Inside a transaction nothing is repeated: the server has rolled the transaction
+    // back, the statement fails with a message that says so, and every later statement but
+    // ROLLBACK, COMMIT or START TRANSACTION fails too until the caller ends the transaction.
+    // A statement the server does not answer within the timeout fails and is not repeated.
+    std::unique_ptr<QSqlQuery> execute(const QString& sql, bool forwardOnly = true);
+
     QSqlDatabase qdb() const;
     const QString& name() const { return name_; }
 
 private:
+    void connect(const QString& database);
+    void reconnect(const DbError& cause);
+    void dropLostConnection();
+    void noteSuccess(int kind);
+
     QString name_;
     QString user_, password_;
     ServerParams server_;
+    QString database_;            // the session's database, given back after a reconnect
+    bool lost_ = false;           // the connection was lost and not closed on purpose
+    bool inTransaction_ = false;
+    bool transactionLost_ = false; // lost inside a transaction that the caller has not ended
 };
 
 // One field of the current row.

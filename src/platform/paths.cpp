@@ -1,12 +1,18 @@
 #include "platform/paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -66,16 +72,39 @@ QString unmappedPathText(const QString& path)
         .arg(path);
 }
 
+namespace {
+
+// Makes one folder owner-only when it is missing (its parents as usual).
+bool makePrivateFolder(const QString& path)
+{
+    if (QFileInfo(path).isDir())
+        return true;
+    const QFileInfo info(path);
+    QDir().mkpath(info.absolutePath());
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return QFileInfo(path).isDir();
+}
+
+}  // namespace
+
+bool ensureDataRoot()
+{
+    return makePrivateFolder(brxHome());
+}
+
 QString scratchDir()
 {
     const QString dir = brxHome() + "/tmp";
-    QDir().mkpath(dir);
+    if (ensureDataRoot())
+        makePrivateFolder(dir);
     return dir;
 }
 
 QString makeScratchFile(const QString& stem, const QString& suffix)
 {
-    QTemporaryFile f(scratchDir() + "/" + stem + "_XXXXXX" + suffix);
+    QTemporaryFile f(scratchDir() + "/" + stem + "_"
+                     + QString::number(QCoreApplication::applicationPid()) + "_XXXXXX" + suffix);
     f.setAutoRemove(false);
     if (!f.open())
         throw std::runtime_error(("Cannot create a scratch file in " + scratchDir()).toStdString());
@@ -89,6 +118,39 @@ bool isWindowsPath(const QString& path)
     const bool drive = path.size() >= 2 && path[1] == ':' && path[0].unicode() < 128
                        && path[0].isLetter();
     return drive || path.startsWith(QLatin1String("\\\\"));
+}
+
+int removeStaleScratchFiles(const QDateTime& startedAt)
+{
+    // stem_<pid>_XXXXXX.suffix, and the older form without the process id.
+    static const QRegularExpression ours(QStringLiteral(
+        "^[A-Za-z][A-Za-z0-9]*(?:_[A-Za-z][A-Za-z0-9]*)*(?:_([0-9]+))?_[A-Za-z0-9]{6}"
+        "(?:\\.[A-Za-z0-9]+)?$"));
+    const QDir dir(brxHome() + "/tmp");
+    if (!dir.exists())
+        return 0;
+    int removed = 0;
+    const auto entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& f : entries) {
+        if (f.isSymLink())
+            continue;
+        const auto m = ours.match(f.fileName());
+        if (!m.hasMatch() || f.lastModified() >= startedAt)
+            continue;
+        if (m.hasCaptured(1)) {
+            bool ok = false;
+            const qint64 pid = m.captured(1).toLongLong(&ok);
+            if (!ok || pid <= 0 || pid > INT_MAX)
+                continue;
+            // A process of that number still running may be the one that made the file.
+            if (static_cast<qint64>(QCoreApplication::applicationPid()) == pid
+                || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+                continue;
+        }
+        if (QFile::remove(f.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 QString fileNameOf(const QString& path)

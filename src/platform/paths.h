@@ -3,6 +3,10 @@
 // "c:\bird1\sound_data\") live under one data root, $BRX_HOME (default ~/brx). Texts stored in
 // tables keep the form they were written in; mapPath() turns them into real paths where a file
 // is touched, and a path that maps to no place here is refused, never made in the working folder.
+// The program's fixed Windows folders ("c:\brx\...", "c:\rescue\") live under one data root,
+// $BRX_HOME (default ~/brx). Texts stored in tables keep the form they were written in;
+// mapPath() turns them into real paths where a file is touched.
+#include <QDateTime>
 #include <QString>
 
 namespace platform {
@@ -26,15 +30,26 @@ bool mapsToLocalPath(const QString& path);
 QString unmappedPathText(const QString& path);
 
 // brxHome()/tmp, created when missing.
+// Creates the data root when it is missing, readable by its owner only (0700); an existing one
+// is left as it is. True when it exists afterwards.
+bool ensureDataRoot();
+
+// brxHome()/tmp, created (owner-only, like the data root) when missing.
 QString scratchDir();
 
-// A new, unique, empty scratch file under scratchDir() whose name starts with stem and ends
-// with suffix; the caller owns it and removes it. Throws std::runtime_error when none can be made.
+// A new, unique, empty scratch file under scratchDir() named stem_<process id>_XXXXXX<suffix>
+// (stem: letters, digits and "_"); the caller owns it and removes it. Throws std::runtime_error
+// when none can be made.
 QString makeScratchFile(const QString& stem, const QString& suffix);
 
 // Whether a path text is in Windows form: it begins with a drive ("c:") or with "\\" (a share).
 // Such texts come from tables and settings made on Windows; their separators are "\" or "/".
 bool isWindowsPath(const QString& path);
+
+// Removes the scratch files that runs of this program left behind in brxHome()/tmp when they
+// ended without cleaning up: only names of makeScratchFile's form, only files last changed
+// before `startedAt`, and never one whose process is still running. Answers how many went.
+int removeStaleScratchFiles(const QDateTime& startedAt);
 
 // The file's name in a path: for a Windows-form path the part after its last "\", "/" or the
 // drive's ":", for any other path the part after its last "/" ("\" and ":" are ordinary

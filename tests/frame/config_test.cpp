@@ -98,7 +98,7 @@ TEST_F(ConfigTest, MissingFileEndsWithCode2AndMissingKeyWith4)
             Config c(p);
             c.GetValue("password");
         },
-        ::testing::ExitedWithCode(4), "");
+        ::testing::ExitedWithCode(4), "the key 'password' is missing in the file '" + p + "'");
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ protected:
         DbTest::SetUp();
         ASSERT_TRUE(dir_.isValid());
         conn_ = std::make_unique<platform::db::Connection>();
-        conn_->open("root", "", dbName_, testdb::server());
+        conn_->open(testdb::user(), "", dbName_, testdb::server());
     }
     void TearDown() override
     {

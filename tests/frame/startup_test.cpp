@@ -91,7 +91,7 @@ TEST_F(StartupTest, FirstRunAsksForTheLoginAndWritesTheFile)
     ui::DialogScript::answerModal([this](QObject* o) {
         auto* d = qobject_cast<TLoginDialog*>(o);
         EXPECT_NE(d, nullptr);
-        EXPECT_EQ(d->user->text(), "root");
+        EXPECT_EQ(d->user->text(), platform::db::osUserName());
         d->database->setText(dbName_);
         d->socket->setText(testdb::server().socket);
         d->server->setText(testdb::server().host);
@@ -105,7 +105,7 @@ TEST_F(StartupTest, FirstRunAsksForTheLoginAndWritesTheFile)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(f.readAll()),
-              "schema = " + dbName_ + "\r\nusername = root\r\npassword = \r\n");
+              "schema = " + dbName_ + "\r\nusername = " + testdb::user() + "\r\npassword = \r\n");
     EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions());
     EXPECT_EQ(tables().size(), 9);
@@ -168,11 +168,126 @@ TEST_F(StartupTest, UnwritableConnectionFileIsReportedAndTheRunGoesOn)
 TEST_F(StartupTest, ConnectionFileWithoutAKeyEndsWithCode4)
 {
     testdb::writeProperties(home_->path(), dbName_);
-    QFile f(home_->path() + "/db.properties");
+    const QString path = home_->path() + "/db.properties";
+    QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("schema = x\r\nusername = root\r\n");
     f.close();
-    EXPECT_EXIT(TDataForm g, ::testing::ExitedWithCode(4), "");
+    EXPECT_EXIT(TDataForm g, ::testing::ExitedWithCode(4),
+                "the key 'password' is missing in the file '" + path.toStdString() + "'");
+}
+
+TEST_F(StartupTest, ConnectionFileIsPrivateAndNeverALink)
+{
+    const QString path = home_->path() + "/db.properties";
+    const QString elsewhere = home_->path() + "/elsewhere.properties";
+    auto mode = [&] { return QFileInfo(path).permissions() & 0x7077; };
+    const QFileDevice::Permissions ownerOnly(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    enum class Place { Nothing, DanglingLink, LinkToAFile, OpenFile };
+    const struct {
+        const char* name;
+        Place place;
+        bool starts;         // else refused with a message naming the link
+        const char* warning; // on the error stream
+    } cases[] = {
+        {"first run writes it owner-only", Place::Nothing, true, ""},
+        {"a dangling link is refused, not followed", Place::DanglingLink, false, ""},
+        {"a link to a good file is refused", Place::LinkToAFile, false, ""},
+        {"a file others can read is made private", Place::OpenFile, true, "could be read by other"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        QFile::remove(elsewhere);
+        switch (c.place) {
+        case Place::Nothing:
+            break;
+        case Place::DanglingLink:
+            ASSERT_TRUE(QFile::link(elsewhere, path));
+            break;
+        case Place::LinkToAFile:
+            testdb::writeProperties(home_->path(), dbName_);
+            ASSERT_TRUE(QFile::rename(path, elsewhere));
+            ASSERT_TRUE(QFile::link(elsewhere, path));
+            break;
+        case Place::OpenFile:
+            testdb::writeProperties(home_->path(), dbName_);
+            ASSERT_TRUE(QFile::setPermissions(path, ownerOnly | QFileDevice::ReadGroup
+                                                        | QFileDevice::ReadOther));
+            break;
+        }
+        const bool hadTarget = QFile::exists(elsewhere);
+        bool asked = false;
+        TDataForm::loginPrompt = [&](LoginValues& v) {
+            asked = true;
+            v.database = dbName_;
+            v.server = testdb::server();
+            return true;
+        };
+        testing::internal::CaptureStderr();
+        try {
+            TDataForm g;
+            EXPECT_TRUE(c.starts);
+            EXPECT_EQ(mode(), ownerOnly);
+        } catch (const platform::db::DbError& e) {
+            EXPECT_FALSE(c.starts) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(path + " is a symbolic link"))
+                << e.message().toStdString();
+            EXPECT_FALSE(asked);
+            EXPECT_TRUE(QFileInfo(path).isSymLink());
+            EXPECT_EQ(QFile::exists(elsewhere), hadTarget);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (*c.warning)
+            EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+        else
+            EXPECT_EQ(err.find("Warning"), std::string::npos) << err;
+        // Nothing is left beside the file.
+        const QStringList beside =
+            QDir(home_->path()).entryList({"db.properties.*"}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(beside.isEmpty()) << beside.join(' ').toStdString();
+    }
+    TDataForm::loginPrompt = nullptr;
+}
+
+TEST_F(StartupTest, RefusedLoginSaysWhatToDo)
+{
+    const QString path = home_->path() + "/db.properties";
+    const QString account = QStringLiteral("vt_pw_%1").arg(QCoreApplication::applicationPid());
+    admin().exec("CREATE USER " + platform::db::quoteText(account)
+                 + "@'localhost' IDENTIFIED BY 'right'");
+    const QByteArray socket = qgetenv("VIRELLE_DB_SOCKET");
+    const struct {
+        const char* name;
+        QString user, password, schema;
+        QByteArray socket;
+        const char* server; // a piece of the server's or the client's own text
+    } cases[] = {
+        {"wrong password", account, "wrong", dbName_, socket, "Access denied"},
+        {"unknown database", testdb::user(), "", dbName_ + "_none", socket, "Unknown database"},
+        {"stopped server", testdb::user(), "", dbName_, (home_->path() + "/none.sock").toLocal8Bit(),
+         "Can't connect"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testdb::writeProperties(home_->path(), c.schema, c.user, c.password);
+        if (!socket.isEmpty())
+            qputenv("VIRELLE_DB_SOCKET", c.socket);
+        try {
+            TDataForm g;
+            ADD_FAILURE() << "connected";
+        } catch (const platform::db::DbError& e) {
+            const QString text = e.message();
+            EXPECT_TRUE(text.contains(c.server)) << text.toStdString();
+            EXPECT_TRUE(text.contains("read from " + path)) << text.toStdString();
+            EXPECT_TRUE(text.contains(TDataForm::PrivateServerCommand())) << text.toStdString();
+            EXPECT_TRUE(TDataForm::PrivateServerCommand().contains("scripts/db.sh start "
+                                                                    + home_->path()));
+        }
+        if (!socket.isEmpty())
+            qputenv("VIRELLE_DB_SOCKET", socket);
+    }
+    admin().exec("DROP USER " + platform::db::quoteText(account) + "@'localhost'");
 }
 
 TEST_F(StartupTest, RefusedStatementShowsTheServerTextAndTheProgramGoesOn)

@@ -129,7 +129,9 @@ TEST_F(TableDialogTest, AnotherDatabaseListsAllItsTablesUntilATypeIsChosen)
     EXPECT_EQ(lines(d.tables), (QStringList{"syll_here"}));
 
     click(d.databases, other_);
-    EXPECT_EQ(gateway().MyConnection1.database(), other_);
+    // Browsing another database does not change the program's.
+    EXPECT_EQ(gateway().MyConnection1.database(), dbName_);
+    EXPECT_EQ(d.ShownDatabase(), other_);
     EXPECT_EQ(sorted(lines(d.tables)), (QStringList{"plain", "raw_o", "syll_o"}));
     EXPECT_EQ(d.tables->currentRow(), 0);
     EXPECT_TRUE(d.OKBtn->isEnabled());
@@ -139,8 +141,56 @@ TEST_F(TableDialogTest, AnotherDatabaseListsAllItsTablesUntilATypeIsChosen)
     EXPECT_EQ(lines(d.tables), (QStringList{"raw_o"}));
     // A table clicked, then another type: that type's tables of the database in use.
     click(d.tables, "raw_o");
+    EXPECT_EQ(d.count_recs->text(), "0");
     d.SetShowType(1);
     EXPECT_EQ(lines(d.tables), (QStringList{"syll_o"}));
+    EXPECT_EQ(gateway().MyConnection1.database(), dbName_);
+}
+
+TEST_F(TableDialogTest, TheProgramsDatabaseChangesOnlyOnOk)
+{
+    makeTables({"syll_o"}, other_);
+    TtableDialog::InstallChooser();
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        ui::DialogScript::answerModal([this, ok](QObject* o) {
+            auto* d = static_cast<TtableDialog*>(o);
+            click(d->databases, other_);
+            click(d->tables, "syll_o");
+            (ok ? d->OKBtn : d->CancelBtn)->click();
+            return ok ? int(ui::mrOk) : int(ui::mrCancel);
+        });
+        const QString chosen = TtableDialog::Choose(1);
+        EXPECT_EQ(chosen, ok ? QString("syll_o") : QString());
+        EXPECT_EQ(gateway().MyConnection1.database(), ok ? other_ : dbName_);
+    }
+}
+
+TEST_F(TableDialogTest, ServerDatabasesAreNeverOfferedForDeletion)
+{
+    TtableDialog d;
+    EXPECT_TRUE(d.delete_db->isEnabled());
+    for (const char* own : {"mysql", "information_schema", "performance_schema", "sys"}) {
+        SCOPED_TRACE(own);
+        click(d.databases, own);
+        EXPECT_FALSE(d.delete_db->isEnabled());
+        EXPECT_FALSE(d.Delete_tbl->isEnabled());
+        EXPECT_FALSE(d.new_tbl->isEnabled());
+        // Neither the buttons' handlers nor the Delete key delete anything there.
+        ui::DialogScript::clear();
+        d.delete_dbClick();
+        if (d.tables->count() > 0) {
+            d.tables->setCurrentRow(0);
+            QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+            QApplication::sendEvent(d.tables, &del);
+        }
+        EXPECT_TRUE(ui::DialogScript::shown().isEmpty());
+        EXPECT_TRUE(lines(d.databases).contains(own));
+    }
+    click(d.databases, dbName_);
+    EXPECT_TRUE(d.delete_db->isEnabled());
+    EXPECT_TRUE(d.Delete_tbl->isEnabled());
+    EXPECT_EQ(gateway().MyConnection1.database(), dbName_);
 }
 
 TEST_F(TableDialogTest, ClickingATableShowsItsNameAndCount)

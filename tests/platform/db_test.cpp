@@ -2,6 +2,8 @@
 #include "support/testdb.h"
 
 #include <QFile>
+#include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace platform::db;
@@ -144,6 +146,161 @@ TEST_F(DbLayerTest, DeadServerIsAnErrorNotACrash)
     EXPECT_THROW(c.exec("SELECT 1"), DbError);
     Query q(c);
     EXPECT_THROW(q.open("SELECT 1"), DbError);
+}
+
+}  // namespace
+
+namespace {
+
+// A connection of the program's own kind beside the test's admin connection, which can end it
+// (KILL CONNECTION: to the program, the same as a server restart) or lock a table against it.
+class RecoveryTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        admin().exec("CREATE TABLE t (a int primary key)");
+        admin().exec("INSERT INTO t VALUES (1)");
+    }
+    void openProgram(int timeout = kDefaultStatementTimeout)
+    {
+        ServerParams server = testdb::server();
+        server.timeout = timeout;
+        program.open(testdb::user(), "", dbName_, server);
+    }
+    qint64 id() { return program.scalar("SELECT CONNECTION_ID()").toLongLong(); }
+    void kill()
+    {
+        const qint64 victim = id();
+        admin().exec(QStringLiteral("KILL CONNECTION %1").arg(victim));
+        // The server has let the connection go once its thread is gone.
+        for (int i = 0; i < 500 && admin().scalar(QStringLiteral(
+                   "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID=%1").arg(victim))
+                                       .toInt() > 0;
+             ++i)
+            QThread::msleep(10);
+    }
+    QList<int> rows()
+    {
+        QList<int> out;
+        QSqlQuery q = admin().run("SELECT a FROM t ORDER BY a");
+        while (q.next())
+            out << q.value(0).toInt();
+        return out;
+    }
+    Connection program;
+};
+
+TEST_F(RecoveryTest, LostConnectionIsMadeAgainReadsRepeatedWritesInATransactionNot)
+{
+    const QString other = dbName_ + "_o";
+    admin().exec("CREATE DATABASE " + quoteIdentifier(other));
+    const struct {
+        const char* name;
+        std::function<void()> before; // runs before the connection is killed
+        std::function<void()> after;  // the action that meets the lost connection
+        QList<int> rows;              // the table afterwards (from the admin connection)
+    } cases[] = {
+        {"a read goes through",
+         [] {},
+         [&] { EXPECT_EQ(program.scalar("SELECT COUNT(*) FROM t").toInt(), 1); },
+         {1}},
+        {"the session's database comes back",
+         [&] { program.setDatabase(other); },
+         [&] { EXPECT_EQ(program.database(), other); program.setDatabase(dbName_); },
+         {1}},
+        {"a write that never reached the server is sent",
+         [] {},
+         [&] { program.exec("INSERT INTO t VALUES (2)"); },
+         {1, 2}},
+        {"a write in a transaction is reported and the transaction rolled back",
+         [&] {
+             program.exec("START TRANSACTION");
+             program.exec("INSERT INTO t VALUES (3)");
+         },
+         [&] {
+             try {
+                 program.exec("INSERT INTO t VALUES (4)");
+                 ADD_FAILURE() << "no error";
+             } catch (const DbError& e) {
+                 EXPECT_TRUE(e.message().contains("rolled the transaction back"))
+                     << e.message().toStdString();
+             }
+             // Nothing more goes in as if the transaction were still open ...
+             EXPECT_THROW(program.exec("INSERT INTO t VALUES (5)"), DbError);
+             EXPECT_THROW(program.exec("COMMIT"), DbError);
+             // ... until it is ended; then the connection works as before.
+             program.exec("ROLLBACK");
+             program.exec("INSERT INTO t VALUES (6)");
+         },
+         {1, 6}},
+        {"a commit after the loss stores nothing",
+         [&] {
+             program.exec("START TRANSACTION");
+             program.exec("INSERT INTO t VALUES (7)");
+         },
+         [&] {
+             EXPECT_THROW(program.exec("COMMIT"), DbError);
+             EXPECT_FALSE(program.inTransaction());
+             program.exec("ROLLBACK");
+         },
+         {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin().exec("DELETE FROM t WHERE a <> 1");
+        openProgram();
+        c.before();
+        kill();
+        c.after();
+        EXPECT_TRUE(program.isOpen());
+        EXPECT_EQ(rows(), c.rows);
+        program.close();
+    }
+    admin().exec("DROP DATABASE " + quoteIdentifier(other));
+}
+
+TEST_F(RecoveryTest, GatewayAnswersAgainAfterTheServerLetItsConnectionGo)
+{
+    TDataForm& g = gateway();
+    const qint64 victim = g.MyConnection1.scalar("SELECT CONNECTION_ID()").toLongLong();
+    admin().exec(QStringLiteral("KILL CONNECTION %1").arg(victim));
+    EXPECT_TRUE(g.HasTable("settings"));
+    EXPECT_EQ(g.MyConnection1.database(), dbName_);
+}
+
+TEST_F(RecoveryTest, StatementTheServerDoesNotAnswerTimesOutAndItsTransactionIsRolledBack)
+{
+    admin().exec("CREATE TABLE u (a int)");
+    openProgram(2);
+    program.exec("START TRANSACTION");
+    program.exec("INSERT INTO u VALUES (2)");
+    const qint64 before = id();
+    // The table locked by another session: the server holds the statement, as a frozen one would.
+    admin().exec("LOCK TABLES t WRITE");
+    try {
+        program.exec("INSERT INTO t VALUES (3)");
+        ADD_FAILURE() << "no error";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains("did not answer within 2 seconds"))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("transaction was rolled back"))
+            << e.message().toStdString();
+    }
+    EXPECT_FALSE(program.inTransaction());
+    admin().exec("UNLOCK TABLES");
+    // Once the server lets the abandoned session go, nothing of its transaction is there.
+    for (int i = 0; i < 500 && admin().scalar(QStringLiteral(
+               "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID=%1").arg(before))
+                                   .toInt() > 0;
+         ++i)
+        QThread::msleep(10);
+    EXPECT_EQ(rows(), QList<int>{1});
+    EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM u").toInt(), 0);
+    // The caller ends its transaction; the next statement connects again.
+    program.exec("ROLLBACK");
+    EXPECT_EQ(program.scalar("SELECT COUNT(*) FROM t").toInt(), 1);
+    EXPECT_NE(id(), before);
 }
 
 }  // namespace

@@ -19,6 +19,11 @@ platform::db::ServerParams server()
     return p;
 }
 
+QString user()
+{
+    return platform::db::osUserName();
+}
+
 QString uniqueDatabaseName()
 {
     static std::atomic<int> serial{0};
@@ -52,7 +57,8 @@ void writeProperties(const QString& home, const QString& schema, const QString& 
                      const QString& password)
 {
     QFile f(home + "/db.properties");
-    if (!f.open(QIODevice::WriteOnly))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw std::runtime_error("cannot write db.properties");
     f.write(("schema = " + schema + "\r\nusername = " + user + "\r\npassword = " + password
              + "\r\n")
@@ -70,7 +76,7 @@ void DbTest::SetUp()
     home_ = std::make_unique<testdb::ScopedHome>();
     dbName_ = testdb::uniqueDatabaseName();
     admin_ = std::make_unique<platform::db::Connection>();
-    admin_->open("root", "", "", testdb::server());
+    admin_->open(testdb::user(), "", "", testdb::server());
     admin_->exec("CREATE DATABASE " + platform::db::quoteIdentifier(dbName_));
     admin_->setDatabase(dbName_);
     testdb::writeProperties(home_->path(), dbName_);
@@ -81,7 +87,7 @@ void DbTest::SetUp()
         std::atexit([] {
             try {
                 platform::db::Connection c;
-                c.open("root", "", "", testdb::server());
+                c.open(testdb::user(), "", "", testdb::server());
                 c.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(childDatabase));
             } catch (...) {
             }
@@ -96,7 +102,7 @@ void DbTest::TearDown()
     // A fresh connection: a death test's child may have closed the inherited one on exit.
     try {
         platform::db::Connection c;
-        c.open("root", "", "", testdb::server());
+        c.open(testdb::user(), "", "", testdb::server());
         c.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(dbName_));
     } catch (...) {
     }

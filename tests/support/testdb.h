@@ -10,8 +10,10 @@
 
 namespace testdb {
 
-// The test server (VIRELLE_DB_SOCKET / VIRELLE_DB_HOST / VIRELLE_DB_PORT, user root).
+// The test server (VIRELLE_DB_SOCKET / VIRELLE_DB_HOST / VIRELLE_DB_PORT). Its account for the
+// OS user running the tests is authenticated by the socket's peer: user() without password.
 platform::db::ServerParams server();
+QString user();
 
 // A unique database name for the running test.
 QString uniqueDatabaseName();
@@ -29,8 +31,8 @@ private:
     bool hadPrevious_;
 };
 
-// Writes db.properties into the data root.
-void writeProperties(const QString& home, const QString& schema, const QString& user = "root",
+// Writes db.properties into the data root, readable by its owner only.
+void writeProperties(const QString& home, const QString& schema, const QString& user = user(),
                      const QString& password = "");
 
 }  // namespace testdb

@@ -16,7 +16,7 @@
 #include "platform/ui/qtdialogs.h"
 #include "processing/ui/batchwindow.h"
 
-#include <QDir>
+#include <QDateTime>
 #include <QString>
 
 CommandLine ParseCommandLine(int argc, char** argv)
@@ -72,6 +72,7 @@ void CreateStartupObjects()
 
 int VirelleMain(int argc, char** argv)
 {
+    const QDateTime started = QDateTime::currentDateTime();
     const CommandLine cl = ParseCommandLine(argc, argv);
     if (cl.registration != ServerSwitch::None)
         return 0;
@@ -81,7 +82,9 @@ int VirelleMain(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("BRX2011"));
     ui::installQtDialogs();
     TDataForm::loginPrompt = AskLogin;
-    QDir().mkpath(platform::mapPath(QStringLiteral("c:\\brx")));
+    platform::ensureDataRoot();
+    // Scratch files of runs that ended without cleaning up (a crash, a kill).
+    platform::removeStaleScratchFiles(started);
 
     try {
         CreateStartupObjects();

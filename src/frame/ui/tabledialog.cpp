@@ -108,9 +108,11 @@ TtableDialog::TtableDialog(QWidget* parent)
     connect(delete_db, &QPushButton::clicked, this, &TtableDialog::delete_dbClick);
 
     if (DataForm) {
+        shown_ = DataForm->MyConnection1.database();
         FillDatabases();
         ListTables(0);
     }
+    UpdateButtons();
 }
 
 TtableDialog::~TtableDialog()
@@ -151,33 +153,61 @@ QString TtableDialog::SelectedTable() const
     return item ? item->text() : QString();
 }
 
+bool TtableDialog::IsServerDatabase(const QString& name)
+{
+    for (const char* own : {"mysql", "information_schema", "performance_schema", "sys"})
+        if (name.compare(QLatin1String(own), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString TtableDialog::SelectedDatabase() const
+{
+    const QListWidgetItem* item =
+        databases->currentRow() >= 0 ? databases->item(databases->currentRow()) : nullptr;
+    return item ? item->text() : QString();
+}
+
+void TtableDialog::UpdateButtons()
+{
+    const QString selected = SelectedDatabase();
+    delete_db->setEnabled(!selected.isEmpty() && !IsServerDatabase(selected));
+    Delete_tbl->setEnabled(!IsServerDatabase(shown_));
+    new_tbl->setEnabled(!IsServerDatabase(shown_));
+}
+
 void TtableDialog::FillDatabases()
 {
-    const QString current = DataForm->MyConnection1.database();
     DataForm->ListDatabases();
     databases->clear();
     int chosen = -1;
     for (DataForm->MyQuery1.first(); !DataForm->MyQuery1.eof(); DataForm->MyQuery1.next()) {
         const QString name = DataForm->MyQuery1.field(0).asString();
         databases->addItem(name);
-        if (name.compare(current, Qt::CaseInsensitive) == 0)
+        if (name.compare(shown_, Qt::CaseInsensitive) == 0)
             chosen = databases->count() - 1;
     }
+    if (chosen < 0) // the shown database is gone: back to the program's
+        shown_ = DataForm->MyConnection1.database();
+    for (int i = 0; chosen < 0 && i < databases->count(); ++i)
+        if (databases->item(i)->text().compare(shown_, Qt::CaseInsensitive) == 0)
+            chosen = i;
     if (databases->count() > 0)
         databases->setCurrentRow(chosen >= 0 ? chosen : 0);
     if (tables->count() > 0)
         tables->setCurrentRow(0);
+    UpdateButtons();
 }
 
 void TtableDialog::ListTables(int type)
 {
     const QString prefix = TypePrefix(type);
     tables->clear();
-    // With no database in use (the one in use was deleted) there is nothing to list; the
+    // With no database shown (the one in use was deleted) there is nothing to list; the
     // user picks a database first.
-    if (DataForm->MyConnection1.database().isEmpty())
+    if (shown_.isEmpty())
         return;
-    DataForm->ListAllTables();
+    DataForm->ListTablesIn(shown_);
     for (DataForm->MyQuery1.first(); !DataForm->MyQuery1.eof(); DataForm->MyQuery1.next()) {
         const QString name = DataForm->MyQuery1.field(0).asString();
         if (prefix.isEmpty() || name.left(3) == prefix)
@@ -185,17 +215,31 @@ void TtableDialog::ListTables(int type)
     }
 }
 
+void TtableDialog::CommitDatabase()
+{
+    if (!DataForm || shown_.isEmpty())
+        return;
+    if (shown_.compare(DataForm->MyConnection1.database(), Qt::CaseInsensitive) != 0)
+        DataForm->UseDatabase(shown_);
+}
+
+void TtableDialog::accept()
+{
+    CommitDatabase();
+    QDialog::accept();
+}
+
 void TtableDialog::databasesClick()
 {
     OKBtn->setEnabled(true);
-    const QListWidgetItem* item =
-        databases->currentRow() >= 0 ? databases->item(databases->currentRow()) : nullptr;
-    if (!item || !DataForm)
+    const QString name = SelectedDatabase();
+    if (name.isEmpty() || !DataForm)
         return;
-    DataForm->UseDatabase(item->text());
+    shown_ = name;
     ListTables(0);
     if (tables->count() > 0)
         tables->setCurrentRow(0);
+    UpdateButtons();
 }
 
 void TtableDialog::tablesClick()
@@ -206,7 +250,7 @@ void TtableDialog::tablesClick()
         return;
     nameLb->setText(name);
     try {
-        count_recs->setText(QString::number(DataForm->CountRecords(name)));
+        count_recs->setText(QString::number(DataForm->CountRecordsIn(shown_, name)));
     } catch (const std::exception&) {
         ui::messageBox(QStringLiteral("Table is corrupted"), QString(), ui::btnOk,
                        ui::Icon::Warning);
@@ -228,7 +272,7 @@ void TtableDialog::show_typeClick()
 void TtableDialog::Delete_tblClick()
 {
     const QString name = SelectedTable();
-    if (name.isEmpty() || !DataForm)
+    if (name.isEmpty() || !DataForm || IsServerDatabase(shown_))
         return;
     // The box's title names what would go.
     if (ui::messageBox(QStringLiteral("Are you sure? This will permanently delete the table."),
@@ -236,14 +280,17 @@ void TtableDialog::Delete_tblClick()
                        ui::Icon::Question)
         != ui::mrYes)
         return;
-    DataForm->DropTable(name);
+    DataForm->DropTable(shown_.isEmpty() ? name : shown_ + '.' + name);
     databasesClick();
 }
 
 void TtableDialog::new_tblClick()
 {
-    if (!DataForm)
+    if (!DataForm || IsServerDatabase(shown_))
         return;
+    // The table is made in the shown database and opened there, so that database becomes the
+    // program's, as it would on OK.
+    CommitDatabase();
     DataForm->new_tableClick();
     databasesClick();
 }
@@ -264,17 +311,15 @@ void TtableDialog::new_dbClick()
 
 void TtableDialog::delete_dbClick()
 {
-    const QListWidgetItem* item =
-        databases->currentRow() >= 0 ? databases->item(databases->currentRow()) : nullptr;
-    if (!item || !DataForm)
+    const QString name = SelectedDatabase();
+    if (name.isEmpty() || !DataForm || IsServerDatabase(name))
         return;
     if (ui::messageBox(QStringLiteral("Are you sure? This will permanently delete the database."),
-                       QStringLiteral("Delete database %1").arg(item->text()),
-                       ui::btnYes | ui::btnNo, ui::Icon::Question)
+                       QStringLiteral("Delete database %1").arg(name), ui::btnYes | ui::btnNo,
+                       ui::Icon::Question)
         != ui::mrYes)
         return;
-    DataForm->RunCommand(QStringLiteral("DROP DATABASE ")
-                         + platform::db::quoteIdentifier(item->text()));
+    DataForm->RunCommand(QStringLiteral("DROP DATABASE ") + platform::db::quoteIdentifier(name));
     FillDatabases();
 }
 
@@ -304,6 +349,7 @@ QString TtableDialog::Choose(int showType)
     d->show_typeClick();
     if (ui::execModal(d) != ui::mrOk)
         return QString();
+    d->CommitDatabase();
     const QString chosen = d->SelectedTable();
     return chosen.isEmpty() ? QStringLiteral("") : chosen;
 }

@@ -59,16 +59,32 @@ public:
     // Lets the gateway show the dialog: installs Choose as DataForm's table chooser.
     static void InstallChooser();
 
+    // The database whose tables the dialog shows. The program's database changes to it only
+    // on OK (or New Table, which makes its table there).
+    QString ShownDatabase() const { return shown_; }
+    // Makes the shown database the program's; run by OK.
+    void CommitDatabase();
+    // The server's own databases (mysql, information_schema, performance_schema, sys): shown,
+    // but neither they nor their tables are offered for deletion.
+    static bool IsServerDatabase(const QString& name);
+
+    void accept() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* e) override;
 
 private:
-    // Lists the databases and selects the connection's own, then the first line of `tables`.
+    // Lists the databases and selects the shown one, then the first line of `tables`.
     void FillDatabases();
-    // Lists the tables of the connection's database whose names begin with the prefix of the
+    // Lists the tables of the shown database whose names begin with the prefix of the
     // show_type item (every table for item 0).
     void ListTables(int type);
+    // Enables the buttons that change the server by what is shown.
+    void UpdateButtons();
+    QString SelectedDatabase() const;
+
+    QString shown_;
 };
 
 extern TtableDialog* tableDialog;
