@@ -154,12 +154,7 @@ void BM_BatchOfRecordings(benchmark::State& state)
     state.counters["files_accepted"] = files / static_cast<double>(state.iterations());
     state.counters["syllables"] = syllables / static_cast<double>(state.iterations());
 
-    delete OptionsWindow;
-    OptionsWindow = nullptr;
-    delete option;
-    option = nullptr;
-    delete StartForm;
-    delete DataForm;
+    DestroyStartupObjects();
     admin.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(db));
 }
 BENCHMARK(BM_BatchOfRecordings)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -269,17 +269,9 @@ TEST_F(OutputTest, TwoWritersFilingIntoOneTableStoreEveryRow)
         file(first, a);
         file(second, b);
     }
-    auto indexes = [this](const QString& sql) {
-        platform::db::Query q(admin());
-        q.open(sql);
-        std::vector<int> v;
-        for (q.first(); !q.eof(); q.next())
-            v.push_back(q.field(0).asInteger());
-        return v;
-    };
-    EXPECT_EQ(indexes("SELECT file_index FROM file_table ORDER BY file_index"),
+    EXPECT_EQ(column("SELECT file_index FROM file_table ORDER BY file_index"),
               std::vector<int>({0, 1, 2, 3}));
-    EXPECT_EQ(indexes("SELECT DISTINCT file_index FROM raw_b12_40 ORDER BY file_index"),
+    EXPECT_EQ(column("SELECT DISTINCT file_index FROM raw_b12_40 ORDER BY file_index"),
               std::vector<int>({0, 1, 2, 3}));
     EXPECT_EQ(count("raw_b12_40"), 4 * a.frames);
 
@@ -292,7 +284,7 @@ TEST_F(OutputTest, TwoWritersFilingIntoOneTableStoreEveryRow)
         file(third, a);
         DataForm = &first;
     }
-    EXPECT_EQ(indexes("SELECT file_index FROM file_table"), std::vector<int>({4}));
+    EXPECT_EQ(column("SELECT file_index FROM file_table"), std::vector<int>({4}));
     EXPECT_EQ(count("raw_b12_40"), 5 * a.frames);
 }
 

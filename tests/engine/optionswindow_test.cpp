@@ -39,13 +39,7 @@ protected:
     }
     void TearDown() override
     {
-        delete OptionsWindow;
-        OptionsWindow = nullptr;
-        delete option;
-        delete StartForm;
-        delete OKHelpBottomDlg;
-        OKHelpBottomDlg = nullptr;
-        delete DataForm;
+        DestroyStartupObjects();
         DbTest::TearDown();
     }
     QString setting(int num, const QString& key)

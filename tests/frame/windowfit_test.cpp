@@ -33,22 +33,7 @@ protected:
     }
     void TearDown() override
     {
-        delete DataManagement;
-        DataManagement = nullptr;
-        delete previewSound;
-        previewSound = nullptr;
-        delete animals_form;
-        animals_form = nullptr;
-        delete tableDialog;
-        tableDialog = nullptr;
-        delete OKHelpBottomDlg;
-        OKHelpBottomDlg = nullptr;
-        delete OptionsWindow;
-        OptionsWindow = nullptr;
-        delete option;
-        option = nullptr;
-        delete StartForm;
-        delete DataForm;
+        DestroyStartupObjects();
         DbTest::TearDown();
     }
 };

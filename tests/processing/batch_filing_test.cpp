@@ -47,15 +47,6 @@ protected:
                             q.field(6).asInteger(), q.field(7).asString()});
         return rows;
     }
-    std::vector<int> column(const QString& sql)
-    {
-        platform::db::Query q(admin());
-        q.open(sql);
-        std::vector<int> v;
-        for (q.first(); !q.eof(); q.next())
-            v.push_back(q.field(0).asInteger());
-        return v;
-    }
 };
 
 // root/day1: two songs; root/day2: a broken wave, a text file, one song; root/empty.

@@ -45,19 +45,7 @@ protected:
     void TearDown() override
     {
         delete w;
-        delete OptionsWindow;
-        OptionsWindow = nullptr;
-        delete option;
-        delete StartForm;
-        delete OKHelpBottomDlg;
-        OKHelpBottomDlg = nullptr;
-        delete tableDialog;
-        tableDialog = nullptr;
-        delete DataManagement;
-        DataManagement = nullptr;
-        delete animals_form;
-        animals_form = nullptr;
-        delete DataForm;
+        DestroyStartupObjects();
         DbTest::TearDown();
     }
     // Runs after start-up, before the window opens.

@@ -121,6 +121,16 @@ QStringList DbTest::tables()
     return names;
 }
 
+std::vector<int> DbTest::column(const QString& sql)
+{
+    platform::db::Query q(admin());
+    q.open(sql);
+    std::vector<int> v;
+    for (q.first(); !q.eof(); q.next())
+        v.push_back(q.field(0).asInteger());
+    return v;
+}
+
 TDataForm& DbTest::gateway()
 {
     if (!gateway_) {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace testdb {
 
@@ -47,6 +48,8 @@ protected:
     platform::db::Connection& admin() { return *admin_; }
     // Tables of the test's database, in name order.
     QStringList tables();
+    // The first column of a query's rows, as whole numbers.
+    std::vector<int> column(const QString& sql);
     // The gateway started on the test's database (made on first use).
     TDataForm& gateway();
 

@@ -70,6 +70,23 @@ void CreateStartupObjects()
     StartForm->ShowSettingsTableName();
 }
 
+void DestroyStartupObjects()
+{
+    auto drop = [](auto*& object) {
+        delete object;
+        object = nullptr;
+    };
+    drop(DataManagement);
+    drop(previewSound);
+    drop(animals_form);
+    drop(tableDialog);
+    drop(OKHelpBottomDlg);
+    drop(OptionsWindow);
+    drop(option);
+    drop(StartForm);
+    drop(DataForm);
+}
+
 int VirelleMain(int argc, char** argv)
 {
     const QDateTime started = QDateTime::currentDateTime();

@@ -14,6 +14,8 @@ CommandLine ParseCommandLine(int argc, char** argv);
 // Creates the program's long-lived windows and objects in their order (launcher, gateway, ...).
 // Throws what their constructors throw.
 void CreateStartupObjects();
+// Deletes what CreateStartupObjects made, the gateway last, and clears their pointers.
+void DestroyStartupObjects();
 
 // The whole program: answers the process's exit code.
 int VirelleMain(int argc, char** argv);
