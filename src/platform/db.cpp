@@ -276,13 +276,18 @@ void Connection::connect(const QString& database)
     }
 }
 
-void Connection::close()
+void Connection::closeHandle()
 {
     if (QSqlDatabase::contains(name_)) {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
         if (db.isOpen())
             db.close();
     }
+}
+
+void Connection::close()
+{
+    closeHandle();
     lost_ = false;
     inTransaction_ = false;
     transactionLost_ = false;
@@ -397,11 +402,7 @@ QString transactionLostText()
 
 void Connection::dropLostConnection()
 {
-    if (QSqlDatabase::contains(name_)) {
-        QSqlDatabase db = QSqlDatabase::database(name_, false);
-        if (db.isOpen())
-            db.close();
-    }
+    closeHandle();
     lost_ = true;
     inTransaction_ = false;
 }

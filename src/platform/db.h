@@ -122,6 +122,8 @@ private:
     void connect(const QString& database);
     void reconnect(const DbError& cause);
     void dropLostConnection();
+    // Closes the driver's handle, if it is open.
+    void closeHandle();
     void noteSuccess(int kind);
 
     QString name_;
