@@ -1,10 +1,14 @@
 #include "platform/filemove.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -54,6 +58,33 @@ bool sameContent(const QString& a, const QString& b)
 
 }  // namespace
 
+int removeStaleMoveCopies(const QString& folder)
+{
+    static const QRegularExpression ours(
+        QStringLiteral("^\\..+\\.virelle-([0-9]+)\\.[A-Za-z0-9]{6}$"));
+    const QDir dir(folder);
+    if (!dir.exists())
+        return 0;
+    int removed = 0;
+    const auto entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& f : entries) {
+        const auto m = ours.match(f.fileName());
+        if (f.isSymLink() || !m.hasMatch())
+            continue;
+        bool ok = false;
+        const qint64 pid = m.captured(1).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid > INT_MAX)
+            continue;
+        // A process of that number still running may be the one making the copy.
+        if (QCoreApplication::applicationPid() == pid || ::kill(static_cast<pid_t>(pid), 0) == 0
+            || errno != ESRCH)
+            continue;
+        if (QFile::remove(f.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
+
 QString moveFileSafely(const QString& source, const QString& target)
 {
     const QFileInfo src(source);
@@ -73,9 +104,12 @@ QString moveFileSafely(const QString& source, const QString& target)
 
     // Another file system: copy beside the target, compare, put in place, then remove.
     const QFileInfo dst(target);
+    removeStaleMoveCopies(dst.absolutePath());
     QString temp;
     {
         QTemporaryFile copy(dst.absolutePath() + QStringLiteral("/.") + dst.fileName()
+                            + QStringLiteral(".virelle-")
+                            + QString::number(QCoreApplication::applicationPid())
                             + QStringLiteral(".XXXXXX"));
         copy.setAutoRemove(false);
         if (!copy.open())

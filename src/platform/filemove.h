@@ -9,6 +9,12 @@ namespace platform {
 // compared with the source, put in place and only then is the source removed (the copy keeps
 // the source's modification time and permission bits). On any failure the source stays where
 // it was and no partial copy is left. Answers "" on success, else why the move failed.
+// The copy is named ".<name>.virelle-<process id>.XXXXXX" while it is made.
 QString moveFileSafely(const QString& source, const QString& target);
+
+// Removes from `folder` the copies that a move of another run of this program left unfinished
+// when that run died (only names of the form above, only when their process is gone). A move
+// across file systems sweeps its target's folder this way first. Answers how many went.
+int removeStaleMoveCopies(const QString& folder);
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -79,6 +81,39 @@ TEST(MoveFileSafely, AcrossFileSystemsCopiesComparesAndKeepsTimeAndPermissions)
     EXPECT_TRUE(platform::moveFileSafely(src, dst).contains("exists"));
     EXPECT_EQ(readFile(src), "again");
     EXPECT_EQ(readFile(dst), content);
+}
+
+// Copies that a dead run left beside a target go; those of living runs, and every other file,
+// stay.
+TEST(MoveFileSafely, StaleCopiesOfDeadRunsAreSweptFromTheTargetFolder)
+{
+    // The number of a process that has ended.
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 deadPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    const struct {
+        QString name;
+        bool stays;
+    } cases[] = {
+        {".a.wav.virelle-" + QString::number(deadPid) + ".Ab12Cd", false},
+        {".a.wav.virelle-" + self + ".Ab12Cd", true},  // this run's own copy
+        {".a.wav.virelle-1.Ab12Cd", true},             // a process that is running
+        {".a.wav.Ab12Cd", true},                       // not a name of ours
+        {"a.wav.virelle-" + QString::number(deadPid) + ".Ab12Cd", true},
+        {"song.wav", true},
+    };
+    for (const auto& c : cases)
+        writeFile(dir.filePath(c.name), "x");
+    EXPECT_EQ(platform::removeStaleMoveCopies(dir.path()), 1);
+    for (const auto& c : cases)
+        EXPECT_EQ(QFile::exists(dir.filePath(c.name)), c.stays) << c.name.toStdString();
+    EXPECT_EQ(platform::removeStaleMoveCopies(dir.filePath("no-such-folder")), 0);
 }
 
 }  // namespace
