@@ -10,7 +10,12 @@
 // - Memory: peak bytes held during a run per frame, and allocations made by the frame loop
 //   itself (none are expected: everything is made before the first frame).
 // - Steady tone: a minute of one steady tone, where the duration of acoustic states (DAS) looks
-//   at every pair of frames; timed as a whole and on its own.
+//   furthest on either side of every frame; timed as a whole and on its own.
+// - Content: ten minutes of the song repeated, ten minutes of background noise and a minute of
+//   steady tone, each with a fresh engine: seconds of analysis per minute of sound, and the
+//   peak bytes a run holds per minute of sound beyond those of a 10 s run of the same sound
+//   (what grows with the length; the image rows of the first 10 s are a fixed cost). Noise
+//   and tone beside the song: their ratios to it.
 #include "engine/feature_calc.h"
 #include "engine/option.h"
 #include "engine/wav_iterator.h"
@@ -264,8 +269,8 @@ void BM_EngineMemory(benchmark::State& state)
         g_peak = before;
         RunFile(calc, fx.songFile[2]);
         const double peak = static_cast<double>(g_peak.load() - before);
-        // Allocated includes room reserved for contour candidates that a song does not use;
-        // resident is what the run's data really occupies once it is done.
+        // Allocated is what the run asked for at its peak; resident is what the run's data
+        // really occupies once it is done.
         state.counters["peak_allocated_bytes_per_frame"] = peak / calc.frames;
         state.counters["peak_allocated_MB_60s"] = peak / 1e6;
         state.counters["resident_bytes_per_frame"] =
@@ -288,7 +293,7 @@ void BM_EngineMemory(benchmark::State& state)
 }
 BENCHMARK(BM_EngineMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// A minute of steady tone: DAS compares every frame with every other one.
+// A minute of steady tone: DAS looks as far as it may on either side of every frame.
 void BM_EngineSteadyTone(benchmark::State& state)
 {
     Fixture& fx = fixture();
@@ -306,6 +311,97 @@ void BM_EngineSteadyTone(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EngineSteadyTone)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- cost by content
+
+// A sound of `seconds` seconds: 0 the song repeated, 1 background noise, 2 a steady tone.
+std::vector<float> ContentSound(int kind, int seconds)
+{
+    const Fixture& fx = fixture();
+    std::vector<float> x(static_cast<size_t>(seconds) * 44100);
+    if (kind == 0) {
+        for (size_t k = 0; k < x.size(); ++k)
+            x[k] = fx.song[k % fx.song.size()];
+    } else if (kind == 1) {
+        // Gaussian noise of standard deviation 300 (about -40 dB of full scale).
+        uint64_t state = 0x9E3779B97F4A7C15ull;
+        auto uniform = [&state] {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            return (static_cast<double>(state >> 11) + 0.5) / 9007199254740992.0;
+        };
+        for (size_t k = 0; k + 1 < x.size(); k += 2) {
+            const double r = std::sqrt(-2 * std::log(uniform())), a = 2 * 3.14159265358979 * uniform();
+            x[k] = static_cast<float>(300 * r * std::cos(a));
+            x[k + 1] = static_cast<float>(300 * r * std::sin(a));
+        }
+    } else {
+        for (size_t k = 0; k < x.size(); ++k)
+            x[k] = static_cast<float>(6000 * std::sin(2 * 3.14159265358979 * 2200 * k / 44100.0) +
+                                      3000 * std::sin(2 * 3.14159265358979 * 4400 * k / 44100.0));
+    }
+    return x;
+}
+
+struct ContentCost {
+    double seconds_per_minute = 0;
+    double mb_per_minute = 0; // peak bytes beyond a 10 s run, per minute beyond its 10 s
+    double peak_mb = 0;       // peak bytes of the whole run
+};
+
+// Peak bytes held while a fresh engine analyses the file, and the seconds it takes.
+std::pair<double, double> PeakAndTime(const QString& path)
+{
+    CKX_FeatureCalc calc;
+    const long long before = g_bytes.load();
+    g_peak = before;
+    const double t = RunFile(calc, path);
+    return {static_cast<double>(g_peak.load() - before), t};
+}
+
+ContentCost MeasureContent(int kind, int seconds)
+{
+    Fixture& fx = fixture();
+    const QString shortFile = fx.dir.filePath(QString("content%1_short.wav").arg(kind));
+    const QString longFile = fx.dir.filePath(QString("content%1_long.wav").arg(kind));
+    Fixture::Write(shortFile, ContentSound(kind, 10));
+    Fixture::Write(longFile, ContentSound(kind, seconds));
+    const auto [shortPeak, shortTime] = PeakAndTime(shortFile);
+    const auto [longPeak, longTime] = PeakAndTime(longFile);
+    QFile::remove(shortFile);
+    QFile::remove(longFile);
+    (void)shortTime;
+    ContentCost c;
+    const double minutes = seconds / 60.0;
+    c.seconds_per_minute = longTime / minutes;
+    c.mb_per_minute = (longPeak - shortPeak) / 1e6 / (minutes - 10 / 60.0);
+    c.peak_mb = longPeak / 1e6;
+    return c;
+}
+
+void BM_EngineContent(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const ContentCost song = MeasureContent(0, 600);
+        const ContentCost noise = MeasureContent(1, 600);
+        const ContentCost tone = MeasureContent(2, 60);
+        state.SetIterationTime(song.seconds_per_minute * 10 + noise.seconds_per_minute * 10 +
+                               tone.seconds_per_minute);
+        state.counters["song_s_per_min"] = song.seconds_per_minute;
+        state.counters["noise_s_per_min"] = noise.seconds_per_minute;
+        state.counters["tone_s_per_min"] = tone.seconds_per_minute;
+        state.counters["song_MB_per_min"] = song.mb_per_minute;
+        state.counters["noise_MB_per_min"] = noise.mb_per_minute;
+        state.counters["tone_MB_per_min"] = tone.mb_per_minute;
+        state.counters["song_peak_MB"] = song.peak_mb;
+        state.counters["noise_peak_MB"] = noise.peak_mb;
+        state.counters["tone_peak_MB"] = tone.peak_mb;
+        state.counters["noise_time_x_song"] = noise.seconds_per_minute / song.seconds_per_minute;
+        state.counters["tone_time_x_song"] = tone.seconds_per_minute / song.seconds_per_minute;
+        state.counters["noise_memory_x_song"] = noise.mb_per_minute / song.mb_per_minute;
+        state.counters["tone_memory_x_song"] = tone.mb_per_minute / song.mb_per_minute;
+    }
+}
+BENCHMARK(BM_EngineContent)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "engine/feature_calc.h"
 
 #include "engine/frame_clock.h"
+#include "engine/frame_geometry.h"
 #include "engine/option.h"
 #include "engine/wav_iterator.h"
 
@@ -34,11 +35,116 @@ void closeReaders(CWavIterator* const* readers, int slaves)
             readers[i]->Close();
 }
 
+// Where the windows of a run are read: one window per frame, `advance` samples apart (44.1 on
+// average for an advance of 44: one sample more every tenth frame). With the low frequency
+// range every other sample of a window twice as long is taken.
+class WindowCursor {
+public:
+    WindowCursor(CWavIterator& reader, int64_t start, int window, int advance, bool low)
+        : reader_(reader), start_(start), L_(window), advance_(advance), low_(low),
+          twice_(low ? static_cast<size_t>(2 * window) : 0)
+    {
+        Restart();
+    }
+
+    // Back to the run's first window.
+    void Restart()
+    {
+        position_ = start_;
+        extra_ = 0;
+        frame_ = 1;
+        read_ = false;
+    }
+    // The read position: -1 once a read reached the end of the file.
+    int64_t Position() const { return position_; }
+
+    // Writes the window of the present frame into `in` (L values; fewer at the end of the
+    // file, the rest left as it was).
+    void Read(float* in)
+    {
+        read_ = true;
+        if (low_) {
+            std::fill(twice_.begin(), twice_.end(), 0.0f);
+            reader_.ReadSamples(position_, twice_.data(), 2 * L_);
+            for (int i = 0; i < L_; ++i)
+                in[i] = twice_[static_cast<size_t>(2 * i)];
+        } else {
+            reader_.ReadSamples(position_, in, L_);
+        }
+    }
+    // Moves the read position as Read does, without reading.
+    void Skip()
+    {
+        read_ = true;
+        if (position_ < 0)
+            return;
+        const int64_t count = reader_.SampleCount();
+        if (position_ >= count) {
+            position_ = -1;
+            return;
+        }
+        position_ += std::min<int64_t>(low_ ? 2 * L_ : L_, count - position_);
+        if (position_ == count)
+            position_ = -1;
+    }
+    // From the end of this frame's window to the start of the next one.
+    void Next()
+    {
+        position_ -= (low_ ? 2 * L_ : L_) - advance_;
+        if (advance_ == frame_clock::kCorrectedAdvance) {
+            if (extra_ == frame_clock::kCorrectionPeriod - 1) {
+                position_ += 1;
+                extra_ = 0;
+                moved_extra_ = true;
+            } else {
+                ++extra_;
+                moved_extra_ = false;
+            }
+        } else {
+            moved_extra_ = false;
+        }
+        ++frame_;
+        read_ = false;
+    }
+    // Whether the last Next moved one sample further.
+    bool MovedExtra() const { return moved_extra_; }
+
+    // The window of frame f (frames from 1) into `in`, read again: frames are found by
+    // walking the read positions from the first window, or from the present one when f is
+    // further on.
+    bool ReadFrame(int f, float* in)
+    {
+        if (f < 1)
+            return false;
+        if (f < frame_ || (f == frame_ && read_))
+            Restart();
+        while (frame_ < f) {
+            if (!read_)
+                Skip();
+            Next();
+        }
+        Read(in);
+        return true;
+    }
+
+private:
+    CWavIterator& reader_;
+    int64_t start_;
+    int L_, advance_;
+    bool low_;
+    std::vector<float> twice_;
+    int64_t position_ = 0;
+    int extra_ = 0;
+    int frame_ = 1;
+    bool read_ = false;        // the present frame's window was read (or skipped)
+    bool moved_extra_ = false;
+};
+
 int run(CKX_FeatureCalc& calc, CWavIterator* const* readers, int slaves, const RunPlan& plan)
 {
     const Toption& o = *option;
     CWavIterator& master = *readers[0];
-    const int L = std::clamp(o.FFT_window, 1, 1024);
+    const int L = frame_geometry::DataWindow(o.FFT_window);
     const int advance = static_cast<int>(o.advance_window);
     if (!calc.BeginRun(static_cast<float>(master.SampleRate()), plan.alloc_samples, slaves,
                        plan.capacity))
@@ -48,49 +154,36 @@ int run(CKX_FeatureCalc& calc, CWavIterator* const* readers, int slaves, const R
                         static_cast<int>(std::min<int64_t>(plan.pitch_samples, 2000000000)),
                         plan.pitch_frames);
 
-    const bool low = o.freq_range_low;
-    std::vector<float> twice(low ? static_cast<size_t>(2 * L) : 0);
-    int64_t position = plan.start;
-    auto readWindow = [&] {
-        float* in = calc.WindowInput();
-        if (low) {
-            std::fill(twice.begin(), twice.end(), 0.0f);
-            master.ReadSamples(position, twice.data(), 2 * L);
-            for (int i = 0; i < L; ++i)
-                in[i] = twice[static_cast<size_t>(2 * i)];
-        } else {
-            master.ReadSamples(position, in, L);
-        }
-    };
-    readWindow();
-    const int back = (low ? 2 * L : L) - advance;
+    WindowCursor windows(master, plan.start, L, advance, o.freq_range_low);
+    // The windows can be read again at the end of the run, by a cursor of their own.
+    WindowCursor again(master, plan.start, L, advance, o.freq_range_low);
+    calc.SetFrameSource([&again](int f, float* in) { return again.ReadFrame(f, in); });
+    struct ClearSource {
+        CKX_FeatureCalc& calc;
+        ~ClearSource() { calc.SetFrameSource(nullptr); }
+    } clearSource{calc};
+
+    windows.Read(calc.WindowInput());
     const double limit =
         static_cast<double>(master.SampleCount()) - (L + static_cast<double>(o.advance_window));
     double d = static_cast<double>(plan.start);
-    int extra = 0;
     const int pause_ms = o.slow_execution_ms;
-    while ((plan.whole ? d < limit : d <= static_cast<double>(plan.end_sample)) && position != -1
-           && calc.HasRoomForFrame()) {
+    while ((plan.whole ? d < limit : d <= static_cast<double>(plan.end_sample))
+           && windows.Position() != -1 && calc.HasRoomForFrame()) {
         if (pause_ms != 0 && calc.frame % 100 == 0 && CKX_FeatureCalc::pause)
             CKX_FeatureCalc::pause(pause_ms);
         d += advance;
         if (!calc.CalcFrame() || !calc.MeasureSlaveChannels(readers + 1))
             return 0;
-        calc.ClearWindowInput();
-        position -= back;
-        // An advance of 44 samples moves one sample further every tenth frame: 44.1 on average.
-        if (advance == frame_clock::kCorrectedAdvance) {
-            if (extra == frame_clock::kCorrectionPeriod - 1) {
-                position += 1;
-                calc.AdvanceSlaves(1);
-                extra = 0;
-            } else {
-                ++extra;
-            }
-        }
-        readWindow();
+        // Only the window's samples were written (a slave measure writes no further).
+        calc.ClearWindowInput(L);
+        windows.Next();
+        if (windows.MovedExtra())
+            calc.AdvanceSlaves(1);
+        windows.Read(calc.WindowInput());
     }
     const bool accepted = calc.FinishRun();
+    calc.ClearWindowInput();
     calc.BuildImages();
     closeReaders(readers, slaves);
     return accepted ? 1 : 0;
@@ -103,7 +196,7 @@ int CKX_FeatureCalc::Calc(CWavIterator* const* readers, int slaves)
     if (!readers || !readers[0] || !option)
         return 0;
     slaves = std::clamp(slaves, 0, 5);
-    const int L = std::clamp(option->FFT_window, 1, 1024);
+    const int L = frame_geometry::DataWindow(option->FFT_window);
     const int advance = static_cast<int>(option->advance_window);
     const int samples = static_cast<int>(std::min<int64_t>(readers[0]->SampleCount(), 2000000000));
     RunPlan plan;
@@ -121,7 +214,7 @@ int CKX_FeatureCalc::CalcRange(CWavIterator* const* readers, int slaves, int fir
     if (!readers || !readers[0] || !option)
         return 0;
     slaves = std::clamp(slaves, 0, 5);
-    const int L = std::clamp(option->FFT_window, 1, 1024);
+    const int L = frame_geometry::DataWindow(option->FFT_window);
     const int advance = static_cast<int>(option->advance_window);
     if (advance < 1 || first_frame < 0)
         return 0;
@@ -134,10 +227,11 @@ int CKX_FeatureCalc::CalcRange(CWavIterator* const* readers, int slaves, int fir
     // start at or before the end sample; at most kPageFrames - 1 of them.
     int64_t count =
         plan.end_sample >= plan.start ? (plan.end_sample - plan.start) / advance + 1 : 0;
-    count = std::min<int64_t>(count, kPageFrames - 1);
+    count = std::min<int64_t>(count, frame_geometry::kPageFrames - 1);
     plan.alloc_samples = static_cast<int>(count * advance);
     plan.capacity = static_cast<int>(count) + 1;
-    plan.pitch_samples = static_cast<int64_t>(L + kPageFrames * static_cast<double>(option->advance_window));
-    plan.pitch_frames = kPageFrames;
+    plan.pitch_samples = static_cast<int64_t>(
+        L + frame_geometry::kPageFrames * static_cast<double>(option->advance_window));
+    plan.pitch_frames = frame_geometry::kPageFrames;
     return run(*this, readers, slaves, plan);
 }

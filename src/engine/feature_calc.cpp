@@ -3,21 +3,29 @@
 #include "engine/feature_calc.h"
 
 #include "engine/frame_clock.h"
+#include "engine/frame_geometry.h"
 #include "engine/option.h"
 #include "engine/tapers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
+using frame_geometry::kRowBins;
+
 // Empties a per-run container. Its memory stays with the engine for the next run, so that a
-// window analysing file after file does not map fresh pages for every file.
+// window analysing file after file does not map fresh pages for every file; with giveBack the
+// memory goes back too.
 template <typename T>
-void release(std::vector<T>& v)
+void release(std::vector<T>& v, bool giveBack = false)
 {
-    v.clear();
+    if (giveBack)
+        std::vector<T>().swap(v);
+    else
+        v.clear();
 }
 
 } // namespace
@@ -25,12 +33,12 @@ void release(std::vector<T>& v)
 CKX_FeatureCalc::CKX_FeatureCalc()
 {
     syllables.reserve(100);
-    plan_a.Create(1024);
-    plan_b.Create(1024);
-    plan_cepstrum.Create(512);
+    plan_a.Create(frame_geometry::kTransformPoints);
+    plan_b.Create(frame_geometry::kTransformPoints);
+    plan_cepstrum.Create(frame_geometry::kCepstrumPoints);
     plan_rhythm.Create(32768);
     if (option)
-        slave_samples.assign(static_cast<size_t>(std::max(option->FFT_window, 1)), 0.0f);
+        slave_samples.assign(static_cast<size_t>(frame_geometry::DataWindow(option->FFT_window)), 0.0f);
 }
 
 CKX_FeatureCalc::~CKX_FeatureCalc() = default;
@@ -52,6 +60,18 @@ int CKX_FeatureCalc::MaxFrames(int samples, int window, float advance)
 
 void CKX_FeatureCalc::FreeFrameData()
 {
+    ReleaseFrameData(false);
+}
+
+void CKX_FeatureCalc::ReleaseMemory()
+{
+    ReleaseFrameData(true);
+    release(yin_track, true);
+    release(yin_samples, true);
+}
+
+void CKX_FeatureCalc::ReleaseFrameData(bool giveBack)
+{
     ClearWindowInput();
     ClearRhythmInput();
     deriv_image.Clear();
@@ -62,14 +82,19 @@ void CKX_FeatureCalc::FreeFrameData()
         image->bout_flags = nullptr;
     }
 
-    release(deriv_rows);
-    release(sonogram_rows);
+    release(deriv_rows, giveBack);
+    release(sonogram_rows, giveBack);
+    release(sonogram_pending, giveBack);
     row_count = 0;
     rows_allocated = false;
 
-    release(contour_map);
-    release(contour_candidates);
-    release(candidate_count);
+    release(contour_map, giveBack);
+    release(contour_candidates, giveBack);
+    release(candidate_count, giveBack);
+    release(point_bits, giveBack);
+    release(sure_floor, giveBack);
+    release(max_deriv_rises, giveBack);
+    frame_source = nullptr;
     std::memset(recent_rows, 0, sizeof recent_rows);
     contour_row_count = 0;
     contour_maps_allocated = false;
@@ -78,14 +103,14 @@ void CKX_FeatureCalc::FreeFrameData()
                                   &amplitude, &mean_frequency_amp, &pitch_norm, &FM_norm,
                                   &entropy_norm, &goodness_norm, &am_norm, &principal_frequency,
                                   &smoothed_feature, &continuity_t, &continuity_f, &slope, &DAS})
-        release(*v);
-    release(adaptive_threshold);
-    release(feature_minus_threshold);
-    release(sound_frames);
-    release(bout_frames);
+        release(*v, giveBack);
+    release(adaptive_threshold, giveBack);
+    release(feature_minus_threshold, giveBack);
+    release(sound_frames, giveBack);
+    release(bout_frames, giveBack);
     frame_arrays_allocated = false;
 
-    release(slave_frames);
+    release(slave_frames, giveBack);
     slave_frames_allocated = false;
     frames_allocated = 0;
 }
@@ -94,6 +119,15 @@ void CKX_FeatureCalc::ClearWindowInput()
 {
     if (plan_a.Input())
         std::memset(plan_a.Input(), 0, sizeof(float) * static_cast<size_t>(plan_a.Size()));
+    if (plan_b.Input())
+        std::memset(plan_b.Input(), 0, sizeof(float) * static_cast<size_t>(plan_b.Size()));
+}
+
+void CKX_FeatureCalc::ClearWindowInput(int samples)
+{
+    if (plan_a.Input())
+        std::memset(plan_a.Input(), 0,
+                    sizeof(float) * static_cast<size_t>(std::clamp(samples, 0, plan_a.Size())));
 }
 
 void CKX_FeatureCalc::ClearRhythmInput()
@@ -128,18 +162,27 @@ void CKX_FeatureCalc::AllocFrameArrays(int n)
 
 float* CKX_FeatureCalc::DerivRow(int f)
 {
-    return f >= 0 && f < row_count ? deriv_rows.data() + static_cast<size_t>(f) * 256 : nullptr;
+    return f >= 0 && f < row_count ? deriv_rows.data() + static_cast<size_t>(f) * kRowBins : nullptr;
 }
 
 float* CKX_FeatureCalc::SonogramRow(int f)
 {
-    return f >= 0 && f < row_count ? sonogram_rows.data() + static_cast<size_t>(f) * 256
-                                   : nullptr;
+    if (f < 0 || f >= row_count)
+        return nullptr;
+    float* row = sonogram_rows.data() + static_cast<size_t>(f) * kRowBins;
+    // A row is kept as power + 1 until it is first read: ln x 3000 + 1 of its bins then.
+    if (uint16_t& pending = sonogram_pending[static_cast<size_t>(f)]) {
+        const int bins = pending - 1;
+        for (int k = 0; k < bins; ++k)
+            row[k] = std::log(row[k]) * 3000.0f + 1.0f;
+        pending = 0;
+    }
+    return row;
 }
 
 uint8_t* CKX_FeatureCalc::ContourMapRow(int f)
 {
-    return f >= 0 && f < contour_row_count ? contour_map.data() + static_cast<size_t>(f) * 256
+    return f >= 0 && f < contour_row_count ? contour_map.data() + static_cast<size_t>(f) * kRowBins
                                            : nullptr;
 }
 
@@ -167,7 +210,7 @@ bool CKX_FeatureCalc::BeginRun(float sample_rate, int samples, int slaves, int c
     slave_count = std::clamp(slaves, 0, 5);
     option->file_syllable_count = 0;
 
-    const int L = std::clamp(option->FFT_window, 1, 1024);
+    const int L = frame_geometry::DataWindow(option->FFT_window);
     TakeTapers(L);
 
     syllable_number = 0;
@@ -177,6 +220,7 @@ bool CKX_FeatureCalc::BeginRun(float sample_rate, int samples, int slaves, int c
     silence_run = 1000;
     gap_count = 1000;
     best_contour_label = 0;
+    contour_frames_again = 0;
     max_bout_dur = 0;
     bout_run = 0;
     longest_bout_end = 0;
@@ -196,7 +240,7 @@ bool CKX_FeatureCalc::BeginRun(float sample_rate, int samples, int slaves, int c
     release(yin_samples);
 
     option->sampling_rate = sample_rate;
-    option->bin_width = sample_rate * 0.5f / 512.0f;
+    option->bin_width = sample_rate * 0.5f / static_cast<float>(frame_geometry::kSpectrumBins);
 
     frame = 0;
     run_advance = static_cast<int>(option->advance_window);
@@ -219,12 +263,17 @@ bool CKX_FeatureCalc::BeginRun(float sample_rate, int samples, int slaves, int c
     }
     ClearSyllableStats();
     row_count = std::min(frames_allocated + 2, ImageRows());
-    deriv_rows.assign(static_cast<size_t>(row_count) * 256, 0.0f);
-    sonogram_rows.assign(static_cast<size_t>(row_count) * 256, 0.0f);
+    deriv_rows.assign(static_cast<size_t>(row_count) * kRowBins, 0.0f);
+    sonogram_rows.assign(static_cast<size_t>(row_count) * kRowBins, 0.0f);
+    sonogram_pending.assign(static_cast<size_t>(row_count), 0);
     rows_allocated = true;
-    // Room for the contour candidates of a song; only what is used is ever touched.
-    contour_candidates.reserve(static_cast<size_t>(frames_allocated) * 32);
+    // The contour candidates: a count, a bit set and the bits' least bound per frame, and
+    // room for the candidates of a song; only what is used is ever touched.
+    contour_candidates.reserve(std::min(static_cast<size_t>(frames_allocated) * 16, kListedBudget));
+    max_deriv_rises.reserve(256);
     candidate_count.assign(static_cast<size_t>(frames_allocated), 0);
+    point_bits.assign(static_cast<size_t>(frames_allocated) * kPointWords, 0u);
+    sure_floor.assign(static_cast<size_t>(frames_allocated), std::numeric_limits<float>::infinity());
     return true;
 }
 
@@ -256,7 +305,7 @@ bool CKX_FeatureCalc::FinishRun()
         scale = 1;
     for (int f = 1; f < frame && f < row_count; ++f) {
         float* row = DerivRow(f);
-        for (int k = 1; k < 256; ++k)
+        for (int k = 1; k < kRowBins; ++k)
             row[k] = static_cast<float>(row[k] / scale);
     }
 

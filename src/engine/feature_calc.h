@@ -11,10 +11,13 @@
 //   MeasureSlaveChannels(), ClearWindowInput() -> FinishRun (whole-file passes, acceptance).
 // Per-frame arrays are indexed by frame number 1 .. frames; index 0 holds no frame and stays 0.
 // Everything that depends on the file's length is allocated by BeginRun; the frame
-// computation allocates nothing.
+// computation allocates nothing, but for the contour candidates of a sound that holds more of
+// them than a song. What a run holds per frame does not grow with what the sound holds when the
+// run's windows can be read again (SetFrameSource; the whole-file and page runs do).
 #include "engine/feature_image.h"
 #include "engine/features.h"
 #include "engine/sound_output.h"
+#include "engine/frame_geometry.h"
 #include "engine/yin.h"
 #include "platform/fft.h"
 
@@ -49,6 +52,15 @@ public:
     // The input of the first transform: the driver writes the frame's window here (FFT_window
     // values; the rest stays 0).
     float* WindowInput() { return plan_a.Input(); }
+    // How the run's windows can be read again: source(f, window) writes the window of frame f
+    // as it was written to WindowInput() (the rest of the window stays 0) and answers whether
+    // it could. Set after BeginRun and before the first frame (BeginRun clears it): the
+    // contour candidates then keep a bounded amount per frame and the frames that need it are
+    // computed again at the end of the run. Cleared by passing nullptr.
+    void SetFrameSource(std::function<bool(int frame, float* window)> source)
+    {
+        frame_source = std::move(source);
+    }
     // Whether one more frame fits the arrays of this run.
     bool HasRoomForFrame() const { return frame + 1 < frames_allocated; }
     // Computes the next frame (frame + 1) from the window in WindowInput() and stores it.
@@ -70,7 +82,7 @@ public:
 
     // ================================================================= file runs and output
     // The most frames a page run computes: frames 1 .. kPageFrames - 1.
-    static constexpr int kPageFrames = 1000;
+    static constexpr int kPageFrames = frame_geometry::kPageFrames;
     // Analyses the whole file of readers[0] with the slave channels readers[1 .. slaves]
     // (0 to 5): frame loop, whole-file passes, segmentation and, with draw_images, the three
     // images. Answers 1 when the file is accepted (sound detected, or accept_all_files), 0 when
@@ -129,7 +141,13 @@ public:
     // Empties what a run made: image columns, rows, contour maps, per-frame arrays, slave
     // records. Their memory stays with the engine for its next run.
     void FreeFrameData();
+    // The same, and their memory goes back (the engine's window has closed).
+    void ReleaseMemory();
+    // Empties the inputs of the two transforms.
     void ClearWindowInput();
+    // Empties the first `samples` values of WindowInput(), where a window of that many samples
+    // was written (the rest of the input is 0 already).
+    void ClearWindowInput(int samples);
     void ClearRhythmInput();
     void ClearSyllableStats();
 
@@ -147,10 +165,15 @@ public:
     // The rows of the derivative and sonogram images and of the contour map are kept for the
     // frames the derivative image can show, 0 .. ImageRows() - 1 (nothing else reads them).
     int ImageRows() const { return deriv_image.max_slices + 2; }
-    // Rows of 256 values of frame f (nullptr for frames without a kept row).
+    // Rows of kRowBins values of frame f (nullptr for frames without a kept row).
     float* DerivRow(int f);
     float* SonogramRow(int f);
     uint8_t* ContourMapRow(int f);
+    // Words of a frame's bit set of contour candidates (one bit per bin).
+    static constexpr int kPointWords = 8;
+    // Contour candidates a run lists with their bounds before it keeps them as bits, when its
+    // windows can be read again (8 MB).
+    static constexpr size_t kListedBudget = size_t{1} << 20;
     int RowCount() const { return row_count; }
     int ContourRowCount() const { return contour_row_count; }
     // The derivative row of frame f is complete in deriv_row: keep it, take it into max_deriv,
@@ -167,7 +190,14 @@ public:
     // computed, at the run's final derivative scale), their contour labels, and the continuity
     // features of frames 0 .. a - 1 from the contours in bins below b.
     void CalcContinuity(int a, int b);
+    // The duration of acoustic states: for every frame i from 10 to frames - 11, the frames
+    // from the first run of M (missmatchesTb) consecutive frames farther than
+    // state_transition_Num from frame i before it, to the first such run after it, or to the
+    // file's ends. Neither side is looked at further than kLongestState frames.
     void CalcDAS();
+    // The longest stretch DAS counts on one side of a frame: 32767 frames, the largest count
+    // its 16-bit columns and record fields hold.
+    static constexpr int kLongestState = 32767;
 
     // ================================================================= segmentation
     bool IsSoundFrame(int N);
@@ -255,10 +285,10 @@ public:
     int failure_series_start = 0, failure_check_time = 0;
     double syllable_frames = 0;
     int frame = 0;
-    float freq_deriv[512] = {};
-    float time_deriv[512] = {};
-    float deriv_row[512] = {};
-    double power[512] = {};
+    float freq_deriv[frame_geometry::kSpectrumBins] = {};
+    float time_deriv[frame_geometry::kSpectrumBins] = {};
+    float deriv_row[frame_geometry::kSpectrumBins] = {};
+    double power[frame_geometry::kSpectrumBins] = {};
     float rhythm_spectrum[5100] = {};
     float max_freq_deriv2 = 0, max_time_deriv2 = 0, log_power_sum = 0, band_power_sum = 0,
           peak_bin_power = 0;
@@ -281,15 +311,21 @@ public:
     double max_deriv = 0;
     bool frame_arrays_allocated = false;
     QString load_statement;
-    std::vector<uint8_t> contour_map;     // rows of 256 per frame: 1 at a contour point
-    std::vector<float> deriv_rows;        // rows of 256 per frame: the derivative image
-    std::vector<float> sonogram_rows;     // rows of 256 per frame: ln power x 3000 + 1
+    std::vector<uint8_t> contour_map;     // rows of kRowBins per frame: 1 at a contour point
+    std::vector<float> deriv_rows;        // rows of kRowBins per frame: the derivative image
+    // Rows of kRowBins per frame: ln power x 3000 + 1, read through SonogramRow (a row holds
+    // power + 1 in its first sonogram_pending[f] - 1 bins until it is first read).
+    std::vector<float> sonogram_rows;
+    std::vector<uint16_t> sonogram_pending;
     bool slave_frames_allocated = false, rows_allocated = false, contour_maps_allocated = false;
 
     // Segmentation state of the run: silent frames since the last sound frame.
     int gap_count = 1000;
     // The best contour label of the last frame that had contour points.
     int best_contour_label = 0;
+    // Frames of the last run whose contour candidates were looked for again at its end, from
+    // their windows read again (see SetFrameSource).
+    int contour_frames_again = 0;
 
 private:
     // One sound file of the end-of-file step and where it goes.
@@ -310,6 +346,7 @@ private:
     void ReturnSoundFiles(const std::vector<PlannedMove>& moves);
     // The raw-feature writer; the file row names stored_file, the real path of the sound file.
     bool WriteRawFeatures(bool may_delete_rejected, const QString& stored_file);
+    void ReleaseFrameData(bool giveBack);
     void AllocFrameArrays(int n);
     void AddFrameToStats();
     // Value of feature `index` (segmentation numbering) at frame N, 0 where it has none.
@@ -318,10 +355,80 @@ private:
     float CurrentFeature(int index) const;
     // The sound test of frame N, on the per-frame arrays or on the current-frame values.
     bool SoundTest(int N, bool from_current);
+    uint32_t* PointBits(int l) { return point_bits.data() + static_cast<size_t>(l) * kPointWords; }
     // The two tapers for a window of L samples.
     void TakeTapers(int L);
-    // Contour candidates of frame l from the last four derivative rows.
+    // Contour candidates of frame l from the last four derivative rows, kept as bits or
+    // listed (feature_contours.cpp).
     void DetectContourPoints(int l);
+    // The contour candidates of frame l in the rows of frames l - 1 .. l + 2 (kRowBins values
+    // each), when the largest derivative value so far gives the scale sNow: sink(bin, bound,
+    // upper) for each, in the order of the bins.
+    template <typename Sink>
+    void FindCandidates(const float* const rows[4], int l, double sNow, Sink&& sink) const;
+    // The derivative row of frame f computed again from its window (frame source); false when
+    // the window could not be read or a transform failed.
+    bool RecomputeDerivativeRow(int f, float* row);
+    // The scale (percent of the largest derivative value) when frame l was looked at.
+    double ScaleWhenDetected(int l) const;
+    // The points of frames 0 .. a - 4 at the final scale, as the frames' bits and in the
+    // contour map; answers the last frame that can hold points.
+    int FindContourPoints(int a, double scale);
+    // The contour being tracked from frame to frame and the best contour of the last frame.
+    struct ContinuityTrack {
+        int tracked;
+        int best;
+        int shared;
+    };
+    // A contour's duration (frames) and span (bins) over its points taken.
+    struct ContourLength {
+        int duration = 0;
+        int span = 0;
+    };
+    // The continuity features of frame w from its contour labels (labels[bins[i]] for the
+    // count bins that have one, below the pass's top bin), the contours' lengths by label
+    // (none beyond lengthCount), labels from capLabel on counted as capLabel, and the score
+    // a point loses by its bin.
+    void FrameContinuity(int w, const int32_t* labels, const int32_t* bins, int count,
+                         const ContourLength* lengths, int lengthCount, int capLabel,
+                         const int* binScore, ContinuityTrack& track);
+
+    // ---- the steps of CalcFrame
+    // The sums over the band's bins (min_freq_bin <= k < max_freq_bin, with power) of a frame.
+    struct BandSums {
+        double P = 0, low = 0, tdSum = 0, S1 = 0, S2 = 0;
+        double peakBinPower = 0, maxTd2 = 0, maxFd2 = 0, logSum = 0;
+        int peakBin = 0;
+        // The mean frequency in bins: the derivative-weighted mean bin.
+        double MeanBin() const { return S2 < 1 ? S1 : S1 / S2; }
+    };
+    // The window in plan_a's input, resampled for the high frequency range, goes to plan_b's
+    // input too; both are tapered and transformed. False when a transform failed.
+    bool TransformWindow();
+    // Bins analysed per frame (spectrum_range within a spectrum).
+    int AnalysedBins() const;
+    // Power, time and frequency derivative of the bins below `range` of the two spectra;
+    // zeros above.
+    void SpectralDerivatives(int range, double* pw, float* td, float* fd) const;
+    // The band's first and last + 1 bins within the analysed range.
+    void BandLimits(int range, int& from, int& to) const;
+    // The largest squared time and frequency derivatives of the band's bins with power.
+    void BandMaxima(int range, const double* pw, const float* td, const float* fd,
+                    double& maxTd2, double& maxFd2) const;
+    BandSums SumBand(int range) const;
+    // The sonogram row (kRowBins values) of the first spectrum as power + 1.
+    void SonogramPowerRow(float* sonogram, int range) const;
+    // The frame's FM (radians) from the band's largest squared derivatives.
+    static double FrameFM(double maxTd2, double maxFd2);
+    // The derivative row (kSpectrumBins values, bins 7 .. 254 set) in the direction of fm.
+    static void DerivativeRowOf(double fm, const float* td, const float* fd, float* row);
+    // The cepstrum's input: the derivative row over the power, in the band.
+    void CepstrumInput(float* cep) const;
+    // Runs the cepstrum and finds its peak among the pitch bins; false when it failed.
+    bool CepstralPeak(double& good, int& q);
+    // Amplitude, AM, mean-frequency amplitude, entropy, FM, mean frequency and the peak bin of
+    // frame f into frame_record and the engine's members.
+    void PackBandFeatures(const BandSums& s, int f);
 
     // A place where the derivative changes sign as a contour point does, with the final
     // scales at which it passes the thresholds: below `bound` (upper) or above it.
@@ -330,9 +437,15 @@ private:
         int16_t bin;
         int16_t upper;
     };
-    std::vector<ContourCandidate> contour_candidates; // frame after frame
-    std::vector<uint8_t> candidate_count;             // candidates of each frame
-    float recent_rows[4][256] = {}; // the last four derivative rows, unscaled, by frame % 4
+    std::vector<ContourCandidate> contour_candidates; // listed candidates, frame after frame
+    std::vector<uint8_t> candidate_count;             // listed candidates of each frame
+    std::vector<uint32_t> point_bits;   // kPointWords per frame: kept candidates, then points
+    std::vector<float> sure_floor;      // per frame: the least bound of its bits
+    // The frames whose rows raised the largest derivative value, with the new value.
+    std::vector<std::pair<int, float>> max_deriv_rises;
+    std::function<bool(int, float*)> frame_source;
+    // The last four derivative rows, unscaled, by frame % 4.
+    float recent_rows[4][frame_geometry::kRowBins] = {};
 
     FrameFeatures frame_record;  // the packed record of the frame computation
     int row_count = 0;           // rows of deriv_rows / sonogram_rows

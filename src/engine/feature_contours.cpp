@@ -9,9 +9,19 @@
 // are computed, on the last four rows as they come: each candidate keeps the range of final
 // scales for which it passes the thresholds, and the continuity pass keeps those whose range
 // holds the final scale. A candidate that no larger scale can make a point is dropped at once.
+//
+// What a run keeps of its candidates does not grow with what the sound holds. They are listed
+// with their bounds while the list is short (kListedBudget). Beyond that, when the run's
+// windows can be read again (SetFrameSource), a candidate that passes unless the final scale
+// grows to more than kSureFactor times the present one is kept as one bit of the frame's bit
+// set, with the least such bound of the frame, and the others are listed, at most
+// kListedPerFrame of them: a frame whose bits the final scale does not settle, or whose list
+// overflowed, has its rows computed again at the end and its candidates looked for anew.
+// Without a frame source every candidate is listed.
 #include "engine/feature_calc.h"
 
 #include "engine/feature_util.h"
+#include "engine/frame_geometry.h"
 #include "engine/option.h"
 
 #include <algorithm>
@@ -20,10 +30,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 
+using frame_geometry::kRowBins;
+using frame_geometry::kSpectrumBins;
+
+// Four floats worked on at once (the compiler's vector extension).
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int Int4 __attribute__((vector_size(16)));
+
 constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// A candidate is kept as a bit when its bound is above this many times the present scale.
+constexpr double kSureFactor = 64;
+// The most candidates a frame lists with their bounds when its windows can be read again.
+constexpr int kListedPerFrame = 16;
+// candidate_count of a frame whose candidates are looked for again at the end.
+constexpr uint8_t kLookAgain = 255;
 
 // The final scales s (> 0) for which a condition holds: lo < s < hi.
 struct ScaleRange {
@@ -63,7 +88,63 @@ inline float negativeOr0(float x, float v)
 
 inline float cell(const float* row, int k)
 {
-    return k >= 0 && k < 256 ? row[k] : 0.0f;
+    return k >= 0 && k < kRowBins ? row[k] : 0.0f;
+}
+
+// For bins k0 .. kEnd - 1 (2 <= k0, kEnd <= 240) of the rows of frames l - 1 .. l + 2: the
+// largest min(m, -n) over the confirmed sign changes from the bin's value m > 0 to a neighbour
+// n < 0, times max(1, bins from the centre c); 0 where there is none. Written without
+// branches, so that the bins are worked on several at a time; made once for the processor's
+// wider vectors and once for any.
+__attribute__((target_clones("avx2", "default")))
+void WeightedBins(const float* const rows[4], int k0, int kEnd, float c, float* weighted)
+{
+    const float* Dm1 = rows[0];
+    const float* D0 = rows[1];
+    const float* Dp1 = rows[2];
+    const float* Dp2 = rows[3];
+    for (int k = k0; k < kEnd; ++k) {
+        const float m = D0[k];
+        float b = negativeOr0(Dm1[k] * Dp2[k], -Dp1[k]);
+        b = std::max(b, negativeOr0(D0[k - 1] * D0[k + 2], -D0[k + 1]));
+        b = std::max(b, negativeOr0(Dm1[k - 1] * Dp2[k + 2], -Dp1[k + 1]));
+        b = std::max(b, negativeOr0(Dm1[k + 1] * Dp2[k - 2], -Dp1[k - 1]));
+        const float g = std::max(std::fabs(static_cast<float>(k) - c), 1.0f);
+        weighted[k] = negativeOr0(-m, std::min(m, b) * g);
+    }
+}
+
+// Bit j set where x[j] > limit, for j = 0 .. 31.
+inline uint32_t BitsAbove(const float* x, float limit)
+{
+    const Float4 l = {limit, limit, limit, limit};
+    uint32_t bits = 0;
+    for (int j = 0; j < 32; j += 4) {
+        Float4 v;
+        std::memcpy(&v, x + j, sizeof v);
+        const Int4 above = (v > l) & Int4{1, 2, 4, 8};
+        bits |= static_cast<uint32_t>(above[0] | above[1] | above[2] | above[3]) << j;
+    }
+    return bits;
+}
+
+// Whether a candidate with this bound is a point at the final scale.
+inline bool Passes(double scale, float bound, bool upper)
+{
+    return upper ? scale < bound : scale > bound;
+}
+
+inline void SetBit(uint32_t* bits, int k)
+{
+    bits[k >> 5] |= 1u << (k & 31);
+}
+
+inline bool AnyBit(const uint32_t* bits)
+{
+    for (int w = 0; w < CKX_FeatureCalc::kPointWords; ++w)
+        if (bits[w])
+            return true;
+    return false;
 }
 
 struct ContourExtent {
@@ -73,40 +154,132 @@ struct ContourExtent {
     int span() const { return seen ? high - low : 0; }
 };
 
-} // namespace
-
-void CKX_FeatureCalc::AddDerivativeRow(int f)
+// The first bit at or after bin t of a frame's bit set, or kRowBins.
+inline int NextBit(const uint32_t* bits, int t)
 {
-    std::memcpy(recent_rows[f & 3], deriv_row, sizeof(float) * 256);
-    if (float* row = DerivRow(f))
-        std::memcpy(row, deriv_row, sizeof(float) * 256);
-    for (int k = 0; k < 256; ++k)
-        if (deriv_row[k] > max_deriv)
-            max_deriv = deriv_row[k];
-    if (option->continuity_on && f - 2 >= 3)
-        DetectContourPoints(f - 2);
+    for (int w = t >> 5; w < CKX_FeatureCalc::kPointWords; ++w) {
+        const uint32_t x = w == (t >> 5) ? bits[w] & (~0u << (t & 31)) : bits[w];
+        if (x)
+            return w * 32 + __builtin_ctz(x);
+    }
+    return kRowBins;
 }
 
-void CKX_FeatureCalc::DetectContourPoints(int l)
+inline bool HasBit(const uint32_t* bits, int k)
 {
-    const float* Dm1 = recent_rows[(l - 1) & 3];
-    const float* D0 = recent_rows[l & 3];
-    const float* Dp1 = recent_rows[(l + 1) & 3];
-    const float* Dp2 = recent_rows[(l + 2) & 3];
+    return k >= 0 && k < kRowBins && ((bits[k >> 5] >> (k & 31)) & 1u) != 0;
+}
+
+// Labels the contour points frame by frame: a point continues the contour of a neighbour in
+// the previous frame; a run of adjacent points continues one contour or starts a new one
+// together. The label rows start as copies of the points (1 in every point's bin), and only
+// bins 4 .. b - 5 (and the rest of a run that starts there) are labelled.
+class ContourLabeller {
+public:
+    explicit ContourLabeller(int b) : b_(b) {}
+
+    // The labels of frame o (a frame with points, after the frames before it) from its point
+    // bits; labelled(bin, label) for every point labelled, in the order of the bins.
+    template <typename Labelled>
+    void Frame(int o, const uint32_t* bits, Labelled&& labelled)
+    {
+        // The row of the older of the two frames kept is emptied and takes this frame.
+        const int c = held_[0] < held_[1] ? 0 : 1;
+        int32_t* cur = rows_[c];
+        if (heldBits_[c])
+            for (int w = 0; w < CKX_FeatureCalc::kPointWords; ++w)
+                for (uint32_t x = heldBits_[c][w]; x; x &= x - 1)
+                    cur[w * 32 + __builtin_ctz(x)] = 0;
+        for (int w = 0; w < CKX_FeatureCalc::kPointWords; ++w)
+            for (uint32_t x = bits[w]; x; x &= x - 1)
+                cur[w * 32 + __builtin_ctz(x)] = 1;
+        // The previous frame's labels, when it had points; none otherwise. (Every bin looked at
+        // below lies in 3 .. 255.)
+        const int32_t* prev = held_[1 - c] == o - 1 ? rows_[1 - c] : none_;
+        auto before = [prev](int k) { return prev[k]; };
+        for (int t = NextBit(bits, 4); t <= b_ - 5; t = NextBit(bits, t)) {
+            int label = before(t) ? before(t) : before(t + 1) ? before(t + 1) : before(t - 1);
+            if (label) {
+                cur[t] = label;
+                labelled(t, label);
+                ++t;
+                continue;
+            }
+            if (HasBit(bits, t + 1)) {
+                int run = 0;
+                while (HasBit(bits, t + run))
+                    ++run;
+                for (int j = t - 1; j <= t + run + 1 && j < kRowBins; ++j)
+                    if (before(j)) {
+                        label = before(j);
+                        break;
+                    }
+                if (!label)
+                    label = ++lastLabel_;
+                for (int j = 0; j < run; ++j) {
+                    cur[t + j] = label;
+                    labelled(t + j, label);
+                }
+                t += run;
+                continue;
+            }
+            label = ++lastLabel_;
+            cur[t] = label;
+            labelled(t, label);
+            ++t;
+        }
+        held_[c] = o;
+        heldBits_[c] = bits;
+        last_ = c;
+    }
+
+    // The labels of the last frame (0 where it has no point).
+    const int32_t* Labels() const { return rows_[last_]; }
+    // The least label in the last frame, whose point bits are `bits`: every contour with a
+    // smaller label has ended. (A point left unlabelled holds 1.)
+    int LeastLabel(const uint32_t* bits) const
+    {
+        int least = std::numeric_limits<int>::max();
+        for (int w = 0; w < CKX_FeatureCalc::kPointWords; ++w)
+            for (uint32_t x = bits[w]; x; x &= x - 1)
+                least = std::min(least, rows_[last_][w * 32 + __builtin_ctz(x)]);
+        return least;
+    }
+    int LastLabel() const { return lastLabel_; }
+
+private:
+    int b_;
+    int32_t rows_[2][kRowBins] = {};
+    int32_t none_[kRowBins] = {};
+    int held_[2] = {-2, -2};
+    const uint32_t* heldBits_[2] = {nullptr, nullptr};
+    int last_ = 0;
+    int lastLabel_ = 0;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- candidates while the frames come
+
+template <typename Sink>
+void CKX_FeatureCalc::FindCandidates(const float* const rows[4], int l, double sNow, Sink&& sink) const
+{
+    const float* Dm1 = rows[0];
+    const float* D0 = rows[1];
+    const float* Dp1 = rows[2];
+    const float* Dp2 = rows[3];
     const double f = option->contour_thresh.position() * 0.01;
     const float bw = option->bin_width != 0 ? option->bin_width : 1.0f;
     const double ent = std::fabs(static_cast<double>(feature_util::valueAt(entropy, l))) * f;
     const double centre = feature_util::valueAt(mean_frequency, l) / bw;
-    const int kFrom = std::clamp(static_cast<int>(option->min_freq_bin), 0, 256);
+    const int kFrom = std::clamp(static_cast<int>(option->min_freq_bin), 0, kRowBins);
     const float kTo = std::min(option->max_freq_bin, 240.0f);
     const int kEnd = kTo > 0 ? std::min(static_cast<int>(std::ceil(kTo)), 240) : 0;
     // The final scale is at least the present one.
-    const double sNow = max_deriv * 0.01;
-    const size_t before = contour_candidates.size();
     auto keep = [&](int k, float bound, bool upper) {
         if (upper && sNow > 0 && bound <= sNow)
             return;
-        contour_candidates.push_back({bound, static_cast<int16_t>(k), static_cast<int16_t>(upper)});
+        sink(k, bound, upper);
     };
 
     // Any threshold, any bin: the scales at which m / s > h and, for one of the patterns,
@@ -144,212 +317,366 @@ void CKX_FeatureCalc::DetectContourPoints(int l)
     if (ent < 0) {
         for (int k = kFrom; k < kEnd; ++k)
             general(k);
-    } else {
-        for (int k = kFrom; k < std::min(2, kEnd); ++k)
-            general(k);
-        // The common case: a threshold of 0 or more, bins 2 and up. A point needs m > 0 and a
-        // neighbour n < 0 of a confirmed pattern; at scale s it passes when
-        // max over the patterns of min(m, -n) > h s.
-        // weighted[k] = that maximum x max(1, bins from the mean frequency), so that the point
-        // passes at scale s when weighted[k] / (|entropy| x threshold) > s.
-        float weighted[240];
-        const float c = static_cast<float>(centre);
-        const int k0 = std::max(kFrom, 2);
-        for (int k = k0; k < kEnd; ++k) {
-            // Written without branches, so that the bins are worked on several at a time.
-            const float m = D0[k];
-            float b = negativeOr0(Dm1[k] * Dp2[k], -Dp1[k]);
-            b = std::max(b, negativeOr0(D0[k - 1] * D0[k + 2], -D0[k + 1]));
-            b = std::max(b, negativeOr0(Dm1[k - 1] * Dp2[k + 2], -Dp1[k + 1]));
-            b = std::max(b, negativeOr0(Dm1[k + 1] * Dp2[k - 2], -Dp1[k - 1]));
-            const float g = std::max(std::fabs(static_cast<float>(k) - c), 1.0f);
-            weighted[k] = negativeOr0(-m, std::min(m, b) * g);
-        }
-        // Points that a scale of at least the present one can still pass.
-        const float e = static_cast<float>(ent);
-        const float limit = sNow > 0 ? static_cast<float>(sNow) * e : 0.0f;
-        for (int k = k0; k < kEnd; ++k)
-            if (weighted[k] > limit)
-                contour_candidates.push_back({e > 0 ? weighted[k] / e : kInf, static_cast<int16_t>(k), 1});
+        return;
     }
-    candidate_count[static_cast<size_t>(l)] =
-        static_cast<uint8_t>(contour_candidates.size() - before);
+    for (int k = kFrom; k < std::min(2, kEnd); ++k)
+        general(k);
+    // The common case: a threshold of 0 or more, bins 2 and up. A point needs m > 0 and a
+    // neighbour n < 0 of a confirmed pattern; at scale s it passes when
+    // max over the patterns of min(m, -n) > h s.
+    // weighted[k] = that maximum x max(1, bins from the mean frequency), so that the point
+    // passes at scale s when weighted[k] / (|entropy| x threshold) > s.
+    float weighted[kRowBins] = {}; // 0 outside k0 .. kEnd - 1: never above the limit (>= 0)
+    const int k0 = std::max(kFrom, 2);
+    WeightedBins(rows, k0, kEnd, static_cast<float>(centre), weighted);
+    // Points that a scale of at least the present one can still pass.
+    const float e = static_cast<float>(ent);
+    const float limit = sNow > 0 ? static_cast<float>(sNow) * e : 0.0f;
+    // The bins that pass, as bits first (without a branch per bin), then one after another.
+    for (int w = 0; w < kPointWords; ++w)
+        for (uint32_t x = BitsAbove(weighted + w * 32, limit); x; x &= x - 1) {
+            const int k = w * 32 + __builtin_ctz(x);
+            sink(k, e > 0 ? weighted[k] / e : kInf, true);
+        }
+}
+
+void CKX_FeatureCalc::AddDerivativeRow(int f)
+{
+    std::memcpy(recent_rows[f & 3], deriv_row, sizeof(float) * kRowBins);
+    if (float* row = DerivRow(f))
+        std::memcpy(row, deriv_row, sizeof(float) * kRowBins);
+    // The row's largest value, four bins at a time (a value that is not a number is passed
+    // over, as a comparison with it is false), then into the run's largest.
+    Float4 top = {-kInf, -kInf, -kInf, -kInf};
+    for (int k = 0; k < kRowBins; k += 4) {
+        Float4 x;
+        std::memcpy(&x, deriv_row + k, sizeof x);
+        top = x > top ? x : top;
+    }
+    float rowMax = top[0];
+    for (int j = 1; j < 4; ++j)
+        rowMax = top[j] > rowMax ? top[j] : rowMax;
+    if (rowMax > max_deriv) {
+        max_deriv = rowMax;
+        max_deriv_rises.push_back({f, rowMax});
+    }
+    if (option->continuity_on && f - 2 >= 3)
+        DetectContourPoints(f - 2);
+}
+
+void CKX_FeatureCalc::DetectContourPoints(int l)
+{
+    if (l < 0 || static_cast<size_t>(l) >= candidate_count.size())
+        return;
+    const float* rows[4] = {recent_rows[(l - 1) & 3], recent_rows[l & 3], recent_rows[(l + 1) & 3],
+                            recent_rows[(l + 2) & 3]};
+    const double sNow = max_deriv * 0.01;
+    const size_t before = contour_candidates.size();
+    uint32_t* bits = PointBits(l);
+    std::fill(bits, bits + kPointWords, 0u);
+    float& floor = sure_floor[static_cast<size_t>(l)];
+    floor = kInf;
+    // Every candidate is listed while the list is short, or when the windows cannot be read
+    // again.
+    const bool listAll = !frame_source || contour_candidates.size() < kListedBudget;
+    const double sure = listAll ? std::numeric_limits<double>::infinity() : kSureFactor * sNow;
+    const size_t most = listAll ? kPointWords * 32 : kListedPerFrame;
+    bool overflow = false;
+    FindCandidates(rows, l, sNow, [&](int k, float bound, bool upper) {
+        if (upper && bound > sure) {
+            SetBit(bits, k);
+            floor = std::min(floor, bound);
+        } else if (contour_candidates.size() - before < most) {
+            contour_candidates.push_back({bound, static_cast<int16_t>(k), static_cast<int16_t>(upper)});
+        } else {
+            overflow = true;
+        }
+    });
+    if (overflow) {
+        // The frame is looked at again at the end; nothing of it is kept now.
+        contour_candidates.resize(before);
+        std::fill(bits, bits + kPointWords, 0u);
+        floor = kInf;
+        candidate_count[static_cast<size_t>(l)] = kLookAgain;
+        return;
+    }
+    candidate_count[static_cast<size_t>(l)] = static_cast<uint8_t>(contour_candidates.size() - before);
+}
+
+// ---------------------------------------------------------------- the points at the final scale
+
+bool CKX_FeatureCalc::RecomputeDerivativeRow(int f, float* row)
+{
+    if (!frame_source || !plan_a.Valid() || !plan_b.Valid())
+        return false;
+    float* in = plan_a.Input();
+    std::memset(in, 0, sizeof(float) * static_cast<size_t>(plan_a.Size()));
+    if (!frame_source(f, in) || !TransformWindow())
+        return false;
+    double pw[kSpectrumBins];
+    float td[kSpectrumBins], fd[kSpectrumBins];
+    const int range = AnalysedBins();
+    SpectralDerivatives(range, pw, td, fd);
+    double maxTd2, maxFd2;
+    BandMaxima(range, pw, td, fd, maxTd2, maxFd2);
+    DerivativeRowOf(FrameFM(maxTd2, maxFd2), td, fd, row);
+    return true;
+}
+
+double CKX_FeatureCalc::ScaleWhenDetected(int l) const
+{
+    // Frame l was looked at when the row of frame l + 2 had been added.
+    auto after = std::upper_bound(max_deriv_rises.begin(), max_deriv_rises.end(), l + 2,
+                                  [](int f, const std::pair<int, float>& rise) { return f < rise.first; });
+    return after == max_deriv_rises.begin() ? 0.0 : static_cast<double>(std::prev(after)->second) * 0.01;
+}
+
+int CKX_FeatureCalc::FindContourPoints(int a, double scale)
+{
+    const int last = std::min(a - 4, static_cast<int>(candidate_count.size()) - 1);
+    std::vector<int> again; // frames whose candidates are looked for anew
+    size_t next = 0;
+    for (int l = 0; l <= last; ++l) {
+        const uint8_t count = candidate_count[static_cast<size_t>(l)];
+        uint32_t* bits = PointBits(l);
+        if (count == kLookAgain || (AnyBit(bits) && !(scale < sure_floor[static_cast<size_t>(l)]))) {
+            std::fill(bits, bits + kPointWords, 0u);
+            if (count != kLookAgain)
+                next += count;
+            again.push_back(l);
+            candidate_count[static_cast<size_t>(l)] = 0;
+            sure_floor[static_cast<size_t>(l)] = kInf;
+            continue;
+        }
+        // The bits pass, and from now on they are the frame's points; the listed candidates
+        // that pass join them.
+        sure_floor[static_cast<size_t>(l)] = kInf;
+        const size_t end = next + count;
+        for (; next < end && next < contour_candidates.size(); ++next) {
+            const ContourCandidate& c = contour_candidates[next];
+            if (Passes(scale, c.bound, c.upper != 0))
+                SetBit(bits, c.bin);
+        }
+    }
+    contour_frames_again = static_cast<int>(again.size());
+    if (!again.empty()) {
+        if (!frame_source)
+            throw std::runtime_error("The contour candidates of a frame cannot be looked for again.");
+        // The rows of frames l - 1 .. l + 2, computed again in frame order, four kept at a time.
+        float rows[4][kSpectrumBins];
+        int held[4] = {-1, -1, -1, -1};
+        for (int l : again) {
+            for (int f = l - 1; f <= l + 2; ++f)
+                if (held[f & 3] != f) {
+                    if (!RecomputeDerivativeRow(f, rows[f & 3]))
+                        throw std::runtime_error("The window of a frame could not be read again.");
+                    held[f & 3] = f;
+                }
+            const float* four[4] = {rows[(l - 1) & 3], rows[l & 3], rows[(l + 1) & 3], rows[(l + 2) & 3]};
+            uint32_t* bits = PointBits(l);
+            FindCandidates(four, l, ScaleWhenDetected(l), [&](int k, float bound, bool upper) {
+                if (Passes(scale, bound, upper))
+                    SetBit(bits, k);
+            });
+        }
+    }
+    // The contour map shows the points of the frames it keeps.
+    for (int l = 0; l <= last && l < contour_row_count; ++l) {
+        const uint32_t* bits = PointBits(l);
+        uint8_t* row = ContourMapRow(l);
+        for (int w = 0; w < kPointWords; ++w)
+            for (uint32_t x = bits[w]; x; x &= x - 1)
+                row[w * 32 + __builtin_ctz(x)] = 1;
+    }
+    return last;
+}
+
+// ---------------------------------------------------------------- continuity
+
+void CKX_FeatureCalc::FrameContinuity(int w, const int32_t* labels, const int32_t* bins, int count,
+                                      const ContourLength* lengths, int lengthCount, int capLabel,
+                                      const int* binScore, ContinuityTrack& track)
+{
+    const size_t W = static_cast<size_t>(w);
+    if (count == 0) {
+        continuity_t[W] = 0;
+        slope[W] = 0;
+        track.tracked = 0;
+        return;
+    }
+    // The tracked contour, at its first bin from 4 up.
+    bool found = false;
+    int trackedBin = 0;
+    if (track.tracked != 0)
+        for (int i = 0; i < count; ++i)
+            if (bins[i] >= 4 && labels[bins[i]] == track.tracked) {
+                found = true;
+                trackedBin = bins[i];
+                break;
+            }
+    // Durations and spans are whole numbers: their sums are exact in any order.
+    long long durationSum = 0, spanSum = 0;
+    int bestBin = 0, bestScore = -100;
+    for (int i = 0; i < count; ++i) {
+        const int n = std::min(labels[bins[i]], capLabel);
+        const ContourLength length = n < lengthCount ? lengths[n] : ContourLength{};
+        durationSum += length.duration;
+        spanSum += length.span;
+        const int score = length.duration - binScore[bins[i]];
+        if (score > bestScore) {
+            bestScore = score;
+            bestBin = bins[i];
+            track.best = n;
+        }
+    }
+    continuity_t[W] = static_cast<float>(static_cast<double>(durationSum) / count);
+    continuity_f[W] = static_cast<float>(static_cast<double>(spanSum) / count);
+    slope[W] = 1;
+    if (found) {
+        if (trackedBin != bestBin)
+            slope[W] = static_cast<float>(trackedBin);
+    } else {
+        track.tracked = track.best;
+    }
+    if (track.best != track.shared)
+        slope[W] = -slope[W];
+    track.shared = track.best;
 }
 
 void CKX_FeatureCalc::CalcContinuity(int a, int b)
 {
     a = std::max(a, 0);
-    b = std::clamp(b, 10, 256);
+    b = std::clamp(b, 10, kRowBins);
 
     // 1. Fresh map and feature arrays for this analysis.
     contour_row_count = std::min(a, ImageRows());
-    contour_map.assign(static_cast<size_t>(contour_row_count) * 256, 0);
+    contour_map.assign(static_cast<size_t>(contour_row_count) * kRowBins, 0);
     for (std::vector<float>* v : {&continuity_t, &continuity_f, &slope, &DAS})
         v->assign(static_cast<size_t>(a) + 10, 0.0f);
 
     // 2. The contour points: candidates of frames 3 .. a - 4 that pass at the final scale.
     const double scale = max_deriv * 0.01 != 0 ? max_deriv * 0.01 : 1.0;
-    std::vector<Contour> points;
-    {
-        size_t next = 0;
-        const int last = std::min(a - 4, static_cast<int>(candidate_count.size()) - 1);
-        for (int l = 0; l <= last; ++l) {
-            const size_t end = next + candidate_count[static_cast<size_t>(l)];
-            for (; next < end && next < contour_candidates.size(); ++next) {
-                const ContourCandidate& c = contour_candidates[next];
-                if (c.upper ? scale < c.bound : scale > c.bound) {
-                    points.push_back({l, c.bin, 1});
-                    if (uint8_t* row = ContourMapRow(l))
-                        row[c.bin] = 1;
-                }
-            }
-        }
-    }
+    const int last = FindContourPoints(a, scale);
 
-    // 3, 4. Labelling, frame by frame: a point continues the contour of a neighbour in the
-    // previous frame; a run of adjacent points continues one contour or starts a new one
-    // together. The label rows start as copies of the points (bins 0 .. 254).
-    std::vector<Contour> labelled;   // every labelled point, in labelling order
-    std::vector<Contour> present;    // every nonzero label in bins 0 .. b - 1, by frame and bin
-    labelled.reserve(points.size());
-    present.reserve(points.size());
-    int32_t prev[256] = {}, cur[256];
-    int prevFrame = -1;
-    int lastLabel = 0;
-    for (size_t i = 0; i < points.size();) {
-        const int o = points[i].frame;
-        std::fill(std::begin(cur), std::end(cur), 0);
-        for (; i < points.size() && points[i].frame == o; ++i)
-            if (points[i].bin <= 254)
-                cur[points[i].bin] = 1;
-        if (prevFrame != o - 1)
-            std::fill(std::begin(prev), std::end(prev), 0);
-        int t = 4;
-        while (t <= b - 5) {
-            if (cur[t] == 0) {
-                ++t;
-                continue;
-            }
-            int label = prev[t] ? prev[t] : prev[t + 1] ? prev[t + 1] : prev[t - 1];
-            if (label) {
-                cur[t] = label;
-                labelled.push_back({o, static_cast<int16_t>(t), label});
-                ++t;
-                continue;
-            }
-            if (t + 1 < 256 && cur[t + 1] != 0) {
-                int run = 0;
-                while (t + run < 256 && cur[t + run] != 0)
-                    ++run;
-                for (int j = t - 1; j <= t + run + 1 && j < 256; ++j)
-                    if (prev[j]) {
-                        label = prev[j];
-                        break;
-                    }
-                if (!label)
-                    label = ++lastLabel;
-                for (int j = 0; j < run; ++j) {
-                    cur[t + j] = label;
-                    labelled.push_back({o, static_cast<int16_t>(t + j), label});
-                }
-                t += run;
-                continue;
-            }
-            label = ++lastLabel;
-            cur[t] = label;
-            labelled.push_back({o, static_cast<int16_t>(t), label});
-            ++t;
-        }
-        for (int k = 0; k < b; ++k)
-            if (cur[k])
-                present.push_back({o, static_cast<int16_t>(k), cur[k]});
-        std::memcpy(prev, cur, sizeof prev);
-        prevFrame = o;
+    // 3. How many points each contour has, taking at most 10 x a points in the order of the
+    // labels: a contour whose label comes later has none of them. The frames are labelled
+    // until the contours that can have points among those taken have all ended (a contour
+    // ends in the first frame without it, and its label never comes back).
+    // A contour needs a point in bins 4 .. b - 5: every such point is labelled. A point below
+    // or above those bins holds 1, which the next frame's points can continue as label 1 at
+    // any time: with such points label 1 never ends.
+    bool labelled = false, edges = false;
+    for (int l = 0; l <= last; ++l) {
+        const uint32_t* bits = PointBits(l);
+        const int first = NextBit(bits, 0);
+        labelled = labelled || NextBit(bits, 4) <= b - 5;
+        edges = edges || first < 4 || NextBit(bits, b - 4) < kRowBins;
     }
-    if (labelled.empty())
+    if (!labelled)
         return;
-
-    // 5. Extent of every contour, taking the points in the order of their labels and at most
-    // 10 x a of them (only labels up to 10 x a can have a point among those).
+    const int neverEnds = edges ? 1 : std::numeric_limits<int>::max(); // a label that stays
     const long long cap = 10LL * a;
     const int capLabel = static_cast<int>(std::min<long long>(cap, 2000000000LL));
-    std::vector<ContourExtent> table(static_cast<size_t>(std::min(lastLabel, capLabel)) + 1);
+    std::vector<uint32_t> taken; // per label: its points, then those of them taken
+    int settled = 0;             // labels 1 .. settled have ended
+    long long settledPoints = 0; // their points
     {
-        std::vector<long long> offset(static_cast<size_t>(lastLabel) + 2, 0);
-        for (const Contour& c : labelled)
-            offset[static_cast<size_t>(c.label) + 1] += 1;
-        for (size_t l = 1; l < offset.size(); ++l)
-            offset[l] += offset[l - 1];
-        std::vector<long long> rank(static_cast<size_t>(lastLabel) + 1, 0);
-        for (const Contour& c : labelled) {
-            const size_t l = static_cast<size_t>(c.label);
-            if (offset[l] + rank[l]++ >= cap)
-                continue;
-            ContourExtent& e = table[l];
-            if (!e.seen) {
-                e = {true, c.frame, c.frame, c.bin, c.bin};
-            } else {
-                e.first = std::min(e.first, c.frame);
-                e.last = std::max(e.last, c.frame);
-                e.low = std::min<int>(e.low, c.bin);
-                e.high = std::max<int>(e.high, c.bin);
+        ContourLabeller labeller(b);
+        for (int l = 0; l <= last && settledPoints < cap; ++l) {
+            int live = std::numeric_limits<int>::max();
+            if (AnyBit(PointBits(l))) {
+                labeller.Frame(l, PointBits(l), [&](int, int label) {
+                    if (label > capLabel)
+                        return;
+                    if (taken.size() <= static_cast<size_t>(label))
+                        taken.resize(std::max<size_t>(static_cast<size_t>(label) + 1, taken.size() * 2), 0);
+                    uint32_t& n = taken[static_cast<size_t>(label)];
+                    n += n != UINT32_MAX;
+                });
+                live = labeller.LeastLabel(PointBits(l));
             }
+            live = std::min(live, neverEnds);
+            const int ended = std::min(live - 1, std::min(labeller.LastLabel(), capLabel));
+            for (; settled < ended && settledPoints < cap; ++settled)
+                settledPoints += taken[static_cast<size_t>(settled) + 1];
         }
+        // After the last frame every contour has ended. (The points taken are known once
+        // those of the contours before have all been counted.)
+        const int all = std::min(static_cast<int>(taken.size()) - 1, capLabel);
+        for (; settled < all && settledPoints < cap; ++settled)
+            settledPoints += taken[static_cast<size_t>(settled) + 1];
+    }
+    size_t lastTaken = 0;
+    {
+        long long before = 0; // points of the labels before
+        const size_t end = std::min(taken.size(), static_cast<size_t>(settled) + 1);
+        for (size_t l = 1; l < end; ++l) {
+            const long long n = taken[l];
+            taken[l] = static_cast<uint32_t>(std::clamp<long long>(cap - before, 0, n));
+            before += n;
+            if (taken[l] > 0)
+                lastTaken = l;
+        }
+        taken.resize(lastTaken + 1);
     }
 
-    // 6. Per frame: the contours present, the best of them, and the one being tracked.
-    const int bias = std::max(option->contour_biasTB.position(), 1);
-    int tracked = 0;
-    int bestLabel = 1;
-    int shared = best_contour_label;
-    size_t p = 0;
-    for (int w = 0; w < a; ++w) {
-        const size_t from = p;
-        while (p < present.size() && present[p].frame == w)
-            ++p;
-        bool found = false;
-        int trackedBin = 0;
-        if (tracked != 0)
-            for (size_t i = from; i < p; ++i)
-                if (present[i].bin >= 4 && present[i].label == tracked) {
-                    found = true;
-                    trackedBin = present[i].bin;
+    // 4. The extent of every contour over the points taken, labelling the frames until those
+    // contours have all ended.
+    std::vector<ContourExtent> table(lastTaken + 1);
+    {
+        ContourLabeller labeller(b);
+        for (int l = 0; l <= last; ++l) {
+            if (!AnyBit(PointBits(l))) {
+                if (labeller.LastLabel() >= static_cast<int>(lastTaken) && neverEnds > 1)
                     break;
-                }
-        double durationSum = 0, spanSum = 0;
-        int count = 0, bestBin = 0, bestScore = -100;
-        for (size_t i = from; i < p; ++i) {
-            const int n = std::min(present[i].label, capLabel);
-            const ContourExtent& e = table[static_cast<size_t>(n)];
-            durationSum += e.duration();
-            spanSum += std::abs(e.span());
-            ++count;
-            const int score = e.duration() - present[i].bin / bias;
-            if (score > bestScore) {
-                bestScore = score;
-                bestBin = present[i].bin;
-                bestLabel = n;
+                continue;
             }
+            labeller.Frame(l, PointBits(l), [&](int bin, int label) {
+                const size_t n = static_cast<size_t>(label);
+                if (n > lastTaken || taken[n] == 0)
+                    return;
+                taken[n] -= 1;
+                ContourExtent& e = table[n];
+                if (!e.seen) {
+                    e = {true, l, l, bin, bin};
+                } else {
+                    e.first = std::min(e.first, l);
+                    e.last = std::max(e.last, l);
+                    e.low = std::min(e.low, bin);
+                    e.high = std::max(e.high, bin);
+                }
+            });
+            if (labeller.LastLabel() >= static_cast<int>(lastTaken) &&
+                std::min(labeller.LeastLabel(PointBits(l)), neverEnds) > static_cast<int>(lastTaken))
+                break;
         }
-        const size_t W = static_cast<size_t>(w);
-        if (count == 0) {
-            continuity_t[W] = 0;
-            slope[W] = 0;
-            tracked = 0;
-            continue;
-        }
-        continuity_t[W] = static_cast<float>(durationSum / count);
-        continuity_f[W] = static_cast<float>(spanSum / count);
-        slope[W] = 1;
-        if (found) {
-            if (trackedBin != bestBin)
-                slope[W] = static_cast<float>(trackedBin);
-        } else {
-            tracked = bestLabel;
-        }
-        if (bestLabel != shared)
-            slope[W] = -slope[W];
-        shared = bestLabel;
     }
-    best_contour_label = shared;
+    taken = {};
+
+    // 5. Per frame: the contours present, the best of them, and the one being tracked.
+    std::vector<ContourLength> lengths(table.size());
+    for (size_t n = 0; n < table.size(); ++n)
+        lengths[n] = {table[n].duration(), std::abs(table[n].span())};
+    table = {};
+    // A point's score is its contour's duration less its bin / bias.
+    int binScore[kRowBins];
+    const int bias = std::max(option->contour_biasTB.position(), 1);
+    for (int k = 0; k < kRowBins; ++k)
+        binScore[k] = k / bias;
+    ContinuityTrack track{0, 1, best_contour_label};
+    ContourLabeller labeller(b);
+    int32_t present[kRowBins];
+    for (int w = 0; w < a; ++w) {
+        int count = 0;
+        const int32_t* labels = nullptr;
+        if (w <= last && AnyBit(PointBits(w))) {
+            labeller.Frame(w, PointBits(w), [](int, int) {});
+            labels = labeller.Labels();
+            for (int k = NextBit(PointBits(w), 0); k < b; k = NextBit(PointBits(w), k + 1))
+                present[count++] = k;
+        }
+        FrameContinuity(w, labels, present, count, lengths.data(), static_cast<int>(lengths.size()),
+                        capLabel, binScore, track);
+    }
+    best_contour_label = track.shared;
 }

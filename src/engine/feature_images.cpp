@@ -3,6 +3,7 @@
 #include "engine/feature_calc.h"
 
 #include "engine/feature_util.h"
+#include "engine/frame_geometry.h"
 #include "engine/option.h"
 
 #include <algorithm>
@@ -84,7 +85,7 @@ void CKX_FeatureCalc::AddImageSlices(int k)
     f[11] = row16(row16(pitch_k) / 10);
     f[12] = row16(valueAt(am, k) * 100 + 100);
 
-    // The segmentation curves in the scale of the primary feature, at most 256.
+    // The segmentation curves in the scale of the primary feature, at most the rows of a column.
     const double curves[3] = {valueAt(smoothed_feature, k), valueAt(adaptive_threshold, k),
                               valueAt(feature_minus_threshold, k)};
     for (int i = 0; i < 3; ++i) {
@@ -102,7 +103,7 @@ void CKX_FeatureCalc::AddImageSlices(int k)
         case 8: s = v * 3; break;
         default: s = v * (i == 2 ? 3 : 2); break;
         }
-        f[13 + i] = row16(std::min(s, 256.0));
+        f[13 + i] = row16(std::min(s, static_cast<double>(frame_geometry::kRowBins)));
     }
 
     auto sonogram = std::make_unique<CKX_FeatImgSlice>();
@@ -117,12 +118,12 @@ void CKX_FeatureCalc::AddImageSlices(int k)
     const float* s = SonogramRow(k);
     const uint8_t* c = ContourMapRow(k);
     if (d)
-        for (int j = 1; j < 256; ++j)
+        for (int j = 1; j < frame_geometry::kRowBins; ++j)
             deriv->rows[j] = spectral(d[j] * g);
     if (s)
-        for (int j = 1; j < 256; ++j)
+        for (int j = 1; j < frame_geometry::kRowBins; ++j)
             sonogram->rows[j] = spectral(64000.0f - s[j]);
-    for (int j = 1; j < 256; ++j)
+    for (int j = 1; j < frame_geometry::kRowBins; ++j)
         contour->rows[j] = c && c[j] ? -32766 : 32766;
     deriv_image.AddSlice(std::move(deriv));
     sonogram_image.AddSlice(std::move(sonogram));

@@ -4,6 +4,7 @@
 // the band of the Options window.
 #include "engine/feature_calc.h"
 
+#include "engine/frame_geometry.h"
 #include "engine/option.h"
 #include "engine/wav_iterator.h"
 
@@ -41,13 +42,13 @@ SlaveFrame CKX_FeatureCalc::ExtraChannelMeasures(int output_type, CWavIterator& 
 
     // First-difference spectrum under the first taper.
     float* in = plan_a.Input();
-    std::memset(in, 0, sizeof(float) * 1024);
+    std::memset(in, 0, sizeof(float) * frame_geometry::kTransformPoints);
     for (int j = 1; j < L; ++j)
         in[j] = (x[j] - x[j - 1]) * taper1[static_cast<size_t>(j)];
     plan_a.Run();
     const kxFFTAPI::Complex* out = plan_a.Output();
-    const int from = std::clamp(option->s_min_fr_tb.position(), 0, 512);
-    const int to = std::clamp(option->s_max_fr_tb.position(), 0, 512);
+    const int from = std::clamp(option->s_min_fr_tb.position(), 0, frame_geometry::kSpectrumBins);
+    const int to = std::clamp(option->s_max_fr_tb.position(), 0, frame_geometry::kSpectrumBins);
     double peak = 0, logSum = 0, bandSum = 0;
     int peakBin = 0;
     for (int j = from; j < to; ++j) {

@@ -2,12 +2,247 @@
 // the open-sound dialog draw a coarse derivative image of a file without a full analysis.
 #include "engine/feature_calc.h"
 
+#include "engine/frame_geometry.h"
 #include "engine/option.h"
 #include "engine/wav_iterator.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using frame_geometry::kCepstrumPoints;
+
+// Eight floats worked on at once (the compiler's vector extension), and the lanes of a
+// comparison of them.
+typedef float Float8 __attribute__((vector_size(32)));
+typedef int Int8 __attribute__((vector_size(32)));
+typedef int Int4 __attribute__((vector_size(16)));
+
+#define VIRELLE_INLINE inline __attribute__((always_inline))
+
+// Room on both sides of every row below, holding values that are not numbers: no frame lies
+// farther than T from them, so reading a few places beyond a row's frames changes nothing.
+constexpr int kRoom = 8;
+
+// The features of every frame by residue class modulo a grid step d (frames r, r + d,
+// r + 2d, ... side by side), so that the grid frames a scan tests lie next to one another.
+struct StateGrid {
+    const float* rows[4]; // frame r + t x d at rows[q][start[r] + kRoom + t]
+    const size_t* start;
+    int d;
+};
+
+// What the scans read: the features frame after frame, and on a coarse grid (step M) and a
+// fine one (step M / 5).
+struct StateRows {
+    const float* linear[4]; // frame j at linear[q][j + kRoom]
+    StateGrid coarse, fine;
+    int M;
+    float T;
+};
+
+// The rows of one grid.
+class GridRows {
+public:
+    GridRows(const float* const from[4], int n, int d) : d_(d), start_(static_cast<size_t>(d) + 1)
+    {
+        for (int r = 0; r < d; ++r)
+            start_[static_cast<size_t>(r) + 1] = start_[static_cast<size_t>(r)] +
+                static_cast<size_t>((r <= n ? (n - r) / d + 1 : 0) + 2 * kRoom);
+        for (int q = 0; q < 4; ++q) {
+            rows_[q].assign(start_.back(), std::numeric_limits<float>::quiet_NaN());
+            for (int r = 0; r < d; ++r)
+                for (int j = r, t = 0; j <= n; j += d, ++t)
+                    rows_[q][start_[static_cast<size_t>(r)] + kRoom + static_cast<size_t>(t)] = from[q][j];
+        }
+    }
+
+    StateGrid Grid() const
+    {
+        return {{rows_[0].data(), rows_[1].data(), rows_[2].data(), rows_[3].data()}, start_.data(), d_};
+    }
+
+private:
+    int d_;
+    std::vector<size_t> start_;
+    std::vector<float> rows_[4];
+};
+
+// Frame i's features in every lane.
+struct Centre {
+    Float8 q[4];
+    Float8 T;
+};
+
+VIRELLE_INLINE Centre CentreOf(const StateRows& s, int i)
+{
+    Centre c;
+    for (int q = 0; q < 4; ++q) {
+        const float v = s.linear[q][i + kRoom];
+        c.q[q] = Float8{v, v, v, v, v, v, v, v};
+    }
+    c.T = Float8{s.T, s.T, s.T, s.T, s.T, s.T, s.T, s.T};
+    return c;
+}
+
+// Bits 0 .. 7: which of the eight frames at rows[q][k ..] lie outside the state of the centre.
+// The distance is written as for one frame (a * a + b * b + c * c + d * d), so that every lane
+// computes what a frame-by-frame test computes.
+VIRELLE_INLINE uint32_t Outside8(const Centre& c, const float* const rows[4], size_t k)
+{
+    Float8 x[4];
+    std::memcpy(&x[0], rows[0] + k, sizeof x[0]);
+    std::memcpy(&x[1], rows[1] + k, sizeof x[1]);
+    std::memcpy(&x[2], rows[2] + k, sizeof x[2]);
+    std::memcpy(&x[3], rows[3] + k, sizeof x[3]);
+    const Float8 a = c.q[0] - x[0], b = c.q[1] - x[1], e = c.q[2] - x[2], g = c.q[3] - x[3];
+    const Int8 out = a * a + b * b + e * e + g * g > c.T;
+    const Int8 weights = {1, 2, 4, 8, 16, 32, 64, 128};
+    const Int8 bits = out & weights;
+    const Int4 four = __builtin_shufflevector(bits, bits, 0, 1, 2, 3) |
+                      __builtin_shufflevector(bits, bits, 4, 5, 6, 7);
+    const Int4 two = four | __builtin_shufflevector(four, four, 2, 3, 0, 1);
+    return static_cast<uint32_t>(two[0] | two[1]);
+}
+
+// The lowest `count` bits of x in reverse order.
+VIRELLE_INLINE uint64_t ReverseLow(uint64_t x, int count)
+{
+    x = ((x & 0x5555555555555555ull) << 1) | ((x >> 1) & 0x5555555555555555ull);
+    x = ((x & 0x3333333333333333ull) << 2) | ((x >> 2) & 0x3333333333333333ull);
+    x = ((x & 0x0F0F0F0F0F0F0F0Full) << 4) | ((x >> 4) & 0x0F0F0F0F0F0F0F0Full);
+    x = __builtin_bswap64(x);
+    return count >= 64 ? x : x >> (64 - count);
+}
+
+VIRELLE_INLINE uint64_t LowBits(int count)
+{
+    return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+}
+
+// Bit b set when grid frame i + (first + b) x step x d lies outside the state of frame i,
+// for b = 0 .. count - 1 (count at most 64).
+VIRELLE_INLINE uint64_t GridBits(const StateGrid& grid, const Centre& c, int i, int step, int first, int count)
+{
+    const size_t base = grid.start[i % grid.d] + kRoom;
+    const int t0 = i / grid.d; // frame i's place in its class
+    uint64_t bits = 0;
+    if (step > 0) {
+        for (int b = 0; b < count; b += 8)
+            bits |= static_cast<uint64_t>(Outside8(c, grid.rows, base + static_cast<size_t>(t0 + first + b))) << b;
+        return bits & LowBits(count);
+    }
+    // Backward the places t0 - first - (count - 1) .. t0 - first, in the order they lie in,
+    // eight at a time from the lowest (read a few places lower, so that the groups are whole).
+    const int whole = (count + 7) & ~7;
+    const size_t low = base + static_cast<size_t>(t0 - first) - static_cast<size_t>(whole - 1);
+    for (int m = 0; m < whole; m += 8)
+        bits |= static_cast<uint64_t>(Outside8(c, grid.rows, low + static_cast<size_t>(m))) << m;
+    return ReverseLow(bits, whole) & LowBits(count);
+}
+
+// Bit k set when frame lo + k lies outside the state of frame i, for frames lo .. hi (at most
+// 64 of them).
+VIRELLE_INLINE uint64_t FrameBits(const StateRows& s, const Centre& c, int lo, int hi)
+{
+    uint64_t bits = 0;
+    for (int j = lo; j <= hi; j += 8)
+        bits |= static_cast<uint64_t>(Outside8(c, s.linear, static_cast<size_t>(j + kRoom))) << (j - lo);
+    return bits & LowBits(hi - lo + 1);
+}
+
+// One scan of DAS from frame i in direction `step` (+1 or -1) over the frames up to `last`
+// (inclusive): the frame at which M consecutive frames outside the state of frame i are
+// complete, or `last` when there are no such frames.
+//
+// Grid frames are tested first. On a grid of step d, M consecutive frames hold at least
+// k = M / d consecutive grid frames: only around k consecutive grid frames that all lie
+// outside are the frames between them tested, for a run that holds them. The coarse grid
+// (step M, k = 1) serves a frame most others lie near; where many of its grid frames lie
+// outside, the scan goes on with the fine grid (step M / 5), on which five in a row must.
+VIRELLE_INLINE int ScanState(const StateRows& s, const Centre& c, int i, int step, int last)
+{
+    const int M = s.M;
+    // Frames are counted from i in the scan's direction: frame u is i + u x step.
+    const int span = (last - i) * step;
+    const int lowest = step > 0 ? i + 1 : last, highest = step > 0 ? last : i - 1;
+    // The first run holding grid frames g .. g + k - 1 of a grid of step d: its last frame in
+    // the scan's direction, or 0 when there is none.
+    auto runAround = [&](int g, int k, int d) {
+        const int a = i + ((g + k - 1) * d - (M - 1)) * step, b = i + (g * d + (M - 1)) * step;
+        int lo = a < b ? a : b, hi = a < b ? b : a;
+        lo = lo < lowest ? lowest : lo;
+        hi = hi > highest ? highest : hi;
+        const uint64_t out = FrameBits(s, c, lo, hi);
+        // Bit j of runs: frames lo + j .. lo + j + M - 1 all lie outside.
+        uint64_t runs = out;
+        for (int q = 1; q < M; ++q)
+            runs &= out >> q;
+        if (!runs)
+            return 0;
+        // Forward the run nearest to frame i ends at its last frame; backward at its first.
+        return step > 0 ? lo + __builtin_ctzll(runs) + M - 1 : lo + 63 - __builtin_clzll(runs);
+    };
+
+    // The coarse grid, 64 grid frames at a time, while few of them lie outside.
+    const int coarse = span / M; // grid frames 1 .. coarse
+    int done = 0;                // frames 1 .. done are settled: no run holds any of them
+    for (int first = 1; first <= coarse; first += 64) {
+        const int count = coarse - first + 1 < 64 ? coarse - first + 1 : 64;
+        uint64_t out = GridBits(s.coarse, c, i, step, first, count);
+        if (__builtin_popcountll(out) > 6)
+            break;
+        for (; out; out &= out - 1)
+            if (const int end = runAround(first + __builtin_ctzll(out), 1, M))
+                return end;
+        done = (first + count - 1) * M;
+    }
+
+    // The fine grid from there on; a word holds k - 1 grid frames of the word before and up
+    // to 65 - k new ones.
+    const int d = s.fine.d, k = M / d;
+    const int grid = span / d;
+    const int fresh = 65 - k;
+    uint64_t carried = 0;
+    for (int first = done / d + 1; first <= grid; first += fresh) {
+        const int count = grid - first + 1 < fresh ? grid - first + 1 : fresh;
+        const uint64_t word = carried | (GridBits(s.fine, c, i, step, first, count) << (k - 1));
+        carried = k > 1 ? word >> fresh : 0;
+        // Bit b of tuples: grid frames first - (k - 1) + b .. + k - 1 all lie outside.
+        uint64_t tuples = word;
+        for (int q = 1; q < k; ++q)
+            tuples &= word >> q;
+        for (; tuples; tuples &= tuples - 1)
+            if (const int end = runAround(first - (k - 1) + __builtin_ctzll(tuples), k, d))
+                return end;
+    }
+    return last;
+}
+
+// DAS of frames 10 .. n - 11 into das: from the frame at which the first run before a frame
+// is complete to the frame at which the first run after it is complete. Made once for the
+// processor's wider vectors and once for any.
+__attribute__((target_clones("avx2", "default")))
+void ScanStates(const StateRows& s, int n, int longest, float* das)
+{
+    for (int i = 10; i <= n - 11; ++i) {
+        const Centre c = CentreOf(s, i);
+        // Forward up to the file's last frame, backward down to frame 1; neither scan goes
+        // further than `longest` frames.
+        const int ahead = ScanState(s, c, i, +1, n < i + longest ? n : i + longest);
+        const int behind = ScanState(s, c, i, -1, 1 > i - longest ? 1 : i - longest);
+        das[i] = static_cast<float>(ahead - behind);
+    }
+}
+
+#undef VIRELLE_INLINE
+
+} // namespace
 
 void CKX_FeatureCalc::CalcDAS()
 {
@@ -16,31 +251,21 @@ void CKX_FeatureCalc::CalcDAS()
     if (n <= 0 || DAS.size() < static_cast<size_t>(n) + 1 || pitch_norm.size() < static_cast<size_t>(n) + 1)
         return;
     std::fill(DAS.begin(), DAS.begin() + n, 0.0f);
-    const float T = static_cast<float>(option->state_transition_Num);
-    const int M = option->missmatchesTb.position();
-    const float* p = pitch_norm.data();
-    const float* fm = FM_norm.data();
-    const float* e = entropy_norm.data();
-    const float* g = goodness_norm.data();
-    auto dist = [&](int i, int j) {
-        const float a = p[i] - p[j], b = fm[i] - fm[j], c = e[i] - e[j], d = g[i] - g[j];
-        return a * a + b * b + c * c + d * d;
-    };
-    for (int i = 10; i <= n - 11; ++i) {
-        int c = 0, run = 0, j;
-        do {
-            ++c;
-            j = i + c;
-            run = dist(i, j) > T ? run + 1 : 0;
-        } while (run != M && j < n);
-        int l = 0;
-        run = 0;
-        do {
-            run = dist(i, i + l - 1) > T ? run + 1 : 0;
-            --l;
-        } while (run != M && i + l > 1);
-        DAS[static_cast<size_t>(i)] = static_cast<float>(c - l);
+    if (n - 11 < 10)
+        return;
+    const int M = std::max(option->missmatchesTb.position(), 1); // the track bar holds 1 .. 20
+    const float* const features[4] = {pitch_norm.data(), FM_norm.data(), entropy_norm.data(),
+                                      goodness_norm.data()};
+    std::vector<float> linear[4];
+    for (int q = 0; q < 4; ++q) {
+        linear[q].assign(static_cast<size_t>(n) + 1 + 2 * kRoom, std::numeric_limits<float>::quiet_NaN());
+        std::copy(features[q], features[q] + n + 1, linear[q].begin() + kRoom);
     }
+    const GridRows coarse(features, n, M), fine(features, n, std::max(M / 5, 1));
+    const StateRows rows{{linear[0].data(), linear[1].data(), linear[2].data(), linear[3].data()},
+                         coarse.Grid(), fine.Grid(), M,
+                         static_cast<float>(option->state_transition_Num)};
+    ScanStates(rows, n, kLongestState, DAS.data());
 }
 
 void CKX_FeatureCalc::AddWindowSlice()
@@ -69,26 +294,29 @@ bool CKX_FeatureCalc::QuickScan(CWavIterator& reader)
         reader.Close();
         return false;
     }
-    while (file_samples >= viewer_pos + 1024) {
+    // A thousand columns over the whole file, each of one window of the viewer's transform.
+    constexpr int kColumns = 1000;
+    constexpr int N = kCepstrumPoints;
+    while (file_samples >= viewer_pos + 2 * N) {
         ++frame;
-        reader.ReadSamples(read_pos, in, 512);
+        reader.ReadSamples(read_pos, in, N);
         try {
             plan_cepstrum.Run();
         } catch (...) {
             reader.Close();
             return false;
         }
-        for (int j = 0; j < 256; ++j) {
+        for (int j = 0; j < N / 2; ++j) {
             power[j] = static_cast<double>(out[j].re) * out[j].re +
                        static_cast<double>(out[j].im) * out[j].im;
             max_deriv = std::max(max_deriv, power[j]);
         }
         AddWindowSlice();
-        std::memset(in, 0, sizeof(float) * 512);
-        const int s = file_samples / 1000;
-        read_pos = read_pos - (512 - s);
+        std::memset(in, 0, sizeof(float) * N);
+        const int s = file_samples / kColumns;
+        read_pos = read_pos - (N - s);
         viewer_pos += s;
-        if (read_pos < 0 || frame >= 1000) {
+        if (read_pos < 0 || frame >= kColumns) {
             reader.Close();
             return true;
         }
@@ -105,14 +333,14 @@ bool CKX_FeatureCalc::ScanWindows(CWavIterator& reader, int count, bool even)
     const kxFFTAPI::Complex* out = plan_cepstrum.Output();
     if (!in)
         return false;
-    // The viewer's windows go through the 512-point transform.
-    const int L = std::clamp(option->FFT_window, 1, 512);
+    // The viewer's windows go through the cepstrum's transform.
+    const int L = frame_geometry::DataWindow(option->FFT_window, kCepstrumPoints);
     if (taper1.size() != static_cast<size_t>(L))
         TakeTapers(L);
     const int step = even ? file_samples / count : static_cast<int>(option->advance_window);
     const int back = L - step;
     const float boost = option->boost_amplitude ? 5.0f : 1.0f;
-    const int bins = std::min(std::max(option->spectrum_range, 0), 257);
+    const int bins = std::min(std::max(option->spectrum_range, 0), kCepstrumPoints / 2 + 1);
     std::vector<float> twice;
     if (option->freq_range_low)
         twice.assign(static_cast<size_t>(2 * L), 0.0f);
@@ -134,7 +362,7 @@ bool CKX_FeatureCalc::ScanWindows(CWavIterator& reader, int count, bool even)
             max_deriv = std::max(max_deriv, power[j]);
         }
         AddWindowSlice();
-        std::memset(in, 0, sizeof(float) * 512);
+        std::memset(in, 0, sizeof(float) * kCepstrumPoints);
         read_pos -= back;
         viewer_pos -= back;
         if (read_pos < 0)

@@ -1,5 +1,7 @@
 #include "engine/tapers.h"
 
+#include "engine/frame_geometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -277,5 +279,9 @@ CKX_MultiTaper& TheMultiTaper()
 
 bool BuildTaperTable(int fftWindow)
 {
-    return TheMultiTaper().Build(fftWindow);
+    if (fftWindow < 1) {
+        TheMultiTaper().Clear();
+        return false;
+    }
+    return TheMultiTaper().Build(frame_geometry::DataWindow(fftWindow));
 }

@@ -61,6 +61,7 @@ private:
 // The program-wide instance, made on first use.
 CKX_MultiTaper& TheMultiTaper();
 
-// Rebuilds TheMultiTaper for the data window (the parameter block's FFT_window); false when the
-// window is not a usable length.
+// Rebuilds TheMultiTaper for the data window (the parameter block's FFT_window) as the analysis
+// takes it (frame_geometry::DataWindow: at most the transform's length); false, and empty,
+// when the window is shorter than one sample.
 bool BuildTaperTable(int fftWindow);

@@ -651,6 +651,10 @@ std::vector<QVector<QVariant>> RowSet::rowsAt(int from, int count) const
     const int columns = record_.count();
     rows.reserve(static_cast<size_t>(end - from));
     for (int r = from; r < end; ++r) {
+        if (const auto it = reread_.find(r); it != reread_.end()) {
+            rows.push_back(it->second);
+            continue;
+        }
         if (!q_->seek(r))
             break;
         QVector<QVariant> row(columns);
@@ -666,6 +670,7 @@ std::vector<QVector<QVariant>> RowSet::rowsAt(int from, int count) const
 void RowSet::close()
 {
     nextGeneration();
+    reread_.clear();
     q_.reset();
     record_ = QSqlRecord();
     active_ = false;
@@ -691,6 +696,13 @@ void RowSet::run(const QString& sql)
     active_ = true;
     nextGeneration();
     first();
+}
+
+QVariant RowSet::currentValue(int i) const
+{
+    if (const auto it = reread_.find(pos_); it != reread_.end() && i >= 0 && i < it->second.size())
+        return it->second[i];
+    return q_->value(i);
 }
 
 void RowSet::requireActive() const
@@ -796,7 +808,7 @@ Value RowSet::field(int i) const
         throw DbError(QStringLiteral("Field index %1 out of range").arg(i));
     if (count_ == 0)
         return Value();
-    return Value(q_->value(i));
+    return Value(currentValue(i));
 }
 
 Value RowSet::fieldByName(const QString& name) const
@@ -985,19 +997,28 @@ void Table::post()
         if (!keys_.isEmpty()) {
             for (const QString& k : keys_)
                 where << quoteIdentifier(k) + QStringLiteral("<=>")
-                             + sqlLiteral(q_->value(record_.indexOf(k)));
+                             + sqlLiteral(currentValue(record_.indexOf(k)));
         } else {
             for (int i = 0; i < record_.count(); ++i)
                 where << quoteIdentifier(record_.fieldName(i)) + QStringLiteral("<=>")
-                             + sqlLiteral(q_->value(i));
+                             + sqlLiteral(currentValue(i));
         }
         sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(',')
               + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))
               + QStringLiteral(" LIMIT 1");
         conn_->exec(sql);
+        // The row as written, to find it again.
+        QVector<QVariant> written(record_.count());
+        for (int i = 0; i < record_.count(); ++i)
+            written[i] = currentValue(i);
+        for (const auto& c : changes_)
+            written[c.first] = c.second;
         changes_.clear();
         state_ = State::Browse;
-        refresh();
+        // Only the posted row is read again (the server may have cut or converted a value);
+        // a row that cannot be found by its values has the whole table read again.
+        if (!readRowAgain(written))
+            refresh();
         return;
     }
     QStringList cols, vals;
@@ -1028,6 +1049,29 @@ void Table::post()
         setRecNo(count_);
 }
 
+bool Table::readRowAgain(const QVector<QVariant>& written)
+{
+    QStringList where;
+    const QStringList columns = keys_.isEmpty() ? fieldNames() : keys_;
+    for (const QString& name : columns) {
+        const int i = record_.indexOf(name);
+        if (i < 0)
+            return false;
+        where << quoteIdentifier(name) + QStringLiteral("<=>") + sqlLiteral(written[i]);
+    }
+    QSqlQuery q = conn_->run(QStringLiteral("SELECT * FROM ") + quoteIdentifier(table_)
+                             + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))
+                             + QStringLiteral(" LIMIT 1"));
+    if (!q.next() || q.record().count() != record_.count())
+        return false;
+    QVector<QVariant> row(record_.count());
+    for (int i = 0; i < record_.count(); ++i)
+        row[i] = q.value(i);
+    reread_[pos_] = std::move(row);
+    nextGeneration();
+    return true;
+}
+
 void Table::cancel()
 {
     changes_.clear();
@@ -1043,11 +1087,11 @@ void Table::deleteRow()
     if (!keys_.isEmpty()) {
         for (const QString& k : keys_)
             where << quoteIdentifier(k) + QStringLiteral("<=>")
-                         + sqlLiteral(q_->value(record_.indexOf(k)));
+                         + sqlLiteral(currentValue(record_.indexOf(k)));
     } else {
         for (int i = 0; i < record_.count(); ++i)
             where << quoteIdentifier(record_.fieldName(i)) + QStringLiteral("<=>")
-                         + sqlLiteral(q_->value(i));
+                         + sqlLiteral(currentValue(i));
     }
     conn_->exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table_) + QStringLiteral(" WHERE ")
                 + where.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 1"));

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -195,6 +196,8 @@ protected:
     void run(const QString& sql);
     void position();
     void requireActive() const;
+    // Field i of the current row, as read or as read again after a post.
+    QVariant currentValue(int i) const;
 
     Connection* conn_;
     std::unique_ptr<QSqlQuery> q_;
@@ -205,6 +208,9 @@ protected:
     bool eof_ = true;
     bool bof_ = true;
     quint64 generation_ = 0;
+    // Rows read again one by one after a post, by 0-based row: they stand in for the rows of
+    // the statement until the set is read anew.
+    std::map<int, QVector<QVariant>> reread_;
 
     void nextGeneration();
 };
@@ -286,6 +292,10 @@ public:
 private:
     void loadKeys();
     QVariant convertFor(int column, const QVariant& value) const;
+    // After an UPDATE: reads the current row again by its key (or, without one, by all its
+    // fields) with the values written, and keeps it for the current row. False when the row
+    // cannot be found that way.
+    bool readRowAgain(const QVector<QVariant>& written);
 
     QString table_;
     QString filter_;

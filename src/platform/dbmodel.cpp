@@ -160,7 +160,7 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
         ui::showError(e.message());
         return false;
     }
-    // The table read its rows again; the model follows once the editor has closed.
+    // The table read the row again; the model follows once the editor has closed.
     QMetaObject::invokeMethod(this, &DataSetModel::sync, Qt::QueuedConnection);
     return true;
 }

@@ -2,6 +2,11 @@
 // test.
 #include "feature_test_util.h"
 
+#include "engine/wav_iterator.h"
+
+#include <QTemporaryDir>
+
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -287,3 +292,74 @@ TEST_F(Contours, PointsAreThoseOfTheScaledRows)
         EXPECT_EQ(mismatches, 0) << points << " points";
     }
 }
+
+namespace {
+
+// A whole-file run reads its windows again where it needs to, and keeps what a frame holds of
+// its contour candidates bounded; frames fed by hand keep every candidate with its bound. Both
+// give the same points, contours and features.
+class BoundedCandidates : public EngineTest {};
+
+TEST_F(BoundedCandidates, TheRunGivesWhatEveryCandidateListedGives)
+{
+    // 25 s of quiet noise, more candidates than the run lists, then a loud tone whose
+    // derivative raises the final scale far above what the noise frames were kept against.
+    const int rate = 44100;
+    std::vector<float> x = Noise(25 * rate, 300, 11);
+    AddInto(x, Harmonics(2 * rate, rate, 900, 4, 20000), 22 * rate);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("noise_then_tone.wav");
+    WriteWave(path, x, rate);
+
+    // The default threshold, and a negative one with which every sign change is a candidate.
+    for (int threshold : {12, -20}) {
+        SCOPED_TRACE(threshold);
+        option->contour_thresh.setPosition(threshold);
+        CKX_FeatureCalc run;
+        ASSERT_GE(AnalyseWave(run, path), 0);
+        EXPECT_GT(run.contour_frames_again, 0);
+
+        // The same windows by hand: 44.1 samples apart on average, as the run reads them.
+        CWavIterator reader;
+        ASSERT_NE(reader.Open(path), CWavIterator::kOpenFailed);
+        std::vector<float> s(static_cast<size_t>(reader.SampleCount()));
+        int64_t pos = 0;
+        reader.ReadSamples(pos, s.data(), reader.SampleCount());
+        const int L = option->FFT_window;
+        const int samples = static_cast<int>(s.size());
+        CKX_FeatureCalc hand;
+        ASSERT_TRUE(hand.BeginRun(static_cast<float>(rate), samples, 0,
+                                  CKX_FeatureCalc::MaxFrames(samples, L, option->advance_window) + 1));
+        for (int f = 1; f <= run.frames; ++f) {
+            const size_t start = static_cast<size_t>(f - 1) * 44 + static_cast<size_t>((f - 1) / 10);
+            float* in = hand.WindowInput();
+            for (int i = 0; i < L && start + i < s.size(); ++i)
+                in[i] = s[start + static_cast<size_t>(i)];
+            ASSERT_TRUE(hand.CalcFrame());
+            hand.ClearWindowInput();
+        }
+        hand.FinishRun();
+        EXPECT_EQ(hand.contour_frames_again, 0);
+
+        ASSERT_EQ(hand.frames, run.frames);
+        const size_t n = static_cast<size_t>(run.frames);
+        for (auto member : {&CKX_FeatureCalc::continuity_t, &CKX_FeatureCalc::continuity_f,
+                            &CKX_FeatureCalc::slope, &CKX_FeatureCalc::DAS, &CKX_FeatureCalc::amplitude})
+            EXPECT_TRUE(std::equal((run.*member).begin(), (run.*member).begin() + n, (hand.*member).begin()));
+        ASSERT_EQ(hand.ContourRowCount(), run.ContourRowCount());
+        int points = 0;
+        for (int f = 0; f < run.ContourRowCount(); ++f) {
+            EXPECT_TRUE(std::equal(run.ContourMapRow(f), run.ContourMapRow(f) + 256, hand.ContourMapRow(f))) << f;
+            points += static_cast<int>(std::count(run.ContourMapRow(f), run.ContourMapRow(f) + 256, 1));
+        }
+        EXPECT_GT(points, 1000);
+        EXPECT_EQ(hand.best_contour_label, run.best_contour_label);
+        ASSERT_EQ(hand.syllables.size(), run.syllables.size());
+        for (size_t i = 0; i < run.syllables.size(); ++i) {
+            EXPECT_EQ(hand.syllables[i].mean_continuity_t, run.syllables[i].mean_continuity_t);
+            EXPECT_EQ(hand.syllables[i].mean_slope, run.syllables[i].mean_slope);
+        }
+    }
+}
+
+} // namespace

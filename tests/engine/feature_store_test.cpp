@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 using namespace fx;
@@ -23,8 +24,10 @@ protected:
     }
 
     // DAS by its definition: from frame i, the frames on either side up to (and including) the
-    // first M consecutive frames that lie farther than T from frame i, or up to the file's ends.
-    static std::vector<float> BruteDAS(const CKX_FeatureCalc& c, int n, float T, int M)
+    // first M consecutive frames that lie farther than T from frame i, or up to the file's ends,
+    // and on neither side further than `longest` frames.
+    static std::vector<float> BruteDAS(const CKX_FeatureCalc& c, int n, float T, int M,
+                                       int longest = CKX_FeatureCalc::kLongestState)
     {
         auto far = [&](int i, int j) {
             const size_t I = static_cast<size_t>(i), J = static_cast<size_t>(j);
@@ -36,8 +39,9 @@ protected:
         std::vector<float> das(static_cast<size_t>(n), 0.0f);
         for (int i = 10; i <= n - 11; ++i) {
             // Forward: the end j of the first run of M far frames after i.
-            int forward = n - i;
-            for (int j = i + M; j <= n; ++j) {
+            const int end = std::min(n, i + longest);
+            int forward = end - i;
+            for (int j = i + M; j <= end; ++j) {
                 bool all = true;
                 for (int k = j - M + 1; k <= j && all; ++k)
                     all = far(i, k);
@@ -47,8 +51,9 @@ protected:
                 }
             }
             // Backward: the start m of the last run of M far frames before i.
-            int backward = i - 1;
-            for (int m = i - M; m >= 1; --m) {
+            const int start = std::max(1, i - longest);
+            int backward = i - start;
+            for (int m = i - M; m >= start; --m) {
                 bool all = true;
                 for (int k = m; k < m + M && all; ++k)
                     all = far(i, k);
@@ -139,6 +144,72 @@ TEST_F(Storage, DASCountsTheFramesOfOneAcousticState)
                 EXPECT_EQ(calc.DAS[static_cast<size_t>(i)], want[static_cast<size_t>(i)]) << i;
         }
     }
+}
+
+TEST_F(Storage, DASOfStatesOfEveryKindFollowsItsDefinition)
+{
+    // Stretches where few frames lie outside a frame's state, where about half do, where most
+    // do, frames that are not numbers, and run lengths that the grids of the scan divide and
+    // do not divide.
+    std::mt19937 gen(5);
+    std::normal_distribution<double> d(0, 1);
+    const int n = 4000;
+    for (int M : {1, 2, 7, 10, 13, 20}) {
+        for (float T : {0.6f, 2.5f}) {
+            SCOPED_TRACE(testing::Message() << "M " << M << " T " << T);
+            option->missmatchesTb.setPosition(M);
+            option->state_transition_Num = T;
+            CKX_FeatureCalc calc;
+            Prepare(calc, n);
+            std::vector<float>* features[4] = {&calc.pitch_norm, &calc.FM_norm, &calc.entropy_norm,
+                                               &calc.goodness_norm};
+            for (int i = 0; i <= n; ++i) {
+                const int stretch = i / 500;
+                const double spread = stretch % 4 == 0 ? 0.1 : stretch % 4 == 1 ? 0.5 : stretch % 4 == 2 ? 0.9 : 2.0;
+                for (std::vector<float>* v : features)
+                    (*v)[static_cast<size_t>(i)] = static_cast<float>(spread * d(gen));
+            }
+            for (int i : {37, 1234, 1235, 2999})
+                calc.entropy_norm[static_cast<size_t>(i)] = std::numeric_limits<float>::quiet_NaN();
+            calc.CalcDAS();
+            const std::vector<float> want = BruteDAS(calc, n, T, M);
+            int wrong = 0;
+            for (int i = 0; i < n; ++i)
+                if (calc.DAS[static_cast<size_t>(i)] != want[static_cast<size_t>(i)] && ++wrong <= 5)
+                    ADD_FAILURE() << "frame " << i << ": " << calc.DAS[static_cast<size_t>(i)]
+                                  << " instead of " << want[static_cast<size_t>(i)];
+        }
+    }
+}
+
+TEST_F(Storage, DASLooksNoFurtherThanItsColumnsHold)
+{
+    // One steady state over 70 000 frames: every frame's state reaches as far as DAS looks,
+    // 32767 frames on either side, or the file's ends.
+    const int n = 70000;
+    option->missmatchesTb.setPosition(10);
+    option->state_transition_Num = 2.5;
+    CKX_FeatureCalc calc;
+    Prepare(calc, n);
+    for (int i = 0; i <= n; ++i) {
+        const float jitter = 0.01f * static_cast<float>(i % 7);
+        calc.pitch_norm[static_cast<size_t>(i)] = jitter;
+        calc.FM_norm[static_cast<size_t>(i)] = -jitter;
+    }
+    calc.CalcDAS();
+    const int longest = CKX_FeatureCalc::kLongestState;
+    for (int i : {10, 5000, 32777, 32778, 35000, 37223, 37224, 60000, n - 11}) {
+        const int want = std::min(n, i + longest) - std::max(1, i - longest);
+        EXPECT_EQ(calc.DAS[static_cast<size_t>(i)], static_cast<float>(want)) << i;
+    }
+    EXPECT_EQ(calc.DAS[35000], 2.0f * longest);
+    // A second state from frame 40000 on: the first state ends where ten frames of the
+    // second are complete, and the other way round.
+    for (int i = 40000; i <= n; ++i)
+        calc.goodness_norm[static_cast<size_t>(i)] = 5;
+    calc.CalcDAS();
+    EXPECT_EQ(calc.DAS[35000], static_cast<float>(40009 - (35000 - longest)));
+    EXPECT_EQ(calc.DAS[50000], static_cast<float>(n - 39990));
 }
 
 TEST_F(Storage, DASOfShortFilesAndSteadySounds)

@@ -1,3 +1,4 @@
+#include "engine/frame_geometry.h"
 #include "engine/savitzky_golay.h"
 #include "engine/tapers.h"
 
@@ -297,3 +298,19 @@ TEST(SavitzkyGolay, BadArgumentsAreRefused)
 }
 
 }  // namespace
+
+TEST(MultiTaper, TheDataWindowIsTakenAsTheAnalysisTakesIt)
+{
+    // One rule fits the data window to a transform: at least one sample, at most its points.
+    const struct {
+        int window, transform, taken;
+    } cases[] = {{409, 1024, 409}, {1024, 1024, 1024}, {1500, 1024, 1024}, {0, 1024, 1},
+                 {-5, 1024, 1}, {700, 512, 512}, {300, 512, 300}};
+    for (const auto& c : cases)
+        EXPECT_EQ(frame_geometry::DataWindow(c.window, c.transform), c.taken) << c.window;
+    // The program's taper set is made for the window the analysis takes.
+    ASSERT_TRUE(BuildTaperTable(1500));
+    EXPECT_EQ(TheMultiTaper().Length(), frame_geometry::kTransformPoints);
+    EXPECT_EQ(TheMultiTaper().Tapers()->first, BuildTapers(frame_geometry::kTransformPoints)->first);
+    ASSERT_TRUE(BuildTaperTable(409));
+}

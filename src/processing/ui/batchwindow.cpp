@@ -177,6 +177,9 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner)
 
     idle_id_ = ui::IdleDispatcher::instance().add(this, [this](bool& done) {
         ApplicationEvents1Idle(done);
+        // A run that went on in a closed window has ended.
+        if (!running && !isVisible() && (feature_calc.frames_allocated > 0 || !image_copy.isNull()))
+            ReleaseRunData();
     });
 }
 
@@ -294,7 +297,16 @@ void Tbatch::closeEvent(QCloseEvent* e)
     if (option)
         option->return_to_launcher = true;
     e->accept();
+    if (!running)
+        ReleaseRunData();
     ShowLauncher();
+}
+
+void Tbatch::ReleaseRunData()
+{
+    feature_calc.ReleaseMemory();
+    image_copy = QImage();
+    Image1->clear();
 }
 
 bool Tbatch::eventFilter(QObject* watched, QEvent* event)

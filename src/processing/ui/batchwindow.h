@@ -585,6 +585,9 @@ private:
     void SetBlockForBatch();
     void ReadSettingsRow1();
     void FormCreate();
+    // A closed window gives back what its last run made: the engine's arrays and images and
+    // the sonogram picture. Without a run at once, else when the run has ended.
+    void ReleaseRunData();
 
     // Runs a handler; an exception is shown as the application shows it, and the window goes on.
     void Guard(const std::function<void()>& handler);

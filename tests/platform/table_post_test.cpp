@@ -1,0 +1,117 @@
+// Posting an edited row reads that row again, not the whole table: the row keeps its place
+// and shows what the server stored, views follow, and per-row updates of a large table send
+// one row back per post.
+#include "platform/dbmodel.h"
+#include "support/testdb.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform::db;
+
+namespace {
+
+class TablePostTest : public DbTest {
+protected:
+    // Rows the server has sent to the connection so far.
+    long long RowsSent(Connection& c) { return c.scalar("SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS WHERE VARIABLE_NAME='ROWS_SENT'").toLongLong(); }
+};
+
+TEST_F(TablePostTest, AnEditedRowIsReadAgainInItsPlace)
+{
+    // With a key and without one (the row is found by all its fields).
+    for (const char* key : {"PRIMARY KEY", ""}) {
+        SCOPED_TRACE(*key ? "key" : "no key");
+        admin().exec("DROP TABLE IF EXISTS e");
+        admin().exec(QStringLiteral("CREATE TABLE e (id INT %1, name CHAR(6), n INT)").arg(key));
+        admin().exec("INSERT INTO e VALUES (1,'a',10),(2,'b',20),(3,'c',30),(4,'d',40)");
+        Table t(admin(), "e");
+        t.setOrderBy("n");
+        t.open();
+        auto link = DataLink::of(&t);
+        link->model()->fetchAll();
+        const quint64 generation = t.generation();
+
+        // With a key the row is found whatever the server made of the values: the name is
+        // cut to the column's 6 characters.
+        const QString name = *key ? QStringLiteral("abcdefghij") : QStringLiteral("abc");
+        const QString stored = *key ? QStringLiteral("abcdef") : QStringLiteral("abc");
+        t.setRecNo(2);
+        t.edit();
+        t.setField("n", 99); // would move the row to the end of the order
+        t.setField("name", name);
+        t.post();
+        EXPECT_EQ(t.recNo(), 2);
+        EXPECT_EQ(t.fieldByName("id").asInteger(), 2);
+        EXPECT_EQ(t.fieldByName("n").asInteger(), 99);
+        EXPECT_EQ(t.fieldByName("name").asString(), stored);
+        EXPECT_EQ(admin().scalar("SELECT name FROM e WHERE id=2").toString(), stored);
+
+        // Views of the table read the row again.
+        EXPECT_NE(t.generation(), generation);
+        EXPECT_TRUE(link->sync());
+        EXPECT_EQ(link->model()->rawValue(1, 2).toInt(), 99);
+        EXPECT_EQ(link->model()->rawValue(2, 0).toInt(), 3);
+
+        // A second edit of the same row finds it by what it holds now; other rows are as read.
+        t.edit();
+        t.setField("n", 7);
+        t.post();
+        EXPECT_EQ(admin().scalar("SELECT n FROM e WHERE id=2").toInt(), 7);
+        EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM e").toInt(), 4);
+        t.setRecNo(3);
+        EXPECT_EQ(t.fieldByName("id").asInteger(), 3);
+
+        // Deleting the row read again deletes that row; the table is then read anew.
+        t.setRecNo(2);
+        t.deleteRow();
+        EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM e WHERE id=2").toInt(), 0);
+        EXPECT_EQ(t.recordCount(), 3);
+        EXPECT_EQ(t.fieldByName("n").asInteger(), 30);
+    }
+}
+
+TEST_F(TablePostTest, ARowThatCannotBeFoundByItsValuesHasTheTableReadAgain)
+{
+    // Without a key, a value the server cuts does not find the row again: the whole table is
+    // read again, in its order.
+    admin().exec("CREATE TABLE f (a INT, name CHAR(3))");
+    admin().exec("INSERT INTO f VALUES (1, 'aaa'), (2, 'bbb'), (3, 'ccc')");
+    Table t(admin(), "f");
+    t.setOrderBy("name");
+    t.open();
+    t.setRecNo(1);
+    t.edit();
+    t.setField("name", "zzzz");
+    t.post();
+    EXPECT_EQ(admin().scalar("SELECT name FROM f WHERE a=1").toString(), QStringLiteral("zzz"));
+    EXPECT_EQ(t.recordCount(), 3);
+    EXPECT_EQ(t.recNo(), 1);
+    EXPECT_EQ(t.fieldByName("a").asInteger(), 2);
+    t.last();
+    EXPECT_EQ(t.fieldByName("name").asString(), QStringLiteral("zzz"));
+}
+
+TEST_F(TablePostTest, PerRowUpdatesSendOneRowEach)
+{
+    admin().exec("CREATE TABLE big (id INT PRIMARY KEY, v INT)");
+    QString rows;
+    for (int i = 1; i <= 2000; ++i)
+        rows += (i > 1 ? "," : "") + QStringLiteral("(%1, 0)").arg(i);
+    admin().exec("INSERT INTO big VALUES " + rows);
+    Table t(admin(), "big");
+    t.open();
+    const long long before = RowsSent(admin());
+    for (int r = 1; r <= 100; ++r) {
+        t.setRecNo(r);
+        t.edit();
+        t.setField("v", r);
+        t.post();
+    }
+    // One row read back per post (and the status queries' own rows), not 2000.
+    EXPECT_LE(RowsSent(admin()) - before, 100 * 2 + 10);
+    EXPECT_EQ(admin().scalar("SELECT SUM(v) FROM big").toInt(), 5050);
+    t.setRecNo(50);
+    EXPECT_EQ(t.fieldByName("v").asInteger(), 50);
+}
+
+} // namespace
