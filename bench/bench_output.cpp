@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -149,11 +148,11 @@ void analyseFolder(CKX_FeatureCalc& calc, bool images, bool filed)
             continue;
         CWavIterator* readers[] = {&reader};
         calc.draw_images = images ? 1 : 0;
-        const int accepted = calc.Calc(readers, 0);
+        const int accepted = calc.Calc(option->Snapshot(), readers, 0);
         if (images) {
-            QImage picture;
+            Rgb32Picture picture;
             calc.DerivImage()->Draw(picture);
-            benchmark::DoNotOptimize(picture.constBits());
+            benchmark::DoNotOptimize(picture.pixels.data());
         }
         if (filed && accepted)
             calc.EndOfFile(1);
@@ -214,15 +213,15 @@ void BM_ImagesOnly(benchmark::State& state)
     reader.Open(Setup::source());
     CWavIterator* readers[] = {&reader};
     calc.draw_images = 0;
-    calc.Calc(readers, 0);
+    calc.Calc(option->Snapshot(), readers, 0);
     calc.draw_images = 1;
     calc.BuildImages();
     const bool draw = state.range(0) != 0;
     for (auto _ : state) {
         if (draw) {
-            QImage picture;
+            Rgb32Picture picture;
             calc.DerivImage()->Draw(picture);
-            benchmark::DoNotOptimize(picture.constBits());
+            benchmark::DoNotOptimize(picture.pixels.data());
         } else {
             calc.BuildImages();
         }

@@ -87,7 +87,7 @@ protected:
         CWavIterator reader;
         EXPECT_NE(reader.Open(path), CWavIterator::kOpenFailed);
         CWavIterator* readers[] = {&reader};
-        return calc.Calc(readers, 0);
+        return calc.Calc(option->Snapshot(), readers, 0);
     }
     int count(const QString& table)
     {
@@ -541,6 +541,8 @@ TEST_F(OutputTest, RejectedFilesAreDeletedOnlyWhenAskedAndAcceptedOnesNever)
             option->min_syllables_per_file = 100;  // the song is not enough
         option->save_raw_features = c.save_raw;
         option->delete_rejected = c.delete_rejected;
+        // The engine judges the file by the acceptance settings it is given.
+        calc.SetSegmentation(option->Snapshot());
         const bool written = calc.WriteRawFeatures();
         EXPECT_EQ(written, c.accepted && c.save_raw);
         EXPECT_EQ(QFileInfo::exists(input), c.file_stays);

@@ -4,6 +4,7 @@
 #include "processing/ui/batchwindow.h"
 
 #include "engine/option.h"
+#include "engine/ui/image_control.h"
 #include "engine/ui/numlabel.h"
 #include "engine/ui/radiogroup.h"
 #include "engine/sound_output.h"
@@ -27,6 +28,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -91,7 +93,7 @@ void Tbatch::AnalyzeBatchFile(const QString& path)
     CWavIterator* readers[11];
     for (int i = 0; i < 11; ++i)
         readers[i] = &channel_readers[static_cast<size_t>(i)];
-    const int accepted = feature_calc.Calc(readers, slave_count);
+    const int accepted = feature_calc.Calc(o.Snapshot(), readers, slave_count);
     reader.Close();
     tally.engine_ms += ElapsedMs(clock);
 
@@ -278,7 +280,10 @@ void Tbatch::DrawDerivImage(bool threshold_lines)
     CKX_FeatureImage& image = *feature_calc.DerivImage();
     if (image.SliceCount() == 0)
         return;
-    image.Draw(image_copy);
+    Rgb32Picture picture;
+    image.Draw(picture);
+    if (!picture.IsNull())
+        image_copy = ToQImage(std::move(picture));
     if (image_copy.isNull())
         return;
     if (threshold_lines && option) {
@@ -339,6 +344,8 @@ void Tbatch::RedrawSegmentation()
         entropy_val->setVisible(false);
     }
     CKX_FeatureCalc& e = feature_calc;
+    // The engine segments and draws the frames it has with the settings as they are now.
+    e.SetSegmentation(option->Snapshot());
     if (option->seg_active.smooth_feature || option->seg_active.adapt_thresh) {
         e.AdaptiveThresholds();
         e.BuildImages();

@@ -295,6 +295,8 @@ void Tbatch::DrawRawTableFeature()
         raw_rows_plotted = true;
     }
     CKX_FeatureCalc& e = feature_calc;
+    if (option)
+        e.SetParameters(option->Snapshot());
     const int rows = std::min(DataForm->MyQuery1.active() ? DataForm->MyQuery1.recordCount() : 0, 4999);
     double value = 0;
     for (int r = 1; r <= rows; ++r) {
@@ -387,6 +389,8 @@ void Tbatch::ProcessRawTableChunk()
     status->setText(QStringLiteral("executing batch"));
     e.syllable.bird_ID = birdname->text();
     o.bird_ID = birdname->text();
+    // The rows of this step are segmented with the settings as they are now.
+    e.SetParameters(o.Snapshot());
 
     if (raw_scan.table_done) {
         // The table is done: the syllables of its last file are written under that file,
