@@ -46,7 +46,9 @@ public:
     int FFT_window = 409;
     int display_row_step = 1;
     int amplitude_baseline = 70;
-    int segmentation_context = 0;  // 0 exploration, 1 live, 2 batch window
+    // The window that set up the block last: 0 exploration, 1 live, 2 batch window. Segmentation
+    // panels do not read it: each serves the owner it was made with.
+    int segmentation_context = 0;
     int ms_of_day = 0;
     int channel_index = 0;
     bool pitch_dynamic = true;

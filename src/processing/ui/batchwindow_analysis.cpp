@@ -5,13 +5,14 @@
 
 #include "engine/option.h"
 #include "engine/ui/image_control.h"
-#include "engine/ui/numlabel.h"
-#include "engine/ui/radiogroup.h"
 #include "engine/sound_output.h"
+#include "engine/ui/segmentationframe.h"
 #include "frame/dataform.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/ui/filelists.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -325,20 +326,20 @@ void Tbatch::RedrawSegmentation()
     image.SetScale(static_cast<float>(std::exp(sldrBrightness->value() / 700.0)));
     const int range = static_cast<int>(option->frequency_range_hz);
     const float primary = Toption::SliderToThreshold(
-        static_cast<unsigned>(segment_by->currentIndex()), derivTB->value(), range);
+        static_cast<unsigned>(Frame1->PrimaryFeature()), derivTB->value(), range);
     deriv_val->setValue(primary);
-    NumLab3->setValue(primary);
-    image.lines[LineOfFeature(segment_by->currentIndex())].visible = 1;
+    Frame1->ShowPrimaryThreshold(primary);
+    image.lines[LineOfFeature(Frame1->PrimaryFeature())].visible = 1;
     if (option->seg_active.sec_segmentation) {
         entropyTb->setVisible(true);
         entropy_val->setVisible(true);
-        option->seg_active.sec_segmented_feature = secondaryFeatureDD->currentIndex();
+        option->seg_active.sec_segmented_feature = Frame1->SecondaryFeature();
         const float secondary = Toption::SliderToThreshold(
-            static_cast<unsigned>(secondaryFeatureDD->currentIndex()), entropyTb->value(), range);
+            static_cast<unsigned>(Frame1->SecondaryFeature()), entropyTb->value(), range);
         entropy_val->setValue(secondary);
-        secondaryThresholdTB->setValue(secondary);
+        Frame1->ShowSecondaryThreshold(secondary);
         option->entropy_detect_thresh = static_cast<float>(125 - entropyTb->value());
-        image.lines[LineOfFeature(secondaryFeatureDD->currentIndex())].visible = 1;
+        image.lines[LineOfFeature(Frame1->SecondaryFeature())].visible = 1;
     } else {
         entropyTb->setVisible(false);
         entropy_val->setVisible(false);

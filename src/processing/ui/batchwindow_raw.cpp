@@ -3,9 +3,10 @@
 #include "processing/ui/batchwindow.h"
 
 #include "engine/option.h"
-#include "engine/ui/radiogroup.h"
+#include "engine/ui/segmentationframe.h"
 #include "frame/dataform.h"
 #include "platform/dialogs.h"
+#include "platform/ui/radiogroup.h"
 #include "processing/raw_resegment.h"
 
 #include "engine/ui/optionswindow.h"
@@ -258,7 +259,7 @@ void Tbatch::DrawRawTableFeature()
     if (!raw_mode || !DataForm || raw_table_name.isEmpty())
         return;
     // The plot shows the feature the list names, on that feature's scale.
-    const int item = segment_by->currentIndex();
+    const int item = Frame1->PrimaryFeature();
     const double range = option ? option->frequency_range_val : 11025.0;
     double low = 0, high = 100;
     switch (item) {

@@ -3,13 +3,13 @@
 #include "processing/ui/batchwindow.h"
 
 #include "engine/option.h"
-#include "engine/ui/numlabel.h"
-#include "engine/ui/radiogroup.h"
 #include "frame/dataform.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
-#include "processing/batch_tables.h"
 #include "platform/ui/filelists.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
+#include "processing/batch_tables.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>

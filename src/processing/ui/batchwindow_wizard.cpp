@@ -4,15 +4,15 @@
 
 #include "engine/frame_clock.h"
 #include "engine/option.h"
-#include "engine/ui/numlabel.h"
-#include "engine/ui/radiogroup.h"
 #include "frame/dataform.h"
 #include "frame/ui/helpcontext.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
-#include "processing/batch_tables.h"
 #include "platform/ui/filelists.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
+#include "processing/batch_tables.h"
 
 #include <QCheckBox>
 #include "platform/ui/pickers.h"
