@@ -42,6 +42,7 @@ void TImageControl::SetPicture(const QImage& picture)
 {
     picture_ = picture;
     update();
+    FitToPicture();
 }
 
 void TImageControl::paintEvent(QPaintEvent*)
@@ -49,12 +50,29 @@ void TImageControl::paintEvent(QPaintEvent*)
     if (picture_.isNull())
         return;
     QPainter painter(this);
-    painter.drawImage(0, 0, picture_);
+    if (stretch_)
+        painter.drawImage(rect(), picture_);
+    else
+        painter.drawImage(0, 0, picture_);
 }
 
 void TImageControl::mousePressEvent(QMouseEvent* event)
 {
-    const QPoint p = event->position().toPoint();
+    const QPoint p = ToPicture(event->position());
     emit mouseDown(event->button(), event->modifiers(), p.x(), p.y());
     QWidget::mousePressEvent(event);
+}
+
+void TImageControl::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = ToPicture(event->position());
+    emit mouseMove(event->buttons(), event->modifiers(), p.x(), p.y());
+    QWidget::mouseMoveEvent(event);
+}
+
+void TImageControl::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint p = ToPicture(event->position());
+    emit mouseUp(event->button(), event->modifiers(), p.x(), p.y());
+    QWidget::mouseReleaseEvent(event);
 }
