@@ -15,6 +15,7 @@
 #include "frame/dataform.h"
 #include "platform/db.h"
 #include "platform/paths.h"
+#include "processing/run_filer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -138,7 +139,7 @@ Setup& setup()
 }
 
 // Analyses (and files, when `filed`) every recording of the input folder once.
-void analyseFolder(CKX_FeatureCalc& calc, bool images, bool filed)
+void analyseFolder(CKX_FeatureCalc& calc, RunFiler& filer, bool images, bool filed)
 {
     for (int i = 0; i < kFiles; ++i) {
         const QString path = QStringLiteral("%1/rec%2.wav").arg(setup().in).arg(i);
@@ -149,6 +150,7 @@ void analyseFolder(CKX_FeatureCalc& calc, bool images, bool filed)
             continue;
         CWavIterator* readers[] = {&reader};
         calc.draw_images = images ? 1 : 0;
+        calc.syllables.clear();
         const int accepted = calc.Calc(readers, 0);
         if (images) {
             QImage picture;
@@ -156,7 +158,7 @@ void analyseFolder(CKX_FeatureCalc& calc, bool images, bool filed)
             benchmark::DoNotOptimize(picture.constBits());
         }
         if (filed && accepted)
-            calc.EndOfFile(1);
+            filer.EndOfFile(calc, SoundOfBlock(*option, 1));
     }
 }
 
@@ -181,13 +183,15 @@ void runCase(benchmark::State& state, bool images, bool filed)
     option->raw_features_table = QStringLiteral("raw_bench_1");
     option->output_folder_sound[1] = s.out + "/";
     CKX_FeatureCalc calc;
+    RunFiler filer(DataForm);
+    filer.choices = ChoicesOfBlock(*option, DataForm);
     int64_t files = 0;
     for (auto _ : state) {
         state.PauseTiming();
         s.Refill();
         QDir(s.out).removeRecursively();
         state.ResumeTiming();
-        analyseFolder(calc, images, filed);
+        analyseFolder(calc, filer, images, filed);
         files += kFiles;
     }
     state.counters["sound_s_per_s"] =

@@ -1,8 +1,8 @@
 // Sound detection, syllables and their statistics, bouts, the acceptance of a file, frame
-// unpacking, and segmentation of rows loaded from a raw-feature table.
+// unpacking, and segmentation of rows of a raw-feature table.
 #include "feature_test_util.h"
 
-#include "frame/dataform.h"
+#include "frame/raw_feature_row.h"
 
 #include <QTemporaryDir>
 
@@ -525,14 +525,12 @@ TEST_F(SongFiles, AShortBlipMakesNoEmptySyllable)
 
 // ---------------------------------------------------------------- raw-feature rows
 
-class RawRows : public DbTest {
+// The engine loads frames from the values of raw-feature rows: no database is needed.
+class RawRows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        gateway();
+        Toption::taperBuilder = nullptr;
         previous_ = option;
         block_ = std::make_unique<Toption>();
         option = block_.get();
@@ -541,7 +539,6 @@ protected:
     {
         option = previous_;
         block_.reset();
-        DbTest::TearDown();
     }
     std::unique_ptr<Toption> block_;
     Toption* previous_ = nullptr;
@@ -549,22 +546,17 @@ protected:
 
 TEST_F(RawRows, FramesLoadedFromRowsAreSegmentedFromTheirOwnValues)
 {
-    admin().exec("CREATE TABLE raw (time INT, file_index INT, amplitude INT, "
-                 "mean_frequency_amp INT, pitch INT, mean_frequency INT, FM INT, am INT, "
-                 "goodness INT, entropy INT, principal_frequency INT, slope INT, "
-                 "continuity_t INT, continuity_f INT)");
     // 12:30:00.000 is 450000000 tenths of a millisecond; then 1 ms per row.
     // Rows 1..40: amplitude 10 dB, except rows 11..30 at 45 dB.
-    QString values;
+    std::vector<RawFeatureRow> rows(40);
     for (int i = 1; i <= 40; ++i) {
-        const int amp = i >= 11 && i <= 30 ? 45 : 10;
-        values += QString("%1(%2, 7, %3, 30, 2000, 3500, 455, -12, 150, -250, -60, -119, 250, 40)")
-                      .arg(i > 1 ? "," : "")
-                      .arg(450000000 + 10 * (i - 1))
-                      .arg(amp);
+        RawFeatureRow& r = rows[static_cast<size_t>(i - 1)];
+        r.time = 450000000 + 10 * (i - 1);
+        r.file_index = 7;
+        const double values[] = {i >= 11 && i <= 30 ? 45.0 : 10.0, 30, 2000, 3500, 455, -12,
+                                 150, -250, -60, -119, 250, 40};
+        std::copy(std::begin(values), std::end(values), r.features);
     }
-    admin().exec("INSERT INTO raw VALUES " + values);
-    DataForm->RunQuery("SELECT * FROM raw ORDER BY time");
 
     option->pitch_dynamic = false;
     option->frequency_range_hz = 8000;
@@ -578,7 +570,7 @@ TEST_F(RawRows, FramesLoadedFromRowsAreSegmentedFromTheirOwnValues)
     ASSERT_TRUE(calc.BeginRun(44100, 100000, 0, 100));
     std::fill(calc.amplitude.begin(), calc.amplitude.end(), 80.0f);
 
-    EXPECT_EQ(calc.LoadFrameFromRow(1), 7);
+    EXPECT_EQ(calc.LoadFrameFromRow(rows[0]), 7);
     EXPECT_EQ(calc.syllable.hour, 12);
     EXPECT_EQ(calc.syllable.minute, 30);
     EXPECT_EQ(calc.syllable.second, 0);
@@ -593,7 +585,7 @@ TEST_F(RawRows, FramesLoadedFromRowsAreSegmentedFromTheirOwnValues)
 
     calc.silence_run = 1000;
     for (int row = 1; row <= 40; ++row) {
-        calc.LoadFrameFromRow(row);
+        calc.LoadFrameFromRow(rows[static_cast<size_t>(row - 1)]);
         calc.SegmentFrame(row - 1);
     }
     ASSERT_EQ(calc.syllable_number, 1);
@@ -602,7 +594,4 @@ TEST_F(RawRows, FramesLoadedFromRowsAreSegmentedFromTheirOwnValues)
     EXPECT_EQ(calc.syllables[0].mean_FM, 455);
     EXPECT_EQ(calc.syllables[0].start_on, 11);
     EXPECT_EQ(calc.syllables[0].hour, 12);
-
-    // A row number the query does not hold is refused.
-    EXPECT_THROW(calc.LoadFrameFromRow(41), std::runtime_error);
 }
