@@ -127,6 +127,64 @@ TEST_F(Segmentation, ShortGapsStayInsideASyllable)
     EXPECT_EQ(calc.syllables[0].duration, 36); // sound frames only
 }
 
+TEST_F(Segmentation, MarkingAgainGivesTheRunsMarksBySettingsAndKeepsTheSyllables)
+{
+    option->min_stop_dur = 3;
+    CKX_FeatureCalc calc;
+    Prepare(calc, 80);
+    // Sound 1..20, a gap of 4, sound 25..40, then silence.
+    SetSound(calc, 80, {{1, 20}, {25, 40}});
+    SegmentAll(calc);
+    calc.frames = calc.frame;
+    const std::vector<uint8_t> run = calc.sound_frames;
+    const size_t syllables = calc.syllables.size();
+    const int gap = calc.gap_count;
+
+    auto marks = [&calc] {
+        std::vector<int> m;
+        for (int N = 1; N <= calc.frames; ++N)
+            m.push_back(calc.sound_frames[static_cast<size_t>(N)]);
+        return m;
+    };
+    auto expected = [](int tolerance, bool sound) {
+        std::vector<int> m;
+        for (int N = 1; N <= 80; ++N) {
+            const bool loud = sound && ((N >= 1 && N <= 20) || (N >= 25 && N <= 40));
+            const bool after =
+                sound && ((N > 20 && N <= 20 + tolerance) || (N > 40 && N <= 40 + tolerance));
+            m.push_back(loud || after ? 1 : 0);
+        }
+        return m;
+    };
+    const struct {
+        const char* what;
+        int min_stop_dur;
+        float threshold_db;
+        int tolerance;
+        bool sound;
+    } cases[] = {
+        {"as the run marked them", 3, 20, 4, true},
+        {"a longer tolerance", 5, 20, 6, true},
+        {"no tolerance", 0, 20, 1, true},
+        {"nothing loud enough", 3, 50, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::fill(calc.sound_frames.begin() + 1, calc.sound_frames.begin() + 81, uint8_t{7});
+        option->min_stop_dur = c.min_stop_dur;
+        SegmentByAmplitude(c.threshold_db);
+        calc.MarkSoundFrames();
+        EXPECT_EQ(marks(), expected(c.tolerance, c.sound));
+        // The syllables found and the state of a segmentation going on stay as they were.
+        EXPECT_EQ(calc.syllables.size(), syllables);
+        EXPECT_EQ(calc.gap_count, gap);
+    }
+    option->min_stop_dur = 3;
+    SegmentByAmplitude(20);
+    calc.MarkSoundFrames();
+    EXPECT_EQ(calc.sound_frames, run);
+}
+
 TEST_F(Segmentation, SyllablesNeedMoreThanTheShortestDuration)
 {
     option->min_syllable_dur = 5;
