@@ -8,7 +8,6 @@
 // scripts/bench_batch.sh starts a throwaway one and runs this program.
 #include "engine/option.h"
 #include "engine/ui/optionswindow.h"
-#include "engine/ui/radiogroup.h"
 #include "engine/wav_iterator.h"
 #include "frame/dataform.h"
 #include "frame/ui/startform.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/filelists.h"
 #include "platform/ui/idle.h"
+#include "platform/ui/radiogroup.h"
 #include "processing/ui/batchwindow.h"
 
 #include <QDir>

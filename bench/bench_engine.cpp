@@ -168,7 +168,7 @@ double RunFile(CKX_FeatureCalc& calc, const QString& path)
         std::abort();
     CWavIterator* readers[] = {&reader};
     const auto t0 = Clock::now();
-    calc.Calc(readers, 0);
+    calc.Calc(option->Snapshot(), readers, 0);
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
@@ -279,7 +279,7 @@ void BM_EngineMemory(benchmark::State& state)
         // The frame loop on its own: windows fed from memory after the run is prepared.
         CKX_FeatureCalc loop;
         const int frames = 5000;
-        loop.BeginRun(44100, static_cast<int>(x.size()), 0, frames + 1);
+        loop.BeginRun(option->Snapshot(), 44100, static_cast<int>(x.size()), 0, frames + 1);
         const long long allocs = g_allocs.load();
         for (int f = 0; f < frames; ++f) {
             const size_t start = static_cast<size_t>(f) * 44 % (x.size() - 1024);

@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -151,11 +150,11 @@ void analyseFolder(CKX_FeatureCalc& calc, RunFiler& filer, bool images, bool fil
         CWavIterator* readers[] = {&reader};
         calc.draw_images = images ? 1 : 0;
         calc.syllables.clear();
-        const int accepted = calc.Calc(readers, 0);
+        const int accepted = calc.Calc(option->Snapshot(), readers, 0);
         if (images) {
-            QImage picture;
+            Rgb32Picture picture;
             calc.DerivImage()->Draw(picture);
-            benchmark::DoNotOptimize(picture.constBits());
+            benchmark::DoNotOptimize(picture.pixels.data());
         }
         if (filed && accepted)
             filer.EndOfFile(calc, SoundOfBlock(*option, 1));
@@ -218,15 +217,15 @@ void BM_ImagesOnly(benchmark::State& state)
     reader.Open(Setup::source());
     CWavIterator* readers[] = {&reader};
     calc.draw_images = 0;
-    calc.Calc(readers, 0);
+    calc.Calc(option->Snapshot(), readers, 0);
     calc.draw_images = 1;
     calc.BuildImages();
     const bool draw = state.range(0) != 0;
     for (auto _ : state) {
         if (draw) {
-            QImage picture;
+            Rgb32Picture picture;
             calc.DerivImage()->Draw(picture);
-            benchmark::DoNotOptimize(picture.constBits());
+            benchmark::DoNotOptimize(picture.pixels.data());
         } else {
             calc.BuildImages();
         }

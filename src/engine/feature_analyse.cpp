@@ -4,16 +4,17 @@
 
 #include "engine/frame_clock.h"
 #include "engine/frame_geometry.h"
-#include "engine/option.h"
 #include "engine/wav_iterator.h"
 
-#include <QThread>
-
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
-std::function<void(int)> CKX_FeatureCalc::pause = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+std::function<void(int)> CKX_FeatureCalc::pause = [](int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+};
 
 namespace {
 
@@ -140,15 +141,17 @@ private:
     bool moved_extra_ = false;
 };
 
-int run(CKX_FeatureCalc& calc, CWavIterator* const* readers, int slaves, const RunPlan& plan)
+int run(CKX_FeatureCalc& calc, const RunParameters& parameters, CWavIterator* const* readers,
+        int slaves, const RunPlan& plan)
 {
-    const Toption& o = *option;
     CWavIterator& master = *readers[0];
+    if (!calc.BeginRun(parameters, static_cast<float>(master.SampleRate()), plan.alloc_samples,
+                       slaves, plan.capacity))
+        return 0;
+    // The run's own copy, which nothing changes while it runs.
+    const RunParameters& o = calc.Parameters();
     const int L = frame_geometry::DataWindow(o.FFT_window);
     const int advance = static_cast<int>(o.advance_window);
-    if (!calc.BeginRun(static_cast<float>(master.SampleRate()), plan.alloc_samples, slaves,
-                       plan.capacity))
-        return 0;
     if (!o.pitch_cepstrum && plan.pitch_samples > 0)
         calc.TrackPitch(master, plan.start,
                         static_cast<int>(std::min<int64_t>(plan.pitch_samples, 2000000000)),
@@ -191,36 +194,36 @@ int run(CKX_FeatureCalc& calc, CWavIterator* const* readers, int slaves, const R
 
 }  // namespace
 
-int CKX_FeatureCalc::Calc(CWavIterator* const* readers, int slaves)
+int CKX_FeatureCalc::Calc(const RunParameters& parameters, CWavIterator* const* readers, int slaves)
 {
-    if (!readers || !readers[0] || !option)
+    if (!readers || !readers[0])
         return 0;
     slaves = std::clamp(slaves, 0, 5);
-    const int L = frame_geometry::DataWindow(option->FFT_window);
-    const int advance = static_cast<int>(option->advance_window);
+    const int L = frame_geometry::DataWindow(parameters.FFT_window);
+    const int advance = static_cast<int>(parameters.advance_window);
     const int samples = static_cast<int>(std::min<int64_t>(readers[0]->SampleCount(), 2000000000));
     RunPlan plan;
     plan.whole = true;
     plan.alloc_samples = samples;
-    plan.capacity = MaxFrames(samples, L, option->advance_window) + 1;
+    plan.capacity = MaxFrames(samples, L, parameters.advance_window) + 1;
     plan.pitch_samples = samples;
     plan.pitch_frames = advance > 0 ? samples / advance : 0;
-    return run(*this, readers, slaves, plan);
+    return run(*this, parameters, readers, slaves, plan);
 }
 
-int CKX_FeatureCalc::CalcRange(CWavIterator* const* readers, int slaves, int first_frame,
-                               int64_t end_sample)
+int CKX_FeatureCalc::CalcRange(const RunParameters& parameters, CWavIterator* const* readers,
+                               int slaves, int first_frame, int64_t end_sample)
 {
-    if (!readers || !readers[0] || !option)
+    if (!readers || !readers[0])
         return 0;
     slaves = std::clamp(slaves, 0, 5);
-    const int L = frame_geometry::DataWindow(option->FFT_window);
-    const int advance = static_cast<int>(option->advance_window);
+    const int L = frame_geometry::DataWindow(parameters.FFT_window);
+    const int advance = static_cast<int>(parameters.advance_window);
     if (advance < 1 || first_frame < 0)
         return 0;
     RunPlan plan;
     plan.whole = false;
-    plan.start = static_cast<int64_t>(first_frame * static_cast<double>(option->advance_window));
+    plan.start = static_cast<int64_t>(first_frame * static_cast<double>(parameters.advance_window));
     // Windows start inside the file.
     plan.end_sample = std::min<int64_t>(end_sample, readers[0]->SampleCount() - 1);
     // The frames of the page: windows from the page's start on, one advance apart, while they
@@ -231,7 +234,7 @@ int CKX_FeatureCalc::CalcRange(CWavIterator* const* readers, int slaves, int fir
     plan.alloc_samples = static_cast<int>(count * advance);
     plan.capacity = static_cast<int>(count) + 1;
     plan.pitch_samples = static_cast<int64_t>(
-        L + frame_geometry::kPageFrames * static_cast<double>(option->advance_window));
+        L + frame_geometry::kPageFrames * static_cast<double>(parameters.advance_window));
     plan.pitch_frames = frame_geometry::kPageFrames;
-    return run(*this, readers, slaves, plan);
+    return run(*this, parameters, readers, slaves, plan);
 }

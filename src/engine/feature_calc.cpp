@@ -4,7 +4,6 @@
 
 #include "engine/frame_clock.h"
 #include "engine/frame_geometry.h"
-#include "engine/option.h"
 #include "engine/tapers.h"
 
 #include <algorithm>
@@ -37,8 +36,7 @@ CKX_FeatureCalc::CKX_FeatureCalc()
     plan_b.Create(frame_geometry::kTransformPoints);
     plan_cepstrum.Create(frame_geometry::kCepstrumPoints);
     plan_rhythm.Create(32768);
-    if (option)
-        slave_samples.assign(static_cast<size_t>(frame_geometry::DataWindow(option->FFT_window)), 0.0f);
+    ApplyImageSettings();
 }
 
 CKX_FeatureCalc::~CKX_FeatureCalc() = default;
@@ -201,16 +199,44 @@ const SlaveFrame* CKX_FeatureCalc::SlaveFrames(int f) const
 
 // ---------------------------------------------------------------- run
 
-bool CKX_FeatureCalc::BeginRun(float sample_rate, int samples, int slaves, int capacity)
+void CKX_FeatureCalc::SetParameters(const RunParameters& parameters)
 {
+    params = parameters;
+    ApplyImageSettings();
+}
+
+void CKX_FeatureCalc::SetSegmentation(const RunParameters& parameters)
+{
+    params.segmentation = parameters.segmentation;
+    params.image = parameters.image;
+    ApplyImageSettings();
+}
+
+void CKX_FeatureCalc::ApplyImageSettings()
+{
+    CKX_ImageSettings s;
+    s.rows = params.image.display_rows;
+    s.step = params.image.display_row_step;
+    s.save_memory = params.image.save_memory;
+    s.show_feature_curve = params.image.show_feature_curve;
+    s.adapt_thresh = params.segmentation.set.adapt_thresh;
+    s.smooth_feature = params.segmentation.set.smooth_feature;
+    s.primary_feature = params.segmentation.set.pri_segmented_feature;
+    for (CKX_FeatureImage* image : {&deriv_image, &sonogram_image, &contour_image})
+        image->settings = s;
+}
+
+bool CKX_FeatureCalc::BeginRun(const RunParameters& parameters, float sample_rate, int samples,
+                               int slaves, int capacity)
+{
+    SetParameters(parameters);
     peak_power = 0;
-    option->error_code_text = QStringLiteral("0");
+    error_code_text = QStringLiteral("0");
     slave_trace_tick = 0;
     FreeFrameData();
     slave_count = std::clamp(slaves, 0, 5);
-    option->file_syllable_count = 0;
 
-    const int L = frame_geometry::DataWindow(option->FFT_window);
+    const int L = frame_geometry::DataWindow(params.FFT_window);
     TakeTapers(L);
 
     syllable_number = 0;
@@ -239,11 +265,11 @@ bool CKX_FeatureCalc::BeginRun(float sample_rate, int samples, int slaves, int c
     release(yin_track);
     release(yin_samples);
 
-    option->sampling_rate = sample_rate;
-    option->bin_width = sample_rate * 0.5f / static_cast<float>(frame_geometry::kSpectrumBins);
+    sampling_rate = sample_rate;
+    bin_width = sample_rate * 0.5f / static_cast<float>(frame_geometry::kSpectrumBins);
 
     frame = 0;
-    run_advance = static_cast<int>(option->advance_window);
+    run_advance = static_cast<int>(params.advance_window);
     ms_per_frame = frame_clock::SpacingMs(run_advance, sample_rate);
     if (run_advance < 1 || samples < run_advance || !plan_a.Valid() || !plan_b.Valid() ||
         !plan_cepstrum.Valid())
@@ -296,8 +322,10 @@ void CKX_FeatureCalc::TakeTapers(int L)
 
 bool CKX_FeatureCalc::FinishRun()
 {
-    syllable.bird_ID = option->bird_ID;
-    syllable.serial_number = option->serial_number;
+    const RecordingStamp& recording = params.recording;
+    const SegmentationParameters& seg = params.segmentation;
+    syllable.bird_ID = recording.bird_ID;
+    syllable.serial_number = recording.serial_number;
 
     // The derivative rows in percent of the largest value of the run.
     double scale = max_deriv * 0.01;
@@ -309,28 +337,28 @@ bool CKX_FeatureCalc::FinishRun()
             row[k] = static_cast<float>(row[k] / scale);
     }
 
-    if (option->continuity_on) {
+    if (params.continuity_on) {
         contour_maps_allocated = true;
         try {
             CalcContinuity(frame, 250);
         } catch (...) {
-            option->error_code_text = QStringLiteral("1");
+            error_code_text = QStringLiteral("1");
         }
     }
     CalcDAS();
 
-    if (option->day_is_age) {
-        syllable.day = SyllableByte(option->bird_age);
+    if (recording.day_is_age) {
+        syllable.day = SyllableByte(recording.bird_age);
         syllable.month = SyllableByte(0xFF);
     } else {
-        syllable.month = SyllableByte(option->month);
-        syllable.day = SyllableByte(option->day);
+        syllable.month = SyllableByte(recording.month);
+        syllable.day = SyllableByte(recording.day);
     }
-    syllable.hour = SyllableByte(option->hour);
-    syllable.minute = SyllableByte(option->minute);
-    syllable.second = SyllableByte(option->second);
+    syllable.hour = SyllableByte(recording.hour);
+    syllable.minute = SyllableByte(recording.minute);
+    syllable.second = SyllableByte(recording.second);
 
-    if (option->seg_active.smooth_feature || option->seg_active.adapt_thresh)
+    if (seg.set.smooth_feature || seg.set.adapt_thresh)
         AdaptiveThresholds();
     for (int N = 1; N < frame; ++N)
         SegmentFrame(N);
@@ -340,7 +368,7 @@ bool CKX_FeatureCalc::FinishRun()
         max_syll_dur = static_cast<int>(syllable_frames);
     // A syllable still open at the end of a file in which none was closed, when it is longer
     // than the shortest syllable.
-    if (max_syll_dur != 0 && syllable_number == 0 && syllable_frames > option->min_syllable_dur) {
+    if (max_syll_dur != 0 && syllable_number == 0 && syllable_frames > seg.min_syllable_dur) {
         EndSyllable();
         if (max_bout_dur == 0)
             max_bout_dur = max_syll_dur;
@@ -350,5 +378,5 @@ bool CKX_FeatureCalc::FinishRun()
         longest_bout_end = frame;
     }
     frames = frame;
-    return option->accept_all_files || SoundDetected();
+    return seg.accept_all_files || SoundDetected();
 }

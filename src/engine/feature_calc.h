@@ -9,8 +9,13 @@
 // the filer's work (processing/run_filer.h), which reads them from here.
 //
 // A run over a file goes:
-//   BeginRun (parameters of the file) -> for every frame: fill WindowInput(), CalcFrame(),
-//   MeasureSlaveChannels(), ClearWindowInput() -> FinishRun (whole-file passes, acceptance).
+//   BeginRun (parameters of the run, facts of the file) -> for every frame: fill WindowInput(),
+//   CalcFrame(), MeasureSlaveChannels(), ClearWindowInput() -> FinishRun (whole-file passes,
+//   acceptance).
+// The parameters of a run are the engine's own copy (RunParameters, taken from the parameter
+// block by the window that starts the run); what the run finds (sampling_rate, bin_width,
+// ms_per_frame, frames) are the engine's members. The computation never reads or writes the
+// parameter block, so engines of different windows and rates run side by side.
 // Per-frame arrays are indexed by frame number 1 .. frames; index 0 holds no frame and stays 0.
 // Everything that depends on the file's length is allocated by BeginRun; the frame
 // computation allocates nothing, but for the contour candidates of a sound that holds more of
@@ -19,6 +24,7 @@
 #include "engine/feature_image.h"
 #include "engine/features.h"
 #include "engine/frame_geometry.h"
+#include "engine/run_parameters.h"
 #include "engine/yin.h"
 #include "platform/fft.h"
 
@@ -44,13 +50,23 @@ public:
     // `window` samples and an advance of `advance` samples (at least 0).
     static int MaxFrames(int samples, int window, float advance);
 
-    // Prepares the engine for a file: releases the previous file's data, resets every per-run
-    // value, sets ms_per_frame (the file's own frame spacing) and sampling_rate and bin_width of
-    // the parameter block, takes the tapers, and
+    // Prepares the engine for a file: takes `parameters` as the run's own, releases the previous
+    // file's data, resets every per-run value, sets sampling_rate, bin_width and ms_per_frame
+    // (the file's own frame spacing), takes the tapers, and
     // allocates the per-frame arrays, rows and slave records for `capacity` frames (frame
     // numbers 1 .. capacity - 1) but at least samples / advance entries. False (nothing
     // allocated) when the file holds fewer samples than one advance or a transform is missing.
-    bool BeginRun(float sample_rate, int samples, int slaves, int capacity);
+    bool BeginRun(const RunParameters& parameters, float sample_rate, int samples, int slaves,
+                  int capacity);
+    // The parameters of the last run (or as last set).
+    const RunParameters& Parameters() const { return params; }
+    // New parameters for what the engine does with the frames it has, between runs: a window
+    // that re-segments them, or segments raw-feature rows, hands it a fresh snapshot first.
+    // The facts of the last run (sampling_rate, bin_width, ms_per_frame, frames) stay.
+    void SetParameters(const RunParameters& parameters);
+    // Only the segmentation and image settings of `parameters`; the analysis parameters of the
+    // last run stay as they were, so its frames are segmented and drawn as they were computed.
+    void SetSegmentation(const RunParameters& parameters);
     // The input of the first transform: the driver writes the frame's window here (FFT_window
     // values; the rest stays 0).
     float* WindowInput() { return plan_a.Input(); }
@@ -86,16 +102,19 @@ public:
     // The most frames a page run computes: frames 1 .. kPageFrames - 1.
     static constexpr int kPageFrames = frame_geometry::kPageFrames;
     // Analyses the whole file of readers[0] with the slave channels readers[1 .. slaves]
-    // (0 to 5): frame loop, whole-file passes, segmentation and, with draw_images, the three
-    // images. Answers 1 when the file is accepted (sound detected, or accept_all_files), 0 when
-    // it is not, when it holds fewer samples than one advance or a transform failed. The
-    // readers are closed after a completed run.
-    int Calc(CWavIterator* const* readers, int slaves);
+    // (0 to 5), with `parameters` (the window's Toption::Snapshot()): frame loop, whole-file
+    // passes, segmentation and, with draw_images, the three images. Answers 1 when the file is
+    // accepted (sound detected, or accept_all_files), 0 when it is not, when it holds fewer
+    // samples than one advance or a transform failed. The readers are closed after a completed
+    // run.
+    int Calc(const RunParameters& parameters, CWavIterator* const* readers, int slaves);
     // The same for one page: the frames whose windows start from first_frame x advance on, up
     // to and including end_sample, at most kPageFrames - 1 of them; the arrays hold exactly
     // those frames (numbered from 1).
-    int CalcRange(CWavIterator* const* readers, int slaves, int first_frame, int64_t end_sample);
-    // How a run pauses for the slow-execution setting (milliseconds); tests replace it.
+    int CalcRange(const RunParameters& parameters, CWavIterator* const* readers, int slaves,
+                  int first_frame, int64_t end_sample);
+    // How a run pauses for the slow-execution setting (milliseconds); tests replace it. It
+    // holds no state of a run.
     static std::function<void(int)> pause;
 
     // The power spectrum of one feature curve of the last run (range 0..2: 200, 500 or 5000
@@ -196,6 +215,8 @@ public:
 
     // ================================================================= viewer scans
     bool QuickScan(CWavIterator& reader);
+    // The viewer's windows, with the data window, advance, boost, spectrum range and frequency
+    // range of the engine's parameters (SetParameters).
     bool ScanWindows(CWavIterator& reader, int count, bool even);
     // The input of the viewer's transform: ScanWindows expects its first window here.
     float* ScanInput() { return plan_cepstrum.Input(); }
@@ -218,6 +239,14 @@ public:
     // samples over the file's own sample rate (re-segmentation takes it from the rows' times).
     // Every time of a frame is its number times this; 0 before the first run.
     double ms_per_frame = 0;
+    // The sample rate of the file of the last run (Hz) and the width of one spectrum bin
+    // (Hz: half the rate over kSpectrumBins). Before the first run: those of a 44.1 kHz sound,
+    // with the bin width of 43 Hz by which raw-feature rows are segmented before any file is
+    // analysed.
+    float sampling_rate = 44100.0f;
+    float bin_width = 43.0f;
+    // How the last run's whole-file passes went: "0", or "1" when the continuity pass failed.
+    QString error_code_text = QStringLiteral("0");
     int slave_count = 0;
     int frames_allocated = 0;
 
@@ -299,6 +328,11 @@ public:
     int contour_frames_again = 0;
 
 private:
+    // The parameters of the run (BeginRun), or as set since (SetParameters, SetSegmentation).
+    RunParameters params;
+    // The image settings of params into the three images.
+    void ApplyImageSettings();
+
     void ReleaseFrameData(bool giveBack);
     void AllocFrameArrays(int n);
     void AddFrameToStats();

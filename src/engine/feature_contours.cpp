@@ -22,7 +22,6 @@
 
 #include "engine/feature_util.h"
 #include "engine/frame_geometry.h"
-#include "engine/option.h"
 
 #include <algorithm>
 #include <cmath>
@@ -268,12 +267,12 @@ void CKX_FeatureCalc::FindCandidates(const float* const rows[4], int l, double s
     const float* D0 = rows[1];
     const float* Dp1 = rows[2];
     const float* Dp2 = rows[3];
-    const double f = option->contour_thresh.position() * 0.01;
-    const float bw = option->bin_width != 0 ? option->bin_width : 1.0f;
+    const double f = params.contour_thresh * 0.01;
+    const float bw = bin_width != 0 ? bin_width : 1.0f;
     const double ent = std::fabs(static_cast<double>(feature_util::valueAt(entropy, l))) * f;
     const double centre = feature_util::valueAt(mean_frequency, l) / bw;
-    const int kFrom = std::clamp(static_cast<int>(option->min_freq_bin), 0, kRowBins);
-    const float kTo = std::min(option->max_freq_bin, 240.0f);
+    const int kFrom = std::clamp(static_cast<int>(params.min_freq_bin), 0, kRowBins);
+    const float kTo = std::min(params.max_freq_bin, 240.0f);
     const int kEnd = kTo > 0 ? std::min(static_cast<int>(std::ceil(kTo)), 240) : 0;
     // The final scale is at least the present one.
     auto keep = [&](int k, float bound, bool upper) {
@@ -360,7 +359,7 @@ void CKX_FeatureCalc::AddDerivativeRow(int f)
         max_deriv = rowMax;
         max_deriv_rises.push_back({f, rowMax});
     }
-    if (option->continuity_on && f - 2 >= 3)
+    if (params.continuity_on && f - 2 >= 3)
         DetectContourPoints(f - 2);
 }
 
@@ -660,7 +659,7 @@ void CKX_FeatureCalc::CalcContinuity(int a, int b)
     table = {};
     // A point's score is its contour's duration less its bin / bias.
     int binScore[kRowBins];
-    const int bias = std::max(option->contour_biasTB.position(), 1);
+    const int bias = std::max(params.contour_bias, 1);
     for (int k = 0; k < kRowBins; ++k)
         binScore[k] = k / bias;
     ContinuityTrack track{0, 1, best_contour_label};

@@ -6,7 +6,6 @@
 
 #include "engine/feature_util.h"
 #include "engine/frame_geometry.h"
-#include "engine/option.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,7 +110,7 @@ void TaperWindows(float* xa, float* xb, const float* t1, const float* t2, int L,
 
 bool CKX_FeatureCalc::TransformWindow()
 {
-    const Toption& o = *option;
+    const RunParameters& o = params;
     const int L = static_cast<int>(taper1.size());
     float* xa = plan_a.Input();
     float* xb = plan_b.Input();
@@ -136,7 +135,7 @@ bool CKX_FeatureCalc::TransformWindow()
 
 int CKX_FeatureCalc::AnalysedBins() const
 {
-    return std::clamp(option->spectrum_range, 0, kSpectrumBins);
+    return std::clamp(params.spectrum_range, 0, kSpectrumBins);
 }
 
 void CKX_FeatureCalc::SpectralDerivatives(int range, double* pw, float* td, float* fd) const
@@ -152,8 +151,8 @@ void CKX_FeatureCalc::SpectralDerivatives(int range, double* pw, float* td, floa
 
 void CKX_FeatureCalc::BandLimits(int range, int& from, int& to) const
 {
-    from = std::clamp(static_cast<int>(std::ceil(option->min_freq_bin)), 0, range);
-    to = std::clamp(static_cast<int>(std::ceil(option->max_freq_bin)), from, range);
+    from = std::clamp(static_cast<int>(std::ceil(params.min_freq_bin)), 0, range);
+    to = std::clamp(static_cast<int>(std::ceil(params.max_freq_bin)), from, range);
 }
 
 void CKX_FeatureCalc::BandMaxima(int range, const double* pw, const float* td, const float* fd,
@@ -174,7 +173,7 @@ void CKX_FeatureCalc::BandMaxima(int range, const double* pw, const float* td, c
 
 CKX_FeatureCalc::BandSums CKX_FeatureCalc::SumBand(int range) const
 {
-    const Toption& o = *option;
+    const RunParameters& o = params;
     int from, to;
     BandLimits(range, from, to);
     // With noise detection, the bins below min_peak_bin also add to the low band.
@@ -262,8 +261,8 @@ void CKX_FeatureCalc::CepstrumInput(float* cep) const
 {
     // The derivative row's ratio to the power, in the band and where there is power.
     std::memset(cep, 0, sizeof(float) * kCepstrumPoints);
-    const int from = FirstBinAtLeast(option->min_freq_bin, 7, 255);
-    const int to = std::max(from, FirstBinNotBelow(option->max_freq_bin, 7, 255));
+    const int from = FirstBinAtLeast(params.min_freq_bin, 7, 255);
+    const int to = std::max(from, FirstBinNotBelow(params.max_freq_bin, 7, 255));
     RatiosToPower(power, deriv_row, cep, from, to);
 }
 
@@ -274,7 +273,7 @@ bool CKX_FeatureCalc::CepstralPeak(double& good, int& q)
     } catch (...) {
         return false;
     }
-    const Toption& o = *option;
+    const RunParameters& o = params;
     const kxFFTAPI::Complex* C = plan_cepstrum.Output();
     good = 1;
     q = 1;
@@ -291,7 +290,7 @@ bool CKX_FeatureCalc::CepstralPeak(double& good, int& q)
 
 void CKX_FeatureCalc::PackBandFeatures(const BandSums& s, int f)
 {
-    const Toption& o = *option;
+    const RunParameters& o = params;
     if (s.peakBinPower > peak_power)
         peak_power = static_cast<float>(s.peakBinPower);
     max_time_deriv2 = static_cast<float>(s.maxTd2);
@@ -329,7 +328,7 @@ void CKX_FeatureCalc::PackBandFeatures(const BandSums& s, int f)
     const double wienerEntropy = s.P == 0 ? 0 : s.logSum / W - std::log(s.P / W);
     frame_record.entropy = PackValue<int16_t>(wienerEntropy * 100);
     frame_record.FM = PackValue<int16_t>(FrameFM(s.maxTd2, s.maxFd2) * 57.2957795 * 10);
-    frame_record.mean_frequency = PackValue<int16_t>(o.bin_width * s.MeanBin());
+    frame_record.mean_frequency = PackValue<int16_t>(bin_width * s.MeanBin());
 }
 
 bool CKX_FeatureCalc::CalcFrame()
@@ -338,7 +337,7 @@ bool CKX_FeatureCalc::CalcFrame()
         return false;
     frame += 1;
     const int f = frame;
-    const Toption& o = *option;
+    const RunParameters& o = params;
 
     // 1. The two tapered spectra, their power and derivatives, the sonogram row.
     if (!TransformWindow())
@@ -363,9 +362,9 @@ bool CKX_FeatureCalc::CalcFrame()
         return false;
     double pitchHz;
     if (o.pitch_cepstrum) {
-        pitchHz = o.bin_width * static_cast<double>(kSpectrumBins) / q;
+        pitchHz = bin_width * static_cast<double>(kSpectrumBins) / q;
         if (o.pitch_mean_frequency)
-            pitchHz = static_cast<double>(o.bin_width) * band.peakBin;
+            pitchHz = static_cast<double>(bin_width) * band.peakBin;
     } else {
         pitchHz = pitch[static_cast<size_t>(f)];
     }
@@ -381,7 +380,7 @@ bool CKX_FeatureCalc::CalcFrame()
 
 void CKX_FeatureCalc::UnpackFrame(const FrameFeatures& r)
 {
-    const Toption& o = *option;
+    const RunParameters& o = params;
     cur_pitch = r.pitch;
     cur_mean_frequency = r.mean_frequency;
     cur_entropy = r.entropy * 0.01f;
@@ -408,7 +407,7 @@ void CKX_FeatureCalc::StoreFrame()
     const int i = frame;
     if (i < 0 || static_cast<size_t>(i) >= pitch.size())
         return;
-    const Toption& o = *option;
+    const RunParameters& o = params;
     const size_t k = static_cast<size_t>(i);
     if (o.pitch_cepstrum)
         pitch[k] = static_cast<float>(cur_pitch);

@@ -1,37 +1,18 @@
 // Columns of a feature image and their rendering with the overlay lines.
 #include "engine/feature_image.h"
 
-#include "engine/option.h"
-
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// The display settings of the parameter block, held to what the renderer can draw.
-struct RenderSettings {
-    int rows = 256;  // spectral rows drawn (at most the 256 of a column)
-    int step = 1;    // spectral rows per pixel row
-    bool save_memory = false;
-    bool show_feature_curve = false;
-    bool adapt_thresh = false;
-    bool smooth_feature = false;
-    int primary_feature = 0;
-};
-
-RenderSettings currentSettings()
+// The image's settings, held to what the renderer can draw.
+CKX_ImageSettings drawable(const CKX_ImageSettings& s)
 {
-    RenderSettings s;
-    if (!option)
-        return s;
-    s.rows = std::clamp(option->display_rows, 0, 256);
-    s.step = std::max(option->display_row_step, 1);
-    s.save_memory = option->save_memory;
-    s.show_feature_curve = option->show_feature_curve;
-    s.adapt_thresh = option->seg_active.adapt_thresh;
-    s.smooth_feature = option->seg_active.smooth_feature;
-    s.primary_feature = option->seg_active.pri_segmented_feature;
-    return s;
+    CKX_ImageSettings d = s;
+    d.rows = std::clamp(s.rows, 0, 256);
+    d.step = std::max(s.step, 1);
+    return d;
 }
 
 int16_t clamp16(int v)
@@ -54,11 +35,11 @@ uint32_t blend(uint32_t pixel, int colour, int alpha)
 }
 
 // The pixel rows of a 32-bit picture, top first.
-std::vector<uint32_t*> scanLines(QImage& image)
+std::vector<uint32_t*> scanLines(Rgb32Picture& image)
 {
-    std::vector<uint32_t*> rows(static_cast<size_t>(image.height()));
-    for (int y = 0; y < image.height(); ++y)
-        rows[static_cast<size_t>(y)] = reinterpret_cast<uint32_t*>(image.scanLine(y));
+    std::vector<uint32_t*> rows(static_cast<size_t>(image.height));
+    for (int y = 0; y < image.height; ++y)
+        rows[static_cast<size_t>(y)] = image.Line(y);
     return rows;
 }
 
@@ -135,7 +116,7 @@ void CKX_FeatureImage::ColumnFlags(int s, bool save_memory, uint8_t& syllable, u
 
 // ---------------------------------------------------------------- rendering
 
-void CKX_FeatureImage::Draw(QImage& picture)
+void CKX_FeatureImage::Draw(Rgb32Picture& picture)
 {
     RenderImage(0, SliceCount(), picture);
 }
@@ -147,22 +128,22 @@ void CKX_FeatureImage::Draw(CKX_ImageControl& control)
 
 void CKX_FeatureImage::RenderImage(int from, int to, CKX_ImageControl& control)
 {
-    QImage picture;
+    Rgb32Picture picture;
     RenderImage(from, to, picture);
-    if (!picture.isNull())
+    if (!picture.IsNull())
         control.SetPicture(picture);
 }
 
-void CKX_FeatureImage::RenderImage(int from, int to, QImage& picture)
+void CKX_FeatureImage::RenderImage(int from, int to, Rgb32Picture& picture)
 {
     if (!PrepareRange(from, to))
         return;
-    const RenderSettings set = currentSettings();
+    const CKX_ImageSettings set = drawable(settings);
     const int height = set.rows / set.step;
     const int width = to - from;
     if (height < 1)
         return;
-    QImage image(width, height, QImage::Format_RGB32);
+    Rgb32Picture image(width, height);
     const std::vector<uint32_t*> row = scanLines(image);
 
     lines[kSmoothedFeature].colour = SegmentationFeatureColour(set.primary_feature);
@@ -263,7 +244,7 @@ void CKX_FeatureImage::RenderImage(int from, int to, QImage& picture)
     picture = std::move(image);
 }
 
-void CKX_FeatureImage::DrawPlain(QImage& picture)
+void CKX_FeatureImage::DrawPlain(Rgb32Picture& picture)
 {
     RenderPlainImage(0, SliceCount(), picture);
 }
@@ -275,23 +256,23 @@ void CKX_FeatureImage::DrawPlain(CKX_ImageControl& control)
 
 void CKX_FeatureImage::RenderPlainImage(int from, int to, CKX_ImageControl& control)
 {
-    QImage picture;
+    Rgb32Picture picture;
     RenderPlainImage(from, to, picture);
-    if (!picture.isNull())
+    if (!picture.IsNull())
         control.SetPicture(picture);
 }
 
-void CKX_FeatureImage::RenderPlainImage(int from, int to, QImage& picture)
+void CKX_FeatureImage::RenderPlainImage(int from, int to, Rgb32Picture& picture)
 {
     if (!PrepareRange(from, to))
         return;
-    const RenderSettings set = currentSettings();
+    const CKX_ImageSettings set = drawable(settings);
     const int half = set.rows / 2;
     const int height = half / set.step;
     const int width = to - from;
     if (height < 1)
         return;
-    QImage image(width, height, QImage::Format_RGB32);
+    Rgb32Picture image(width, height);
     const std::vector<uint32_t*> row = scanLines(image);
     for (int c = 0; c < width; ++c) {
         const CKX_FeatImgSlice& slice = *slices_[static_cast<size_t>(from + c)];

@@ -6,8 +6,9 @@
 // Rendering turns a range of columns into a 32-bit picture (grey spectral rows, spectral row 0 at
 // the bottom) and draws 18 coloured overlay lines over it: 16 feature curves that join the
 // columns' feature rows, the syllable mark and the bout mark. The windows switch single curves
-// on and off through the line accessors.
-#include <QImage>
+// on and off through the line accessors; how the picture is drawn (rows, marks, curves) comes
+// from the image's render settings, which the engine that fills the image keeps up to date.
+#include "engine/rgb_picture.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,7 +44,18 @@ class CKX_ImageControl {
 public:
     virtual ~CKX_ImageControl() = default;
     // The picture becomes the control's picture.
-    virtual void SetPicture(const QImage& picture) = 0;
+    virtual void SetPicture(const Rgb32Picture& picture) = 0;
+};
+
+// How an image draws its columns.
+struct CKX_ImageSettings {
+    int rows = 256;                  // spectral rows drawn (at most the 256 of a column)
+    int step = 1;                    // spectral rows per pixel row (at least 1)
+    bool save_memory = false;        // column c shows frame 5 (c + 1)
+    bool show_feature_curve = false; // the curves in every column, not only in syllables
+    bool adapt_thresh = false;       // the adaptive threshold line
+    bool smooth_feature = false;     // the smoothed feature line in syllables
+    int primary_feature = 0;         // the feature segmented on (the smoothed line's colour)
 };
 
 class CKX_FeatureImage {
@@ -95,18 +107,21 @@ public:
     void NoteDropped(int count) { dropped_ += count > 0 ? count : 0; }
 
     // Renders every column, with the overlay lines, into the picture (or the control).
-    void Draw(QImage& picture);
+    void Draw(Rgb32Picture& picture);
     void Draw(CKX_ImageControl& control);
     // Renders columns [from, to) with the overlay lines. The range is cut to the columns the
     // image holds; nothing happens (the picture is left as it was) when no column is left.
-    void RenderImage(int from, int to, QImage& picture);
+    void RenderImage(int from, int to, Rgb32Picture& picture);
     void RenderImage(int from, int to, CKX_ImageControl& control);
     // The same without overlays, and only the lower half of the spectral rows (the viewer's
     // window columns).
-    void DrawPlain(QImage& picture);
+    void DrawPlain(Rgb32Picture& picture);
     void DrawPlain(CKX_ImageControl& control);
-    void RenderPlainImage(int from, int to, QImage& picture);
+    void RenderPlainImage(int from, int to, Rgb32Picture& picture);
     void RenderPlainImage(int from, int to, CKX_ImageControl& control);
+
+    // How the columns are drawn.
+    CKX_ImageSettings settings;
 
     // The divisor from row values to grey steps (256 at construction).
     void SetScale(float value) { scale = value; }

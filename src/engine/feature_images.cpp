@@ -4,7 +4,6 @@
 
 #include "engine/feature_util.h"
 #include "engine/frame_geometry.h"
-#include "engine/option.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +38,7 @@ void CKX_FeatureCalc::BuildImages()
     }
     if (!draw_images)
         return;
-    const bool save_memory = option->save_memory;
+    const bool save_memory = params.image.save_memory;
     int added = 0;
     for (int k = 1; k < frame; ++k) {
         if (deriv_image.Full()) {
@@ -59,8 +58,8 @@ void CKX_FeatureCalc::BuildImages()
 
 void CKX_FeatureCalc::AddImageSlices(int k)
 {
-    const Toption& o = *option;
-    double bw = o.bin_width;
+    const RunParameters& o = params;
+    double bw = bin_width;
     if (o.freq_range_high)
         bw *= 2;
     else if (o.freq_range_low)
@@ -91,7 +90,7 @@ void CKX_FeatureCalc::AddImageSlices(int k)
     for (int i = 0; i < 3; ++i) {
         const double v = curves[i];
         double s;
-        switch (o.seg_active.pri_segmented_feature) {
+        switch (o.segmentation.set.pri_segmented_feature) {
         case 0: s = v * 2; break;
         case 1:
         case 2: s = v / bw; break;

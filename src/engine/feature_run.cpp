@@ -1,6 +1,5 @@
 // The YIN pitch track of a run.
 #include "engine/feature_calc.h"
-#include "engine/option.h"
 #include "engine/wav_iterator.h"
 
 #include <algorithm>
@@ -25,10 +24,10 @@ void CKX_FeatureCalc::RunYin(int n, const float* samples, float* out)
 
 void CKX_FeatureCalc::TrackPitch(CWavIterator& reader, int64_t first, int count, int frames_n)
 {
-    const int rate = static_cast<int>(option->sampling_rate);
+    const int rate = static_cast<int>(sampling_rate);
     if (count <= 0 || frames_n <= 0)
         return;
-    InitYin(rate, option->yin_min_freq);
+    InitYin(rate, params.yin_min_freq);
     yin_samples.assign(static_cast<size_t>(count), 0.0f);
     yin_track.assign(static_cast<size_t>(count), 0.0f);
     int64_t position = first;
@@ -36,7 +35,7 @@ void CKX_FeatureCalc::TrackPitch(CWavIterator& reader, int64_t first, int count,
     RunYin(count, yin_samples.data(), yin_track.data());
 
     const int s = count / frames_n;
-    const int upper = option->freq_range_high ? rate / 2 : option->freq_range_low ? rate / 8 : rate / 4;
+    const int upper = params.freq_range_high ? rate / 2 : params.freq_range_low ? rate / 8 : rate / 4;
     const int n = std::min<int>(frames_n, static_cast<int>(pitch.size()));
     for (int k = 0; k < n; ++k) {
         const float v = rate * yin_track[static_cast<size_t>(s) * k];

@@ -3,7 +3,6 @@
 #include "engine/feature_calc.h"
 
 #include "engine/feature_util.h"
-#include "engine/option.h"
 #include "frame/raw_feature_row.h"
 
 #include <algorithm>
@@ -50,11 +49,12 @@ bool CKX_FeatureCalc::IsSoundFrame(int N)
 
 bool CKX_FeatureCalc::SoundTest(int N, bool from_current)
 {
-    const SegmentationSet& s = option->seg_active;
-    const int range = static_cast<int>(option->frequency_range_hz);
+    const SegmentationSet& s = params.segmentation.set;
+    const int range = static_cast<int>(params.segmentation.frequency_range_hz);
     const int pri = s.pri_segmented_feature;
     const float x = from_current ? CurrentFeature(pri) : SegmentationFeature(pri, N);
-    const float T = Toption::SliderToThreshold(static_cast<unsigned>(pri), s.deriv_thresh, range);
+    const float T =
+        SegmentationSet::SliderToThreshold(static_cast<unsigned>(pri), s.deriv_thresh, range);
 
     // A frame loaded from a raw row has no smoothed or adaptive curve of its own: it is tested
     // against the plain threshold.
@@ -80,7 +80,7 @@ bool CKX_FeatureCalc::SoundTest(int N, bool from_current)
         const int sec = s.sec_segmented_feature;
         const float y = from_current ? CurrentFeature(sec) : SegmentationFeature(sec, N);
         const float T2 =
-            Toption::SliderToThreshold(static_cast<unsigned>(sec), s.entropy_thresh, range);
+            SegmentationSet::SliderToThreshold(static_cast<unsigned>(sec), s.entropy_thresh, range);
         const bool secondary = s.sec_lt ? y < T2 : y > T2;
         result = s.sec_logic == 0 ? (result && secondary) : (result || secondary);
     }
@@ -107,7 +107,7 @@ void CKX_FeatureCalc::SegmentFrame(int N)
         cur_slope = valueAt(DAS, N);
     }
     const bool sound = from_row ? SoundTest(N, true) : IsSoundFrame(N);
-    const int minStop = option->min_stop_dur;
+    const int minStop = params.segmentation.min_stop_dur;
     MarkFrame(N, sound, gap_count);
 
     if (sound) {
@@ -120,7 +120,7 @@ void CKX_FeatureCalc::SegmentFrame(int N)
         return;
     }
     if (silence_run > minStop) {
-        if (syllable_frames > option->min_syllable_dur)
+        if (syllable_frames > params.segmentation.min_syllable_dur)
             EndSyllable();
         if (static_cast<int>(syllable_frames) > max_syll_dur)
             max_syll_dur = static_cast<int>(syllable_frames);
@@ -141,7 +141,7 @@ void CKX_FeatureCalc::MarkFrame(int N, bool sound, int& gap)
         cur_sound = 1;
     } else {
         if (inArrays)
-            sound_frames[static_cast<size_t>(N)] = gap <= option->min_stop_dur ? 1 : 0;
+            sound_frames[static_cast<size_t>(N)] = gap <= params.segmentation.min_stop_dur ? 1 : 0;
         if (gap < 1000000)
             gap += 1;
         cur_sound = 0;
@@ -162,7 +162,7 @@ void CKX_FeatureCalc::AddFrameToStats()
 {
     SyllableStats& s = stats;
     const double p = cur_pitch;
-    if (option->simple_pitch_averaging) {
+    if (params.segmentation.simple_pitch_averaging) {
         s.pitch += p;
     } else {
         s.pitch += p * cur_goodness;
@@ -217,11 +217,11 @@ void CKX_FeatureCalc::EndSyllable()
     if (syllable_frames < 2)
         syllable_frames = 2;
     const double n = syllable_frames;
-    const double bw = option->bin_width;
+    const double bw = bin_width;
     auto var = [n](double S, double Q) { return (Q - S * S / n) / (n - 1); };
     auto pk = [](double v) { return PackValue<int16_t>(v); };
 
-    if (option->simple_pitch_averaging) {
+    if (params.segmentation.simple_pitch_averaging) {
         r.mean_pitch = pk(s.pitch / n);
         r.var_pitch = pk(0.001 * var(s.pitch, s.pitch2));
     } else {
@@ -273,7 +273,7 @@ void CKX_FeatureCalc::FillBouts()
     const int n = std::min<int>(frame, static_cast<int>(std::min(sound_frames.size(), bout_frames.size())));
     for (int i = 1; i < n; ++i)
         bout_frames[static_cast<size_t>(i)] = 0;
-    const float stop = option->bout_stop_frames;
+    const float stop = params.segmentation.bout_stop_frames;
     int g = 0;
     for (int j = 0; j < n; ++j) {
         if (sound_frames[static_cast<size_t>(j)]) {
@@ -300,7 +300,7 @@ void CKX_FeatureCalc::FillBouts()
 
 bool CKX_FeatureCalc::SoundDetected() const
 {
-    const Toption& o = *option;
+    const SegmentationParameters& o = params.segmentation;
     return syllable_number > o.min_syllables_per_file &&
            (max_syll_dur > o.syllable_duration_save || max_bout_dur > o.bout_duration_save);
 }
@@ -326,7 +326,7 @@ int CKX_FeatureCalc::LoadFrameFromRow(const RawFeatureRow& row)
     cur_continuity_t = static_cast<float>(value(10) * 0.01);
     cur_continuity_f = static_cast<float>(value(11) * 0.01);
 
-    const Toption& o = *option;
+    const RunParameters& o = params;
     if (o.pitch_dynamic &&
         ((cur_goodness < o.goodness_pitch_thresh && cur_entropy < o.entropy_pitch_thresh) ||
          cur_pitch > o.harmonic_pitch_thresh))

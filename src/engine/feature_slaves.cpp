@@ -5,7 +5,6 @@
 #include "engine/feature_calc.h"
 
 #include "engine/frame_geometry.h"
-#include "engine/option.h"
 #include "engine/wav_iterator.h"
 
 #include <algorithm>
@@ -47,8 +46,8 @@ SlaveFrame CKX_FeatureCalc::ExtraChannelMeasures(int output_type, CWavIterator& 
         in[j] = (x[j] - x[j - 1]) * taper1[static_cast<size_t>(j)];
     plan_a.Run();
     const kxFFTAPI::Complex* out = plan_a.Output();
-    const int from = std::clamp(option->s_min_fr_tb.position(), 0, frame_geometry::kSpectrumBins);
-    const int to = std::clamp(option->s_max_fr_tb.position(), 0, frame_geometry::kSpectrumBins);
+    const int from = std::clamp(params.slave_band_from, 0, frame_geometry::kSpectrumBins);
+    const int to = std::clamp(params.slave_band_to, 0, frame_geometry::kSpectrumBins);
     double peak = 0, logSum = 0, bandSum = 0;
     int peakBin = 0;
     for (int j = from; j < to; ++j) {
@@ -83,7 +82,7 @@ bool CKX_FeatureCalc::MeasureSlaveChannels(CWavIterator* const* slaves)
     SlaveFrame* records = SlaveFrames(frame);
     bool traced = false;
     for (int k = 0; k < slave_count; ++k) {
-        const int type = option->slave_output_type[k];
+        const int type = params.slave_output_type[k];
         if (type >= 1 && type <= 3 && slaves && slaves[k]) {
             try {
                 slave_measure = ExtraChannelMeasures(type, *slaves[k], slave_pos[k], L / 2 - 22, 44);

@@ -2,7 +2,6 @@
 #include "engine/feature_calc.h"
 
 #include "engine/hp_trend.h"
-#include "engine/option.h"
 
 #include <algorithm>
 
@@ -24,7 +23,7 @@ void CKX_FeatureCalc::AdaptiveThresholds()
     if (n < 10 || adaptive_threshold.size() < static_cast<size_t>(n) ||
         feature_minus_threshold.size() < static_cast<size_t>(n))
         return;
-    const SegmentationSet& s = option->seg_active;
+    const SegmentationSet& s = params.segmentation.set;
     const int pri = s.pri_segmented_feature;
 
     std::vector<float> work(static_cast<size_t>(n));
@@ -37,8 +36,9 @@ void CKX_FeatureCalc::AdaptiveThresholds()
     } catch (...) {
         std::fill(smoothed_feature.begin(), smoothed_feature.end(), 1.0f);
     }
-    const float T = Toption::SliderToThreshold(static_cast<unsigned>(pri), s.deriv_thresh,
-                                               static_cast<int>(option->frequency_range_hz));
+    const float T = SegmentationSet::SliderToThreshold(
+        static_cast<unsigned>(pri), s.deriv_thresh,
+        static_cast<int>(params.segmentation.frequency_range_hz));
     if (s.adapt_thresh) {
         try {
             SmoothTrend(work.data(), n, s.hp_big, adaptive_threshold.data(), 1);

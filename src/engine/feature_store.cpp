@@ -3,7 +3,6 @@
 #include "engine/feature_calc.h"
 
 #include "engine/frame_geometry.h"
-#include "engine/option.h"
 #include "engine/wav_iterator.h"
 
 #include <algorithm>
@@ -253,7 +252,7 @@ void CKX_FeatureCalc::CalcDAS()
     std::fill(DAS.begin(), DAS.begin() + n, 0.0f);
     if (n - 11 < 10)
         return;
-    const int M = std::max(option->missmatchesTb.position(), 1); // the track bar holds 1 .. 20
+    const int M = std::max(params.das_mismatches, 1); // the track bar holds 1 .. 20
     const float* const features[4] = {pitch_norm.data(), FM_norm.data(), entropy_norm.data(),
                                       goodness_norm.data()};
     std::vector<float> linear[4];
@@ -264,7 +263,7 @@ void CKX_FeatureCalc::CalcDAS()
     const GridRows coarse(features, n, M), fine(features, n, std::max(M / 5, 1));
     const StateRows rows{{linear[0].data(), linear[1].data(), linear[2].data(), linear[3].data()},
                          coarse.Grid(), fine.Grid(), M,
-                         static_cast<float>(option->state_transition_Num)};
+                         static_cast<float>(params.state_transition_Num)};
     ScanStates(rows, n, kLongestState, DAS.data());
 }
 
@@ -334,15 +333,15 @@ bool CKX_FeatureCalc::ScanWindows(CWavIterator& reader, int count, bool even)
     if (!in)
         return false;
     // The viewer's windows go through the cepstrum's transform.
-    const int L = frame_geometry::DataWindow(option->FFT_window, kCepstrumPoints);
+    const int L = frame_geometry::DataWindow(params.FFT_window, kCepstrumPoints);
     if (taper1.size() != static_cast<size_t>(L))
         TakeTapers(L);
-    const int step = even ? file_samples / count : static_cast<int>(option->advance_window);
+    const int step = even ? file_samples / count : static_cast<int>(params.advance_window);
     const int back = L - step;
-    const float boost = option->boost_amplitude ? 5.0f : 1.0f;
-    const int bins = std::min(std::max(option->spectrum_range, 0), kCepstrumPoints / 2 + 1);
+    const float boost = params.boost_amplitude ? 5.0f : 1.0f;
+    const int bins = std::min(std::max(params.spectrum_range, 0), kCepstrumPoints / 2 + 1);
     std::vector<float> twice;
-    if (option->freq_range_low)
+    if (params.freq_range_low)
         twice.assign(static_cast<size_t>(2 * L), 0.0f);
     int done = 0;
     for (;;) {
@@ -367,7 +366,7 @@ bool CKX_FeatureCalc::ScanWindows(CWavIterator& reader, int count, bool even)
         viewer_pos -= back;
         if (read_pos < 0)
             return true;
-        if (option->freq_range_low) {
+        if (params.freq_range_low) {
             std::fill(twice.begin(), twice.end(), 0.0f);
             reader.ReadSamples(read_pos, twice.data(), 2 * L);
             for (int i = 0; i < L; ++i)

@@ -11,7 +11,10 @@
 #include "platform/paths.h"
 
 #include <QDir>
+
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 Toption* option = nullptr;
 std::function<void()> Toption::taperBuilder;
@@ -44,33 +47,6 @@ void OptCheckBox::setChecked(bool checked)
     checked_ = checked;
     if (onClick)
         onClick();
-}
-
-// ---------------------------------------------------------------- segmentation sets
-
-double SegmentationSet::HpSmallFromPosition(int position)
-{
-    return static_cast<double>(position) * 100.0;
-}
-
-double SegmentationSet::HpBigFromPosition(int position)
-{
-    // The exponent is rounded to single precision first, as the stored lambdas always were.
-    const float exponent = static_cast<float>(static_cast<long double>(position)
-                                              * static_cast<long double>(1.0 / 30.0));
-    return std::exp(static_cast<double>(exponent));
-}
-
-int SegmentationSet::HpSmallPosition(double hp_small)
-{
-    return static_cast<int>(hp_small * 0.01);
-}
-
-int SegmentationSet::HpBigPosition(double hp_big)
-{
-    if (!(hp_big > 0.0))
-        return 0;
-    return static_cast<int>(std::lround(std::log(hp_big) * 30.0));
 }
 
 // ---------------------------------------------------------------- construction
@@ -222,40 +198,94 @@ void Toption::BindControls()
     age_or_day.onClick = Handler(&Toption::age_or_dayClick);
 }
 
+// ---------------------------------------------------------------- the snapshot of a run
+
+RunParameters Toption::Snapshot() const
+{
+    RunParameters p;
+    p.FFT_window = FFT_window;
+    p.advance_window = advance_window;
+
+    p.spectrum_range = spectrum_range;
+    p.min_freq_bin = min_freq_bin;
+    p.max_freq_bin = max_freq_bin;
+    p.freq_range_high = freq_range_high;
+    p.freq_range_low = freq_range_low;
+    p.boost_amplitude = boost_amplitude;
+    p.amplitude_baseline = amplitude_baseline;
+    p.noise_detect_on = noise_detect_on;
+    p.min_peak_bin = min_peak_bin;
+    p.noise_ratio_thresh = noise_ratio_thresh;
+
+    p.pitch_cepstrum = pitch_cepstrum;
+    p.pitch_mean_frequency = pitch_mean_frequency;
+    p.pitch_dynamic = pitch_dynamic;
+    p.upper_pitch_bin = upper_pitch_bin;
+    p.lower_pitch_bin = lower_pitch_bin;
+    p.goodness_pitch_thresh = goodness_pitch_thresh;
+    p.entropy_pitch_thresh = entropy_pitch_thresh;
+    p.harmonic_pitch_thresh = harmonic_pitch_thresh;
+    p.yin_min_freq = yin_min_freq;
+
+    p.pitchOpLb = pitchOpLb;
+    p.PitchDVLB = PitchDVLB;
+    p.FMOpLb = FMOpLb;
+    p.FMDVLB = FMDVLB;
+    p.EntropyOpLb = EntropyOpLb;
+    p.EntropyDVLB = EntropyDVLB;
+    p.PgoodOpLb = PgoodOpLb;
+    p.PgoodDVLB = PgoodDVLB;
+    p.AMOpLb = AMOpLb;
+    p.AMDVLB = AMDVLB;
+
+    p.continuity_on = continuity_on;
+    p.contour_thresh = contour_thresh.position();
+    p.contour_bias = contour_biasTB.position();
+    p.das_mismatches = missmatchesTb.position();
+    p.state_transition_Num = state_transition_Num;
+
+    p.slave_band_from = s_min_fr_tb.position();
+    p.slave_band_to = s_max_fr_tb.position();
+    std::copy(std::begin(slave_output_type), std::end(slave_output_type),
+              std::begin(p.slave_output_type));
+
+    SegmentationParameters& s = p.segmentation;
+    s.set = seg_active;
+    s.frequency_range_hz = frequency_range_hz;
+    s.min_stop_dur = min_stop_dur;
+    s.min_syllable_dur = min_syllable_dur;
+    s.bout_stop_frames = bout_stop_frames;
+    s.simple_pitch_averaging = simple_pitch_averaging;
+    s.min_syllables_per_file = min_syllables_per_file;
+    s.syllable_duration_save = syllable_duration_save;
+    s.bout_duration_save = bout_duration_save;
+    s.accept_all_files = accept_all_files;
+
+    p.image.display_rows = display_rows;
+    p.image.display_row_step = display_row_step;
+    p.image.save_memory = save_memory;
+    p.image.show_feature_curve = show_feature_curve;
+
+    RecordingStamp& r = p.recording;
+    r.bird_ID = bird_ID;
+    r.serial_number = serial_number;
+    r.day_is_age = day_is_age;
+    r.bird_age = bird_age;
+    r.month = month;
+    r.day = day;
+    r.hour = hour;
+    r.minute = minute;
+    r.second = second;
+
+    p.slow_execution_ms = slow_execution_ms;
+    return p;
+}
+
 // ---------------------------------------------------------------- thresholds
 
 float Toption::SliderToThreshold(unsigned feature, float x, int range)
 {
-    // Products in extended precision, rounded once to single precision.
-    using ld = long double;
-    const ld pos = static_cast<ld>(x);
-    ld t;
-    switch (feature) {
-        case 1:
-        case 2:
-            t = (ld(125) - pos) * static_cast<ld>(range / 125);
-            break;
-        case 3:
-            t = (ld(125) - pos) * ld(36);
-            break;
-        case 4:
-            t = (ld(125) - pos) * static_cast<ld>(0.72);
-            break;
-        case 5:
-            t = (static_cast<ld>(62.5) - pos) * static_cast<ld>(0.016);
-            break;
-        case 6:
-            t = -pos * static_cast<ld>(0.064);
-            break;
-        case 7:
-        case 8:
-            t = (ld(125) - pos) * static_cast<ld>(2.4);
-            break;
-        default:
-            t = (ld(125) - pos) * static_cast<ld>(0.8);
-            break;
-    }
-    return static_cast<float>(t);
+    return SegmentationSet::SliderToThreshold(feature, x, range);
 }
 
 // ---------------------------------------------------------------- settings rows

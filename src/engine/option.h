@@ -1,7 +1,8 @@
 #pragma once
-// Toption, the program-wide parameter block (global `option`). Every module reads and writes its
-// members directly: the front-end windows write a sound file's context before each analysis,
-// the engine reads the parameters while it runs and reports back through the block.
+// Toption, the program-wide parameter block (global `option`). The windows read and write its
+// members directly and write a sound file's context into it before each analysis; a run of the
+// engine takes what it needs from it once, as a RunParameters value (Snapshot), and never reads
+// or writes the block itself.
 //
 // The block also keeps the state of every control of the Options window (track bars, radio
 // groups, check boxes, numeric labels) and the handlers of those controls. Setting a control
@@ -9,6 +10,7 @@
 // these models. The members keep their own defaults until a control is moved: at start-up the
 // controls show their design positions while several parameters hold other values.
 #include "engine/optcontrols.h"
+#include "engine/run_parameters.h"
 #include "engine/segmentationset.h"
 
 #include <QDate>
@@ -44,7 +46,9 @@ public:
     int FFT_window = 409;
     int display_row_step = 1;
     int amplitude_baseline = 70;
-    int segmentation_context = 0;  // 0 exploration, 1 live, 2 batch window
+    // The window that set up the block last: 0 exploration, 1 live, 2 batch window. Segmentation
+    // panels do not read it: each serves the owner it was made with.
+    int segmentation_context = 0;
     int ms_of_day = 0;
     int channel_index = 0;
     bool pitch_dynamic = true;
@@ -65,6 +69,9 @@ public:
     float advance_window = 44.0f;
     float max_freq_bin = 245.0f;
     float upper_pitch_bin = 3.0f;
+    // The rate the Options window's labels are shown for (advanceTb, windowTB,
+    // frequency_range_val) and its bin width. No run changes them: the rate and bin width of a
+    // run belong to the engine that made it (CKX_FeatureCalc::sampling_rate, bin_width).
     float bin_width = 43.0f;
     float sampling_rate = 44100.0f;
     float lower_pitch_bin = 55.0f;
@@ -323,8 +330,12 @@ public:
     std::unique_ptr<platform::db::Table> scale;
 
     // ================================================================= operations
+    // What a run of the engine needs, as the block holds it now.
+    RunParameters Snapshot() const;
+
     // The threshold of a segmentation slider position x for feature 0..8 (any other index
-    // counts as amplitude); range is the frequency range in whole Hz.
+    // counts as amplitude); range is the frequency range in whole Hz
+    // (SegmentationSet::SliderToThreshold).
     static float SliderToThreshold(unsigned feature, float x, int range);
 
     // Sets file_datetime, year .. millisecond, ms_of_day, serial_text and serial_number of a

@@ -6,10 +6,6 @@
 #include "frame/dataform.h"
 #include "platform/db.h"
 
-ExploreSegmentationServices* explore_segmentation = nullptr;
-LiveSegmentationServices* sound_live = nullptr;
-BatchSegmentationServices* batch = nullptr;
-
 namespace {
 
 int StrictInteger(const QString& key, const QString& text)

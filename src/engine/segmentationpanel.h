@@ -1,7 +1,9 @@
 #pragma once
-// The controls of a segmentation panel as the settings rows see them, and the services of the
-// windows that the segmentation panel reaches. No widgets here: the panel (TFrame1) and the
-// windows that carry their own copies of its controls implement these interfaces.
+// The segmentation panel as the rest of the program sees it, without widgets: its controls as
+// the settings rows see them (SegmentationPanel), and what the panel needs of the window that
+// embeds it (SegmentationPanelOwner). The panel (TFrame1) takes its owner when it is made, so
+// several windows, and several panels in one window, each serve their own segmentation.
+struct SegmentationSet;
 
 // One panel's controls. Setting a control from code behaves as the control does: a radio group,
 // a check box or a slider runs its handler when its value changes; a drop-down list does not.
@@ -40,8 +42,44 @@ public:
     virtual void RunCheckBoxHandlers() = 0;
 };
 
-// What the exploration window does when a control of one of its two panels changes. The
-// exploration window sets explore_segmentation to itself while it exists.
+// The controls of a panel whose change its owner hears of, and its "Save" button.
+enum class SegmentationControl {
+    PrimaryFeature,         // segment_by
+    PrimaryComparison,      // segmentation_flip
+    Smoothing,              // smoothGraphCB
+    SmoothingStrength,      // hp_small
+    AdaptiveThreshold,      // adaptThreshCB
+    AdaptiveStrength,       // hp_big
+    SecondarySegmentation,  // secondaryFeatureCB
+    SecondaryFeature,       // secondaryFeatureDD
+    SecondaryComparison,    // secondaryComparisonRB
+    SecondaryLogic,         // secondaryLogicRB
+    MinStop,                // min_stop_durTb
+    BoutStop,               // bout_stop
+    Save,                   // save
+};
+
+// What a panel needs of the window that embeds it. The panel does its own part of a change
+// (shows or hides the controls that depend on a check box, shows a slider's position, moves the
+// Options window's mirror sliders, writes the stop sliders into the parameter block), writes
+// the new value into the set its owner names, then tells its owner, which re-segments, redraws
+// or does nothing.
+class SegmentationPanelOwner {
+public:
+    virtual ~SegmentationPanelOwner() = default;
+
+    // The set that a change of control writes into; null: the change writes no set. For Save,
+    // the set that takes a copy of the whole panel (and the block the two stop positions); null:
+    // Save copies nothing.
+    virtual SegmentationSet* PanelSet(const SegmentationPanel& panel,
+                                      SegmentationControl control) = 0;
+    // After a change of control (the stop sliders and Save included) has been written.
+    virtual void PanelChanged(const SegmentationPanel& panel, SegmentationControl control) = 0;
+    // The ms per frame of the engine whose segmentation the panel shows; 0 while it has none.
+    virtual double PanelMsPerFrame(const SegmentationPanel& panel) const = 0;
+};
+
+// What the exploration window does when a control of one of its two panels changes.
 class ExploreSegmentationServices {
 public:
     virtual ~ExploreSegmentationServices() = default;
@@ -67,17 +105,21 @@ public:
     virtual void CheckSound2MinStop() = 0;
     virtual void CheckSound1BoutStop() = 0;
     virtual void CheckSound2BoutStop() = 0;
+    // The ms per frame of the engine of sound 1 or 2.
+    virtual double SoundMsPerFrame(int sound) const = 0;
 };
 
 // The eight-channel live window's part: it writes its own controls into the current channel's
-// settings row. The live window sets sound_live to itself while it exists.
+// settings row.
 class LiveSegmentationServices {
 public:
     virtual ~LiveSegmentationServices() = default;
     virtual void SaveChannelSegmentation() = 0;
+    // The ms per frame of the engine of the channel the panel edits.
+    virtual double ChannelMsPerFrame() const = 0;
 };
 
-// The batch window's part. The batch window sets batch to itself while it exists.
+// The batch window's part, for a panel of another window that serves the batch.
 class BatchSegmentationServices {
 public:
     virtual ~BatchSegmentationServices() = default;
@@ -85,9 +127,56 @@ public:
     virtual void IgnoreFrameSmoothing() = 0;
     virtual void ApplyFrameSecondary() = 0;
     virtual void SaveBatchSegmentation() = 0;
+    // The ms per frame of the batch window's engine.
+    virtual double BatchMsPerFrame() const = 0;
 };
 
-// Null while the window does not exist.
-extern ExploreSegmentationServices* explore_segmentation;
-extern LiveSegmentationServices* sound_live;
-extern BatchSegmentationServices* batch;
+// An owner that passes a panel's changes on to one window's services.
+template <class Services>
+class ServicesPanelOwner : public SegmentationPanelOwner {
+public:
+    explicit ServicesPanelOwner(Services& window) : window_(window) {}
+
+protected:
+    Services& window_;
+};
+
+// The owner of a panel that edits the set of one sound of the exploration window (sound 1:
+// seg_sound1, sound 2: seg_sound2; any other sound edits no set) and calls that sound's
+// services. Save copies the panel into the active set and calls nothing more (the exploration
+// window saves its panels when it closes).
+class ExploreSoundPanelOwner : public ServicesPanelOwner<ExploreSegmentationServices> {
+public:
+    ExploreSoundPanelOwner(ExploreSegmentationServices& window, int sound)
+        : ServicesPanelOwner(window), sound_(sound)
+    {
+    }
+    SegmentationSet* PanelSet(const SegmentationPanel& panel, SegmentationControl control) override;
+    void PanelChanged(const SegmentationPanel& panel, SegmentationControl control) override;
+    double PanelMsPerFrame(const SegmentationPanel& panel) const override;
+
+private:
+    int sound_;
+};
+
+// The owner of the live window's panel: every control writes the active set, which the file
+// step takes per channel; Save copies the panel into it and saves the channel's row.
+class LiveChannelPanelOwner : public ServicesPanelOwner<LiveSegmentationServices> {
+public:
+    using ServicesPanelOwner::ServicesPanelOwner;
+    SegmentationSet* PanelSet(const SegmentationPanel& panel, SegmentationControl control) override;
+    void PanelChanged(const SegmentationPanel& panel, SegmentationControl control) override;
+    double PanelMsPerFrame(const SegmentationPanel& panel) const override;
+};
+
+// The owner of a panel that serves the batch window from another window: the primary feature
+// and the secondary switch write the active set (the batch then plots a raw table's feature or
+// re-marks its file), the smoothing sliders write nothing, Save copies the panel into the active
+// set and has the batch save row 1.
+class BatchServicesPanelOwner : public ServicesPanelOwner<BatchSegmentationServices> {
+public:
+    using ServicesPanelOwner::ServicesPanelOwner;
+    SegmentationSet* PanelSet(const SegmentationPanel& panel, SegmentationControl control) override;
+    void PanelChanged(const SegmentationPanel& panel, SegmentationControl control) override;
+    double PanelMsPerFrame(const SegmentationPanel& panel) const override;
+};

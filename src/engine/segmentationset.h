@@ -1,7 +1,7 @@
 #pragma once
 // One set of segmentation choices: how the engine decides, frame by frame, whether a frame
-// belongs to a syllable. The parameter block holds three: the set the engine reads and the sets
-// of the exploration window's two sounds.
+// belongs to a syllable. The parameter block holds three: the active set, which a run takes into
+// its parameters, and the sets of the exploration window's two sounds.
 
 struct SegmentationSet {
     // Primary feature: 0 Amplitude, 1 Pitch, 2 Mean frequency, 3 Goodness of pitch, 4 FM, 5 AM,
@@ -22,9 +22,15 @@ struct SegmentationSet {
     double hp_small = 0.0;
     // Smoothing lambda of the adaptive threshold (e raised to position / 30).
     double hp_big = 0.0;
-    // Primary and secondary thresholds as slider positions (see Toption::SliderToThreshold).
+    // Primary and secondary thresholds as slider positions (see SliderToThreshold).
     float deriv_thresh = 0.0f;
     float entropy_thresh = 0.0f;
+
+    bool operator==(const SegmentationSet&) const = default;
+
+    // The threshold of a segmentation slider position x for feature 0..8 (any other index
+    // counts as amplitude); range is the frequency range in whole Hz.
+    static float SliderToThreshold(unsigned feature, float x, int range);
 
     // Slider positions and the lambdas they stand for. Every window and the settings rows go
     // through these, so a value saved by one window loads the same in another.

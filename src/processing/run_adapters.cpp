@@ -30,6 +30,9 @@ QString EngineRun::Prepare(const QString& path)
     }
     // The animal's age in days on the recording day, counted from the run's reference date.
     o.bird_age = static_cast<int>(std::floor(o.serial_number)) - reference_date;
+    const QString bird_ID = parameters.recording.bird_ID;
+    parameters.recording = o.Snapshot().recording;
+    parameters.recording.bird_ID = bird_ID;
     return {};
 }
 
@@ -38,7 +41,7 @@ int EngineRun::Calc()
     CWavIterator* readers[11];
     for (int i = 0; i < 11; ++i)
         readers[i] = &readers_[i];
-    return engine_.Calc(readers, slave_count_);
+    return engine_.Calc(parameters, readers, slave_count_);
 }
 
 EngineVerdict EngineRun::Analyse(const QString& path)
@@ -57,7 +60,7 @@ EngineVerdict EngineRun::Analyse(const QString& path)
     if (reader.SampleRate() > 0)
         v.sound_seconds =
             static_cast<double>(reader.SampleCount()) / static_cast<double>(reader.SampleRate());
-    const int advance = option ? static_cast<int>(option->advance_window) : 0;
+    const int advance = static_cast<int>(parameters.advance_window);
     if (advance >= 1 && reader.SampleCount() < advance) {
         v.kind = EngineVerdict::Kind::TooShort;
         v.reason = QStringLiteral("it holds %1 samples, fewer than one frame advance (%2): "

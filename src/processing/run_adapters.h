@@ -1,6 +1,7 @@
 #pragma once
 // The real engine and filer of a run driver: EngineRun has CKX_FeatureCalc analyse each file
 // read through the owner's readers, FilerRun has a RunFiler file what the engine found.
+#include "engine/run_parameters.h"
 #include "processing/run_driver.h"
 
 #include <functional>
@@ -15,13 +16,17 @@ public:
     // are analysed with the master.
     EngineRun(CKX_FeatureCalc& engine, CWavIterator* readers, int slave_count);
 
+    // The parameters of the run (the owner's Toption::Snapshot() when the run begins): every
+    // file is analysed with them, whatever the shared parameter block holds meanwhile; each
+    // file of a run brings its own recording stamp (Prepare).
+    RunParameters parameters;
     // The filter every file is read through (null: none).
     CKX_PcmBufferFilter* filter = nullptr;
     // The day serial that the animal's age of a file counts from (days since 30 December 1899).
     int reference_date = 0;
 
-    // The file's recording time into the parameter block (as its time-stamp setting says), and
-    // the animal's age on that day.
+    // The file's recording time into the parameter block (as its time-stamp setting says), the
+    // animal's age on that day, and both into the recording stamp of the run's parameters.
     QString Prepare(const QString& path) override;
     // Opens the file on the channel the Options window chose, analyses it (the engine's
     // results then hold this file alone) and closes it.

@@ -44,7 +44,7 @@ protected:
         CWavIterator reader;
         EXPECT_NE(reader.Open(path), CWavIterator::kOpenFailed);
         CWavIterator* readers[] = {&reader};
-        const int result = calc.Calc(readers, 0);
+        const int result = calc.Calc(option->Snapshot(), readers, 0);
         // A completed run closes its readers; a file shorter than one advance leaves it open.
         EXPECT_EQ(reader.IsOpen(), calc.frames_allocated == 0);
         return result;
@@ -54,7 +54,7 @@ protected:
         CWavIterator reader;
         EXPECT_NE(reader.Open(path), CWavIterator::kOpenFailed);
         CWavIterator* readers[] = {&reader};
-        return calc.CalcRange(readers, 0, first, end);
+        return calc.CalcRange(option->Snapshot(), readers, 0, first, end);
     }
     static std::vector<float> SongOf(int samples)
     {
@@ -105,7 +105,7 @@ TEST_F(FileRun, DrawingTheImagesChangesNoFeature)
     CWavIterator reader;
     ASSERT_NE(reader.Open(path), CWavIterator::kOpenFailed);
     CWavIterator* readers[] = {&reader};
-    ASSERT_EQ(plain.Calc(readers, 0), 1);
+    ASSERT_EQ(plain.Calc(option->Snapshot(), readers, 0), 1);
 
     ASSERT_EQ(calc.frames, plain.frames);
     ASSERT_EQ(calc.syllable_number, plain.syllable_number);
@@ -212,7 +212,7 @@ TEST_F(FileRun, ATrailingSyllableIsKeptOnlyWhenLongerThanTheShortest)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sound_from);
         CKX_FeatureCalc calc;
-        ASSERT_TRUE(calc.BeginRun(44100, 100000, 0, 101));
+        ASSERT_TRUE(calc.BeginRun(option->Snapshot(), 44100, 100000, 0, 101));
         calc.frame = 100;
         for (int i = 1; i <= 100; ++i)
             calc.amplitude[static_cast<size_t>(i)] = i >= c.sound_from ? 40.0f : 10.0f;
@@ -228,7 +228,7 @@ TEST_F(FileRun, ATrailingSyllableIsKeptOnlyWhenLongerThanTheShortest)
 TEST_F(FileRun, ALongerSoundShowsItsBeginningAndSaysHowMuchIsCut)
 {
     CKX_FeatureCalc calc;
-    ASSERT_TRUE(calc.BeginRun(44100, 12001 * 44, 0, 12001));
+    ASSERT_TRUE(calc.BeginRun(option->Snapshot(), 44100, 12001 * 44, 0, 12001));
     calc.frame = 12000;
     calc.draw_images = 1;
     calc.amplitude[10000] = 21;
@@ -239,15 +239,15 @@ TEST_F(FileRun, ALongerSoundShowsItsBeginningAndSaysHowMuchIsCut)
         EXPECT_EQ(image->DroppedSlices(), 1999);
     }
     EXPECT_EQ(calc.DerivImage()->Slice(9999).feature_rows[CKX_FeatureImage::kAmplitude], 42);
-    QImage picture;
+    Rgb32Picture picture;
     calc.DerivImage()->RenderImage(9990, 20000, picture);
-    EXPECT_EQ(picture.width(), 10);
+    EXPECT_EQ(picture.width, 10);
 }
 
 TEST_F(FileRun, ImageColumnsFollowTheFrameValues)
 {
     CKX_FeatureCalc calc;
-    ASSERT_TRUE(calc.BeginRun(44100, 100000, 0, 11));
+    ASSERT_TRUE(calc.BeginRun(option->Snapshot(), 44100, 100000, 0, 11));
     calc.frame = 10;
     const size_t k = 4;
     calc.goodness[k] = 150;
@@ -285,6 +285,7 @@ TEST_F(FileRun, ImageColumnsFollowTheFrameValues)
     // the scale of the primary feature.
     option->freq_range_high = true;
     option->seg_active.pri_segmented_feature = 6;  // entropy: x 25 + 200, at most 256
+    calc.SetParameters(option->Snapshot());
     calc.smoothed_feature[k] = -4;
     calc.AddImageSlices(static_cast<int>(k));
     const int16_t* g = calc.DerivImage()->Slice(1).feature_rows;
@@ -297,19 +298,21 @@ TEST_F(FileRun, ImageColumnsFollowTheFrameValues)
 TEST_F(FileRun, SaveMemoryKeepsEveryFifthFrameUpTo633Columns)
 {
     CKX_FeatureCalc calc;
-    ASSERT_TRUE(calc.BeginRun(44100, 10001 * 44, 0, 10001));
+    ASSERT_TRUE(calc.BeginRun(option->Snapshot(), 44100, 10001 * 44, 0, 10001));
     calc.frame = 10000;
     calc.draw_images = 1;
     calc.amplitude[5] = 7;
     calc.amplitude[3165] = 9;
     calc.amplitude[3170] = 11;
     option->save_memory = true;
+    calc.SetParameters(option->Snapshot());
     calc.BuildImages();
     ASSERT_EQ(calc.DerivImage()->SliceCount(), 633);
     EXPECT_EQ(calc.DerivImage()->Slice(0).feature_rows[CKX_FeatureImage::kAmplitude], 14);
     EXPECT_EQ(calc.DerivImage()->Slice(632).feature_rows[CKX_FeatureImage::kAmplitude], 18);
     EXPECT_EQ(calc.DerivImage()->DroppedSlices(), 0);
     option->save_memory = false;
+    calc.SetParameters(option->Snapshot());
     calc.BuildImages();
     EXPECT_EQ(calc.DerivImage()->SliceCount(), 9999);
     EXPECT_EQ(calc.DerivImage()->DroppedSlices(), 0);
@@ -323,7 +326,7 @@ protected:
     // A curve of n frames in the amplitude array (frames 0 .. n - 1).
     void Curve(CKX_FeatureCalc& calc, int n, double period, double depth)
     {
-        ASSERT_TRUE(calc.BeginRun(44100, (n + 1) * 44, 0, n + 1));
+        ASSERT_TRUE(calc.BeginRun(option->Snapshot(), 44100, (n + 1) * 44, 0, n + 1));
         calc.frame = n;
         for (int j = 0; j < n; ++j)
             calc.amplitude[static_cast<size_t>(j)] =
@@ -375,7 +378,7 @@ TEST_F(Rhythm, EachFeatureReadsItsOwnCurve)
 {
     CKX_FeatureCalc calc;
     const int n = 2000;
-    ASSERT_TRUE(calc.BeginRun(44100, (n + 1) * 44, 0, n + 1));
+    ASSERT_TRUE(calc.BeginRun(option->Snapshot(), 44100, (n + 1) * 44, 0, n + 1));
     calc.frame = n;
     calc.continuity_t.assign(n + 1, 0.0f);
     calc.continuity_f.assign(n + 1, 0.0f);

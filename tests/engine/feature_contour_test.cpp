@@ -28,7 +28,7 @@ protected:
     // An engine of n frames with empty derivative rows, entropy -1 and mean frequency 0.
     void Prepare(CKX_FeatureCalc& calc, int n)
     {
-        ASSERT_TRUE(calc.BeginRun(44100, 100000, 0, n + 1));
+        ASSERT_TRUE(calc.BeginRun(option->Snapshot(), 44100, 100000, 0, n + 1));
         rows_.assign(static_cast<size_t>(n) + 1, std::vector<float>(256, 0.0f));
         for (int f = 0; f <= n; ++f) {
             calc.entropy[static_cast<size_t>(f)] = -1;
@@ -195,7 +195,7 @@ TEST_F(Contours, ThresholdFollowsEntropyAndDistanceFromTheMeanFrequency)
         Prepare(calc, 30);
         for (int f = 0; f <= 30; ++f) {
             calc.entropy[static_cast<size_t>(f)] = c.entropy;
-            calc.mean_frequency[static_cast<size_t>(f)] = c.mean_bin * option->bin_width;
+            calc.mean_frequency[static_cast<size_t>(f)] = c.mean_bin * calc.bin_width;
         }
         for (int f = 5; f <= 25; ++f)
             Trace(f, 50);
@@ -273,7 +273,7 @@ TEST_F(Contours, PointsAreThoseOfTheScaledRows)
         for (int l = 3; l <= n - 4; ++l) {
             const double thr = c.thresh * 0.01;
             for (int k = static_cast<int>(c.min_bin); k < std::min(c.max_bin, 240.0f); ++k) {
-                const double dist = std::fabs(k - calc.mean_frequency[static_cast<size_t>(l)] / option->bin_width);
+                const double dist = std::fabs(k - calc.mean_frequency[static_cast<size_t>(l)] / calc.bin_width);
                 const double h = std::fabs(calc.entropy[static_cast<size_t>(l)]) * thr / (dist >= 1 ? dist : 1);
                 const double m = at(l, k);
                 auto turns = [&](double nb, double o1, double o2) {
@@ -328,7 +328,7 @@ TEST_F(BoundedCandidates, TheRunGivesWhatEveryCandidateListedGives)
         const int L = option->FFT_window;
         const int samples = static_cast<int>(s.size());
         CKX_FeatureCalc hand;
-        ASSERT_TRUE(hand.BeginRun(static_cast<float>(rate), samples, 0,
+        ASSERT_TRUE(hand.BeginRun(option->Snapshot(), static_cast<float>(rate), samples, 0,
                                   CKX_FeatureCalc::MaxFrames(samples, L, option->advance_window) + 1));
         for (int f = 1; f <= run.frames; ++f) {
             const size_t start = static_cast<size_t>(f - 1) * 44 + static_cast<size_t>((f - 1) / 10);

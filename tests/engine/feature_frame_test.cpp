@@ -77,7 +77,7 @@ TEST_F(FrameFeatureTest, EveryFeatureMatchesAnIndependentComputation)
                     w2[static_cast<size_t>(i)] = 0.5f * w2[static_cast<size_t>(i - 1)] + 0.5f * w2[static_cast<size_t>(i + 1)];
                 window = w2;
             }
-            const RefFrame r = ReferenceFrame(window.data(), L, calc.taper1, calc.taper2);
+            const RefFrame r = ReferenceFrame(window.data(), L, calc.taper1, calc.taper2, calc.bin_width);
             const double freqFactor = c.high ? 2 : 1;
             EXPECT_NEAR(calc.amplitude[F], std::trunc(r.amplitude * 10) / 10, 0.1001);
             EXPECT_NEAR(calc.mean_frequency_amp[F], std::trunc(r.mean_frequency_amp * 10) / 10, 0.1001);

@@ -1,9 +1,6 @@
 // The feature image: columns, quantising, the pixel layout, the overlay lines and the marks.
 #include "engine/feature_image.h"
-#include "engine/option.h"
 #include "engine/ui/image_control.h"
-#include "frame/dataform.h"
-#include "support/testdb.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +12,6 @@ namespace {
 
 class FeatureImageTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        DataForm = nullptr;
-        Toption::taperBuilder = nullptr;
-        block = std::make_unique<Toption>();
-        option = block.get();
-    }
-    void TearDown() override
-    {
-        option = nullptr;
-        block.reset();
-    }
-
     // A column whose spectral row i quantises (scale 256) to i - 128, that is grey i (held at
     // 2 .. 254), and whose feature rows are all `feature`.
     static std::unique_ptr<CKX_FeatImgSlice> column(int feature = -1000)
@@ -42,9 +26,14 @@ protected:
     static int greyOfRow(int d) { return std::clamp(d, 2, 254); }
     static uint32_t grey(int g) { return 0xFF000000u | static_cast<uint32_t>(g * 0x010101); }
     // The pixel of column x showing spectral row d (step 1: row 0 at the bottom).
-    static uint32_t at(const QImage& im, int x, int d)
+    static uint32_t at(const Rgb32Picture& im, int x, int d)
     {
-        return reinterpret_cast<const uint32_t*>(im.constScanLine(im.height() - 1 - d))[x];
+        return im.Pixel(x, im.height - 1 - d);
+    }
+    static bool sized(const Rgb32Picture& im, int width, int height)
+    {
+        return im.width == width && im.height == height &&
+               im.pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height);
     }
     static uint32_t blended(uint32_t pixel, int colour, int alpha)
     {
@@ -56,7 +45,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<Toption> block;
     CKX_FeatureImage image;
 };
 
@@ -103,27 +91,26 @@ TEST_F(FeatureImageTest, SpectralRowZeroIsTheBottomRowAndTheRowStepSkipsRows)
 {
     image.AddSlice(column());
     image.AddSlice(column());
-    QImage picture;
+    Rgb32Picture picture;
     image.Draw(picture);
-    ASSERT_EQ(picture.format(), QImage::Format_RGB32);
-    ASSERT_EQ(picture.size(), QSize(2, 256));
+    ASSERT_TRUE(sized(picture, 2, 256));
     for (int d : {0, 1, 2, 100, 128, 254, 255})
         EXPECT_EQ(at(picture, 1, d), grey(greyOfRow(d))) << d;
 
-    option->display_row_step = 2;
+    image.settings.step = 2;
     image.Draw(picture);
-    ASSERT_EQ(picture.size(), QSize(2, 128));
+    ASSERT_TRUE(sized(picture, 2, 128));
     for (int r : {0, 1, 50, 127})
         EXPECT_EQ(at(picture, 0, r), grey(greyOfRow(2 * r))) << r;
 
-    option->display_row_step = 1;
-    option->display_rows = 100;
+    image.settings.step = 1;
+    image.settings.rows = 100;
     image.Draw(picture);
-    EXPECT_EQ(picture.size(), QSize(2, 100));
+    EXPECT_TRUE(sized(picture, 2, 100));
     EXPECT_EQ(at(picture, 0, 99), grey(99));
 
     // A contrast change needs no new columns.
-    option->display_rows = 256;
+    image.settings.rows = 256;
     image.SetScale(512);
     image.Draw(picture);
     EXPECT_EQ(at(picture, 0, 200), grey((200 - 128) / 2 + 128));
@@ -133,12 +120,12 @@ TEST_F(FeatureImageTest, RangesAreCutToTheColumnsHeld)
 {
     for (int i = 0; i < 10; ++i)
         image.AddSlice(column());
-    QImage picture;
+    Rgb32Picture picture;
     image.RenderImage(5, 20, picture);
-    EXPECT_EQ(picture.width(), 5);
+    EXPECT_EQ(picture.width, 5);
     image.RenderImage(-3, 4, picture);
-    EXPECT_EQ(picture.width(), 4);
-    const QImage before = picture;
+    EXPECT_EQ(picture.width, 4);
+    const Rgb32Picture before = picture;
     image.RenderImage(12, 20, picture);
     EXPECT_EQ(picture, before);  // nothing to draw: the picture stays
     CKX_FeatureImage empty;
@@ -148,14 +135,14 @@ TEST_F(FeatureImageTest, RangesAreCutToTheColumnsHeld)
 
 TEST_F(FeatureImageTest, CurvesJoinConsecutiveColumnsAndHiddenCurvesStillFollow)
 {
-    option->show_feature_curve = true;
+    image.settings.show_feature_curve = true;
     auto a = column();
     auto b = column();
     a->feature_rows[CKX_FeatureImage::kGoodness] = 50;
     b->feature_rows[CKX_FeatureImage::kGoodness] = 60;
     image.AddSlice(std::move(a));
     image.AddSlice(std::move(b));
-    QImage picture;
+    Rgb32Picture picture;
     image.Draw(picture);
     const int green = image.GoodnessLine()->colour;
     // First column: the curve is a point at its value.
@@ -176,7 +163,7 @@ TEST_F(FeatureImageTest, CurvesJoinConsecutiveColumnsAndHiddenCurvesStillFollow)
 
 TEST_F(FeatureImageTest, PitchPrincipalFrequencyAndDasAreShortMarks)
 {
-    option->show_feature_curve = true;
+    image.settings.show_feature_curve = true;
     auto s = column();
     s->feature_rows[CKX_FeatureImage::kPitch] = 100;
     s->feature_rows[CKX_FeatureImage::kPrincipalFrequency] = 200;
@@ -188,7 +175,7 @@ TEST_F(FeatureImageTest, PitchPrincipalFrequencyAndDasAreShortMarks)
     auto lowestDas = column();
     lowestDas->feature_rows[CKX_FeatureImage::kDAS] = -49;
     image.AddSlice(std::move(lowestDas));
-    QImage picture;
+    Rgb32Picture picture;
     image.Draw(picture);
     const int red = image.PitchLine()->colour;
     for (int d : {99, 100, 101})
@@ -213,7 +200,7 @@ TEST_F(FeatureImageTest, MarksFollowTheFramesOfTheirOwnColumns)
     image.flag_count = static_cast<int>(sound.size());
     for (int i = 0; i < 6; ++i)
         image.AddSlice(column(120));  // every curve at row 120
-    QImage picture;
+    Rgb32Picture picture;
     image.Draw(picture);
     const CKX_Line& syl = image.lines[CKX_FeatureImage::kSyllableMark];
     // Column c shows frame c + 1.
@@ -249,14 +236,14 @@ TEST_F(FeatureImageTest, MarksFollowTheFramesOfTheirOwnColumns)
 
 TEST_F(FeatureImageTest, SaveMemoryColumnsShowEveryFifthFrame)
 {
-    option->save_memory = true;
+    image.settings.save_memory = true;
     std::vector<uint8_t> sound(16, 0);
     sound[10] = 1;  // column 1 shows frame 10
     image.sound_flags = sound.data();
     image.flag_count = 16;
     for (int i = 0; i < 3; ++i)
         image.AddSlice(column());
-    QImage picture;
+    Rgb32Picture picture;
     image.Draw(picture);
     const int mark = image.lines[CKX_FeatureImage::kSyllableMark].colour;
     EXPECT_EQ(at(picture, 0, 5), grey(5));
@@ -273,36 +260,36 @@ TEST_F(FeatureImageTest, ThresholdAndSmoothedFeatureLinesFollowTheSegmentationSe
     s->feature_rows[CKX_FeatureImage::kThreshold] = 80;
     s->feature_rows[CKX_FeatureImage::kSmoothedFeature] = 90;
     image.AddSlice(std::move(s));
-    QImage picture;
+    Rgb32Picture picture;
     image.Draw(picture);
     EXPECT_EQ(at(picture, 0, 80), grey(80));
     EXPECT_EQ(at(picture, 0, 90), grey(90));
 
-    option->seg_active.adapt_thresh = true;
-    option->seg_active.smooth_feature = true;
-    option->seg_active.pri_segmented_feature = 4;  // FM: cyan
+    image.settings.adapt_thresh = true;
+    image.settings.smooth_feature = true;
+    image.settings.primary_feature = 4;  // FM: cyan
     image.Draw(picture);
     EXPECT_EQ(at(picture, 0, 80), blended(grey(80), 0xFFFF00, 255));
     EXPECT_EQ(image.SmoothedFeatureLine()->colour, 0x00FFFF);
     EXPECT_EQ(at(picture, 0, 90), blended(grey(90), 0x00FFFF, 255));
-    option->seg_active.pri_segmented_feature = 42;
+    image.settings.primary_feature = 42;
     image.Draw(picture);
     EXPECT_EQ(image.SmoothedFeatureLine()->colour, 0x800080);
 }
 
 TEST_F(FeatureImageTest, PlainRenderingShowsTheLowerHalfWithoutLines)
 {
-    option->show_feature_curve = true;
+    image.settings.show_feature_curve = true;
     for (int i = 0; i < 3; ++i)
         image.AddSlice(column(20));
-    QImage picture;
+    Rgb32Picture picture;
     image.DrawPlain(picture);
-    ASSERT_EQ(picture.size(), QSize(3, 128));
+    ASSERT_TRUE(sized(picture, 3, 128));
     for (int d : {0, 20, 127})
         EXPECT_EQ(at(picture, 2, d), grey(greyOfRow(d))) << d;
-    option->display_row_step = 2;
+    image.settings.step = 2;
     image.RenderPlainImage(1, 3, picture);
-    EXPECT_EQ(picture.size(), QSize(2, 64));
+    EXPECT_TRUE(sized(picture, 2, 64));
 }
 
 TEST_F(FeatureImageTest, TheImageControlTakesTheRenderedPicture)
@@ -317,6 +304,28 @@ TEST_F(FeatureImageTest, TheImageControlTakesTheRenderedPicture)
     CKX_FeatureImage empty;
     empty.Draw(control);
     EXPECT_EQ(control.Picture().size(), QSize(2, 128));
+
+    // The control shows the engine's pixels as they are, row 0 at the top.
+    Rgb32Picture picture;
+    image.Draw(picture);
+    const QImage shown = ToQImage(picture);
+    ASSERT_EQ(shown.format(), QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(4, 256));
+    for (int y : {0, 1, 128, 255})
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(shown.pixel(x, y), picture.Pixel(x, y)) << x << ", " << y;
+    EXPECT_TRUE(ToQImage(Rgb32Picture()).isNull());
+    // A picture given up becomes the image without a copy; the image keeps its pixels.
+    Rgb32Picture given = picture;
+    const uint32_t* pixels = given.pixels.data();
+    QImage kept = ToQImage(std::move(given));
+    EXPECT_TRUE(given.IsNull());
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(kept.constBits()), pixels);
+    EXPECT_EQ(kept, shown);
+    QImage painted = kept;
+    painted.setPixel(0, 0, 0xFF123456u);
+    EXPECT_EQ(kept.pixel(0, 0), picture.Pixel(0, 0));
+    EXPECT_EQ(painted.pixel(0, 0), 0xFF123456u);
 }
 
 }  // namespace

@@ -155,8 +155,8 @@ TEST_F(FileRuns, ARecordedSongGivesItsSyllables)
         ASSERT_NE(reader.Open(QString(VIRELLE_TEST_DATA) + "/" + name), CWavIterator::kOpenFailed);
         const double rate = reader.SampleRate();
         CWavIterator* readers[] = {&reader};
-        calc.Calc(readers, 0);
-        EXPECT_EQ(option->error_code_text, "0");
+        calc.Calc(option->Snapshot(), readers, 0);
+        EXPECT_EQ(calc.error_code_text, "0");
         EXPECT_GE(calc.syllable_number, count * 3 / 4);
         EXPECT_LE(calc.syllable_number, count * 3 / 2);
         // Frames of 44 samples lie 44.1 samples apart on average, at the file's own rate.

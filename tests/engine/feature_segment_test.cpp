@@ -26,7 +26,7 @@ protected:
     // An engine holding n frames whose per-frame arrays the test fills.
     void Prepare(CKX_FeatureCalc& calc, int n)
     {
-        ASSERT_TRUE(calc.BeginRun(44100, 100000, 0, n + 1));
+        ASSERT_TRUE(calc.BeginRun(option->Snapshot(), 44100, 100000, 0, n + 1));
         calc.frame = n;
     }
 
@@ -40,8 +40,10 @@ protected:
                 calc.amplitude[static_cast<size_t>(i)] = 30;
     }
 
+    // Segments the frames with the block's segmentation as it is now.
     static void SegmentAll(CKX_FeatureCalc& calc)
     {
+        calc.SetSegmentation(option->Snapshot());
         for (int N = 1; N < calc.frame; ++N)
             calc.SegmentFrame(N);
         calc.FillBouts();
@@ -98,6 +100,7 @@ TEST_F(Segmentation, SoundTestFollowsTheActiveSet)
         s.entropy_thresh = c.sec_slider;
         s.sec_lt = c.sec_lt;
         s.sec_logic = c.logic;
+        calc.SetParameters(option->Snapshot());
         auto& primary = c.pri == 1 ? calc.pitch : c.pri == 6 ? calc.entropy : calc.amplitude;
         primary[7] = c.x;
         calc.goodness[7] = c.y;
@@ -173,6 +176,7 @@ TEST_F(Segmentation, MarkingAgainGivesTheRunsMarksBySettingsAndKeepsTheSyllables
         std::fill(calc.sound_frames.begin() + 1, calc.sound_frames.begin() + 81, uint8_t{7});
         option->min_stop_dur = c.min_stop_dur;
         SegmentByAmplitude(c.threshold_db);
+        calc.SetSegmentation(option->Snapshot());
         calc.MarkSoundFrames();
         EXPECT_EQ(marks(), expected(c.tolerance, c.sound));
         // The syllables found and the state of a segmentation going on stay as they were.
@@ -181,6 +185,7 @@ TEST_F(Segmentation, MarkingAgainGivesTheRunsMarksBySettingsAndKeepsTheSyllables
     }
     option->min_stop_dur = 3;
     SegmentByAmplitude(20);
+    calc.SetSegmentation(option->Snapshot());
     calc.MarkSoundFrames();
     EXPECT_EQ(calc.sound_frames, run);
 }
@@ -238,7 +243,7 @@ TEST_F(Segmentation, SyllableStatisticsMatchAnIndependentComputation)
         const Features& r = calc.syllables[0];
 
         // Independent sums over frames 10 .. 39.
-        const double bw = option->bin_width;
+        const double bw = calc.bin_width;
         double S[16] = {}, Q[16] = {}, mn[16], mx[16];
         for (int k = 0; k < 16; ++k) {
             mn[k] = 1e300;
@@ -412,6 +417,7 @@ TEST_F(Segmentation, FileAcceptanceNeedsSyllablesAndDuration)
     }
     option->min_syllables_per_file = 2;
     CKX_FeatureCalc calc;
+    calc.SetParameters(option->Snapshot());
     calc.syllable_number = 2;
     calc.max_syll_dur = 1000;
     EXPECT_FALSE(calc.SoundDetected());
@@ -443,6 +449,7 @@ TEST_F(Segmentation, UnpackedFramesUndoThePacking)
         option->freq_range_low = c.low;
         option->pitch_dynamic = c.dynamic;
         CKX_FeatureCalc calc;
+        calc.SetParameters(option->Snapshot());
         calc.UnpackFrame(r);
         EXPECT_FLOAT_EQ(calc.cur_amplitude, 34.5f);
         EXPECT_FLOAT_EQ(calc.cur_am, -0.12f);
@@ -458,6 +465,7 @@ TEST_F(Segmentation, UnpackedFramesUndoThePacking)
     // Dynamic pitch: low goodness with low entropy, or a pitch above the harmonic bound, takes
     // the mean frequency.
     CKX_FeatureCalc calc;
+    calc.SetParameters(option->Snapshot());
     r.goodness = 500; // 50 < 100, entropy -2.5 < -2
     calc.UnpackFrame(r);
     EXPECT_EQ(calc.cur_pitch, 3000);
@@ -625,7 +633,7 @@ TEST_F(RawRows, FramesLoadedFromRowsAreSegmentedFromTheirOwnValues)
 
     // An engine whose arrays hold another file: loud everywhere.
     CKX_FeatureCalc calc;
-    ASSERT_TRUE(calc.BeginRun(44100, 100000, 0, 100));
+    ASSERT_TRUE(calc.BeginRun(option->Snapshot(), 44100, 100000, 0, 100));
     std::fill(calc.amplitude.begin(), calc.amplitude.end(), 80.0f);
 
     EXPECT_EQ(calc.LoadFrameFromRow(rows[0]), 7);

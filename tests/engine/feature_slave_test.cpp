@@ -36,7 +36,7 @@ protected:
             EXPECT_NE(readers.back()->Open(path), CWavIterator::kOpenFailed);
             pointers.push_back(readers.back().get());
         }
-        return calc.Calc(pointers.data(), static_cast<int>(slaves.size()));
+        return calc.Calc(option->Snapshot(), pointers.data(), static_cast<int>(slaves.size()));
     }
 
     // Where the window of frame f starts with an advance of 44 (one more sample after every

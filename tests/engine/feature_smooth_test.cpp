@@ -131,7 +131,7 @@ protected:
     void Prepare(CKX_FeatureCalc& calc, const std::vector<float>& feature)
     {
         const int n = static_cast<int>(feature.size());
-        ASSERT_TRUE(calc.BeginRun(44100, 100000, 0, n + 1));
+        ASSERT_TRUE(calc.BeginRun(option->Snapshot(), 44100, 100000, 0, n + 1));
         calc.frame = n;
         for (int i = 0; i < n; ++i)
             calc.amplitude[static_cast<size_t>(i)] = feature[static_cast<size_t>(i)];

@@ -18,7 +18,7 @@ class Storage : public EngineTest {
 protected:
     void Prepare(CKX_FeatureCalc& calc, int n)
     {
-        ASSERT_TRUE(calc.BeginRun(44100, 100000, 0, n + 1));
+        ASSERT_TRUE(calc.BeginRun(option->Snapshot(), 44100, 100000, 0, n + 1));
         calc.frame = n;
         calc.DAS.assign(static_cast<size_t>(n) + 10, 0.0f);
     }
@@ -96,6 +96,7 @@ TEST_F(Storage, NormalisedFeaturesUseTheFeatureScale)
     EXPECT_EQ(calc.goodness_norm[4], 0);
     // Without cepstral pitch the pitch array keeps the tracker's value.
     option->pitch_cepstrum = false;
+    calc.SetParameters(option->Snapshot());
     calc.pitch[5] = 440;
     calc.frame = 5;
     calc.cur_pitch = 999;
@@ -304,6 +305,7 @@ TEST_F(Storage, ScanWindowsStepsThroughTheFile)
     CWavIterator reader;
     ASSERT_NE(reader.Open(path), CWavIterator::kOpenFailed);
     CKX_FeatureCalc calc;
+    calc.SetParameters(option->Snapshot());
     calc.SetDrawWindows(1);
     calc.file_samples = static_cast<int>(reader.SampleCount());
     const int L = option->FFT_window;

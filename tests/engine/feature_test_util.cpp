@@ -142,7 +142,7 @@ bool FeedFrames(CKX_FeatureCalc& calc, const std::vector<float>& x, float rate, 
 {
     const int L = option->FFT_window;
     const int advance = static_cast<int>(option->advance_window);
-    EXPECT_TRUE(calc.BeginRun(rate, static_cast<int>(x.size()), slaves, count + 1));
+    EXPECT_TRUE(calc.BeginRun(option->Snapshot(), rate, static_cast<int>(x.size()), slaves, count + 1));
     for (int f = 1; f <= count; ++f) {
         const size_t start = static_cast<size_t>((f - 1) * advance);
         float* in = calc.WindowInput();
@@ -162,11 +162,11 @@ int AnalyseWave(CKX_FeatureCalc& calc, const QString& path)
         return -1;
     }
     CWavIterator* readers[] = {&reader};
-    return calc.Calc(readers, 0);
+    return calc.Calc(option->Snapshot(), readers, 0);
 }
 
 RefFrame ReferenceFrame(const float* window, int L, const std::vector<float>& taper1,
-                        const std::vector<float>& taper2)
+                        const std::vector<float>& taper2, double bin_width)
 {
     const Toption& o = *option;
     const double boost = o.boost_amplitude ? 5.0 : 1.0;
@@ -229,7 +229,7 @@ RefFrame ReferenceFrame(const float* window, int L, const std::vector<float>& ta
     r.entropy = bandSum == 0 ? 0 : logSum / W - std::log(bandSum / W);
     const double fm = (maxTd2 == 0 || maxFd2 == 0) ? 0 : std::atan(maxTd2 / maxFd2);
     r.FM = fm * 180 / kPi;
-    r.mean_frequency = o.bin_width * m;
+    r.mean_frequency = bin_width * m;
 
     std::vector<double> cep(512, 0.0);
     for (int k = 7; k <= 254; ++k) {
@@ -251,7 +251,7 @@ RefFrame ReferenceFrame(const float* window, int L, const std::vector<float>& ta
         }
     }
     r.goodness = good;
-    r.pitch = o.bin_width * 512.0 / q;
+    r.pitch = bin_width * 512.0 / q;
     return r;
 }
 

@@ -73,8 +73,8 @@ struct RefFrame {
     int peak_bin = 0;
 };
 // The features of one window of L samples under the two tapers, from the current parameter
-// block, computed with plain DFT sums in double precision.
+// block and the run's bin width (Hz), computed with plain DFT sums in double precision.
 RefFrame ReferenceFrame(const float* window, int L, const std::vector<float>& taper1,
-                        const std::vector<float>& taper2);
+                        const std::vector<float>& taper2, double bin_width);
 
 } // namespace fx

@@ -1,14 +1,14 @@
 // The Options window driven offscreen, on the real server.
 #include "engine/option.h"
-#include "engine/ui/numlabel.h"
 #include "engine/ui/optionswindow.h"
-#include "engine/ui/radiogroup.h"
 #include "frame/dataform.h"
 #include "frame/ui/okdialogs.h"
 #include "frame/ui/startform.h"
 #include "frame/ui/startup.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
 #include "support/testdb.h"
 
 #include <QApplication>

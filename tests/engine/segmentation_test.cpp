@@ -1,23 +1,28 @@
 // Segmentation sets by settings row, and the segmentation panel that edits them.
 #include "engine/option.h"
 #include "engine/segmentationpanel.h"
-#include "engine/ui/numlabel.h"
-#include "engine/ui/radiogroup.h"
 #include "engine/ui/segmentationframe.h"
 #include "frame/dataform.h"
 #include "platform/db.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
 #include "support/testdb.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QHelpEvent>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSlider>
 #include <cmath>
+#include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Records which services of the other windows were called.
+// Records which services of the windows were called; each window's engine has its own frame
+// spacing.
 struct Calls : ExploreSegmentationServices, LiveSegmentationServices, BatchSegmentationServices {
     QStringList log;
     void ApplySound1PrimaryFeature() override { log << "ApplySound1PrimaryFeature"; }
@@ -42,11 +47,14 @@ struct Calls : ExploreSegmentationServices, LiveSegmentationServices, BatchSegme
     void CheckSound2MinStop() override { log << "CheckSound2MinStop"; }
     void CheckSound1BoutStop() override { log << "CheckSound1BoutStop"; }
     void CheckSound2BoutStop() override { log << "CheckSound2BoutStop"; }
+    double SoundMsPerFrame(int sound) const override { return sound == 1 ? 1.0 : 1.378125; }
     void SaveChannelSegmentation() override { log << "SaveChannelSegmentation"; }
+    double ChannelMsPerFrame() const override { return 0.5; }
     void DrawRawTableFeature() override { log << "DrawRawTableFeature"; }
     void IgnoreFrameSmoothing() override { log << "IgnoreFrameSmoothing"; }
     void ApplyFrameSecondary() override { log << "ApplyFrameSecondary"; }
     void SaveBatchSegmentation() override { log << "SaveBatchSegmentation"; }
+    double BatchMsPerFrame() const override { return 2.0; }
 };
 
 bool SameSet(const SegmentationSet& a, const SegmentationSet& b)
@@ -62,6 +70,8 @@ bool SameSet(const SegmentationSet& a, const SegmentationSet& b)
 
 // ================================================================= panel without database
 
+// The owners of the exploration window's two panels (and of a panel that serves no sound), the
+// live window's panel and a panel that serves the batch window.
 class Panel : public ::testing::Test {
 protected:
     void SetUp() override
@@ -69,29 +79,21 @@ protected:
         DataForm = nullptr;
         block = std::make_unique<Toption>();
         option = block.get();
-        explore_segmentation = &calls;
-        sound_live = &calls;
-        batch = &calls;
         frame1.setObjectName("Frame11");
         frame2.setObjectName("Frame12");
-        other.setObjectName("Frame1");
     }
-    void TearDown() override
-    {
-        explore_segmentation = nullptr;
-        sound_live = nullptr;
-        batch = nullptr;
-        option = nullptr;
-    }
+    void TearDown() override { option = nullptr; }
     testdb::ScopedHome home;
     std::unique_ptr<Toption> block;
     Calls calls;
-    TFrame1 frame1, frame2, other;
+    ExploreSoundPanelOwner sound1{calls, 1}, sound2{calls, 2}, no_sound{calls, 0};
+    LiveChannelPanelOwner live{calls};
+    BatchServicesPanelOwner batch{calls};
+    TFrame1 frame1{sound1}, frame2{sound2}, other{no_sound};
 };
 
-TEST_F(Panel, ExplorationContextWritesTheSetOfTheSendersSound)
+TEST_F(Panel, ExplorationPanelsWriteTheSetOfTheirSound)
 {
-    option->segmentation_context = 0;
     const SegmentationSet active = option->seg_active;
     frame1.segment_by->setCurrentIndex(6);
     frame1.segment_byChange(frame1.segment_by);
@@ -129,119 +131,120 @@ TEST_F(Panel, ExplorationContextWritesTheSetOfTheSendersSound)
                            "ApplyHpBig", "ApplyHpSmall"}));
 }
 
-TEST_F(Panel, ExplorationContextIgnoresSendersOfNeitherPanel)
+TEST_F(Panel, SendersOutsideThePanelAndPanelsOfNoSoundWriteNothing)
 {
-    option->segmentation_context = 0;
     const SegmentationSet s1 = option->seg_sound1, s2 = option->seg_sound2, a = option->seg_active;
     QObject stranger;
     other.segment_by->setCurrentIndex(3);
     other.segment_byChange(other.segment_by);
     frame1.segment_by->setCurrentIndex(3);
     frame1.segment_byChange(&stranger);
-    frame1.hp_big->setValue(600);  // a panel that is neither Frame11 nor Frame12 would be the same
+    frame1.hp_big->setValue(600);
     calls.log.clear();
     option->seg_sound1 = s1;
+    // Another window calling a handler (the exploration window's template choice does).
     frame1.hp_bigChange(&stranger);
     frame1.hp_smallChange(&stranger);
+    frame1.min_stop_durTbChange(nullptr);
     other.secondaryFeatureCB->setChecked(true);
     other.hp_small->setValue(20);
     EXPECT_TRUE(SameSet(option->seg_sound1, s1));
     EXPECT_TRUE(SameSet(option->seg_sound2, s2));
     EXPECT_TRUE(SameSet(option->seg_active, a));
     EXPECT_TRUE(calls.log.isEmpty()) << calls.log.join(",").toStdString();
-    // The Options window's mirror sliders follow anyway.
+    // The panel's own part is done anyway: the Options window's mirror sliders follow.
     EXPECT_EQ(option->HP_big.position(), 600);
     EXPECT_EQ(option->HP_small.position(), 20);
     EXPECT_DOUBLE_EQ(option->hp_small_num, 20.0);
+    EXPECT_FALSE(other.secondaryFeatureDD->isHidden());
 }
 
-TEST_F(Panel, LiveContextWritesOnlyTheActiveSet)
+TEST_F(Panel, LivePanelWritesOnlyTheActiveSet)
 {
-    option->segmentation_context = 1;
+    TFrame1 a{live}, b{live}, c{live};
     const SegmentationSet s1 = option->seg_sound1, s2 = option->seg_sound2;
-    frame1.segment_by->setCurrentIndex(2);
-    frame1.segment_byChange(frame1.segment_by);
-    frame2.secondaryFeatureDD->setCurrentIndex(8);
-    frame2.secondaryFeatureDDChange(frame2.secondaryFeatureDD);
-    other.segmentation_flip->setItemIndex(1);
-    other.secondaryComparisonRB->setItemIndex(1);
-    other.secondaryLogicRB->setItemIndex(1);
-    other.smoothGraphCB->setChecked(true);
-    other.adaptThreshCB->setChecked(true);
-    other.secondaryFeatureCB->setChecked(true);
-    other.hp_small->setValue(10);
-    other.hp_big->setValue(600);
-    const SegmentationSet& a = option->seg_active;
-    EXPECT_EQ(a.pri_segmented_feature, 2);
-    EXPECT_EQ(a.sec_segmented_feature, 8);
-    EXPECT_TRUE(a.pri_lt);
-    EXPECT_EQ(a.sec_lt, 1);
-    EXPECT_EQ(a.sec_logic, 1);
-    EXPECT_TRUE(a.smooth_feature);
-    EXPECT_TRUE(a.adapt_thresh);
-    EXPECT_TRUE(a.sec_segmentation);
-    EXPECT_DOUBLE_EQ(a.hp_small, 1000.0);
-    EXPECT_DOUBLE_EQ(a.hp_big, std::exp(20.0));
+    a.segment_by->setCurrentIndex(2);
+    a.segment_byChange(a.segment_by);
+    b.secondaryFeatureDD->setCurrentIndex(8);
+    b.secondaryFeatureDDChange(b.secondaryFeatureDD);
+    c.segmentation_flip->setItemIndex(1);
+    c.secondaryComparisonRB->setItemIndex(1);
+    c.secondaryLogicRB->setItemIndex(1);
+    c.smoothGraphCB->setChecked(true);
+    c.adaptThreshCB->setChecked(true);
+    c.secondaryFeatureCB->setChecked(true);
+    c.hp_small->setValue(10);
+    c.hp_big->setValue(600);
+    const SegmentationSet& set = option->seg_active;
+    EXPECT_EQ(set.pri_segmented_feature, 2);
+    EXPECT_EQ(set.sec_segmented_feature, 8);
+    EXPECT_TRUE(set.pri_lt);
+    EXPECT_EQ(set.sec_lt, 1);
+    EXPECT_EQ(set.sec_logic, 1);
+    EXPECT_TRUE(set.smooth_feature);
+    EXPECT_TRUE(set.adapt_thresh);
+    EXPECT_TRUE(set.sec_segmentation);
+    EXPECT_DOUBLE_EQ(set.hp_small, 1000.0);
+    EXPECT_DOUBLE_EQ(set.hp_big, std::exp(20.0));
     EXPECT_TRUE(SameSet(option->seg_sound1, s1));
     EXPECT_TRUE(SameSet(option->seg_sound2, s2));
     EXPECT_TRUE(calls.log.isEmpty());
     // Save reaches the live window.
-    other.saveClick(other.save);
+    c.saveClick(c.save);
     EXPECT_EQ(calls.log, QStringList({"SaveChannelSegmentation"}));
 }
 
-TEST_F(Panel, BatchContextReachesTheBatchWindow)
+TEST_F(Panel, PanelServingTheBatchReachesTheBatchWindow)
 {
-    option->segmentation_context = 2;
+    TFrame1 panel{batch};
     const SegmentationSet s1 = option->seg_sound1;
-    other.segment_by->setCurrentIndex(4);
-    other.segment_byChange(other.segment_by);
+    panel.segment_by->setCurrentIndex(4);
+    panel.segment_byChange(panel.segment_by);
     EXPECT_EQ(option->seg_active.pri_segmented_feature, 4);
-    other.secondaryFeatureCB->setChecked(true);
+    panel.secondaryFeatureCB->setChecked(true);
     EXPECT_TRUE(option->seg_active.sec_segmentation);
     const double hp_small = option->seg_active.hp_small;
-    other.hp_small->setValue(12);
+    panel.hp_small->setValue(12);
     EXPECT_DOUBLE_EQ(option->seg_active.hp_small, hp_small) << "nothing written";
     EXPECT_EQ(option->HP_small.position(), 12);
-    other.hp_big->setValue(300);
-    // Handlers with nothing to do in this context.
-    other.secondaryLogicRB->setItemIndex(1);
+    panel.hp_big->setValue(300);
+    // Handlers with nothing to do for the batch.
+    panel.secondaryLogicRB->setItemIndex(1);
     EXPECT_EQ(option->seg_active.sec_logic, 0);
     EXPECT_TRUE(SameSet(option->seg_sound1, s1));
-    other.saveClick(other.save);
+    panel.saveClick(panel.save);
     EXPECT_EQ(calls.log,
               QStringList({"DrawRawTableFeature", "ApplyFrameSecondary", "IgnoreFrameSmoothing",
                            "IgnoreFrameSmoothing", "SaveBatchSegmentation"}));
-    // Without a batch window nothing is called and nothing breaks.
-    batch = nullptr;
-    other.segment_by->setCurrentIndex(5);
-    other.segment_byChange(other.segment_by);
-    EXPECT_EQ(option->seg_active.pri_segmented_feature, 5);
 }
 
-TEST_F(Panel, StopSlidersInEveryContext)
+TEST_F(Panel, StopSlidersForEveryOwner)
 {
-    for (int context : {0, 1, 2}) {
-        SCOPED_TRACE(context);
-        option->segmentation_context = context;
+    TFrame1 live_panel{live}, batch_panel{batch};
+    const struct {
+        TFrame1* panel;
+        QStringList calls;
+    } cases[] = {{&frame2, {"CheckSound2MinStop", "CheckSound2BoutStop"}},
+                 {&live_panel, {}},
+                 {&batch_panel, {}}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
         calls.log.clear();
-        frame2.min_stop_durTb->setValue(12 + context);
-        EXPECT_FLOAT_EQ(option->bout_stop_frames, 12.0f + context);
-        EXPECT_DOUBLE_EQ(frame2.min_stop_durN->value(), 12.0 + context);
-        EXPECT_EQ(frame2.min_stop_durN->text(), QString::number(12 + context));
-        frame2.bout_stop->setValue(150 + context);
-        EXPECT_FLOAT_EQ(option->bout_duration_save, 150.0f + context);
-        EXPECT_DOUBLE_EQ(frame2.bout_Stop_N->value(), 150.0 + context);
-        if (context == 0)
-            EXPECT_EQ(calls.log, QStringList({"CheckSound2MinStop", "CheckSound2BoutStop"}));
-        else
-            EXPECT_TRUE(calls.log.isEmpty());
+        c.panel->min_stop_durTb->setValue(12 + n);
+        EXPECT_FLOAT_EQ(option->bout_stop_frames, 12.0f + n);
+        EXPECT_DOUBLE_EQ(c.panel->min_stop_durN->value(), 12.0 + n);
+        EXPECT_EQ(c.panel->min_stop_durN->text(), QString::number(12 + n));
+        c.panel->bout_stop->setValue(150 + n);
+        EXPECT_FLOAT_EQ(option->bout_duration_save, 150.0f + n);
+        EXPECT_DOUBLE_EQ(c.panel->bout_Stop_N->value(), 150.0 + n);
+        EXPECT_EQ(calls.log, c.calls);
+        ++n;
     }
 }
 
 TEST_F(Panel, SaveCopiesThePanelIntoTheActiveSet)
 {
-    option->segmentation_context = 0;
     frame1.segment_by->setCurrentIndex(3);
     frame1.secondaryFeatureDD->setCurrentIndex(6);
     frame1.segmentation_flip->setItemIndex(1);
@@ -275,6 +278,146 @@ TEST_F(Panel, SaveCopiesThePanelIntoTheActiveSet)
     EXPECT_FLOAT_EQ(option->bout_stop_frames, 9.0f);
     EXPECT_FLOAT_EQ(option->bout_duration_save, 90.0f);
     EXPECT_TRUE(calls.log.isEmpty());  // the exploration window saves its panels when it closes
+}
+
+// ================================================================= a window of its own
+
+// A window that embeds a panel: it keeps a set of its own, hears of every change and shows an
+// engine whose frame spacing it sets.
+class FakeOwner : public QWidget, public SegmentationPanelOwner {
+public:
+    FakeOwner() : panel(new TFrame1(*this, this)) {}
+    SegmentationSet* PanelSet(const SegmentationPanel& p, SegmentationControl control) override
+    {
+        EXPECT_EQ(&p, static_cast<const SegmentationPanel*>(panel));
+        asked.push_back(control);
+        return write_set ? &set : nullptr;
+    }
+    void PanelChanged(const SegmentationPanel&, SegmentationControl control) override
+    {
+        // A re-segmentation reads the set the change has just written.
+        changed.push_back(control);
+        seen.push_back(set);
+    }
+    double PanelMsPerFrame(const SegmentationPanel&) const override { return ms_per_frame; }
+
+    SegmentationSet set;
+    bool write_set = true;
+    double ms_per_frame = 0;
+    std::vector<SegmentationControl> asked, changed;
+    std::vector<SegmentationSet> seen;
+    TFrame1* panel;
+};
+
+QString ToolTipOf(QWidget* w)
+{
+    QHelpEvent help(QEvent::ToolTip, QPoint(1, 1), w->mapToGlobal(QPoint(1, 1)));
+    QCoreApplication::sendEvent(w, &help);
+    return w->toolTip();
+}
+
+TEST(PanelOwner, EveryControlReachesItsOwnerWithTheNewValueWritten)
+{
+    testdb::ScopedHome home;
+    Toption block;
+    option = &block;
+    FakeOwner window, other_window;
+    TFrame1& p = *window.panel;
+    using C = SegmentationControl;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        C control;
+        std::function<bool(const SegmentationSet&)> written;
+    } cases[] = {
+        {"primary feature",
+         [&] {
+             p.segment_by->setCurrentIndex(7);
+             p.segment_byChange(p.segment_by);
+         },
+         C::PrimaryFeature, [](const SegmentationSet& s) { return s.pri_segmented_feature == 7; }},
+        {"primary comparison", [&] { p.segmentation_flip->setItemIndex(1); }, C::PrimaryComparison,
+         [](const SegmentationSet& s) { return s.pri_lt; }},
+        {"smoothing", [&] { p.smoothGraphCB->setChecked(true); }, C::Smoothing,
+         [](const SegmentationSet& s) { return s.smooth_feature; }},
+        {"smoothing strength", [&] { p.hp_small->setValue(20); }, C::SmoothingStrength,
+         [](const SegmentationSet& s) { return s.hp_small == 2000.0; }},
+        {"adaptive threshold", [&] { p.adaptThreshCB->setChecked(true); }, C::AdaptiveThreshold,
+         [](const SegmentationSet& s) { return s.adapt_thresh; }},
+        {"adaptive strength", [&] { p.hp_big->setValue(300); }, C::AdaptiveStrength,
+         [](const SegmentationSet& s) {
+             return s.hp_big == SegmentationSet::HpBigFromPosition(300);
+         }},
+        {"secondary segmentation", [&] { p.secondaryFeatureCB->setChecked(true); },
+         C::SecondarySegmentation, [](const SegmentationSet& s) { return s.sec_segmentation; }},
+        {"secondary feature",
+         [&] {
+             p.secondaryFeatureDD->setCurrentIndex(2);
+             p.secondaryFeatureDDChange(p.secondaryFeatureDD);
+         },
+         C::SecondaryFeature,
+         [](const SegmentationSet& s) { return s.sec_segmented_feature == 2; }},
+        {"secondary comparison", [&] { p.secondaryComparisonRB->setItemIndex(1); },
+         C::SecondaryComparison, [](const SegmentationSet& s) { return s.sec_lt == 1; }},
+        {"secondary logic", [&] { p.secondaryLogicRB->setItemIndex(1); }, C::SecondaryLogic,
+         [](const SegmentationSet& s) { return s.sec_logic == 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.asked.clear();
+        window.changed.clear();
+        window.seen.clear();
+        c.change();
+        EXPECT_EQ(window.asked, std::vector<C>({c.control}));
+        ASSERT_EQ(window.changed, std::vector<C>({c.control}));
+        EXPECT_TRUE(c.written(window.seen.front()));
+    }
+    // The stop sliders write the block and tell the owner; Save copies the panel into the set
+    // the owner names and then tells it.
+    window.changed.clear();
+    p.min_stop_durTb->setValue(8);
+    p.bout_stop->setValue(40);
+    window.set = SegmentationSet();
+    p.save->click();
+    EXPECT_EQ(window.changed, std::vector<C>({C::MinStop, C::BoutStop, C::Save}));
+    EXPECT_EQ(window.set.pri_segmented_feature, 7);
+    EXPECT_TRUE(window.set.sec_segmentation);
+    EXPECT_FLOAT_EQ(block.bout_stop_frames, 8.0f);
+    // An owner that names no set for Save has nothing copied.
+    window.write_set = false;
+    window.set = SegmentationSet();
+    block.bout_stop_frames = 1;
+    p.save->click();
+    EXPECT_TRUE(SameSet(window.set, SegmentationSet()));
+    EXPECT_FLOAT_EQ(block.bout_stop_frames, 1.0f);
+    // Another window's panel and set were never touched: each panel serves its own owner.
+    EXPECT_TRUE(other_window.asked.empty());
+    EXPECT_TRUE(SameSet(other_window.set, SegmentationSet()));
+    option = nullptr;
+}
+
+TEST(PanelOwner, StopDurationsFollowTheOwnersFrameSpacing)
+{
+    testdb::ScopedHome home;
+    Toption block;
+    option = &block;
+    FakeOwner window;
+    TFrame1& p = *window.panel;
+    p.min_stop_durTb->setValue(12);
+    p.bout_stop->setValue(100);
+    // Nothing analysed yet: frames only.
+    EXPECT_EQ(ToolTipOf(p.min_stop_durN), "12 frames");
+    // A 32 kHz file at an advance of 44 samples, then a 44.1 kHz one: the labels keep showing
+    // frames, their tooltips the time at the spacing of the file the owner shows now.
+    window.ms_per_frame = 1.378125;
+    EXPECT_EQ(ToolTipOf(p.min_stop_durN), "12 frames = 16.54 ms");
+    EXPECT_EQ(ToolTipOf(p.bout_stop), "100 frames = 137.81 ms");
+    window.ms_per_frame = 1.0;
+    EXPECT_EQ(ToolTipOf(p.min_stop_durTb), "12 frames = 12.00 ms");
+    EXPECT_EQ(ToolTipOf(p.bout_Stop_N), "100 frames = 100.00 ms");
+    EXPECT_EQ(p.min_stop_durN->text(), "12");
+    EXPECT_EQ(p.bout_Stop_N->text(), "100");
+    option = nullptr;
 }
 
 // ================================================================= settings rows
@@ -360,12 +503,13 @@ TEST_F(SegmentationRows, ApplyAndSaveRoundTripPerRow)
     for (int row : {1, 2, 5}) {
         SCOPED_TRACE(row);
         setRow(row, kRowValues);
-        option->segmentation_context = row == 5 ? 1 : 0;
         option->frequency_range_hz = 11025.9f;
         option->bout_stop_frames = 9.7f;
         option->bout_duration_save = 120.5f;
-        TFrame1 panel;
-        panel.setObjectName(row == 2 ? "Frame12" : "Frame11");
+        Calls calls;
+        ExploreSoundPanelOwner sound{calls, row};
+        LiveChannelPanelOwner channel{calls};
+        TFrame1 panel(row == 5 ? static_cast<SegmentationPanelOwner&>(channel) : sound);
         DataForm->ApplySegmentationSettings(&panel, row);
         EXPECT_EQ(panel.segment_by->currentIndex(), 6);
         EXPECT_EQ(panel.secondaryFeatureDD->currentIndex(), 3);
@@ -426,7 +570,9 @@ TEST_F(SegmentationRows, ApplyAndSaveRoundTripPerRow)
 TEST_F(SegmentationRows, RowsOutsideTheRangeChangeNothing)
 {
     setRow(1, kRowValues);
-    TFrame1 panel;
+    Calls calls;
+    ExploreSoundPanelOwner sound{calls, 1};
+    TFrame1 panel(sound);
     const SegmentationSet a = option->seg_active, s1 = option->seg_sound1;
     for (int row : {-1, 12, 40}) {
         DataForm->ApplySegmentationSettings(&panel, row);

@@ -67,7 +67,16 @@ TEST_F(WindowFitTest, LauncherAndDialogs)
     previewSound->show();
     EXPECT_WINDOW_FITS(previewSound, "preview");
 
-    TFrame1 frame;
+    // A panel fits whatever window embeds it; this owner only shows it.
+    struct : SegmentationPanelOwner {
+        SegmentationSet* PanelSet(const SegmentationPanel&, SegmentationControl) override
+        {
+            return nullptr;
+        }
+        void PanelChanged(const SegmentationPanel&, SegmentationControl) override {}
+        double PanelMsPerFrame(const SegmentationPanel&) const override { return 0; }
+    } owner;
+    TFrame1 frame(owner);
     frame.show();
     EXPECT_WINDOW_FITS(&frame, "segmentation frame");
 }

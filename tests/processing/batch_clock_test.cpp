@@ -3,7 +3,7 @@
 #include "batch_fixture.h"
 #include "song_annotation.h"
 
-#include "engine/ui/numlabel.h"
+#include "platform/ui/numlabel.h"
 
 #include <QSlider>
 #include <QTemporaryDir>

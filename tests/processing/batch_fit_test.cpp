@@ -58,9 +58,9 @@ TEST_F(BatchFitTest, EveryPageOfTheWizardFitsTheScreen)
     // The file analysed alone, with every control of the page shown.
     w->SingleFileClick();
     ASSERT_FALSE(w->Image1->pixmap().isNull());
-    w->smoothGraphCB->setChecked(true);
-    w->adaptThreshCB->setChecked(true);
-    w->secondaryFeatureCB->setChecked(true);
+    w->Frame1->smoothGraphCB->setChecked(true);
+    w->Frame1->adaptThreshCB->setChecked(true);
+    w->Frame1->secondaryFeatureCB->setChecked(true);
     expectFits("segmentation of an analysed file");
 
     click("segmentation_done");

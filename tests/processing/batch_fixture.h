@@ -1,8 +1,8 @@
 #pragma once
 // The batch window opened from the launcher, on the test's database and data root.
 #include "engine/option.h"
-#include "engine/ui/radiogroup.h"
 #include "engine/ui/optionswindow.h"
+#include "engine/ui/segmentationframe.h"
 #include "frame/dataform.h"
 #include "frame/ui/animalsform.h"
 #include "frame/ui/datamanagement.h"
@@ -11,8 +11,9 @@
 #include "frame/ui/startup.h"
 #include "frame/ui/tabledialog.h"
 #include "platform/dialogs.h"
-#include "platform/ui/idle.h"
 #include "platform/ui/filelists.h"
+#include "platform/ui/idle.h"
+#include "platform/ui/radiogroup.h"
 #include "processing/ui/batchwindow.h"
 #include "support/testdb.h"
 
@@ -40,7 +41,6 @@ protected:
         StartForm->batch->click();
         w = batch_window;
         ASSERT_NE(w, nullptr);
-        ASSERT_EQ(batch, static_cast<BatchSegmentationServices*>(w));
     }
     void TearDown() override
     {

@@ -2,8 +2,8 @@
 #include "batch_fixture.h"
 #include "song_files.h"
 
-#include "engine/ui/numlabel.h"
-#include "engine/ui/radiogroup.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
 
 #include <QCheckBox>
 #include <QLabel>

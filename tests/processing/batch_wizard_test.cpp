@@ -2,8 +2,8 @@
 #include "batch_fixture.h"
 #include "song_files.h"
 
-#include "engine/ui/numlabel.h"
-#include "engine/ui/radiogroup.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,7 +55,9 @@ TEST_F(BatchWindowTest, OpensFromTheLauncherAsTheBatchContext)
     EXPECT_TRUE(StartForm->isVisible());
     StartForm->batch->click();
     EXPECT_NE(batch_window, w);
-    EXPECT_EQ(batch, static_cast<BatchSegmentationServices*>(batch_window));
+    // Each window's segmentation page holds a panel of its own.
+    EXPECT_TRUE(batch_window->isAncestorOf(batch_window->Frame1));
+    EXPECT_NE(batch_window->Frame1, w->Frame1);
     delete batch_window;
 }
 
@@ -410,21 +412,21 @@ TEST_F(BatchWindowTest, ReviewAppendsTheSummaryAtEveryVisit)
 
 TEST_F(BatchWindowTest, SegmentationSaveWritesTheTwelveKeys)
 {
-    w->segment_by->setCurrentIndex(2);
-    w->secondaryFeatureDD->setCurrentIndex(6);
-    w->segmentation_flip->setItemIndex(1);
-    w->secondaryComparisonRB->setItemIndex(1);
-    w->smoothGraphCB->setChecked(true);
-    w->adaptThreshCB->setChecked(false);
-    w->secondaryFeatureCB->setChecked(true);
-    w->secondaryLogicRB->setItemIndex(1);
-    w->hp_small->setValue(30);
-    w->hp_big->setValue(600);
-    w->min_stop_durTb->setValue(9);
-    w->bout_stop->setValue(120);
-    EXPECT_TRUE(w->hp_small->isHidden() == false);
-    EXPECT_FALSE(w->hp_big->isHidden() == false);
-    EXPECT_TRUE(w->secondaryFeatureDD->isHidden() == false);
+    w->Frame1->segment_by->setCurrentIndex(2);
+    w->Frame1->secondaryFeatureDD->setCurrentIndex(6);
+    w->Frame1->segmentation_flip->setItemIndex(1);
+    w->Frame1->secondaryComparisonRB->setItemIndex(1);
+    w->Frame1->smoothGraphCB->setChecked(true);
+    w->Frame1->adaptThreshCB->setChecked(false);
+    w->Frame1->secondaryFeatureCB->setChecked(true);
+    w->Frame1->secondaryLogicRB->setItemIndex(1);
+    w->Frame1->hp_small->setValue(30);
+    w->Frame1->hp_big->setValue(600);
+    w->Frame1->min_stop_durTb->setValue(9);
+    w->Frame1->bout_stop->setValue(120);
+    EXPECT_TRUE(w->Frame1->hp_small->isHidden() == false);
+    EXPECT_FALSE(w->Frame1->hp_big->isHidden() == false);
+    EXPECT_TRUE(w->Frame1->secondaryFeatureDD->isHidden() == false);
     click("save");
     const struct {
         const char* key;
@@ -457,16 +459,16 @@ protected:
 
 TEST_F(BatchWindowWithSettings, ControlsComeFromSettingsRow1)
 {
-    EXPECT_EQ(w->segment_by->currentIndex(), 4);  // the saved primary feature stays
-    EXPECT_EQ(w->secondaryFeatureDD->currentIndex(), 6);
+    EXPECT_EQ(w->Frame1->segment_by->currentIndex(), 4);  // the saved primary feature stays
+    EXPECT_EQ(w->Frame1->secondaryFeatureDD->currentIndex(), 6);
     EXPECT_EQ(w->derivTB->value(), 80);
     EXPECT_EQ(w->entropyTb->value(), 100);
     EXPECT_EQ(w->sldrBrightness->value(), 1200);
-    EXPECT_EQ(w->hp_small->value(), 20);
-    EXPECT_EQ(w->hp_big->value(), 700);
-    EXPECT_TRUE(w->smoothGraphCB->isChecked());
-    EXPECT_TRUE(w->adaptThreshCB->isChecked());
-    EXPECT_TRUE(w->secondaryFeatureCB->isChecked());
+    EXPECT_EQ(w->Frame1->hp_small->value(), 20);
+    EXPECT_EQ(w->Frame1->hp_big->value(), 700);
+    EXPECT_TRUE(w->Frame1->smoothGraphCB->isChecked());
+    EXPECT_TRUE(w->Frame1->adaptThreshCB->isChecked());
+    EXPECT_TRUE(w->Frame1->secondaryFeatureCB->isChecked());
     EXPECT_EQ(w->data_window->value(), 512);
     EXPECT_EQ(w->advance->value(), 88);
     EXPECT_EQ(w->frequency_range->value(), 3);
@@ -490,7 +492,7 @@ TEST_F(BatchWindowWithoutSettingsRow, DefaultsWhenTheSettingsCannotBeRead)
     EXPECT_TRUE(ui::DialogScript::shownTexts().contains(
         "could not open the settings table, default settings will be applied"));
     EXPECT_EQ(w->derivTB->value(), 60);
-    EXPECT_EQ(w->segment_by->currentIndex(), 0);
+    EXPECT_EQ(w->Frame1->segment_by->currentIndex(), 0);
 }
 
 }  // namespace

@@ -412,6 +412,7 @@ TEST_F(RealRun, AServerGoneMidFileLeavesTheFileUntouchedAndSaysWhy)
 
     Journal journal;
     EngineRun engine_run(engine, readers.data(), 0);
+    engine_run.parameters = option->Snapshot();
     FilerRun filer_run(*filer, engine);
     ServerGoesAway sink(journal, *DataForm);
     RunDriver driver(engine_run, filer_run, sink);
@@ -446,6 +447,7 @@ TEST_F(RealRun, AFileNotAcceptedLeavesNoSyllableToTheNextOne)
     songtest::WriteSong(in() + "/b1_June_18_2007_10_31_00.wav");
     Journal journal;
     EngineRun engine_run(engine, readers.data(), 0);
+    engine_run.parameters = option->Snapshot();
     FilerRun filer_run(*filer, engine);
     RecordingSink sink(journal);
     RunDriver driver(engine_run, filer_run, sink);
@@ -474,6 +476,7 @@ TEST_F(RealRun, AFileTooShortToAnalyseIsSkippedAndStaysWhereItIs)
     filer->choices.rejected = 1;  // rejected files would be deleted
     Journal journal;
     EngineRun engine_run(engine, readers.data(), 0);
+    engine_run.parameters = option->Snapshot();
     FilerRun filer_run(*filer, engine);
     RecordingSink sink(journal);
     RunDriver driver(engine_run, filer_run, sink);

@@ -91,7 +91,7 @@ protected:
         CWavIterator* readers[] = {&reader};
         // As a run does: the engine's results are this file's alone.
         calc.syllables.clear();
-        return calc.Calc(readers, 0);
+        return calc.Calc(option->Snapshot(), readers, 0);
     }
     int count(const QString& table)
     {

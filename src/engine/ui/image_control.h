@@ -2,6 +2,8 @@
 // TImageControl, the image control of the windows: it holds one picture and shows it at its
 // top-left corner, unscaled; a feature image renders into it. A mouse press is announced with
 // the button, the modifiers and the position in picture coordinates.
+//
+// ToQImage: the engine's pictures as the windows show them.
 #include "engine/feature_image.h"
 
 #include <QImage>
@@ -12,7 +14,9 @@ class TImageControl : public QWidget, public CKX_ImageControl {
 public:
     explicit TImageControl(QWidget* parent = nullptr);
 
-    void SetPicture(const QImage& picture) override;
+    // The engine's picture, shown as a copy.
+    void SetPicture(const Rgb32Picture& picture) override;
+    void SetPicture(const QImage& picture);
     const QImage& Picture() const { return picture_; }
 
 signals:
@@ -25,3 +29,8 @@ protected:
 private:
     QImage picture_;
 };
+
+// A 32-bit RGB image of the picture's pixels (a null image for an empty picture): a copy, or,
+// from a picture given up, over its own pixels, which the image then keeps.
+QImage ToQImage(const Rgb32Picture& picture);
+QImage ToQImage(Rgb32Picture&& picture);

@@ -3,12 +3,13 @@
 #include "engine/ui/optionswindow.h"
 
 #include "engine/option.h"
-#include "engine/ui/numlabel.h"
-#include "engine/ui/radiogroup.h"
 #include "frame/dataform.h"
 #include "frame/ui/startform.h"
 #include "platform/db.h"
 #include "platform/ui/application.h"
+#include "platform/ui/builders.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -36,10 +37,8 @@ TOptionsWindow::TOptionsWindow(Toption* block, QWidget* owner) : TModuleWindow(o
     setWindowTitle(QStringLiteral("Options and Settings 2.062"));
     resize(1040, 640);
     auto* layout = new QHBoxLayout(this);
-    PageTabs = new QListWidget(this);
-    PageTabs->setObjectName(QStringLiteral("PageTabs"));
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageTabs = ui::Named(new QListWidget(this), "PageTabs");
+    PageControl1 = ui::Named(new QTabWidget(this), "PageControl1");
     PageControl1->tabBar()->hide();
     layout->addWidget(PageTabs);
     layout->addWidget(PageControl1, 1);
@@ -147,10 +146,7 @@ QSlider* TOptionsWindow::AddSlider(QGridLayout* grid, int row, OptTrackBar& bar,
     QWidget* parent = grid->parentWidget();
     if (!caption.isEmpty())
         grid->addWidget(new QLabel(caption, parent), row, column - 1);
-    auto* s = new QSlider(Qt::Horizontal, parent);
-    s->setObjectName(QLatin1String(name));
-    s->setRange(bar.min(), bar.max());
-    s->setValue(bar.position());
+    auto* s = ui::Slider(parent, name, bar.min(), bar.max(), bar.position());
     grid->addWidget(s, row, column);
     connect(s, &QSlider::valueChanged, this, [this, &bar](int v) {
         if (v != bar.position())
@@ -167,9 +163,7 @@ NumLabel* TOptionsWindow::AddLabel(QGridLayout* grid, int row, int column, doubl
                                    const char* name, int decimals, const QString& unit)
 {
     QWidget* parent = grid->parentWidget();
-    auto* n = new NumLabel(parent, decimals);
-    n->setObjectName(QLatin1String(name));
-    n->setValue(o->*value);
+    auto* n = ui::Number(parent, name, o->*value, decimals);
     grid->addWidget(n, row, column);
     if (!unit.isEmpty())
         grid->addWidget(new QLabel(unit, parent), row, column + 1);
@@ -180,8 +174,7 @@ NumLabel* TOptionsWindow::AddLabel(QGridLayout* grid, int row, int column, doubl
 RadioGroup* TOptionsWindow::AddRadio(OptRadioGroup& group, const char* name, const QString& caption,
                                      int columns)
 {
-    auto* r = new RadioGroup(caption, group.items(), group.itemIndex(), columns, this);
-    r->setObjectName(QLatin1String(name));
+    auto* r = ui::Radio(this, name, caption, group.items(), group.itemIndex(), columns);
     connect(r, &RadioGroup::itemClicked, this, [this, r, &group] {
         if (r->itemIndex() != group.itemIndex())
             Guard([r, &group] { group.setItemIndex(r->itemIndex()); });
@@ -195,8 +188,7 @@ RadioGroup* TOptionsWindow::AddRadio(OptRadioGroup& group, const char* name, con
 
 QCheckBox* TOptionsWindow::AddCheck(OptCheckBox& box, const char* name, const QString& caption)
 {
-    auto* c = new QCheckBox(caption, this);
-    c->setObjectName(QLatin1String(name));
+    auto* c = ui::Check(this, name, caption);
     BindButton(c, box);
     return c;
 }
@@ -217,8 +209,7 @@ void TOptionsWindow::BindButton(QAbstractButton* button, OptCheckBox& box)
 
 QWidget* TOptionsWindow::AddPanel(OptPanel& panel, const char* name)
 {
-    auto* w = new QWidget(this);
-    w->setObjectName(QLatin1String(name));
+    auto* w = ui::Panel(this, name);
     w->setHidden(!panel.visible);
     refreshers_.push_back([w, &panel] { w->setHidden(!panel.visible); });
     return w;

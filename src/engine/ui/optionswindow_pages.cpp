@@ -1,9 +1,10 @@
 // The pages of the Options window.
 #include "engine/option.h"
-#include "engine/ui/numlabel.h"
 #include "engine/ui/optionswindow.h"
-#include "engine/ui/radiogroup.h"
 #include "platform/paths.h"
+#include "platform/ui/builders.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -28,14 +29,11 @@ void TOptionsWindow::BuildViewSettings()
                        "live window with slave channels; rows 3 to 10 the eight live channels. "
                        "Click 'View settings' to see the rows."),
         g);
-    updateButton = new QPushButton(QStringLiteral("View settings"), page);
-    updateButton->setObjectName(QStringLiteral("update"));
+    updateButton = ui::Named(new QPushButton(QStringLiteral("View settings"), page), "update");
     g->addWidget(updateButton, 0, 0);
-    start = new QPushButton(QStringLiteral("Launcher"), page);
-    start->setObjectName(QStringLiteral("start"));
+    start = ui::Named(new QPushButton(QStringLiteral("Launcher"), page), "start");
     g->addWidget(start, 0, 2);
-    CRDBGrid1 = new QTableWidget(page);
-    CRDBGrid1->setObjectName(QStringLiteral("CRDBGrid1"));
+    CRDBGrid1 = ui::Named(new QTableWidget(page), "CRDBGrid1");
     CRDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     CRDBGrid1->setEnabled(false);
     CRDBGrid1->setMinimumHeight(380);
@@ -151,23 +149,18 @@ void TOptionsWindow::BuildNormalization()
                        "or save the values shown as a new scale."),
         g);
     auto* top = new QHBoxLayout();
-    DBText1 = new QLabel(page);
-    DBText1->setObjectName(QStringLiteral("DBText1"));
+    DBText1 = ui::Named(new QLabel(page), "DBText1");
     DBText1->setMinimumWidth(200);
-    CSpinButton1 = new QWidget(page);
-    CSpinButton1->setObjectName(QStringLiteral("CSpinButton1"));
+    CSpinButton1 = ui::Named(new QWidget(page), "CSpinButton1");
     auto* spin = new QHBoxLayout(CSpinButton1);
     spin->setContentsMargins(0, 0, 0, 0);
-    CSpinButton1Up = new QToolButton(CSpinButton1);
-    CSpinButton1Up->setObjectName(QStringLiteral("CSpinButton1Up"));
+    CSpinButton1Up = ui::Named(new QToolButton(CSpinButton1), "CSpinButton1Up");
     CSpinButton1Up->setArrowType(Qt::UpArrow);
-    CSpinButton1Down = new QToolButton(CSpinButton1);
-    CSpinButton1Down->setObjectName(QStringLiteral("CSpinButton1Down"));
+    CSpinButton1Down = ui::Named(new QToolButton(CSpinButton1), "CSpinButton1Down");
     CSpinButton1Down->setArrowType(Qt::DownArrow);
     spin->addWidget(CSpinButton1Up);
     spin->addWidget(CSpinButton1Down);
-    newScale = new QPushButton(QStringLiteral("Save new scale"), page);
-    newScale->setObjectName(QStringLiteral("newScale"));
+    newScale = ui::Named(new QPushButton(QStringLiteral("Save new scale"), page), "newScale");
     top->addWidget(new QLabel(QStringLiteral("Scale:"), page));
     top->addWidget(DBText1);
     top->addWidget(CSpinButton1);
@@ -298,8 +291,8 @@ void TOptionsWindow::BuildSyllableDetection()
                           QStringLiteral("Sound detection")),
                  r++, 0, 1, 4);
     AddSlider(g, r++, o->sldrBrightness, "sldrBrightness", QStringLiteral("Display contrast"));
-    auto* fine = new QPushButton(QStringLiteral("fine segmentation"), page);
-    fine->setObjectName(QStringLiteral("fine_segmentation"));
+    auto* fine =
+        ui::Named(new QPushButton(QStringLiteral("fine segmentation"), page), "fine_segmentation");
     BindButton(fine, o->fine_segmentation);
     g->addWidget(fine, r++, 0);
     QWidget* panel = AddPanel(o->segmentation_pannel, "segmentation_pannel");
@@ -377,15 +370,12 @@ void TOptionsWindow::BuildInputOutput()
     QWidget* page = NewPage(QStringLiteral("Input && output settings"), QString(), g);
     int r = 0;
     g->addWidget(new QLabel(QStringLiteral("Default sound input folder:"), page), r, 0);
-    in_sound = new QLineEdit(platform::mapPath(o->in_sound), page);
-    in_sound->setObjectName(QStringLiteral("in_sound"));
+    in_sound = ui::Edit(page, "in_sound", platform::mapPath(o->in_sound));
     g->addWidget(in_sound, r++, 1, 1, 2);
     g->addWidget(new QLabel(QStringLiteral("Default storage of sound files:"), page), r, 0);
-    out_sound = new QLineEdit(platform::mapPath(o->out_sound), page);
-    out_sound->setObjectName(QStringLiteral("out_sound"));
+    out_sound = ui::Edit(page, "out_sound", platform::mapPath(o->out_sound));
     g->addWidget(out_sound, r++, 1, 1, 2);
-    test = new QPushButton(QStringLiteral("test"), page);
-    test->setObjectName(QStringLiteral("test"));
+    test = ui::Named(new QPushButton(QStringLiteral("test"), page), "test");
     g->addWidget(test, r++, 2);
     connect(in_sound, &QLineEdit::textChanged, this, [this](const QString& t) { o->in_sound = t; });
     connect(out_sound, &QLineEdit::textChanged, this,

@@ -2,6 +2,7 @@
 
 #include "engine/option.h"
 #include "engine/ui/image_control.h"
+#include "platform/ui/builders.h"
 
 #include <QPainter>
 #include <QPushButton>
@@ -14,14 +15,11 @@ TpreviewSound::TpreviewSound(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Preview Sound"));
     setFixedSize(912, 140);
 
-    Image1 = new TImageControl(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(8, 8, 833, 124);
+    Image1 = ui::Named(new TImageControl(this), "Image1", {8, 8, 833, 124});
     connect(Image1, &TImageControl::mouseDown, this, &TpreviewSound::Image1MouseDown);
 
-    Button1 = new QPushButton(QStringLiteral("Button1"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(864, 56, 25, 25);
+    Button1 =
+        ui::Named(new QPushButton(QStringLiteral("Button1"), this), "Button1", {864, 56, 25, 25});
     Button1->setVisible(false);
     connect(Button1, &QPushButton::clicked, this, &TpreviewSound::Button1Click);
 

@@ -1,11 +1,13 @@
 #include "engine/ui/segmentationframe.h"
 
 #include "engine/option.h"
-#include "engine/ui/numlabel.h"
-#include "engine/ui/radiogroup.h"
+#include "engine/segmentationset.h"
+#include "platform/ui/builders.h"
+#include "platform/ui/numlabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -25,102 +27,73 @@ const QStringList kFeatures = {
     QStringLiteral("Continuity (f)"),
 };
 
-QSlider* MakeSlider(QWidget* parent, const char* name, int min, int max, int position)
-{
-    auto* s = new QSlider(Qt::Horizontal, parent);
-    s->setObjectName(QLatin1String(name));
-    s->setRange(min, max);
-    s->setValue(position);
-    return s;
-}
-
-NumLabel* MakeNumber(QWidget* parent, const char* name, double value, int decimals)
-{
-    auto* n = new NumLabel(parent, decimals);
-    n->setObjectName(QLatin1String(name));
-    n->setValue(value);
-    return n;
-}
-
 }  // namespace
 
-TFrame1::TFrame1(QWidget* parent) : QFrame(parent)
+TFrame1::TFrame1(SegmentationPanelOwner& owner, QWidget* parent) : QFrame(parent), owner_(owner)
 {
     setObjectName(QStringLiteral("Frame1"));
     setFrameShape(QFrame::StyledPanel);
     auto* grid = new QGridLayout(this);
     int r = 0;
+    const QStringList comparisons = {QStringLiteral(">"), QStringLiteral("<")};
 
     grid->addWidget(new QLabel(QStringLiteral("Segment by Primary Feature"), this), r++, 0, 1, 3);
-    segment_by = new QComboBox(this);
-    segment_by->setObjectName(QStringLiteral("segment_by"));
-    segment_by->addItems(kFeatures);
-    segment_by->setCurrentIndex(0);
+    segment_by = ui::Choice(this, "segment_by", kFeatures);
     grid->addWidget(segment_by, r, 0, 1, 2);
-    NumLab3 = MakeNumber(this, "NumLab3", 64, 2);
+    NumLab3 = ui::Number(this, "NumLab3", 64, 2);
     grid->addWidget(NumLab3, r++, 2);
-    segmentation_flip =
-        new RadioGroup(QString(), {QStringLiteral(">"), QStringLiteral("<")}, 0, 2, this);
-    segmentation_flip->setObjectName(QStringLiteral("segmentation_flip"));
+    segmentation_flip = ui::Radio(this, "segmentation_flip", QString(), comparisons, 0, 2);
     grid->addWidget(segmentation_flip, r++, 0, 1, 3);
 
-    smoothGraphCB = new QCheckBox(QStringLiteral("Smooth feature"), this);
-    smoothGraphCB->setObjectName(QStringLiteral("smoothGraphCB"));
+    smoothGraphCB = ui::Check(this, "smoothGraphCB", QStringLiteral("Smooth feature"));
     grid->addWidget(smoothGraphCB, r++, 0, 1, 3);
-    smooth_caption = new QLabel(QStringLiteral("Smooth feature"), this);
-    smooth_caption->setObjectName(QStringLiteral("smooth_caption"));
-    hp_small = MakeSlider(this, "hp_small", 0, 100, 50);
-    hp_small_num = MakeNumber(this, "hp_small_num", 50, 0);
+    smooth_caption = ui::Label(this, "smooth_caption", QStringLiteral("Smooth feature"));
+    hp_small = ui::Slider(this, "hp_small", 0, 100, 50);
+    hp_small_num = ui::Number(this, "hp_small_num", 50);
     grid->addWidget(smooth_caption, r, 0);
     grid->addWidget(hp_small, r, 1);
     grid->addWidget(hp_small_num, r++, 2);
 
-    adaptThreshCB = new QCheckBox(QStringLiteral("Adapt Threshold"), this);
-    adaptThreshCB->setObjectName(QStringLiteral("adaptThreshCB"));
+    adaptThreshCB = ui::Check(this, "adaptThreshCB", QStringLiteral("Adapt Threshold"));
     grid->addWidget(adaptThreshCB, r++, 0, 1, 3);
-    adapt_caption = new QLabel(QStringLiteral("Adaptive threshold"), this);
-    adapt_caption->setObjectName(QStringLiteral("adapt_caption"));
-    hp_big = MakeSlider(this, "hp_big", 200, 900, 500);
-    hp_big_num = MakeNumber(this, "hp_big_num", 500, 0);
+    adapt_caption = ui::Label(this, "adapt_caption", QStringLiteral("Adaptive threshold"));
+    hp_big = ui::Slider(this, "hp_big", 200, 900, 500);
+    hp_big_num = ui::Number(this, "hp_big_num", 500);
     grid->addWidget(adapt_caption, r, 0);
     grid->addWidget(hp_big, r, 1);
     grid->addWidget(hp_big_num, r++, 2);
 
-    secondaryFeatureCB = new QCheckBox(QStringLiteral("Segment by Secondary Feature"), this);
-    secondaryFeatureCB->setObjectName(QStringLiteral("secondaryFeatureCB"));
+    secondaryFeatureCB =
+        ui::Check(this, "secondaryFeatureCB", QStringLiteral("Segment by Secondary Feature"));
     grid->addWidget(secondaryFeatureCB, r++, 0, 1, 3);
-    secondaryFeatureDD = new QComboBox(this);
-    secondaryFeatureDD->setObjectName(QStringLiteral("secondaryFeatureDD"));
-    secondaryFeatureDD->addItems(kFeatures);
-    secondaryFeatureDD->setCurrentIndex(0);
+    secondaryFeatureDD = ui::Choice(this, "secondaryFeatureDD", kFeatures);
     grid->addWidget(secondaryFeatureDD, r, 0, 1, 2);
-    secondaryThresholdTB = MakeNumber(this, "secondaryThresholdTB", 64, 2);
+    secondaryThresholdTB = ui::Number(this, "secondaryThresholdTB", 64, 2);
     grid->addWidget(secondaryThresholdTB, r++, 2);
-    secondaryComparisonRB =
-        new RadioGroup(QString(), {QStringLiteral(">"), QStringLiteral("<")}, 0, 2, this);
-    secondaryComparisonRB->setObjectName(QStringLiteral("secondaryComparisonRB"));
+    secondaryComparisonRB = ui::Radio(this, "secondaryComparisonRB", QString(), comparisons, 0, 2);
     grid->addWidget(secondaryComparisonRB, r, 0, 1, 2);
-    secondaryLogicRB =
-        new RadioGroup(QString(), {QStringLiteral("AND"), QStringLiteral("OR")}, 0, 2, this);
-    secondaryLogicRB->setObjectName(QStringLiteral("secondaryLogicRB"));
+    secondaryLogicRB = ui::Radio(this, "secondaryLogicRB", QString(),
+                                 {QStringLiteral("AND"), QStringLiteral("OR")}, 0, 2);
     grid->addWidget(secondaryLogicRB, r++, 2);
 
+    // The stop sliders count frames; their tooltips tell the time at the owner's frame spacing.
     grid->addWidget(new QLabel(QStringLiteral("Minimum stop duration"), this), r, 0);
-    min_stop_durTb = MakeSlider(this, "min_stop_durTb", 1, 100, 5);
+    min_stop_durTb = ui::Slider(this, "min_stop_durTb", 1, 100, 5);
+    min_stop_durN = ui::Number(this, "min_stop_durN", 5);
     grid->addWidget(min_stop_durTb, r, 1);
-    min_stop_durN = MakeNumber(this, "min_stop_durN", 5, 0);
-    auto* ms1 = new QLabel(QStringLiteral("ms"), this);
     grid->addWidget(min_stop_durN, r, 2);
-    grid->addWidget(ms1, r++, 3);
+    grid->addWidget(new QLabel(QStringLiteral("ms"), this), r++, 3);
     grid->addWidget(new QLabel(QStringLiteral("Bout ends when stop>"), this), r, 0);
-    bout_stop = MakeSlider(this, "bout_stop", 10, 200, 71);
+    bout_stop = ui::Slider(this, "bout_stop", 10, 200, 71);
+    bout_Stop_N = ui::Number(this, "bout_Stop_N", 71);
     grid->addWidget(bout_stop, r, 1);
-    bout_Stop_N = MakeNumber(this, "bout_Stop_N", 71, 0);
     grid->addWidget(bout_Stop_N, r, 2);
     grid->addWidget(new QLabel(QStringLiteral("ms"), this), r++, 3);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{min_stop_durTb, min_stop_durN, bout_stop, bout_Stop_N})
+        w->installEventFilter(this);
 
-    save = new QPushButton(QStringLiteral("Save"), this);
-    save->setObjectName(QStringLiteral("save"));
+    save = ui::Button(this, "save", QStringLiteral("Save"));
     grid->addWidget(save, r++, 0);
 
     // Dependent controls follow their (unchecked) check boxes.
@@ -152,235 +125,178 @@ TFrame1::TFrame1(QWidget* parent) : QFrame(parent)
     connect(save, &QPushButton::clicked, this, [this] { saveClick(save); });
 }
 
-// ---------------------------------------------------------------- choosing the set
+// ---------------------------------------------------------------- the owner
 
-int TFrame1::SoundOf(QObject* sender)
+bool TFrame1::Sends(QObject* sender) const
 {
-    for (QObject* o = sender; o; o = o->parent()) {
-        if (qobject_cast<TFrame1*>(o)) {
-            if (o->objectName() == QLatin1String("Frame11"))
-                return 1;
-            if (o->objectName() == QLatin1String("Frame12"))
-                return 2;
-            return 0;
-        }
-    }
-    return 0;
+    auto* widget = qobject_cast<QWidget*>(sender);
+    return widget && (widget == this || isAncestorOf(widget));
 }
 
-SegmentationSet* TFrame1::SoundOrActiveSet(QObject* sender, int& sound)
+template <class Write>
+void TFrame1::Changed(QObject* sender, SegmentationControl control, Write write)
 {
-    sound = 0;
-    if (!option)
-        return nullptr;
-    switch (option->segmentation_context) {
-        case 0:
-            sound = SoundOf(sender);
-            return sound == 1 ? &option->seg_sound1 : sound == 2 ? &option->seg_sound2 : nullptr;
-        case 1:
-            return &option->seg_active;
-        default:
-            return nullptr;
-    }
-}
-
-namespace {
-
-using Service = void (ExploreSegmentationServices::*)();
-
-// Calls the exploration window's service for the sound, when there is one.
-void Explore(int sound, Service one, Service two)
-{
-    if (!explore_segmentation)
+    if (!Sends(sender))
         return;
-    if (sound == 1)
-        (explore_segmentation->*one)();
-    else if (sound == 2)
-        (explore_segmentation->*two)();
+    if (SegmentationSet* set = owner_.PanelSet(*this, control))
+        write(*set);
+    owner_.PanelChanged(*this, control);
 }
 
-}  // namespace
+QString TFrame1::StopDurationText(int frames) const
+{
+    const QString count = QStringLiteral("%1 frames").arg(frames);
+    const double ms = owner_.PanelMsPerFrame(*this);
+    if (!(ms > 0))
+        return count;
+    return count + QStringLiteral(" = %1 ms").arg(QString::number(frames * ms, 'f', 2));
+}
+
+bool TFrame1::eventFilter(QObject* watched, QEvent* event)
+{
+    // The duration is worked out when it is asked for, so it follows the owner's engine.
+    if (event->type() == QEvent::ToolTip) {
+        const bool min_stop = watched == min_stop_durTb || watched == min_stop_durN;
+        if (min_stop || watched == bout_stop || watched == bout_Stop_N)
+            static_cast<QWidget*>(watched)->setToolTip(
+                StopDurationText(min_stop ? min_stop_durTb->value() : bout_stop->value()));
+    }
+    return QFrame::eventFilter(watched, event);
+}
 
 // ---------------------------------------------------------------- handlers
 
 void TFrame1::segment_byChange(QObject* sender)
 {
-    int sound = 0;
-    if (SegmentationSet* set = SoundOrActiveSet(sender, sound)) {
-        set->pri_segmented_feature = segment_by->currentIndex();
-        Explore(sound, &ExploreSegmentationServices::ApplySound1PrimaryFeature,
-                &ExploreSegmentationServices::ApplySound2PrimaryFeature);
-    } else if (option && option->segmentation_context == 2) {
-        option->seg_active.pri_segmented_feature = segment_by->currentIndex();
-        if (batch)
-            batch->DrawRawTableFeature();
-    }
+    Changed(sender, SegmentationControl::PrimaryFeature,
+            [this](SegmentationSet& s) { s.pri_segmented_feature = segment_by->currentIndex(); });
 }
 
 void TFrame1::secondaryFeatureDDChange(QObject* sender)
 {
-    int sound = 0;
-    if (SegmentationSet* set = SoundOrActiveSet(sender, sound)) {
-        set->sec_segmented_feature = secondaryFeatureDD->currentIndex();
-        Explore(sound, &ExploreSegmentationServices::ApplySound1SecondaryFeature,
-                &ExploreSegmentationServices::ApplySound2SecondaryFeature);
-    }
+    Changed(sender, SegmentationControl::SecondaryFeature, [this](SegmentationSet& s) {
+        s.sec_segmented_feature = secondaryFeatureDD->currentIndex();
+    });
 }
 
 void TFrame1::secondaryComparisonRBClick(QObject* sender)
 {
-    int sound = 0;
-    if (SegmentationSet* set = SoundOrActiveSet(sender, sound)) {
-        set->sec_lt = secondaryComparisonRB->itemIndex();
-        Explore(sound, &ExploreSegmentationServices::ApplySound1SecondaryComparison,
-                &ExploreSegmentationServices::ApplySound2SecondaryComparison);
-    }
+    Changed(sender, SegmentationControl::SecondaryComparison,
+            [this](SegmentationSet& s) { s.sec_lt = secondaryComparisonRB->itemIndex(); });
 }
 
 void TFrame1::segmentation_flipClick(QObject* sender)
 {
-    int sound = 0;
-    if (SegmentationSet* set = SoundOrActiveSet(sender, sound)) {
-        set->pri_lt = segmentation_flip->itemIndex() != 0;
-        Explore(sound, &ExploreSegmentationServices::ApplySound1PrimaryFlip,
-                &ExploreSegmentationServices::ApplySound2PrimaryFlip);
-    }
+    Changed(sender, SegmentationControl::PrimaryComparison,
+            [this](SegmentationSet& s) { s.pri_lt = segmentation_flip->itemIndex() != 0; });
 }
 
 void TFrame1::smoothGraphCBClick(QObject* sender)
 {
-    const bool on = smoothGraphCB->isChecked();
-    hp_small->setVisible(on);
-    hp_small_num->setVisible(on);
-    smooth_caption->setVisible(on);
-    int sound = 0;
-    if (SegmentationSet* set = SoundOrActiveSet(sender, sound)) {
-        set->smooth_feature = on;
-        Explore(sound, &ExploreSegmentationServices::ApplySound1Smoothing,
-                &ExploreSegmentationServices::ApplySound2Smoothing);
-    }
+    Switched(sender, smoothGraphCB, {hp_small, hp_small_num, smooth_caption},
+             SegmentationControl::Smoothing, &SegmentationSet::smooth_feature);
 }
 
 void TFrame1::adaptThresholdCBClick(QObject* sender)
 {
-    const bool on = adaptThreshCB->isChecked();
-    hp_big->setVisible(on);
-    hp_big_num->setVisible(on);
-    adapt_caption->setVisible(on);
-    int sound = 0;
-    if (SegmentationSet* set = SoundOrActiveSet(sender, sound)) {
-        set->adapt_thresh = on;
-        Explore(sound, &ExploreSegmentationServices::ApplySound1AdaptThreshold,
-                &ExploreSegmentationServices::ApplySound2AdaptThreshold);
-    }
-}
-
-void TFrame1::hp_smallChange(QObject* sender)
-{
-    const int pos = hp_small->value();
-    if (option)
-        option->HP_small.setPosition(pos);
-    hp_small_num->setValue(pos);
-    int sound = 0;
-    if (SegmentationSet* set = SoundOrActiveSet(sender, sound)) {
-        set->hp_small = SegmentationSet::HpSmallFromPosition(pos);
-        if (explore_segmentation && sound != 0)
-            explore_segmentation->ApplyHpSmall();
-    } else if (option && option->segmentation_context == 2 && batch) {
-        batch->IgnoreFrameSmoothing();
-    }
-}
-
-void TFrame1::hp_bigChange(QObject* sender)
-{
-    const int pos = hp_big->value();
-    if (option)
-        option->HP_big.setPosition(pos);
-    hp_big_num->setValue(pos);
-    int sound = 0;
-    if (SegmentationSet* set = SoundOrActiveSet(sender, sound)) {
-        set->hp_big = SegmentationSet::HpBigFromPosition(pos);
-        if (explore_segmentation && sound != 0)
-            explore_segmentation->ApplyHpBig();
-    } else if (option && option->segmentation_context == 2 && batch) {
-        batch->IgnoreFrameSmoothing();
-    }
+    Switched(sender, adaptThreshCB, {hp_big, hp_big_num, adapt_caption},
+             SegmentationControl::AdaptiveThreshold, &SegmentationSet::adapt_thresh);
 }
 
 void TFrame1::secondaryFeatureCBClick(QObject* sender)
 {
-    const bool on = secondaryFeatureCB->isChecked();
-    secondaryLogicRB->setVisible(on);
-    secondaryFeatureDD->setVisible(on);
-    secondaryComparisonRB->setVisible(on);
-    secondaryThresholdTB->setVisible(on);
-    int sound = 0;
-    if (SegmentationSet* set = SoundOrActiveSet(sender, sound)) {
-        set->sec_segmentation = on;
-        Explore(sound, &ExploreSegmentationServices::ApplySound1SecondarySegmentation,
-                &ExploreSegmentationServices::ApplySound2SecondarySegmentation);
-    } else if (option && option->segmentation_context == 2) {
-        option->seg_active.sec_segmentation = on;
-        if (batch)
-            batch->ApplyFrameSecondary();
-    }
+    Switched(sender, secondaryFeatureCB,
+             {secondaryLogicRB, secondaryFeatureDD, secondaryComparisonRB, secondaryThresholdTB},
+             SegmentationControl::SecondarySegmentation, &SegmentationSet::sec_segmentation);
+}
+
+void TFrame1::hp_smallChange(QObject* sender)
+{
+    StrengthChanged(sender, hp_small, &Toption::HP_small, hp_small_num,
+                    SegmentationControl::SmoothingStrength, &SegmentationSet::hp_small,
+                    &SegmentationSet::HpSmallFromPosition);
+}
+
+void TFrame1::hp_bigChange(QObject* sender)
+{
+    StrengthChanged(sender, hp_big, &Toption::HP_big, hp_big_num,
+                    SegmentationControl::AdaptiveStrength, &SegmentationSet::hp_big,
+                    &SegmentationSet::HpBigFromPosition);
 }
 
 void TFrame1::secondaryLogicRBClick(QObject* sender)
 {
-    int sound = 0;
-    if (SegmentationSet* set = SoundOrActiveSet(sender, sound)) {
-        set->sec_logic = secondaryLogicRB->itemIndex();
-        Explore(sound, &ExploreSegmentationServices::ApplySound1SecondaryLogic,
-                &ExploreSegmentationServices::ApplySound2SecondaryLogic);
-    }
+    Changed(sender, SegmentationControl::SecondaryLogic,
+            [this](SegmentationSet& s) { s.sec_logic = secondaryLogicRB->itemIndex(); });
 }
 
 void TFrame1::min_stop_durTbChange(QObject* sender)
 {
-    const int pos = min_stop_durTb->value();
-    if (option)
-        option->bout_stop_frames = static_cast<float>(pos);
-    min_stop_durN->setValue(pos);
-    if (option && option->segmentation_context == 0)
-        Explore(SoundOf(sender), &ExploreSegmentationServices::CheckSound1MinStop,
-                &ExploreSegmentationServices::CheckSound2MinStop);
+    StopChanged(sender, min_stop_durTb, &Toption::bout_stop_frames, min_stop_durN,
+                SegmentationControl::MinStop);
 }
 
 void TFrame1::bout_stopChange(QObject* sender)
 {
-    const int pos = bout_stop->value();
+    StopChanged(sender, bout_stop, &Toption::bout_duration_save, bout_Stop_N,
+                SegmentationControl::BoutStop);
+}
+
+void TFrame1::Switched(QObject* sender, QCheckBox* box, std::initializer_list<QWidget*> dependents,
+                       SegmentationControl control, bool SegmentationSet::*flag)
+{
+    const bool on = box->isChecked();
+    for (QWidget* w : dependents)
+        w->setVisible(on);
+    Changed(sender, control, [on, flag](SegmentationSet& s) { s.*flag = on; });
+}
+
+void TFrame1::StrengthChanged(QObject* sender, QSlider* slider, OptTrackBar Toption::*mirror,
+                              NumLabel* label, SegmentationControl control,
+                              double SegmentationSet::*lambda, double (*fromPosition)(int))
+{
+    // The Options window's slider follows, whoever calls.
+    const int pos = slider->value();
     if (option)
-        option->bout_duration_save = static_cast<float>(pos);
-    bout_Stop_N->setValue(pos);
-    if (option && option->segmentation_context == 0)
-        Explore(SoundOf(sender), &ExploreSegmentationServices::CheckSound1BoutStop,
-                &ExploreSegmentationServices::CheckSound2BoutStop);
+        (option->*mirror).setPosition(pos);
+    label->setValue(pos);
+    Changed(sender, control,
+            [pos, lambda, fromPosition](SegmentationSet& s) { s.*lambda = fromPosition(pos); });
+}
+
+void TFrame1::StopChanged(QObject* sender, QSlider* slider, float Toption::*stop, NumLabel* label,
+                          SegmentationControl control)
+{
+    const int pos = slider->value();
+    if (option)
+        option->*stop = static_cast<float>(pos);
+    label->setValue(pos);
+    if (Sends(sender))
+        owner_.PanelChanged(*this, control);
 }
 
 void TFrame1::saveClick(QObject*)
 {
-    if (!option)
-        return;
-    SegmentationSet& a = option->seg_active;
-    a.pri_segmented_feature = segment_by->currentIndex();
-    a.sec_segmented_feature = secondaryFeatureDD->currentIndex();
-    // The secondary threshold stays a slider position: the value shown here is the threshold
-    // it stands for, and is not copied back.
-    a.pri_lt = segmentation_flip->itemIndex() != 0;
-    a.sec_lt = secondaryComparisonRB->itemIndex();
-    a.smooth_feature = smoothGraphCB->isChecked();
-    a.adapt_thresh = adaptThreshCB->isChecked();
-    a.hp_small = SegmentationSet::HpSmallFromPosition(hp_small->value());
-    a.hp_big = SegmentationSet::HpBigFromPosition(hp_big->value());
-    a.sec_segmentation = secondaryFeatureCB->isChecked();
-    a.sec_logic = secondaryLogicRB->itemIndex();
-    option->bout_stop_frames = static_cast<float>(min_stop_durTb->value());
-    option->bout_duration_save = static_cast<float>(bout_stop->value());
-    if (option->segmentation_context == 1 && sound_live)
-        sound_live->SaveChannelSegmentation();
-    else if (option->segmentation_context == 2 && batch)
-        batch->SaveBatchSegmentation();
+    if (SegmentationSet* set = owner_.PanelSet(*this, SegmentationControl::Save)) {
+        SegmentationSet& a = *set;
+        a.pri_segmented_feature = segment_by->currentIndex();
+        a.sec_segmented_feature = secondaryFeatureDD->currentIndex();
+        // The secondary threshold stays a slider position: the value shown here is the
+        // threshold it stands for, and is not copied back.
+        a.pri_lt = segmentation_flip->itemIndex() != 0;
+        a.sec_lt = secondaryComparisonRB->itemIndex();
+        a.smooth_feature = smoothGraphCB->isChecked();
+        a.adapt_thresh = adaptThreshCB->isChecked();
+        a.hp_small = SegmentationSet::HpSmallFromPosition(hp_small->value());
+        a.hp_big = SegmentationSet::HpBigFromPosition(hp_big->value());
+        a.sec_segmentation = secondaryFeatureCB->isChecked();
+        a.sec_logic = secondaryLogicRB->itemIndex();
+        if (option) {
+            option->bout_stop_frames = static_cast<float>(min_stop_durTb->value());
+            option->bout_duration_save = static_cast<float>(bout_stop->value());
+        }
+    }
+    owner_.PanelChanged(*this, SegmentationControl::Save);
 }
 
 // ---------------------------------------------------------------- SegmentationPanel

@@ -1,13 +1,16 @@
 #pragma once
 // TFrame1, the segmentation settings panel: edits one segmentation set (primary feature and its
 // comparison, smoothing, adaptive threshold, secondary feature with its comparison and logic,
-// minimum stop and bout end). The exploration window places two, Frame11 for sound 1 and
-// Frame12 for sound 2. The handlers serve the exploration, live and batch windows alike and
-// choose the set they write by option->segmentation_context and, in the exploration window, by
-// the panel that sent the event.
+// minimum stop and bout end). The window that embeds it passes itself (or one of the owners of
+// engine/segmentationpanel.h) as the panel's owner: the owner names the set the controls write
+// and re-segments or redraws after a change. The exploration window places two, Frame11 for
+// sound 1 and Frame12 for sound 2; the batch window's segmentation page holds one, and so does
+// the live window.
 #include "engine/segmentationpanel.h"
+#include "engine/segmentationset.h"
 
 #include <QFrame>
+#include <initializer_list>
 
 class QCheckBox;
 class QComboBox;
@@ -15,13 +18,14 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class NumLabel;
+class OptTrackBar;
 class RadioGroup;
-struct SegmentationSet;
+class Toption;
 
 class TFrame1 : public QFrame, public SegmentationPanel {
     Q_OBJECT
 public:
-    explicit TFrame1(QWidget* parent = nullptr);
+    explicit TFrame1(SegmentationPanelOwner& owner, QWidget* parent = nullptr);
 
     QComboBox* segment_by;
     RadioGroup* segmentation_flip;
@@ -45,7 +49,9 @@ public:
     NumLabel* bout_Stop_N;
     QPushButton* save;
 
-    // Handlers; sender is the control that changed (or whoever calls them).
+    // Handlers; sender is the control that changed (or whoever calls them). A sender outside
+    // the panel (another window calling a handler) has the panel do its own part only: it
+    // writes no set and its owner hears nothing.
     void segment_byChange(QObject* sender);
     void secondaryFeatureDDChange(QObject* sender);
     void secondaryComparisonRBClick(QObject* sender);
@@ -60,8 +66,10 @@ public:
     void bout_stopChange(QObject* sender);
     void saveClick(QObject* sender);
 
-    // Which exploration sound a sender belongs to: 1 inside Frame11, 2 inside Frame12, else 0.
-    static int SoundOf(QObject* sender);
+    // What a stop slider's frames last at the owner's ms per frame ("12 frames = 16.54 ms"),
+    // shown as the tooltip of the slider and of its label; the frames alone while the owner's
+    // engine has analysed nothing. The labels themselves show frames.
+    QString StopDurationText(int frames) const;
 
     // SegmentationPanel
     int PrimaryFeature() const override;
@@ -92,8 +100,28 @@ public:
     void ShowSecondaryThreshold(double value) override;
     void RunCheckBoxHandlers() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    // The set of the exploration sound the sender belongs to (context 0), or the active set
-    // (context 1); null when nothing is to be written.
-    static SegmentationSet* SoundOrActiveSet(QObject* sender, int& sound);
+    // Whether sender is the panel or one of its controls.
+    bool Sends(QObject* sender) const;
+    // A change of control from sender: the owner's set takes the new value (write), then the
+    // owner hears of it.
+    template <class Write>
+    void Changed(QObject* sender, SegmentationControl control, Write write);
+    // A check box: the controls that depend on it show exactly while it is checked; flag of the
+    // owner's set takes its state.
+    void Switched(QObject* sender, QCheckBox* box, std::initializer_list<QWidget*> dependents,
+                  SegmentationControl control, bool SegmentationSet::*flag);
+    // A smoothing slider: the Options window's mirror slider and the label show its position;
+    // lambda of the owner's set takes the value the position stands for.
+    void StrengthChanged(QObject* sender, QSlider* slider, OptTrackBar Toption::*mirror,
+                         NumLabel* label, SegmentationControl control,
+                         double SegmentationSet::*lambda, double (*fromPosition)(int));
+    // A stop slider: its position goes into the block (as frames) and its label.
+    void StopChanged(QObject* sender, QSlider* slider, float Toption::*stop, NumLabel* label,
+                     SegmentationControl control);
+
+    SegmentationPanelOwner& owner_;
 };

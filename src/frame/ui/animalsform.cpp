@@ -4,11 +4,16 @@
 #include "frame/dataform.h"
 #include "frame/ui/helpcontext.h"
 #include "platform/dialogs.h"
+#include "platform/ui/builders.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDoubleValidator>
 #include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 
 using animaldates::AgeAt;
 using animaldates::DaysBetween;
@@ -18,53 +23,6 @@ using platform::db::DbError;
 using platform::db::quoteText;
 
 Tanimals_form* animals_form = nullptr;
-
-namespace {
-
-QLabel* label(QWidget* parent, const QString& text, int x, int y, int w = 120, int h = 20)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(x, y, w, h);
-    return l;
-}
-
-QLineEdit* edit(QWidget* parent, const char* name, int x, int y, int w = 150,
-                const QString& text = {})
-{
-    auto* e = new QLineEdit(text, parent);
-    e->setObjectName(QLatin1String(name));
-    e->setGeometry(x, y, w, 22);
-    return e;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption, int x, int y,
-                    int w = 100, int h = 28)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(x, y, w, h);
-    b->setAutoDefault(false);
-    return b;
-}
-
-ui::DateTimePicker* picker(QWidget* parent, const char* name, ui::DateTimePicker::Kind kind,
-                           int x, int y)
-{
-    auto* p = new ui::DateTimePicker(kind, parent);
-    p->setObjectName(QLatin1String(name));
-    p->setGeometry(x, y, 120, 22);
-    return p;
-}
-
-ui::NumLabel* numLabel(QWidget* parent, const char* name, int x, int y)
-{
-    auto* l = new ui::NumLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setGeometry(x, y, 60, 20);
-    return l;
-}
-
-}  // namespace
 
 void SetAnimalNumberValidators(QLineEdit* weight, QLineEdit* song_quota)
 {
@@ -104,37 +62,36 @@ Tanimals_form::Tanimals_form(QWidget* parent)
     setWindowTitle(QStringLiteral("Animals"));
     setFixedSize(1069, 618);
 
-    datapages = new QTabWidget(this);
-    datapages->setObjectName(QStringLiteral("datapages"));
-    datapages->setGeometry(4, 4, 1061, 560);
+    datapages = ui::Named(new QTabWidget(this), "datapages", {4, 4, 1061, 560});
 
     // ---------------------------------------------------------- Select Animal
     select_animal = new QWidget;
     select_animal->setObjectName(QStringLiteral("select_animal"));
     datapages->addTab(select_animal, QStringLiteral("Select Animal"));
-    label(select_animal,
-          QStringLiteral("or click on the bird you want to select or use fillter & search fields "
-                         "to find it. Click Ok when done."),
-          8, 4, 800);
-    messages = label(select_animal,
-                     QStringLiteral("Navigate with arrow & up/down keys. Click field names to "
-                                    "sort. Use search after sorting"),
-                     8, 26, 800);
-    messages->setObjectName(QStringLiteral("messages"));
-    birds_navigator = new ui::DBNavigator(
-        {QStringLiteral("first"), QStringLiteral("last"), QStringLiteral("delete"),
-         QStringLiteral("cancel"), QStringLiteral("refresh")},
-        select_animal);
-    birds_navigator->setObjectName(QStringLiteral("birds_navigator"));
-    birds_navigator->setGeometry(8, 50, 300, 26);
-    filter = button(select_animal, "filter", QStringLiteral("Apply filter"), 330, 48);
-    clear_filters = button(select_animal, "clear_filters", QStringLiteral("Clear filters"), 440, 48);
-    BitBtn1 = button(select_animal, "BitBtn1", QStringLiteral("new animal"), 550, 48);
-    BitBtn32 = button(select_animal, "BitBtn32", QStringLiteral("Help"), 660, 48);
+    ui::Label(
+        select_animal, nullptr,
+        QStringLiteral("or click on the bird you want to select or use fillter & search fields "
+                       "to find it. Click Ok when done."),
+        {8, 4, 800, 20});
+    messages = ui::Label(select_animal, "messages",
+                         QStringLiteral("Navigate with arrow & up/down keys. Click field names to "
+                                        "sort. Use search after sorting"),
+                         {8, 26, 800, 20});
+    birds_navigator =
+        ui::Named(new ui::DBNavigator(
+                      {QStringLiteral("first"), QStringLiteral("last"), QStringLiteral("delete"),
+                       QStringLiteral("cancel"), QStringLiteral("refresh")},
+                      select_animal),
+                  "birds_navigator", {8, 50, 300, 26});
+    filter =
+        ui::Button(select_animal, "filter", QStringLiteral("Apply filter"), {330, 48, 100, 28});
+    clear_filters = ui::Button(select_animal, "clear_filters", QStringLiteral("Clear filters"),
+                               {440, 48, 100, 28});
+    BitBtn1 =
+        ui::Button(select_animal, "BitBtn1", QStringLiteral("new animal"), {550, 48, 100, 28});
+    BitBtn32 = ui::Button(select_animal, "BitBtn32", QStringLiteral("Help"), {660, 48, 100, 28});
 
-    animals_grid = new ui::DBGrid(select_animal);
-    animals_grid->setObjectName(QStringLiteral("animals_grid"));
-    animals_grid->setGeometry(8, 82, 1040, 440);
+    animals_grid = ui::Named(new ui::DBGrid(select_animal), "animals_grid", {8, 82, 1040, 440});
     ui::DBGrid::Options o;
     o.sorting = true;
     o.filterBar = true;
@@ -149,69 +106,72 @@ Tanimals_form::Tanimals_form(QWidget* parent)
     new_animal = new QWidget;
     new_animal->setObjectName(QStringLiteral("new_animal"));
     datapages->addTab(new_animal, QStringLiteral("New Animal"));
-    label(new_animal, QStringLiteral("Name"), 16, 16, 90);
-    name = edit(new_animal, "name", 110, 14);
-    label(new_animal, QStringLiteral("Letter & numbers only"), 270, 16, 160);
-    label(new_animal, QStringLiteral("Gender"), 16, 46, 90);
-    gender = new QComboBox(new_animal);
-    gender->setObjectName(QStringLiteral("gender"));
+    ui::Label(new_animal, nullptr, QStringLiteral("Name"), {16, 16, 90, 20});
+    name = ui::Edit(new_animal, "name", {}, {110, 14, 150, 22});
+    ui::Label(new_animal, nullptr, QStringLiteral("Letter & numbers only"), {270, 16, 160, 20});
+    ui::Label(new_animal, nullptr, QStringLiteral("Gender"), {16, 46, 90, 20});
+    gender = ui::Named(new QComboBox(new_animal), "gender");
     gender->addItems({QStringLiteral("male"), QStringLiteral("female")});
     gender->setGeometry(110, 44, 150, 22);
-    label(new_animal, QStringLiteral("Weight"), 16, 76, 90);
-    weight = edit(new_animal, "weight", 110, 74);
-    label(new_animal, QStringLiteral("Location"), 16, 106, 90);
-    cage = edit(new_animal, "cage", 110, 104);
-    label(new_animal, QStringLiteral("Quota"), 16, 136, 90);
-    song_quota = edit(new_animal, "song_quota", 110, 134);
+    ui::Label(new_animal, nullptr, QStringLiteral("Weight"), {16, 76, 90, 20});
+    weight = ui::Edit(new_animal, "weight", {}, {110, 74, 150, 22});
+    ui::Label(new_animal, nullptr, QStringLiteral("Location"), {16, 106, 90, 20});
+    cage = ui::Edit(new_animal, "cage", {}, {110, 104, 150, 22});
+    ui::Label(new_animal, nullptr, QStringLiteral("Quota"), {16, 136, 90, 20});
+    song_quota = ui::Edit(new_animal, "song_quota", {}, {110, 134, 150, 22});
     SetAnimalNumberValidators(weight, song_quota);
-    label(new_animal, QStringLiteral("Model"), 16, 166, 90);
-    song = edit(new_animal, "song", 110, 164);
-    label(new_animal, QStringLiteral("Audio"), 16, 196, 90);
-    audio = edit(new_animal, "audio", 110, 194);
-    label(new_animal, QStringLiteral("Attributes"), 16, 226, 90);
-    attributes = edit(new_animal, "attributes", 110, 224);
-    label(new_animal, QStringLiteral("Photoperiod"), 16, 256, 90);
-    photoperiod = edit(new_animal, "photoperiod", 110, 254);
-    label(new_animal, QStringLiteral("Details"), 16, 286, 90);
-    bird_comments = edit(new_animal, "bird_comments", 110, 284, 400);
+    ui::Label(new_animal, nullptr, QStringLiteral("Model"), {16, 166, 90, 20});
+    song = ui::Edit(new_animal, "song", {}, {110, 164, 150, 22});
+    ui::Label(new_animal, nullptr, QStringLiteral("Audio"), {16, 196, 90, 20});
+    audio = ui::Edit(new_animal, "audio", {}, {110, 194, 150, 22});
+    ui::Label(new_animal, nullptr, QStringLiteral("Attributes"), {16, 226, 90, 20});
+    attributes = ui::Edit(new_animal, "attributes", {}, {110, 224, 150, 22});
+    ui::Label(new_animal, nullptr, QStringLiteral("Photoperiod"), {16, 256, 90, 20});
+    photoperiod = ui::Edit(new_animal, "photoperiod", {}, {110, 254, 150, 22});
+    ui::Label(new_animal, nullptr, QStringLiteral("Details"), {16, 286, 90, 20});
+    bird_comments = ui::Edit(new_animal, "bird_comments", {}, {110, 284, 400, 22});
 
-    label(new_animal, QStringLiteral("Hatched"), 480, 16, 90);
-    hatched = picker(new_animal, "hatched", ui::DateTimePicker::DateKind, 580, 14);
-    set_time1 = button(new_animal, "set_time1", QStringLiteral("Now"), 710, 12, 50, 24);
-    label(new_animal, QStringLiteral("Age (days)"), 780, 16, 80);
-    age = numLabel(new_animal, "age", 870, 16);
+    ui::Label(new_animal, nullptr, QStringLiteral("Hatched"), {480, 16, 90, 20});
+    hatched = ui::Picker(new_animal, "hatched", ui::DateTimePicker::DateKind, {580, 14, 120, 22});
+    set_time1 = ui::Button(new_animal, "set_time1", QStringLiteral("Now"), {710, 12, 50, 24});
+    ui::Label(new_animal, nullptr, QStringLiteral("Age (days)"), {780, 16, 80, 20});
+    age = ui::Named(new ui::NumLabel(new_animal), "age", {870, 16, 60, 20});
 
-    label(new_animal, QStringLiteral("Training age"), 480, 56, 90);
-    training = edit(new_animal, "training", 580, 54, 60);
+    ui::Label(new_animal, nullptr, QStringLiteral("Training age"), {480, 56, 90, 20});
+    training = ui::Edit(new_animal, "training", {}, {580, 54, 60, 22});
     training->setValidator(new QIntValidator(-36500, 36500, training));
-    label(new_animal, QStringLiteral("Training"), 480, 86, 90);
-    trained = picker(new_animal, "trained", ui::DateTimePicker::DateKind, 580, 84);
-    train_time = picker(new_animal, "train_time", ui::DateTimePicker::TimeKind, 710, 84);
-    set_time2 = button(new_animal, "set_time2", QStringLiteral("Now"), 840, 82, 50, 24);
+    ui::Label(new_animal, nullptr, QStringLiteral("Training"), {480, 86, 90, 20});
+    trained = ui::Picker(new_animal, "trained", ui::DateTimePicker::DateKind, {580, 84, 120, 22});
+    train_time =
+        ui::Picker(new_animal, "train_time", ui::DateTimePicker::TimeKind, {710, 84, 120, 22});
+    set_time2 = ui::Button(new_animal, "set_time2", QStringLiteral("Now"), {840, 82, 50, 24});
 
-    procedure1 = edit(new_animal, "procedure1", 480, 124, 90, QStringLiteral("isolation"));
-    procedure1_schedule =
-        picker(new_animal, "procedure1_schedule", ui::DateTimePicker::DateKind, 580, 124);
-    procedure1_time = picker(new_animal, "procedure1_time", ui::DateTimePicker::TimeKind, 710, 124);
-    set_time3 = button(new_animal, "set_time3", QStringLiteral("Now"), 840, 122, 50, 24);
-    procedure1_age = numLabel(new_animal, "procedure1_age", 900, 126);
+    procedure1 =
+        ui::Edit(new_animal, "procedure1", QStringLiteral("isolation"), {480, 124, 90, 22});
+    procedure1_schedule = ui::Picker(new_animal, "procedure1_schedule",
+                                     ui::DateTimePicker::DateKind, {580, 124, 120, 22});
+    procedure1_time = ui::Picker(new_animal, "procedure1_time", ui::DateTimePicker::TimeKind,
+                                 {710, 124, 120, 22});
+    set_time3 = ui::Button(new_animal, "set_time3", QStringLiteral("Now"), {840, 122, 50, 24});
+    procedure1_age = ui::Named(new ui::NumLabel(new_animal), "procedure1_age", {900, 126, 60, 20});
 
-    procedure2 = edit(new_animal, "procedure2", 480, 164, 90);
-    procedure2_schedule =
-        picker(new_animal, "procedure2_schedule", ui::DateTimePicker::DateKind, 580, 164);
-    procedure2_time = picker(new_animal, "procedure2_time", ui::DateTimePicker::TimeKind, 710, 164);
-    set_time4 = button(new_animal, "set_time4", QStringLiteral("Now"), 840, 162, 50, 24);
-    procedure2_age = numLabel(new_animal, "procedure2_age", 900, 166);
+    procedure2 = ui::Edit(new_animal, "procedure2", {}, {480, 164, 90, 22});
+    procedure2_schedule = ui::Picker(new_animal, "procedure2_schedule",
+                                     ui::DateTimePicker::DateKind, {580, 164, 120, 22});
+    procedure2_time = ui::Picker(new_animal, "procedure2_time", ui::DateTimePicker::TimeKind,
+                                 {710, 164, 120, 22});
+    set_time4 = ui::Button(new_animal, "set_time4", QStringLiteral("Now"), {840, 162, 50, 24});
+    procedure2_age = ui::Named(new ui::NumLabel(new_animal), "procedure2_age", {900, 166, 60, 20});
 
     // ---------------------------------------------------------- below the pages
-    label(this, QStringLiteral("Selected bird"), 12, 578, 90);
-    name_view = edit(this, "name_view", 110, 576, 160);
+    ui::Label(this, nullptr, QStringLiteral("Selected bird"), {12, 578, 90, 20});
+    name_view = ui::Edit(this, "name_view", {}, {110, 576, 160, 22});
     name_view->setReadOnly(true);
-    OKBtn = button(this, "OKBtn", QStringLiteral("OK"), 760, 574, 90, 30);
+    OKBtn = ui::Button(this, "OKBtn", QStringLiteral("OK"), {760, 574, 90, 30});
     OKBtn->setDefault(true);
     OKBtn->setAutoDefault(true);
-    CancelBtn = button(this, "CancelBtn", QStringLiteral("Cancel"), 860, 574, 90, 30);
-    BitBtn17 = button(this, "BitBtn17", QStringLiteral("Help"), 960, 574, 90, 30);
+    CancelBtn = ui::Button(this, "CancelBtn", QStringLiteral("Cancel"), {860, 574, 90, 30});
+    BitBtn17 = ui::Button(this, "BitBtn17", QStringLiteral("Help"), {960, 574, 90, 30});
 
     connect(animals_grid, &ui::DBGrid::cellClicked, this, &Tanimals_form::animals_gridCellClick);
     connect(animals_grid, &ui::DBGrid::currentRowShown, this,

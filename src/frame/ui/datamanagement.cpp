@@ -4,17 +4,17 @@
 
 #include "frame/dataform.h"
 #include "frame/sqldump.h"
-#include "frame/ui/datamanagement_build.h"
 #include "frame/ui/helpcontext.h"
+#include "platform/ui/builders.h"
 #include "platform/ui/windowfit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QVBoxLayout>
-
-using namespace dmbuild;
 
 TDataManagement* DataManagement = nullptr;
 
@@ -28,8 +28,7 @@ TDataManagement::TDataManagement(QWidget* owner) : TModuleWindow(owner)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    datapages = new QTabWidget(this);
-    datapages->setObjectName(QStringLiteral("datapages"));
+    datapages = ui::Named(new QTabWidget(this), "datapages");
     layout->addWidget(datapages);
 
     struct PageDef {
@@ -72,8 +71,7 @@ TDataManagement::TDataManagement(QWidget* owner) : TModuleWindow(owner)
     if (DataForm)
         animals_grid->setDataSet(&DataForm->birds);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1 = ui::Named(new QTimer(this), "Timer1");
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TDataManagement::Timer1Timer);
     Timer1->start();
@@ -129,8 +127,8 @@ void TDataManagement::BuildMainPage()
     };
     int y = 30;
     for (const Item& i : items) {
-        *i.button = button(p, i.name, QLatin1String(i.caption), 40, y, 220, 40);
-        auto* t = label(p, QLatin1String(i.text), 280, y, 620, 40);
+        *i.button = ui::Button(p, i.name, QLatin1String(i.caption), {40, y, 220, 40});
+        auto* t = ui::Label(p, nullptr, QLatin1String(i.text), {280, y, 620, 40});
         t->setWordWrap(true);
         y += 70;
     }

@@ -4,12 +4,17 @@
 #include "frame/dataform.h"
 #include "frame/ui/animalsform.h"
 #include "frame/ui/datamanagement.h"
-#include "frame/ui/datamanagement_build.h"
 #include "platform/dialogs.h"
+#include "platform/ui/builders.h"
+#include "platform/ui/windowfit.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 
-using namespace dmbuild;
 using animaldates::AgeAt;
 using animaldates::DaysBetween;
 using animaldates::ShownDate;
@@ -33,9 +38,7 @@ QDateTime valueOf(const ui::DateTimePicker* p)
 void TDataManagement::BuildAnimalsPage()
 {
     QWidget* p = ui::PageBody(animals_table);
-    animals_grid = new ui::DBGrid(p);
-    animals_grid->setObjectName(QStringLiteral("animals_grid"));
-    animals_grid->setGeometry(8, 8, 1150, 300);
+    animals_grid = ui::Named(new ui::DBGrid(p), "animals_grid", {8, 8, 1150, 300});
     ui::DBGrid::Options o;
     o.recordCount = true;
     o.summary = true;
@@ -44,53 +47,53 @@ void TDataManagement::BuildAnimalsPage()
     animals_grid->setColumns({"bird_name", "sex", "hatched", "weight", "location", "training",
                               "model", "quota", "audio", "attributes", "photoperiod", "details"});
 
-    label(p, QStringLiteral("Age (days)"), 8, 320, 80);
-    age = numLabel(p, "age", 90, 320);
-    label(p, QStringLiteral("Training age"), 170, 320, 90);
-    training = numLabel(p, "training", 260, 320);
-    allow_changes = toggle(p, "allow_changes", QStringLiteral("Add/Edit animal record"), 350, 316);
-    update_table = button(p, "update_table", QStringLiteral("Commit your changes"), 540, 316, 170);
+    ui::Label(p, nullptr, QStringLiteral("Age (days)"), {8, 320, 80, 20});
+    age = ui::Named(new ui::NumLabel(p), "age", {90, 320, 70, 20});
+    ui::Label(p, nullptr, QStringLiteral("Training age"), {170, 320, 90, 20});
+    training = ui::Named(new ui::NumLabel(p), "training", {260, 320, 70, 20});
+    allow_changes = ui::ToggleButton(p, "allow_changes", QStringLiteral("Add/Edit animal record"),
+                                     false, {350, 316, 170, 28});
+    update_table =
+        ui::Button(p, "update_table", QStringLiteral("Commit your changes"), {540, 316, 170, 28});
     update_table->setEnabled(false);
 
-    edit_box = new QGroupBox(p);
-    edit_box->setObjectName(QStringLiteral("edit_box"));
-    edit_box->setGeometry(8, 350, 1150, 300);
+    edit_box = ui::Named(new QGroupBox(p), "edit_box", {8, 350, 1150, 300});
     edit_box->hide();
     QWidget* e = edit_box;
-    label(e, QStringLiteral("Bird name:"), 10, 20, 110);
-    name = edit(e, "name", 130, 18);
-    label(e, QStringLiteral("Wieght:"), 10, 50, 110);
-    weight = edit(e, "weight", 130, 48);
-    label(e, QStringLiteral("Model:"), 10, 80, 110);
-    song = edit(e, "song", 130, 78);
-    label(e, QStringLiteral("Audio:"), 10, 110, 110);
-    audio = edit(e, "audio", 130, 108);
-    label(e, QStringLiteral("Location:"), 10, 140, 110);
-    cage = edit(e, "cage", 130, 138);
-    label(e, QStringLiteral("Quota:"), 10, 170, 110);
-    song_quota = edit(e, "song_quota", 130, 168);
+    ui::Label(e, nullptr, QStringLiteral("Bird name:"), {10, 20, 110, 20});
+    name = ui::Edit(e, "name", {}, {130, 18, 150, 22});
+    ui::Label(e, nullptr, QStringLiteral("Wieght:"), {10, 50, 110, 20});
+    weight = ui::Edit(e, "weight", {}, {130, 48, 150, 22});
+    ui::Label(e, nullptr, QStringLiteral("Model:"), {10, 80, 110, 20});
+    song = ui::Edit(e, "song", {}, {130, 78, 150, 22});
+    ui::Label(e, nullptr, QStringLiteral("Audio:"), {10, 110, 110, 20});
+    audio = ui::Edit(e, "audio", {}, {130, 108, 150, 22});
+    ui::Label(e, nullptr, QStringLiteral("Location:"), {10, 140, 110, 20});
+    cage = ui::Edit(e, "cage", {}, {130, 138, 150, 22});
+    ui::Label(e, nullptr, QStringLiteral("Quota:"), {10, 170, 110, 20});
+    song_quota = ui::Edit(e, "song_quota", {}, {130, 168, 150, 22});
     SetAnimalNumberValidators(weight, song_quota);
-    label(e, QStringLiteral("Photoperiod:"), 10, 200, 110);
-    photoperiod = edit(e, "photoperiod", 130, 198);
-    label(e, QStringLiteral("Attributes:"), 10, 230, 110);
-    attributes = edit(e, "attributes", 130, 228);
-    label(e, QStringLiteral("Details:"), 10, 260, 110);
-    bird_comments = edit(e, "bird_comments", 130, 258, 400);
-    gender = new QComboBox(e);
-    gender->setObjectName(QStringLiteral("gender"));
+    ui::Label(e, nullptr, QStringLiteral("Photoperiod:"), {10, 200, 110, 20});
+    photoperiod = ui::Edit(e, "photoperiod", {}, {130, 198, 150, 22});
+    ui::Label(e, nullptr, QStringLiteral("Attributes:"), {10, 230, 110, 20});
+    attributes = ui::Edit(e, "attributes", {}, {130, 228, 150, 22});
+    ui::Label(e, nullptr, QStringLiteral("Details:"), {10, 260, 110, 20});
+    bird_comments = ui::Edit(e, "bird_comments", {}, {130, 258, 400, 22});
+    gender = ui::Named(new QComboBox(e), "gender");
     gender->addItems({QStringLiteral("male"), QStringLiteral("female")});
     gender->setGeometry(300, 18, 100, 22);
 
-    label(e, QStringLiteral("Hatching date"), 440, 20, 120);
-    hatched = picker(e, "hatched", ui::DateTimePicker::DateKind, 570, 18);
-    label(e, QStringLiteral("Training start date:"), 440, 50, 130);
-    trained = picker(e, "trained", ui::DateTimePicker::DateKind, 570, 48);
-    train_time = picker(e, "train_time", ui::DateTimePicker::TimeKind, 700, 48);
+    ui::Label(e, nullptr, QStringLiteral("Hatching date"), {440, 20, 120, 20});
+    hatched = ui::Picker(e, "hatched", ui::DateTimePicker::DateKind, {570, 18, 120, 22});
+    ui::Label(e, nullptr, QStringLiteral("Training start date:"), {440, 50, 130, 20});
+    trained = ui::Picker(e, "trained", ui::DateTimePicker::DateKind, {570, 48, 120, 22});
+    train_time = ui::Picker(e, "train_time", ui::DateTimePicker::TimeKind, {700, 48, 120, 22});
     for (ui::DateTimePicker* d : {hatched, trained, train_time})
         d->SetTimePart(kDesignTime);
     for (int i = 0; i < 5; ++i) {
         const QString n = QStringLiteral("set_time%1").arg(i + 1);
-        set_time[i] = button(e, n.toLatin1().constData(), QStringLiteral("Now"), 830, 18, 50, 24);
+        set_time[i] =
+            ui::Button(e, n.toLatin1().constData(), QStringLiteral("Now"), {830, 18, 50, 24});
         set_time[i]->setEnabled(false);
     }
     set_time[1]->move(830, 48);
@@ -102,17 +105,20 @@ void TDataManagement::BuildAnimalsPage()
         Panel[i]->setGeometry(440, 90 + 60 * i, 600, 50);
         Panel[i]->hide();
         const QString n = QString::number(i + 1);
-        procedure[i] = edit(Panel[i], ("procedure" + n).toLatin1().constData(), 0, 10, 110,
-                            QLatin1String(names[i]));
-        procedure_schedule[i] = picker(Panel[i], ("procedure" + n + "_schedule").toLatin1().constData(),
-                                       ui::DateTimePicker::DateKind, 130, 10);
-        procedure_time[i] = picker(Panel[i], ("procedure" + n + "_time").toLatin1().constData(),
-                                   ui::DateTimePicker::TimeKind, 260, 10);
+        procedure[i] = ui::Edit(Panel[i], ("procedure" + n).toLatin1().constData(),
+                                QLatin1String(names[i]), {0, 10, 110, 22});
+        procedure_schedule[i] =
+            ui::Picker(Panel[i], ("procedure" + n + "_schedule").toLatin1().constData(),
+                       ui::DateTimePicker::DateKind, {130, 10, 120, 22});
+        procedure_time[i] = ui::Picker(Panel[i], ("procedure" + n + "_time").toLatin1().constData(),
+                                       ui::DateTimePicker::TimeKind, {260, 10, 120, 22});
         procedure_schedule[i]->SetTimePart(kDesignTime);
         procedure_time[i]->SetTimePart(kDesignTime);
         set_time[i + 2]->setParent(Panel[i]);
         set_time[i + 2]->move(390, 8);
-        procedure_age[i] = numLabel(Panel[i], ("procedure" + n + "_age").toLatin1().constData(), 460, 12);
+        procedure_age[i] =
+            ui::Named(new ui::NumLabel(Panel[i]), ("procedure" + n + "_age").toLatin1().constData(),
+                      {460, 12, 70, 20});
     }
 
     connect(animals_grid, &ui::DBGrid::cellClicked, this, &TDataManagement::animals_gridCellClick);

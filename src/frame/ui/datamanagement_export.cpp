@@ -2,36 +2,41 @@
 // utility on the hidden "Export data" page.
 #include "frame/dataform.h"
 #include "frame/ui/datamanagement.h"
-#include "frame/ui/datamanagement_build.h"
+#include "platform/ui/builders.h"
+#include "platform/ui/windowfit.h"
 
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
-
-using namespace dmbuild;
+#include <QSlider>
 
 void TDataManagement::BuildExportPage()
 {
     QWidget* p = ui::PageBody(Export);
-    auto* excel = new QGroupBox(QStringLiteral("Export to Excel"), p);
-    excel->setObjectName(QStringLiteral("excel_panel"));
-    excel->setGeometry(20, 20, 420, 200);
-    label(excel,
-          QStringLiteral("Go to Manage tables -> View tables\nan open a syllables table. Then "
-                         "click \non the botton below to export it."),
-          16, 28, 380, 70);
-    ToExel = button(excel, "ToExel", QStringLiteral("Syllables to Excel"), 16, 110, 200, 34);
-    SimToExcel = button(excel, "SimToExcel", QStringLiteral("Similarity to Excel"), 230, 110, 170, 34);
+    auto* excel = ui::Named(new QGroupBox(QStringLiteral("Export to Excel"), p), "excel_panel",
+                            {20, 20, 420, 200});
+    ui::Label(excel, nullptr,
+              QStringLiteral("Go to Manage tables -> View tables\nan open a syllables table. Then "
+                             "click \non the botton below to export it."),
+              {16, 28, 380, 70});
+    ToExel = ui::Button(excel, "ToExel", QStringLiteral("Syllables to Excel"), {16, 110, 200, 34});
+    SimToExcel =
+        ui::Button(excel, "SimToExcel", QStringLiteral("Similarity to Excel"), {230, 110, 170, 34});
     SimToExcel->hide();
 
-    auto* mat = new QGroupBox(QStringLiteral("Export to Matlab"), p);
-    mat->setObjectName(QStringLiteral("matlab_panel"));
-    mat->setGeometry(460, 20, 500, 200);
-    label(mat, QStringLiteral("1. Download and install this file in your computer"), 16, 30, 460);
-    label(mat, QStringLiteral("2. Follow these instructions to access table data in Matlab"), 16,
-          60, 460);
+    auto* mat = ui::Named(new QGroupBox(QStringLiteral("Export to Matlab"), p), "matlab_panel",
+                          {460, 20, 500, 200});
+    ui::Label(mat, nullptr, QStringLiteral("1. Download and install this file in your computer"),
+              {16, 30, 460, 20});
+    ui::Label(mat, nullptr,
+              QStringLiteral("2. Follow these instructions to access table data in Matlab"),
+              {16, 60, 460, 20});
 
-    export_data = button(p, "export_data", QStringLiteral("Export data"), 20, 240, 150);
-    new_brain_table = button(p, "new_brain_table", QStringLiteral("New brain  table"), 180, 240, 150);
-    Button1 = button(p, "Button1", QStringLiteral("Button1"), 340, 240, 100);
+    export_data = ui::Button(p, "export_data", QStringLiteral("Export data"), {20, 240, 150, 28});
+    new_brain_table =
+        ui::Button(p, "new_brain_table", QStringLiteral("New brain  table"), {180, 240, 150, 28});
+    Button1 = ui::Button(p, "Button1", QStringLiteral("Button1"), {340, 240, 100, 28});
     for (QPushButton* b : {export_data, new_brain_table, Button1})
         b->hide();
 
@@ -61,30 +66,26 @@ void TDataManagement::Button1Click()
 void TDataManagement::BuildMatlabPage()
 {
     QWidget* p = ui::PageBody(matlab);
-    label(p, QStringLiteral("1. open a table:"), 10, 12, 120);
-    open_table = button(p, "open_table", QStringLiteral("Open Table"), 130, 8, 120);
-    label(p,
-          QStringLiteral("2. Select fields to copy to the mat file matrix. Make sure that selected "
-                         "fields are numeric"),
-          10, 46, 700);
-    CheckListBox1 = new QListWidget(p);
-    CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
-    CheckListBox1->setGeometry(10, 70, 260, 300);
-    BitBtn2 = button(p, "BitBtn2", QStringLiteral("remember"), 280, 70, 100);
+    ui::Label(p, nullptr, QStringLiteral("1. open a table:"), {10, 12, 120, 20});
+    open_table = ui::Button(p, "open_table", QStringLiteral("Open Table"), {130, 8, 120, 28});
+    ui::Label(
+        p, nullptr,
+        QStringLiteral("2. Select fields to copy to the mat file matrix. Make sure that selected "
+                       "fields are numeric"),
+        {10, 46, 700, 20});
+    CheckListBox1 = ui::Named(new QListWidget(p), "CheckListBox1", {10, 70, 260, 300});
+    BitBtn2 = ui::Button(p, "BitBtn2", QStringLiteral("remember"), {280, 70, 100, 28});
 
-    label(p, QStringLiteral("3. chose "), 400, 70, 60);
-    startTb = new QSlider(Qt::Horizontal, p);
-    startTb->setObjectName(QStringLiteral("startTb"));
+    ui::Label(p, nullptr, QStringLiteral("3. chose "), {400, 70, 60, 20});
+    startTb = ui::Named(new QSlider(Qt::Horizontal, p), "startTb");
     startTb->setRange(0, 10000);
     startTb->setTickInterval(1000);
     startTb->setTickPosition(QSlider::TicksBelow);
     startTb->setGeometry(460, 66, 300, 30);
-    start = label(p, QStringLiteral("0"), 770, 70, 80, 20, "start");
-    forward = button(p, "forward", QStringLiteral("forward"), 860, 66, 90);
+    start = ui::Label(p, "start", QStringLiteral("0"), {770, 70, 80, 20});
+    forward = ui::Button(p, "forward", QStringLiteral("forward"), {860, 66, 90, 28});
 
-    steps = new QGroupBox(QStringLiteral("steps:"), p);
-    steps->setObjectName(QStringLiteral("steps"));
-    steps->setGeometry(400, 110, 150, 170);
+    steps = ui::Named(new QGroupBox(QStringLiteral("steps:"), p), "steps", {400, 110, 150, 170});
     steps_items = new QButtonGroup(this);
     const char* const stepCaptions[] = {"1000", "10000", "50000", "100000", "250000"};
     for (int i = 0; i < 5; ++i) {
@@ -95,30 +96,27 @@ void TDataManagement::BuildMatlabPage()
     }
     steps_items->button(0)->setChecked(true);
 
-    label(p, QStringLiteral("4.Chose  how many records to copy: "), 570, 110, 240);
-    dataCountTb = new QSlider(Qt::Horizontal, p);
-    dataCountTb->setObjectName(QStringLiteral("dataCountTb"));
+    ui::Label(p, nullptr, QStringLiteral("4.Chose  how many records to copy: "),
+              {570, 110, 240, 20});
+    dataCountTb = ui::Named(new QSlider(Qt::Horizontal, p), "dataCountTb");
     dataCountTb->setRange(100, 10000);
     dataCountTb->setTickInterval(1000);
     dataCountTb->setTickPosition(QSlider::TicksBelow);
     dataCountTb->setValue(1000);
     dataCountTb->setGeometry(570, 134, 300, 30);
-    dataCount = label(p, QStringLiteral("1000"), 880, 138, 80, 20, "dataCount");
+    dataCount = ui::Label(p, "dataCount", QStringLiteral("1000"), {880, 138, 80, 20});
 
-    label(p, QStringLiteral("5. Convert to Matlab: "), 570, 190, 150);
-    convert = button(p, "convert", QStringLiteral("Convert to Matlab"), 720, 186, 150);
-    label(p, QStringLiteral("all the table size and attributes by type"), 570, 230, 400);
-    label(p,
-          QStringLiteral("This is an outdate utility. It is better to use the Matlab MySQL "
-                         "interface. "),
-          10, 390, 700);
-    Memo2 = new QPlainTextEdit(p);
-    Memo2->setObjectName(QStringLiteral("Memo2"));
-    Memo2->setGeometry(570, 260, 400, 100);
-    ProgressBar1 = new QProgressBar(p);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(570, 370, 400, 20);
-    Button2 = button(p, "Button2", QStringLiteral("Button2"), 980, 370, 90);
+    ui::Label(p, nullptr, QStringLiteral("5. Convert to Matlab: "), {570, 190, 150, 20});
+    convert = ui::Button(p, "convert", QStringLiteral("Convert to Matlab"), {720, 186, 150, 28});
+    ui::Label(p, nullptr, QStringLiteral("all the table size and attributes by type"),
+              {570, 230, 400, 20});
+    ui::Label(p, nullptr,
+              QStringLiteral("This is an outdate utility. It is better to use the Matlab MySQL "
+                             "interface. "),
+              {10, 390, 700, 20});
+    Memo2 = ui::Named(new QPlainTextEdit(p), "Memo2", {570, 260, 400, 100});
+    ProgressBar1 = ui::Named(new QProgressBar(p), "ProgressBar1", {570, 370, 400, 20});
+    Button2 = ui::Button(p, "Button2", QStringLiteral("Button2"), {980, 370, 90, 28});
 
     connect(open_table, &QPushButton::clicked, this, &TDataManagement::open_tableClick);
     connect(BitBtn2, &QPushButton::clicked, this, &TDataManagement::BitBtn2Click);

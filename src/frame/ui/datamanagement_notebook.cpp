@@ -2,13 +2,17 @@
 // animals at a date and time.
 #include "frame/dataform.h"
 #include "frame/ui/datamanagement.h"
-#include "frame/ui/datamanagement_build.h"
 #include "frame/ui/helpcontext.h"
 #include "platform/dialogs.h"
+#include "platform/ui/builders.h"
+#include "platform/ui/windowfit.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 
-using namespace dmbuild;
 using platform::db::DbError;
 
 namespace {
@@ -27,9 +31,7 @@ void setEditable(QLineEdit* e, bool on)
 void TDataManagement::BuildActionsPage()
 {
     QWidget* p = ui::PageBody(action_table);
-    actions_grid = new ui::DBGrid(p);
-    actions_grid->setObjectName(QStringLiteral("actions_grid"));
-    actions_grid->setGeometry(8, 8, 1150, 300);
+    actions_grid = ui::Named(new ui::DBGrid(p), "actions_grid", {8, 8, 1150, 300});
     ui::DBGrid::Options o;
     o.sorting = true;
     o.filterBar = true;
@@ -37,28 +39,30 @@ void TDataManagement::BuildActionsPage()
     o.recordCount = true;
     o.summary = true;
     actions_grid->setOptions(o);
-    DBNavigator5 = new ui::DBNavigator({"first", "prior", "next", "last", "insert", "delete", "edit",
-                                        "post", "cancel", "refresh"},
-                                       p);
-    DBNavigator5->setObjectName(QStringLiteral("DBNavigator5"));
-    DBNavigator5->setGeometry(8, 316, 500, 26);
-    allow_action_changes =
-        toggle(p, "allow_action_changes", QStringLiteral("Allow Add/Update"), 530, 314);
+    DBNavigator5 = ui::Named(new ui::DBNavigator({"first", "prior", "next", "last", "insert",
+                                                  "delete", "edit", "post", "cancel", "refresh"},
+                                                 p),
+                             "DBNavigator5", {8, 316, 500, 26});
+    allow_action_changes = ui::ToggleButton(
+        p, "allow_action_changes", QStringLiteral("Allow Add/Update"), false, {530, 314, 170, 28});
 
-    label(p, QStringLiteral("Action type"), 8, 356, 120);
-    action_type = edit(p, "action_type", 130, 354);
+    ui::Label(p, nullptr, QStringLiteral("Action type"), {8, 356, 120, 20});
+    action_type = ui::Edit(p, "action_type", {}, {130, 354, 150, 22});
     for (int i = 0; i < 4; ++i) {
         const QString n = QString::number(i + 1);
         const int y = 386 + 30 * i;
-        label(p, QStringLiteral("Attribute %1 name").arg(n), 8, y + 2, 120);
-        attribute_name[i] = edit(p, ("attribute" + n + "_name").toLatin1().constData(), 130, y);
-        label(p, QStringLiteral("Value"), 300, y + 2, 50);
-        attribute_val[i] = edit(p, ("attribute" + n + "_val").toLatin1().constData(), 350, y);
+        ui::Label(p, nullptr, QStringLiteral("Attribute %1 name").arg(n), {8, y + 2, 120, 20});
+        attribute_name[i] =
+            ui::Edit(p, ("attribute" + n + "_name").toLatin1().constData(), {}, {130, y, 150, 22});
+        ui::Label(p, nullptr, QStringLiteral("Value"), {300, y + 2, 50, 20});
+        attribute_val[i] =
+            ui::Edit(p, ("attribute" + n + "_val").toLatin1().constData(), {}, {350, y, 150, 22});
     }
-    label(p, QStringLiteral("Details"), 8, 508, 120);
-    action_comments = edit(p, "action_comments", 130, 506, 370);
-    add_action = button(p, "add_action", QStringLiteral("Add Action"), 530, 354, 150);
-    update_action = button(p, "update_action", QStringLiteral("Update Action"), 530, 390, 150);
+    ui::Label(p, nullptr, QStringLiteral("Details"), {8, 508, 120, 20});
+    action_comments = ui::Edit(p, "action_comments", {}, {130, 506, 370, 22});
+    add_action = ui::Button(p, "add_action", QStringLiteral("Add Action"), {530, 354, 150, 28});
+    update_action =
+        ui::Button(p, "update_action", QStringLiteral("Update Action"), {530, 390, 150, 28});
 
     connect(actions_grid, &ui::DBGrid::cellClicked, this, &TDataManagement::actions_gridCellClick);
     connect(actions_grid, &ui::DBGrid::currentRowShown, this,
@@ -77,40 +81,37 @@ void TDataManagement::BuildActionsPage()
 void TDataManagement::BuildNotebookPage()
 {
     QWidget* p = ui::PageBody(notebook);
-    date_Label = label(p, QString(), 8, 6, 500, 20, "date_Label");
-    label(p,
-          QStringLiteral("Use this table as a lab notebook, to keep a log of your experiments & "
-                         "analysis. Assign an action to an animal. Date & time are auto-inserted."),
-          8, 28, 900);
+    date_Label = ui::Label(p, "date_Label", QString(), {8, 6, 500, 20});
+    ui::Label(
+        p, nullptr,
+        QStringLiteral("Use this table as a lab notebook, to keep a log of your experiments & "
+                       "analysis. Assign an action to an animal. Date & time are auto-inserted."),
+        {8, 28, 900, 20});
 
-    animal_pannel = new QGroupBox(QStringLiteral("Animal"), p);
-    animal_pannel->setObjectName(QStringLiteral("animal_pannel"));
-    animal_pannel->setGeometry(8, 54, 360, 230);
+    animal_pannel =
+        ui::Named(new QGroupBox(QStringLiteral("Animal"), p), "animal_pannel", {8, 54, 360, 230});
     const char* const animalFields[] = {"bird_name", "sex", "hatched", "model", "location", "training"};
     const char* const animalCaptions[] = {"Name", "Sex", "Hatched", "Model", "Location", "Training"};
     for (int i = 0; i < 6; ++i) {
-        label(animal_pannel, QLatin1String(animalCaptions[i]), 10, 22 + 26 * i, 80);
+        ui::Label(animal_pannel, nullptr, QLatin1String(animalCaptions[i]),
+                  {10, 22 + 26 * i, 80, 20});
         animal_fields[i] = new ui::DBText(animal_pannel);
         animal_fields[i]->setObjectName(QStringLiteral("animal_") + QLatin1String(animalFields[i]));
         animal_fields[i]->setGeometry(100, 22 + 26 * i, 240, 20);
     }
-    label(animal_pannel, QStringLiteral("Age"), 10, 22 + 26 * 6, 80);
-    age_lb = label(animal_pannel, QStringLiteral("-999"), 100, 22 + 26 * 6, 80, 20, "age_lb");
-    DBNavigator1 = new ui::DBNavigator({"first", "prior", "next", "last", "refresh"}, p);
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-    DBNavigator1->setGeometry(8, 290, 300, 26);
+    ui::Label(animal_pannel, nullptr, QStringLiteral("Age"), {10, 22 + 26 * 6, 80, 20});
+    age_lb = ui::Label(animal_pannel, "age_lb", QStringLiteral("-999"), {100, 22 + 26 * 6, 80, 20});
+    DBNavigator1 = ui::Named(new ui::DBNavigator({"first", "prior", "next", "last", "refresh"}, p),
+                             "DBNavigator1", {8, 290, 300, 26});
 
-    action_pannel = new QGroupBox(QStringLiteral("Action"), p);
-    action_pannel->setObjectName(QStringLiteral("action_pannel"));
-    action_pannel->setGeometry(380, 54, 420, 230);
-    label(action_pannel, QStringLiteral("Type"), 10, 22, 80);
-    action_typeLb = new ui::DBText(action_pannel);
-    action_typeLb->setObjectName(QStringLiteral("action_typeLb"));
-    action_typeLb->setGeometry(100, 22, 300, 20);
+    action_pannel =
+        ui::Named(new QGroupBox(QStringLiteral("Action"), p), "action_pannel", {380, 54, 420, 230});
+    ui::Label(action_pannel, nullptr, QStringLiteral("Type"), {10, 22, 80, 20});
+    action_typeLb = ui::Named(new ui::DBText(action_pannel), "action_typeLb", {100, 22, 300, 20});
     for (int i = 0; i < 3; ++i) {
         const QString n = QString::number(i + 1);
         const int y = 48 + 26 * i;
-        label(action_pannel, QStringLiteral("Attribute %1").arg(n), 10, y, 80);
+        ui::Label(action_pannel, nullptr, QStringLiteral("Attribute %1").arg(n), {10, y, 80, 20});
         panel_attribute_name[i] = new ui::DBText(action_pannel);
         panel_attribute_name[i]->setObjectName(QStringLiteral("attribute%1_name").arg(n));
         panel_attribute_name[i]->setGeometry(100, y, 140, 20);
@@ -118,35 +119,32 @@ void TDataManagement::BuildNotebookPage()
         panel_attribute_value[i]->setObjectName(QStringLiteral("attribute%1_value").arg(n));
         panel_attribute_value[i]->setGeometry(250, y, 150, 20);
     }
-    label(action_pannel, QStringLiteral("ID"), 10, 130, 80);
-    action_ID = new ui::DBText(action_pannel);
-    action_ID->setObjectName(QStringLiteral("action_ID"));
-    action_ID->setGeometry(100, 130, 100, 20);
-    DBNavigator3 = new ui::DBNavigator({"first", "prior", "next", "last", "refresh"}, p);
-    DBNavigator3->setObjectName(QStringLiteral("DBNavigator3"));
-    DBNavigator3->setGeometry(380, 290, 300, 26);
+    ui::Label(action_pannel, nullptr, QStringLiteral("ID"), {10, 130, 80, 20});
+    action_ID = ui::Named(new ui::DBText(action_pannel), "action_ID", {100, 130, 100, 20});
+    DBNavigator3 = ui::Named(new ui::DBNavigator({"first", "prior", "next", "last", "refresh"}, p),
+                             "DBNavigator3", {380, 290, 300, 26});
 
     const QString hint = QStringLiteral("click 'hold on' to enable");
-    label(p, QStringLiteral("Details"), 820, 60, 120);
-    comments = edit(p, "comments", 940, 58, 220);
-    label(p, QStringLiteral("Resource Location"), 820, 90, 120);
-    resource_location = edit(p, "resource_location", 940, 88, 220, QStringLiteral("\\data\\"));
-    label(p, QStringLiteral("File 1"), 820, 120, 120);
-    file1 = edit(p, "file1", 940, 118, 220);
-    label(p, QStringLiteral("File 2"), 820, 150, 120);
-    file2 = edit(p, "file2", 940, 148, 220);
+    ui::Label(p, nullptr, QStringLiteral("Details"), {820, 60, 120, 20});
+    comments = ui::Edit(p, "comments", {}, {940, 58, 220, 22});
+    ui::Label(p, nullptr, QStringLiteral("Resource Location"), {820, 90, 120, 20});
+    resource_location =
+        ui::Edit(p, "resource_location", QStringLiteral("\\data\\"), {940, 88, 220, 22});
+    ui::Label(p, nullptr, QStringLiteral("File 1"), {820, 120, 120, 20});
+    file1 = ui::Edit(p, "file1", {}, {940, 118, 220, 22});
+    ui::Label(p, nullptr, QStringLiteral("File 2"), {820, 150, 120, 20});
+    file2 = ui::Edit(p, "file2", {}, {940, 148, 220, 22});
     for (QLineEdit* e : {resource_location, file1, file2})
         e->setToolTip(hint);
     allow_action_animal_changes =
-        toggle(p, "allow_action_animal_changes", QStringLiteral("Allow Changes"), 820, 186, 140);
+        ui::ToggleButton(p, "allow_action_animal_changes", QStringLiteral("Allow Changes"), false,
+                         {820, 186, 140, 28});
     Add_experiment_record =
-        button(p, "Add_experiment_record", QStringLiteral("Add Record"), 970, 186, 120);
-    update_experiment_record =
-        button(p, "update_experiment_record", QStringLiteral("Update Record"), 970, 220, 120);
+        ui::Button(p, "Add_experiment_record", QStringLiteral("Add Record"), {970, 186, 120, 28});
+    update_experiment_record = ui::Button(p, "update_experiment_record",
+                                          QStringLiteral("Update Record"), {970, 220, 120, 28});
 
-    action_animal_grid = new ui::DBGrid(p);
-    action_animal_grid->setObjectName(QStringLiteral("action_animal_grid"));
-    action_animal_grid->setGeometry(8, 330, 1150, 300);
+    action_animal_grid = ui::Named(new ui::DBGrid(p), "action_animal_grid", {8, 330, 1150, 300});
     ui::DBGrid::Options o;
     o.sorting = true;
     o.filterBar = true;
@@ -157,14 +155,14 @@ void TDataManagement::BuildNotebookPage()
     action_animal_grid->setColumns({"session_ID", "date", "time", "bird_name", "action_ID",
                                     "action_Type", "resource_location", "file1", "file2",
                                     "details"});
-    DBNavigator4 = new ui::DBNavigator({"first", "last", "delete", "cancel", "refresh"}, p);
-    DBNavigator4->setObjectName(QStringLiteral("DBNavigator4"));
-    DBNavigator4->setGeometry(8, 636, 300, 26);
-    notebook_help = button(p, "notebook_help", QStringLiteral("Help"), 330, 636, 100);
-    notebook_apply_filter = button(p, "notebook_apply_filter", QStringLiteral("Apply filter"), 440,
-                                   636, 100);
-    notebook_clear_filters = button(p, "notebook_clear_filters", QStringLiteral("Clear filters"),
-                                    550, 636, 100);
+    DBNavigator4 =
+        ui::Named(new ui::DBNavigator({"first", "last", "delete", "cancel", "refresh"}, p),
+                  "DBNavigator4", {8, 636, 300, 26});
+    notebook_help = ui::Button(p, "notebook_help", QStringLiteral("Help"), {330, 636, 100, 28});
+    notebook_apply_filter =
+        ui::Button(p, "notebook_apply_filter", QStringLiteral("Apply filter"), {440, 636, 100, 28});
+    notebook_clear_filters = ui::Button(p, "notebook_clear_filters",
+                                        QStringLiteral("Clear filters"), {550, 636, 100, 28});
 
     connect(DBNavigator1, &ui::DBNavigator::clicked, this, &TDataManagement::DBNavigator1Click);
     connect(allow_action_animal_changes, &QToolButton::toggled, this,

@@ -3,16 +3,18 @@
 #include "frame/dataform.h"
 #include "frame/sqldump.h"
 #include "frame/ui/datamanagement.h"
-#include "frame/ui/datamanagement_build.h"
 #include "frame/ui/startform.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
+#include "platform/ui/builders.h"
 #include "platform/ui/idle.h"
+#include "platform/ui/windowfit.h"
 
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <algorithm>
 #include <vector>
-
-using namespace dmbuild;
 
 namespace {
 
@@ -39,17 +41,16 @@ void runCommand(TDataManagement* w, F&& f)
 void TDataManagement::BuildTablesPage()
 {
     QWidget* p = ui::PageBody(data_table);
-    label(p, QStringLiteral("Records:"), 8, 10, 60);
-    recordsNum = numLabel(p, "recordsNum", 70, 10, 90);
-    label(p, QStringLiteral("Table Name:"), 170, 10, 80);
-    table_name = label(p, QStringLiteral("--"), 250, 10, 260, 20, "table_name");
-    CountRecs = button(p, "CountRecs", QStringLiteral("count"), 520, 6, 80);
-    BitBtn32 = button(p, "BitBtn32", QStringLiteral("Help"), 610, 6, 80);
-    update_display = button(p, "update_display", QStringLiteral("Update Display"), 700, 6, 130);
+    ui::Label(p, nullptr, QStringLiteral("Records:"), {8, 10, 60, 20});
+    recordsNum = ui::Named(new ui::NumLabel(p), "recordsNum", {70, 10, 90, 20});
+    ui::Label(p, nullptr, QStringLiteral("Table Name:"), {170, 10, 80, 20});
+    table_name = ui::Label(p, "table_name", QStringLiteral("--"), {250, 10, 260, 20});
+    CountRecs = ui::Button(p, "CountRecs", QStringLiteral("count"), {520, 6, 80, 28});
+    BitBtn32 = ui::Button(p, "BitBtn32", QStringLiteral("Help"), {610, 6, 80, 28});
+    update_display =
+        ui::Button(p, "update_display", QStringLiteral("Update Display"), {700, 6, 130, 28});
 
-    CRDBGrid1 = new ui::DBGrid(p);
-    CRDBGrid1->setObjectName(QStringLiteral("CRDBGrid1"));
-    CRDBGrid1->setGeometry(8, 40, 1150, 300);
+    CRDBGrid1 = ui::Named(new ui::DBGrid(p), "CRDBGrid1", {8, 40, 1150, 300});
     ui::DBGrid::Options o;
     o.sorting = true;
     o.filterBar = true;
@@ -59,9 +60,7 @@ void TDataManagement::BuildTablesPage()
     o.multiSelect = true;
     CRDBGrid1->setOptions(o);
 
-    manage_tables = new QTabWidget(p);
-    manage_tables->setObjectName(QStringLiteral("manage_tables"));
-    manage_tables->setGeometry(8, 350, 1150, 300);
+    manage_tables = ui::Named(new QTabWidget(p), "manage_tables", {8, 350, 1150, 300});
     backup = new QWidget;
     backup->setObjectName(QStringLiteral("backup"));
     view_tables = new QWidget;
@@ -98,8 +97,8 @@ void TDataManagement::BuildTablesPage()
     };
     int x = 10;
     for (const ViewItem& v : views) {
-        *v.button = button(view_tables, v.name, QLatin1String(v.caption), x, 10, 200, 32);
-        memo(view_tables, v.lines, x, 50, 200, 110)
+        *v.button = ui::Button(view_tables, v.name, QLatin1String(v.caption), {x, 10, 200, 32});
+        ui::Memo(view_tables, nullptr, v.lines, {x, 50, 200, 110})
             ->setObjectName(QLatin1String(v.name) + QStringLiteral("_text"));
         x += 220;
     }
@@ -120,32 +119,36 @@ void TDataManagement::BuildTablesPage()
         {&BitBtn4, "BitBtn4", "Change Database"},
     };
     for (int i = 0; i < 8; ++i)
-        *creates[i].button = button(create_tables, creates[i].name,
-                                    QLatin1String(creates[i].caption), 10 + 230 * (i % 4),
-                                    20 + 50 * (i / 4), 210, 34);
+        *creates[i].button =
+            ui::Button(create_tables, creates[i].name, QLatin1String(creates[i].caption),
+                       {10 + 230 * (i % 4), 20 + 50 * (i / 4), 210, 34});
 
-    backup_table = button(backup, "backup_table", QStringLiteral("Backup Table"), 10, 20, 200, 34);
-    restore_table = button(backup, "restore_table", QStringLiteral("Restore Table"), 10, 70, 200, 34);
-    backup_all = button(backup, "backup_all", QStringLiteral("Backup BRX database"), 230, 20, 200, 34);
-    restore_all = button(backup, "restore_all", QStringLiteral("Restore BRX database"), 230, 70, 200, 34);
-    backup_progress = new QProgressBar(backup);
-    backup_progress->setObjectName(QStringLiteral("backup_progress"));
+    backup_table =
+        ui::Button(backup, "backup_table", QStringLiteral("Backup Table"), {10, 20, 200, 34});
+    restore_table =
+        ui::Button(backup, "restore_table", QStringLiteral("Restore Table"), {10, 70, 200, 34});
+    backup_all =
+        ui::Button(backup, "backup_all", QStringLiteral("Backup BRX database"), {230, 20, 200, 34});
+    restore_all = ui::Button(backup, "restore_all", QStringLiteral("Restore BRX database"),
+                             {230, 70, 200, 34});
+    backup_progress = ui::Named(new QProgressBar(backup), "backup_progress");
     backup_progress->setRange(0, 100);
     backup_progress->setValue(0);
     backup_progress->setGeometry(450, 26, 400, 22);
-    restore_progress = new QProgressBar(backup);
-    restore_progress->setObjectName(QStringLiteral("restore_progress"));
+    restore_progress = ui::Named(new QProgressBar(backup), "restore_progress");
     restore_progress->setRange(0, 100);
     restore_progress->setValue(0);
     restore_progress->setGeometry(450, 76, 400, 22);
-    backup_error = label(backup, QStringLiteral("Sorry, backup failed. Please try again. "), 10, 120,
-                         600, 20, "backup_error");
+    backup_error =
+        ui::Label(backup, "backup_error",
+                  QStringLiteral("Sorry, backup failed. Please try again. "), {10, 120, 600, 20});
     backup_error->setStyleSheet(QStringLiteral("color: red;"));
     backup_error->hide();
-    StaticText21 = label(backup,
-                         QStringLiteral("Note: backup and restore are time consuming. Do not exit "
-                                        "BRX before the progress bars are filled. "),
-                         10, 150, 800, 20, "StaticText21");
+    StaticText21 =
+        ui::Label(backup, "StaticText21",
+                  QStringLiteral("Note: backup and restore are time consuming. Do not exit "
+                                 "BRX before the progress bars are filled. "),
+                  {10, 150, 800, 20});
 
     connect(CountRecs, &QPushButton::clicked, this, [this] {
         countedKey_.clear();

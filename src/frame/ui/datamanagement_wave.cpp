@@ -3,57 +3,58 @@
 #include "frame/dailysort.h"
 #include "frame/dataform.h"
 #include "frame/ui/datamanagement.h"
-#include "frame/ui/datamanagement_build.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
+#include "platform/ui/builders.h"
+#include "platform/ui/windowfit.h"
 
 #include <QDir>
-
-using namespace dmbuild;
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 void TDataManagement::BuildWavePage()
 {
     QWidget* p = ui::PageBody(wave);
-    label(p, QStringLiteral("This utility sorts wave files into daily folders"), 10, 8, 500);
-    label(p, QStringLiteral("Generate daily folders"), 10, 30, 300);
-    label(p, QStringLiteral("1. create a principle folder and place data in sub-folder"), 10, 52, 500);
-    label(p, QStringLiteral("2. double-click on a folder (subfolders should to appear on the right)"),
-          10, 74, 500);
-    label(p, QStringLiteral("3. Select animal (hatching date!) from Animals"), 10, 96, 500);
-    label(p, QStringLiteral("4. Select destination folder"), 10, 118, 500);
+    ui::Label(p, nullptr, QStringLiteral("This utility sorts wave files into daily folders"),
+              {10, 8, 500, 20});
+    ui::Label(p, nullptr, QStringLiteral("Generate daily folders"), {10, 30, 300, 20});
+    ui::Label(p, nullptr,
+              QStringLiteral("1. create a principle folder and place data in sub-folder"),
+              {10, 52, 500, 20});
+    ui::Label(
+        p, nullptr,
+        QStringLiteral("2. double-click on a folder (subfolders should to appear on the right)"),
+        {10, 74, 500, 20});
+    ui::Label(p, nullptr, QStringLiteral("3. Select animal (hatching date!) from Animals"),
+              {10, 96, 500, 20});
+    ui::Label(p, nullptr, QStringLiteral("4. Select destination folder"), {10, 118, 500, 20});
 
-    DriveComboBox1 = new ui::DriveComboBox(p);
-    DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
-    DriveComboBox1->setGeometry(10, 146, 250, 24);
-    DirectoryListBox1 = new ui::DirectoryListBox(p);
-    DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
-    DirectoryListBox1->setGeometry(10, 176, 250, 300);
+    DriveComboBox1 = ui::Named(new ui::DriveComboBox(p), "DriveComboBox1", {10, 146, 250, 24});
+    DirectoryListBox1 =
+        ui::Named(new ui::DirectoryListBox(p), "DirectoryListBox1", {10, 176, 250, 300});
     DriveComboBox1->setDirList(DirectoryListBox1);
-    FileListBox1 = new ui::FileListBox(p);
-    FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
+    FileListBox1 = ui::Named(new ui::FileListBox(p), "FileListBox1");
     FileListBox1->setFoldersOnly(true);
     FileListBox1->setGeometry(270, 176, 200, 300);
-    Edit1 = edit(p, "Edit1", 480, 146, 400, platform::mapPath(QStringLiteral("c:\\")));
+    Edit1 = ui::Edit(p, "Edit1", platform::mapPath(QStringLiteral("c:\\")), {480, 146, 400, 22});
     Edit1->setReadOnly(true);
-    FileListBox2 = new ui::FileListBox(p);
-    FileListBox2->setObjectName(QStringLiteral("FileListBox2"));
+    FileListBox2 = ui::Named(new ui::FileListBox(p), "FileListBox2");
     FileListBox2->setMask(QStringLiteral("*.wav"));
     FileListBox2->setGeometry(480, 176, 250, 300);
-    DriveComboBox2 = new ui::DriveComboBox(p);
-    DriveComboBox2->setObjectName(QStringLiteral("DriveComboBox2"));
-    DriveComboBox2->setGeometry(740, 146, 250, 24);
-    DirectoryListBox2 = new ui::DirectoryListBox(p);
-    DirectoryListBox2->setObjectName(QStringLiteral("DirectoryListBox2"));
-    DirectoryListBox2->setGeometry(740, 176, 250, 300);
+    DriveComboBox2 = ui::Named(new ui::DriveComboBox(p), "DriveComboBox2", {740, 146, 250, 24});
+    DirectoryListBox2 =
+        ui::Named(new ui::DirectoryListBox(p), "DirectoryListBox2", {740, 176, 250, 300});
     DirectoryListBox2->setDirectory(QDir::currentPath());
-    dailyfolders = button(p, "dailyfolders", QStringLiteral("Go!"), 1000, 176, 80, 34);
+    dailyfolders = ui::Button(p, "dailyfolders", QStringLiteral("Go!"), {1000, 176, 80, 34});
 
-    New_table_raw = button(p, "New_table_raw", QStringLiteral("Create new raw table"), 10, 500, 180);
-    label(p, QStringLiteral("slave chans:"), 200, 504, 80);
-    slaves = edit(p, "slaves", 280, 502, 50, QStringLiteral("0"));
+    New_table_raw =
+        ui::Button(p, "New_table_raw", QStringLiteral("Create new raw table"), {10, 500, 180, 28});
+    ui::Label(p, nullptr, QStringLiteral("slave chans:"), {200, 504, 80, 20});
+    slaves = ui::Edit(p, "slaves", QStringLiteral("0"), {280, 502, 50, 22});
     slaves->setToolTip(QStringLiteral("click 'hold on' to enable"));
-    Add_days = button(p, "Add_days", QStringLiteral("Add days"), 350, 500, 120);
-    progress = numLabel(p, "progress", 480, 504, 100);
+    Add_days = ui::Button(p, "Add_days", QStringLiteral("Add days"), {350, 500, 120, 28});
+    progress = ui::Named(new ui::NumLabel(p), "progress", {480, 504, 100, 20});
 
     connect(DirectoryListBox1, &ui::DirectoryListBox::changed, this, [this] {
         FileListBox1->setDirectory(DirectoryListBox1->directory());

@@ -1,6 +1,7 @@
 #include "frame/ui/logindialog.h"
 
 #include "platform/dialogs.h"
+#include "platform/ui/builders.h"
 #include "platform/ui/windowfit.h"
 
 #include <QDialogButtonBox>
@@ -13,23 +14,17 @@ TLoginDialog::TLoginDialog(const LoginValues& preset, QWidget* parent) : QDialog
     setObjectName(QStringLiteral("LoginDialog"));
     setWindowTitle(QStringLiteral("Connect to MySQL"));
     auto* form = new QFormLayout;
-    user = new QLineEdit(preset.user, this);
-    user->setObjectName(QStringLiteral("user"));
-    password = new QLineEdit(preset.password, this);
-    password->setObjectName(QStringLiteral("password"));
+    user = ui::Edit(this, "user", preset.user);
+    password = ui::Edit(this, "password", preset.password);
     password->setEchoMode(QLineEdit::Password);
-    database = new QLineEdit(preset.database, this);
-    database->setObjectName(QStringLiteral("database"));
-    server = new QLineEdit(preset.server.host, this);
-    server->setObjectName(QStringLiteral("server"));
+    database = ui::Edit(this, "database", preset.database);
+    server = ui::Edit(this, "server", preset.server.host);
     server->setPlaceholderText(QStringLiteral("this machine"));
-    port = new QSpinBox(this);
-    port->setObjectName(QStringLiteral("port"));
+    port = ui::Named(new QSpinBox(this), "port");
     port->setRange(0, 65535);
     port->setSpecialValueText(QStringLiteral("default"));
     port->setValue(preset.server.port);
-    socket = new QLineEdit(preset.server.socket, this);
-    socket->setObjectName(QStringLiteral("socket"));
+    socket = ui::Edit(this, "socket", preset.server.socket);
     form->addRow(QStringLiteral("User name"), user);
     form->addRow(QStringLiteral("Password"), password);
     form->addRow(QStringLiteral("Database"), database);

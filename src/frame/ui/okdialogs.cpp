@@ -1,6 +1,7 @@
 #include "frame/ui/okdialogs.h"
 
 #include "frame/ui/helpcontext.h"
+#include "platform/ui/builders.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -12,18 +13,14 @@ TOKBottomDlg::TOKBottomDlg(QWidget* owner) : QDialog(owner)
     setObjectName(QStringLiteral("OKBottomDlg"));
     setWindowTitle(QStringLiteral("Dialog"));
     setFixedSize(313, 214);
-    Bevel1 = new QFrame(this);
-    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1 = ui::Named(new QFrame(this), "Bevel1");
     Bevel1->setFrameShape(QFrame::Box);
     Bevel1->setGeometry(8, 8, 297, 161);
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setGeometry(79, 180, 75, 25);
+    OKBtn = ui::Named(new QPushButton(QStringLiteral("OK"), this), "OKBtn", {79, 180, 75, 25});
     OKBtn->setDefault(true);
     OKBtn->setAutoDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setGeometry(159, 180, 75, 25);
+    CancelBtn =
+        ui::Named(new QPushButton(QStringLiteral("Cancel"), this), "CancelBtn", {159, 180, 75, 25});
     CancelBtn->setAutoDefault(false);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject); // Escape rejects too
@@ -41,9 +38,8 @@ TOKHelpBottomDlg::TOKHelpBottomDlg(QWidget* owner) : TOKBottomDlg(owner)
     setObjectName(QStringLiteral("OKHelpBottomDlg"));
     OKBtn->move(70, 180);
     CancelBtn->move(150, 180);
-    HelpBtn = new QPushButton(QStringLiteral("&Help"), this);
-    HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
-    HelpBtn->setGeometry(230, 180, 75, 25);
+    HelpBtn =
+        ui::Named(new QPushButton(QStringLiteral("&Help"), this), "HelpBtn", {230, 180, 75, 25});
     HelpBtn->setAutoDefault(false);
     connect(HelpBtn, &QPushButton::clicked, this, &TOKHelpBottomDlg::HelpBtnClick);
 }

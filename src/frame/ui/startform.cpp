@@ -3,11 +3,14 @@
 #include "frame/dataform.h"
 #include "frame/ui/helpcontext.h"
 #include "platform/dialogs.h"
+#include "platform/ui/builders.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFont>
+#include <QLabel>
+#include <QPushButton>
 #include <QUrl>
 
 TStartForm* StartForm = nullptr;
@@ -15,18 +18,9 @@ std::function<bool()> TStartForm::closeCheck;
 
 namespace {
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, int x, int y,
-                        int w, int h)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(x, y, w, h);
-    return b;
-}
-
 QPushButton* makeHelpButton(QWidget* parent, const char* name, int x, int y)
 {
-    auto* b = makeButton(parent, name, QStringLiteral("?"), x, y, 25, 25);
+    auto* b = ui::Button(parent, name, QStringLiteral("?"), {x, y, 25, 25});
     b->setToolTip(QStringLiteral("Help"));
     return b;
 }
@@ -40,51 +34,46 @@ TStartForm::TStartForm(QWidget* parent)
     setWindowTitle(QStringLiteral("Virelle Pro"));
     setFixedSize(592, 481);
 
-    auto* title = new QLabel(QStringLiteral("Virelle Pro 2011"), this);
-    title->setObjectName(QStringLiteral("title"));
+    auto* title = ui::Label(this, "title", QStringLiteral("Virelle Pro 2011"));
     QFont tf = title->font();
     tf.setPointSize(22);
     tf.setBold(true);
     title->setFont(tf);
     title->setGeometry(16, 8, 400, 40);
-    auto* version = new QLabel(QStringLiteral("Version 2011.08"), this);
-    version->setObjectName(QStringLiteral("version"));
-    version->setGeometry(16, 48, 200, 20);
+    ui::Label(this, "version", QStringLiteral("Version 2011.08"), {16, 48, 200, 20});
 
     // Module buttons in two columns, each with its small help button.
-    single = makeButton(this, "single", QStringLiteral("Explore && Score"), 40, 90, 200, 44);
+    single = ui::Button(this, "single", QStringLiteral("Explore && Score"), {40, 90, 200, 44});
     help5 = makeHelpButton(this, "help5", 10, 100);
-    batch = makeButton(this, "batch", QStringLiteral("Batch"), 40, 145, 200, 44);
+    batch = ui::Button(this, "batch", QStringLiteral("Batch"), {40, 145, 200, 44});
     BitBtn2 = makeHelpButton(this, "BitBtn2", 10, 155);
-    live = makeButton(this, "live", QStringLiteral("Live Virelle"), 40, 200, 200, 44);
+    live = ui::Button(this, "live", QStringLiteral("Live Virelle"), {40, 200, 200, 44});
     BitBtn3 = makeHelpButton(this, "BitBtn3", 10, 210);
-    brain = makeButton(this, "brain", QStringLiteral("Live Sound && Brain"), 40, 255, 200, 44);
+    brain = ui::Button(this, "brain", QStringLiteral("Live Sound && Brain"), {40, 255, 200, 44});
     BitBtn11 = makeHelpButton(this, "BitBtn11", 10, 265);
-    dvd = makeButton(this, "dvd", QStringLiteral("DVD-maps"), 320, 90, 200, 44);
+    dvd = ui::Button(this, "dvd", QStringLiteral("DVD-maps"), {320, 90, 200, 44});
     BitBtn4 = makeHelpButton(this, "BitBtn4", 290, 100);
-    clusters = makeButton(this, "clusters", QStringLiteral("Clustering"), 320, 145, 200, 44);
+    clusters = ui::Button(this, "clusters", QStringLiteral("Clustering"), {320, 145, 200, 44});
     BitBtn5 = makeHelpButton(this, "BitBtn5", 290, 155);
     data_management =
-        makeButton(this, "data_management", QStringLiteral("Data management"), 320, 200, 200, 44);
+        ui::Button(this, "data_management", QStringLiteral("Data management"), {320, 200, 200, 44});
     BitBtn6 = makeHelpButton(this, "BitBtn6", 290, 210);
-    options = makeButton(this, "options", QStringLiteral("Options"), 320, 255, 200, 44);
-    similarity_batch =
-        makeButton(this, "similarity_batch", QStringLiteral("Similarity batch"), 40, 310, 200, 44);
-    move_away = makeButton(this, "move_away", QString(), 540, 10, 40, 30);
+    options = ui::Button(this, "options", QStringLiteral("Options"), {320, 255, 200, 44});
+    similarity_batch = ui::Button(this, "similarity_batch", QStringLiteral("Similarity batch"),
+                                  {40, 310, 200, 44});
+    move_away = ui::Button(this, "move_away", QString(), {540, 10, 40, 30});
 
-    new_settings = makeButton(this, "new_settings", QStringLiteral("New Settings"), 40, 370, 130, 30);
+    new_settings =
+        ui::Button(this, "new_settings", QStringLiteral("New Settings"), {40, 370, 130, 30});
     change_settings =
-        makeButton(this, "change_settings", QStringLiteral("Change Settings"), 180, 370, 130, 30);
+        ui::Button(this, "change_settings", QStringLiteral("Change Settings"), {180, 370, 130, 30});
     BitBtn10 = makeHelpButton(this, "BitBtn10", 10, 372);
-    auto* settingsCaption = new QLabel(QStringLiteral("Settings table"), this);
-    settingsCaption->setObjectName(QStringLiteral("settings_caption"));
-    settingsCaption->setGeometry(320, 376, 90, 20);
-    settings_table = new QLabel(QStringLiteral("settings"), this);
-    settings_table->setObjectName(QStringLiteral("settings_table"));
-    settings_table->setGeometry(410, 376, 170, 20);
+    ui::Label(this, "settings_caption", QStringLiteral("Settings table"), {320, 376, 90, 20});
+    settings_table =
+        ui::Label(this, "settings_table", QStringLiteral("settings"), {410, 376, 170, 20});
 
-    BitBtn39 = makeButton(this, "BitBtn39", QStringLiteral("Help"), 320, 430, 100, 34);
-    Exit = makeButton(this, "Exit", QStringLiteral("Exit"), 440, 430, 120, 34);
+    BitBtn39 = ui::Button(this, "BitBtn39", QStringLiteral("Help"), {320, 430, 100, 34});
+    Exit = ui::Button(this, "Exit", QStringLiteral("Exit"), {440, 430, 120, 34});
 
     LinkLabel1 = new QLabel(QStringLiteral("<a href=\"https://virelle.org/manual\">Online Help</a>"), this);
     LinkLabel2 = new QLabel(QStringLiteral("<a href=\"https://virelle.org/updates\">Look for updates</a>"), this);
@@ -101,8 +90,7 @@ TStartForm::TStartForm(QWidget* parent)
     LinkLabel2->setObjectName(QStringLiteral("LinkLabel2"));
     LinkLabel3->setObjectName(QStringLiteral("LinkLabel3"));
 
-    please_wait = new QLabel(QStringLiteral("   Please wait..."), this);
-    please_wait->setObjectName(QStringLiteral("please_wait"));
+    please_wait = ui::Label(this, "please_wait", QStringLiteral("   Please wait..."));
     QFont pf = please_wait->font();
     pf.setPointSize(28);
     pf.setBold(true);

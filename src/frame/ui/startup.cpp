@@ -54,9 +54,8 @@ void CreateStartupObjects()
         return static_cast<QWidget*>(OptionsWindow);
     });
     StartForm->SetModule(QStringLiteral("batch"), [] {
-        // A new batch window at every press; the segmentation panel reaches the newest.
+        // A new batch window at every press; batch_window names the newest.
         auto* w = new Tbatch(StartForm);
-        batch = w;
         batch_window = w;
         return static_cast<QWidget*>(w);
     });

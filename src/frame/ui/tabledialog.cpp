@@ -2,9 +2,13 @@
 
 #include "frame/dataform.h"
 #include "platform/dialogs.h"
+#include "platform/ui/builders.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 
@@ -15,25 +19,6 @@ namespace {
 const char* const kTypeCaptions[] = {"All tables",  "Syllable tables",   "Raw features tables",
                                      "File tables", "Similarity tables", "Settings"};
 const char* const kTypePrefixes[] = {"", "syl", "raw", "fil", "sim", "set"};
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, int x, int y,
-                        int w, int h)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(x, y, w, h);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, int x, int y, int w,
-                  int h)
-{
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setGeometry(x, y, w, h);
-    return l;
-}
 
 }  // namespace
 
@@ -46,22 +31,17 @@ TtableDialog::TtableDialog(QWidget* parent)
     setFixedSize(697, 520);
 
     databases_caption =
-        makeLabel(this, "databases_caption", QStringLiteral("Database name"), 12, 8, 200, 18);
-    databases = new QListWidget(this);
-    databases->setObjectName(QStringLiteral("databases"));
-    databases->setGeometry(12, 28, 200, 360);
+        ui::Label(this, "databases_caption", QStringLiteral("Database name"), {12, 8, 200, 18});
+    databases = ui::Named(new QListWidget(this), "databases", {12, 28, 200, 360});
 
-    tables_caption = makeLabel(this, "tables_caption", QStringLiteral("Table Name"), 224, 8, 260, 18);
-    tables = new QListWidget(this);
-    tables->setObjectName(QStringLiteral("tables"));
-    tables->setGeometry(224, 28, 260, 360);
+    tables_caption =
+        ui::Label(this, "tables_caption", QStringLiteral("Table Name"), {224, 8, 260, 18});
+    tables = ui::Named(new QListWidget(this), "tables", {224, 28, 260, 360});
     tables->installEventFilter(this);
 
-    show_type = new QGroupBox(QStringLiteral("Show type:"), this);
-    show_type->setObjectName(QStringLiteral("show_type"));
-    show_type->setGeometry(500, 28, 185, 200);
-    show_type_items = new QButtonGroup(this);
-    show_type_items->setObjectName(QStringLiteral("show_type_items"));
+    show_type = ui::Named(new QGroupBox(QStringLiteral("Show type:"), this), "show_type",
+                          {500, 28, 185, 200});
+    show_type_items = ui::Named(new QButtonGroup(this), "show_type_items");
     for (int i = 0; i < 6; ++i) {
         auto* r = new QRadioButton(QLatin1String(kTypeCaptions[i]), show_type);
         r->setObjectName(QStringLiteral("show_type_%1").arg(i));
@@ -70,28 +50,29 @@ TtableDialog::TtableDialog(QWidget* parent)
     }
     show_type_items->button(0)->setChecked(true);
 
-    name_caption = makeLabel(this, "name_caption", QStringLiteral("table name:"), 12, 402, 80, 22);
-    nameLb = new QLineEdit(this);
-    nameLb->setObjectName(QStringLiteral("nameLb"));
-    nameLb->setGeometry(92, 400, 240, 24);
+    name_caption =
+        ui::Label(this, "name_caption", QStringLiteral("table name:"), {12, 402, 80, 22});
+    nameLb = ui::Named(new QLineEdit(this), "nameLb", {92, 400, 240, 24});
     nameLb->setEnabled(false);
     records_caption =
-        makeLabel(this, "records_caption", QStringLiteral("records:"), 348, 402, 60, 22);
-    count_recs = makeLabel(this, "count_recs", QStringLiteral("0"), 410, 402, 100, 22);
+        ui::Label(this, "records_caption", QStringLiteral("records:"), {348, 402, 60, 22});
+    count_recs = ui::Label(this, "count_recs", QStringLiteral("0"), {410, 402, 100, 22});
 
     const QString hint = QStringLiteral("you may press the 'delete' key instead");
-    new_db = makeButton(this, "new_db", QStringLiteral("New Database"), 12, 440, 120, 30);
-    delete_db = makeButton(this, "delete_db", QStringLiteral("Delete Database"), 140, 440, 120, 30);
-    new_tbl = makeButton(this, "new_tbl", QStringLiteral("New Table"), 268, 440, 120, 30);
-    Delete_tbl = makeButton(this, "Delete_tbl", QStringLiteral("Delete Table"), 396, 440, 120, 30);
+    new_db = ui::Button(this, "new_db", QStringLiteral("New Database"), {12, 440, 120, 30});
+    delete_db =
+        ui::Button(this, "delete_db", QStringLiteral("Delete Database"), {140, 440, 120, 30});
+    new_tbl = ui::Button(this, "new_tbl", QStringLiteral("New Table"), {268, 440, 120, 30});
+    Delete_tbl =
+        ui::Button(this, "Delete_tbl", QStringLiteral("Delete Table"), {396, 440, 120, 30});
     for (QPushButton* b : {new_db, delete_db, new_tbl, Delete_tbl})
         b->setToolTip(hint);
 
-    OKBtn = makeButton(this, "OKBtn", QStringLiteral("OK"), 500, 480, 85, 30);
+    OKBtn = ui::Button(this, "OKBtn", QStringLiteral("OK"), {500, 480, 85, 30});
     OKBtn->setDefault(true);
     OKBtn->setAutoDefault(true);
     OKBtn->setEnabled(false);
-    CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"), 600, 480, 85, 30);
+    CancelBtn = ui::Button(this, "CancelBtn", QStringLiteral("Cancel"), {600, 480, 85, 30});
 
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject); // Escape rejects too

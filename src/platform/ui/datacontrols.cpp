@@ -1,6 +1,7 @@
 #include "platform/ui/datacontrols.h"
 
 #include "platform/dialogs.h"
+#include "platform/ui/builders.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -40,8 +41,7 @@ void ensureTimer()
     Registry& r = registry();
     if (r.timer || !QCoreApplication::instance())
         return;
-    r.timer = new QTimer(QCoreApplication::instance());
-    r.timer->setObjectName(QStringLiteral("data_controls_poll"));
+    r.timer = ui::Named(new QTimer(QCoreApplication::instance()), "data_controls_poll");
     r.timer->setInterval(250);
     QObject::connect(r.timer, &QTimer::timeout, [] { SyncDataControls(); });
     r.timer->start();
@@ -99,26 +99,22 @@ DBGrid::DBGrid(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    filterBar_ = new QWidget(this);
-    filterBar_->setObjectName(QStringLiteral("filter_bar"));
+    filterBar_ = ui::Named(new QWidget(this), "filter_bar");
     filterBar_->setFixedHeight(24);
     filterBar_->hide();
     layout->addWidget(filterBar_);
 
-    view_ = new QTableView(this);
-    view_->setObjectName(QStringLiteral("grid_view"));
+    view_ = ui::Named(new QTableView(this), "grid_view");
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->verticalHeader()->setDefaultSectionSize(20);
     view_->installEventFilter(this);
     layout->addWidget(view_, 1);
 
-    searchBar_ = new QWidget(this);
-    searchBar_->setObjectName(QStringLiteral("search_bar"));
+    searchBar_ = ui::Named(new QWidget(this), "search_bar");
     auto* sl = new QHBoxLayout(searchBar_);
     sl->setContentsMargins(0, 0, 0, 0);
     sl->addWidget(new QLabel(QStringLiteral("Search:"), searchBar_));
-    search_ = new QLineEdit(searchBar_);
-    search_->setObjectName(QStringLiteral("search"));
+    search_ = ui::Named(new QLineEdit(searchBar_), "search");
     sl->addWidget(search_, 1);
     searchBar_->hide();
     layout->addWidget(searchBar_);
@@ -126,10 +122,8 @@ DBGrid::DBGrid(QWidget* parent) : QWidget(parent)
     auto* footer = new QWidget(this);
     auto* fl = new QHBoxLayout(footer);
     fl->setContentsMargins(2, 0, 2, 0);
-    count_ = new QLabel(footer);
-    count_->setObjectName(QStringLiteral("record_count"));
-    summary_ = new QLabel(footer);
-    summary_->setObjectName(QStringLiteral("summary"));
+    count_ = ui::Named(new QLabel(footer), "record_count");
+    summary_ = ui::Named(new QLabel(footer), "summary");
     fl->addWidget(count_);
     fl->addStretch(1);
     fl->addWidget(summary_);

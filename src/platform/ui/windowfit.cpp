@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -64,6 +67,14 @@ int TitleWidth(const QWidget* window)
 void KeepTitleWhole(QWidget* window)
 {
     window->setMinimumWidth(std::max(window->minimumWidth(), TitleWidth(window)));
+}
+
+void FitRows(QTableWidget* grid)
+{
+    int height = 2 * grid->frameWidth() + grid->horizontalScrollBar()->sizeHint().height();
+    for (int r = 0; r < grid->rowCount(); ++r)
+        height += grid->verticalHeader()->defaultSectionSize();
+    grid->setFixedHeight(height);
 }
 
 }  // namespace ui

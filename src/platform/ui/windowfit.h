@@ -4,6 +4,8 @@
 // buttons beside the title, so a narrow dialog would cut a longer title short).
 #include <QWidget>
 
+class QTableWidget;
+
 namespace ui {
 
 // Gives a page (an empty widget) a body in a scroll area that fills it, and answers the body:
@@ -15,6 +17,9 @@ QWidget* PageBody(QWidget* page);
 
 // A body whose controls stand at fixed places keeps room for all of them (shown or not).
 void KeepRoomForChildren(QWidget* body);
+
+// A grid of a few rows as tall as its rows and its horizontal scroll bar.
+void FitRows(QTableWidget* grid);
 
 // Room a title bar takes besides the title: the icon, the window buttons and their margins.
 constexpr int kTitleBarRoom = 150;

@@ -1,22 +1,24 @@
 // The batch window: construction, the parameter block and settings row 1 it starts from, the
-// wiring of its controls, closing, and the segmentation page seen as a segmentation panel.
+// wiring of its controls and closing.
 #include "processing/ui/batchwindow.h"
 
 #include "engine/option.h"
-#include "engine/ui/numlabel.h"
-#include "engine/ui/radiogroup.h"
+#include "engine/ui/segmentationframe.h"
 #include "frame/config.h"
 #include "frame/dataform.h"
 #include "frame/ui/startform.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/ui/application.h"
-#include "platform/ui/idle.h"
 #include "platform/ui/filelists.h"
+#include "platform/ui/idle.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include "platform/ui/builders.h"
 #include "platform/ui/pickers.h"
 
 #include <QDateEdit>
@@ -69,21 +71,16 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
     // The wizard on the left; the file panel above the sonogram on the right, shown once a page
     // asks for them. Both splits can be moved.
     auto* layout = new QHBoxLayout(this);
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    split->setObjectName(QStringLiteral("batch_split"));
+    auto* split = ui::Named(new QSplitter(Qt::Horizontal, this), "batch_split");
     split->setChildrenCollapsible(false);
     layout->addWidget(split);
-    batch_controls = new QTabWidget(split);
-    batch_controls->setObjectName(QStringLiteral("batch_controls"));
+    batch_controls = ui::Named(new QTabWidget(split), "batch_controls");
     // Its pages scroll; this keeps the wizard readable when the right-hand side takes room.
     batch_controls->setMinimumWidth(420);
-    side_panel = new QSplitter(Qt::Vertical, split);
-    side_panel->setObjectName(QStringLiteral("side_panel"));
+    side_panel = ui::Named(new QSplitter(Qt::Vertical, split), "side_panel");
     side_panel->setChildrenCollapsible(false);
-    file_panel = new QTabWidget(side_panel);
-    file_panel->setObjectName(QStringLiteral("file_panel"));
-    sonogram = new QTabWidget(side_panel);
-    sonogram->setObjectName(QStringLiteral("sonogram"));
+    file_panel = ui::Named(new QTabWidget(side_panel), "file_panel");
+    sonogram = ui::Named(new QTabWidget(side_panel), "sonogram");
     split->addWidget(batch_controls);
     split->addWidget(side_panel);
     split->setStretchFactor(0, 3);
@@ -185,8 +182,6 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
 
 Tbatch::~Tbatch()
 {
-    if (batch == this)
-        batch = nullptr;
     if (batch_window == this)
         batch_window = nullptr;
 }
@@ -253,22 +248,23 @@ void Tbatch::ReadSettingsRow1()
 
         d.LoadSegmentationSettings(1);
         const SegmentationSet s = o.seg_sound1;
-        segment_by->setCurrentIndex(s.pri_segmented_feature);
-        secondaryFeatureDD->setCurrentIndex(s.sec_segmented_feature);
-        segmentation_flip->setItemIndex(s.pri_lt ? 1 : 0);
-        secondaryComparisonRB->setItemIndex(s.sec_lt);
-        smoothGraphCB->setChecked(s.smooth_feature);
-        adaptThreshCB->setChecked(s.adapt_thresh);
-        secondaryFeatureCB->setChecked(s.sec_segmentation);
-        secondaryLogicRB->setItemIndex(s.sec_logic);
-        hp_small->setValue(SegmentationSet::HpSmallPosition(s.hp_small));
-        hp_big->setValue(SegmentationSet::HpBigPosition(s.hp_big));
+        TFrame1& f = *Frame1;
+        f.SetPrimaryFeature(s.pri_segmented_feature);
+        f.SetSecondaryFeature(s.sec_segmented_feature);
+        f.SetPrimaryComparison(s.pri_lt ? 1 : 0);
+        f.SetSecondaryComparison(s.sec_lt);
+        f.SetSmoothing(s.smooth_feature);
+        f.SetAdaptiveThreshold(s.adapt_thresh);
+        f.SetSecondarySegmentation(s.sec_segmentation);
+        f.SetSecondaryLogic(s.sec_logic);
+        f.SetSmoothingPosition(SegmentationSet::HpSmallPosition(s.hp_small));
+        f.SetAdaptivePosition(SegmentationSet::HpBigPosition(s.hp_big));
         o.seg_active = o.seg_sound1;
         // The primary feature stays the saved one: the fine-segmentation switch is no feature.
-        hp_big->setValue(d.ReadSettingInt(1, QStringLiteral("hp_big")));
-        hp_bigChange();
-        hp_small->setValue(d.ReadSettingInt(1, QStringLiteral("hp_small")));
-        hp_smallChange();
+        f.SetAdaptivePosition(d.ReadSettingInt(1, QStringLiteral("hp_big")));
+        f.hp_bigChange(f.hp_big);
+        f.SetSmoothingPosition(d.ReadSettingInt(1, QStringLiteral("hp_small")));
+        f.hp_smallChange(f.hp_small);
         // The batch's reference time as it was kept (the date picker does not write it back).
         const QDate reference = QDate::fromString(
             d.ReadSettingText(1, QStringLiteral("hatching_date")), QStringLiteral("yyyy-M-d"));
@@ -478,19 +474,7 @@ void Tbatch::ConnectHandlers()
 
 void Tbatch::ConnectSegmentationHandlers()
 {
-    connect(segment_by, &QComboBox::activated, this, &Tbatch::segment_byChange);
-    connect(segmentation_flip, &RadioGroup::itemClicked, this, &Tbatch::segmentation_flipClick);
-    connect(smoothGraphCB, &QCheckBox::toggled, this, &Tbatch::smoothGraphCBClick);
-    connect(hp_small, &QSlider::valueChanged, this, &Tbatch::hp_smallChange);
-    connect(adaptThreshCB, &QCheckBox::toggled, this, &Tbatch::adaptThreshCBClick);
-    connect(hp_big, &QSlider::valueChanged, this, &Tbatch::hp_bigChange);
-    connect(secondaryFeatureCB, &QCheckBox::toggled, this, &Tbatch::secondaryFeatureCBClick);
-    connect(secondaryFeatureDD, &QComboBox::activated, this, &Tbatch::secondaryFeatureDDChange);
-    connect(secondaryComparisonRB, &RadioGroup::itemClicked, this,
-            &Tbatch::secondaryComparisonRBClick);
-    connect(secondaryLogicRB, &RadioGroup::itemClicked, this, &Tbatch::secondaryLogicRBClick);
-    connect(min_stop_durTb, &QSlider::valueChanged, this, &Tbatch::min_stop_durTbChange);
-    connect(bout_stop, &QSlider::valueChanged, this, &Tbatch::bout_stopChange);
+    // The segmentation panel runs its own handlers and tells this window (its owner).
     connect(derivTB, &QSlider::valueChanged, this, &Tbatch::derivTBChange);
     connect(TrackBar4, &QSlider::valueChanged, this, &Tbatch::derivTBChange);
     connect(entropyTb, &QSlider::valueChanged, this, &Tbatch::entropyTbChange);
@@ -504,44 +488,7 @@ void Tbatch::ConnectSegmentationHandlers()
     connect(PitchGoodnessB, &QToolButton::toggled, this, &Tbatch::PitchGoodnessBClick);
     connect(DerivPowerB, &QToolButton::toggled, this, &Tbatch::DerivPowerBClick);
     connect(AM, &QToolButton::toggled, this, &Tbatch::AMClick);
-    connect(save, &QPushButton::clicked, this, &Tbatch::saveClick);
     connect(BitBtn6, &QPushButton::clicked, this, &Tbatch::BitBtn6Click);
     connect(BitBtn14, &QPushButton::clicked, this, &Tbatch::forwardClick);
     connect(BitBtn15, &QPushButton::clicked, this, &Tbatch::resetClick);
-}
-
-// ---------------------------------------------------------------- SegmentationPanel
-
-int Tbatch::PrimaryFeature() const { return segment_by->currentIndex(); }
-void Tbatch::SetPrimaryFeature(int item) { segment_by->setCurrentIndex(item); }
-int Tbatch::SecondaryFeature() const { return secondaryFeatureDD->currentIndex(); }
-void Tbatch::SetSecondaryFeature(int item) { secondaryFeatureDD->setCurrentIndex(item); }
-int Tbatch::PrimaryComparison() const { return segmentation_flip->itemIndex(); }
-void Tbatch::SetPrimaryComparison(int item) { segmentation_flip->setItemIndex(item); }
-int Tbatch::SecondaryComparison() const { return secondaryComparisonRB->itemIndex(); }
-void Tbatch::SetSecondaryComparison(int item) { secondaryComparisonRB->setItemIndex(item); }
-int Tbatch::SecondaryLogic() const { return secondaryLogicRB->itemIndex(); }
-void Tbatch::SetSecondaryLogic(int item) { secondaryLogicRB->setItemIndex(item); }
-bool Tbatch::Smoothing() const { return smoothGraphCB->isChecked(); }
-void Tbatch::SetSmoothing(bool checked) { smoothGraphCB->setChecked(checked); }
-bool Tbatch::AdaptiveThreshold() const { return adaptThreshCB->isChecked(); }
-void Tbatch::SetAdaptiveThreshold(bool checked) { adaptThreshCB->setChecked(checked); }
-bool Tbatch::SecondarySegmentation() const { return secondaryFeatureCB->isChecked(); }
-void Tbatch::SetSecondarySegmentation(bool checked) { secondaryFeatureCB->setChecked(checked); }
-int Tbatch::SmoothingPosition() const { return hp_small->value(); }
-void Tbatch::SetSmoothingPosition(int position) { hp_small->setValue(position); }
-int Tbatch::AdaptivePosition() const { return hp_big->value(); }
-void Tbatch::SetAdaptivePosition(int position) { hp_big->setValue(position); }
-int Tbatch::MinStopPosition() const { return min_stop_durTb->value(); }
-void Tbatch::SetMinStopPosition(int position) { min_stop_durTb->setValue(position); }
-int Tbatch::BoutStopPosition() const { return bout_stop->value(); }
-void Tbatch::SetBoutStopPosition(int position) { bout_stop->setValue(position); }
-void Tbatch::ShowPrimaryThreshold(double value) { NumLab3->setValue(value); }
-void Tbatch::ShowSecondaryThreshold(double value) { secondaryThresholdTB->setValue(value); }
-
-void Tbatch::RunCheckBoxHandlers()
-{
-    smoothGraphCBClick();
-    secondaryFeatureCBClick();
-    adaptThreshCBClick();
 }

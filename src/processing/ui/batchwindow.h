@@ -53,6 +53,7 @@ class QToolButton;
 class NumLabel;
 class RadioGroup;
 class SurfacePlot3D;
+class TFrame1;
 class OptTrackBar;
 namespace ui {
 class DateTimePicker;
@@ -63,7 +64,7 @@ class FileListBox;
 
 class Tbatch : public TModuleWindow,
                public BatchSegmentationServices,
-               public SegmentationPanel,
+               public SegmentationPanelOwner,
                public RunOutcomeSink {
     Q_OBJECT
 public:
@@ -213,28 +214,9 @@ public:
     // ---- raw to  syll
     QPushButton* show_rawtosylltables;
 
-    // ---- segmentation
-    QComboBox* segment_by;
-    RadioGroup* segmentation_flip;
-    QCheckBox* smoothGraphCB;
-    QLabel* smooth_caption;
-    QSlider* hp_small;
-    NumLabel* hp_small_num;
-    QCheckBox* adaptThreshCB;
-    QLabel* adapt_caption;
-    QSlider* hp_big;
-    NumLabel* hp_big_num;
-    QCheckBox* secondaryFeatureCB;
-    QComboBox* secondaryFeatureDD;
-    RadioGroup* secondaryComparisonRB;
-    RadioGroup* secondaryLogicRB;
-    NumLabel* secondaryThresholdTB;
-    QSlider* min_stop_durTb;
-    NumLabel* min_stop_durN;
-    QSlider* bout_stop;
-    NumLabel* bout_Stop_N;
-    NumLabel* NumLab3;
-    QPushButton* save;
+    // ---- segmentation: the segmentation panel (segment_by, ..., save), with this window as
+    // its owner
+    TFrame1* Frame1;
     QPushButton* BitBtn6;
     QLabel* segmentation_memo;
     QPushButton* segmentation_done;
@@ -441,18 +423,12 @@ public:
     void daily_raw_tablesClick();
 
     // ================================================================= segmentation page
-    void segment_byChange();
-    void segmentation_flipClick();
-    void smoothGraphCBClick();
-    void hp_smallChange();
-    void adaptThreshCBClick();
-    void hp_bigChange();
-    void secondaryFeatureCBClick();
-    void secondaryFeatureDDChange();
-    void secondaryComparisonRBClick();
-    void secondaryLogicRBClick();
-    void min_stop_durTbChange();
-    void bout_stopChange();
+    // A change of a control of the panel writes the active set and marks the syllables of the
+    // file last analysed again (the stop sliders write the block only); "Save" keeps the panel
+    // in settings row 1.
+    SegmentationSet* PanelSet(const SegmentationPanel& panel, SegmentationControl control) override;
+    void PanelChanged(const SegmentationPanel& panel, SegmentationControl control) override;
+    double PanelMsPerFrame(const SegmentationPanel& panel) const override;
     void derivTBChange();
     void entropyTbChange();
     void sldrBrightnessChange();
@@ -484,11 +460,12 @@ public:
     // The keys of the segmentation page into settings row 1.
     void WriteBatchSegmentation();
 
-    // BatchSegmentationServices (the segmentation frame in batch context)
+    // BatchSegmentationServices (a segmentation panel of another window serving the batch)
     void DrawRawTableFeature() override;
     void IgnoreFrameSmoothing() override;
     void ApplyFrameSecondary() override;
     void SaveBatchSegmentation() override;
+    double BatchMsPerFrame() const override;
 
     // ================================================================= raw tables
     void raw_to_syllClick();
@@ -554,35 +531,6 @@ public:
     void RemoveSelectedMultiTable();
     void multi_segmentClick();
     int CountBatchSlaves() const;
-
-    // ================================================================= SegmentationPanel
-    int PrimaryFeature() const override;
-    void SetPrimaryFeature(int item) override;
-    int SecondaryFeature() const override;
-    void SetSecondaryFeature(int item) override;
-    int PrimaryComparison() const override;
-    void SetPrimaryComparison(int item) override;
-    int SecondaryComparison() const override;
-    void SetSecondaryComparison(int item) override;
-    int SecondaryLogic() const override;
-    void SetSecondaryLogic(int item) override;
-    bool Smoothing() const override;
-    void SetSmoothing(bool checked) override;
-    bool AdaptiveThreshold() const override;
-    void SetAdaptiveThreshold(bool checked) override;
-    bool SecondarySegmentation() const override;
-    void SetSecondarySegmentation(bool checked) override;
-    int SmoothingPosition() const override;
-    void SetSmoothingPosition(int position) override;
-    int AdaptivePosition() const override;
-    void SetAdaptivePosition(int position) override;
-    int MinStopPosition() const override;
-    void SetMinStopPosition(int position) override;
-    int BoutStopPosition() const override;
-    void SetBoutStopPosition(int position) override;
-    void ShowPrimaryThreshold(double value) override;
-    void ShowSecondaryThreshold(double value) override;
-    void RunCheckBoxHandlers() override;
 
     // The clock the window's runs measure their time with (ms); the real one unless a test
     // gives the window another.

@@ -4,12 +4,14 @@
 #include "processing/ui/batchwindow.h"
 
 #include "engine/option.h"
-#include "engine/ui/numlabel.h"
-#include "engine/ui/radiogroup.h"
+#include "engine/ui/image_control.h"
+#include "engine/ui/segmentationframe.h"
 #include "frame/dataform.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/ui/filelists.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +28,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -78,6 +81,7 @@ void Tbatch::AnalyzeBatchFile(const QString& path)
     RunFiler single(DataForm);
     single.choices = BatchFilingChoices();
     EngineRun engine(feature_calc, channel_readers.data(), slave_count);
+    engine.parameters = option->Snapshot();
     engine.filter = equalize->isChecked() ? &equalizer : nullptr;
     FilerRun filing(single, feature_calc);
     RunDriver(engine, filing, *this).AnalyseFile(path);
@@ -240,7 +244,10 @@ void Tbatch::DrawDerivImage(bool threshold_lines)
     CKX_FeatureImage& image = *feature_calc.DerivImage();
     if (image.SliceCount() == 0)
         return;
-    image.Draw(image_copy);
+    Rgb32Picture picture;
+    image.Draw(picture);
+    if (!picture.IsNull())
+        image_copy = ToQImage(std::move(picture));
     if (image_copy.isNull())
         return;
     if (threshold_lines && option) {
@@ -282,25 +289,27 @@ void Tbatch::RedrawSegmentation()
     image.SetScale(static_cast<float>(std::exp(sldrBrightness->value() / 700.0)));
     const int range = static_cast<int>(option->frequency_range_hz);
     const float primary = Toption::SliderToThreshold(
-        static_cast<unsigned>(segment_by->currentIndex()), derivTB->value(), range);
+        static_cast<unsigned>(Frame1->PrimaryFeature()), derivTB->value(), range);
     deriv_val->setValue(primary);
-    NumLab3->setValue(primary);
-    image.lines[LineOfFeature(segment_by->currentIndex())].visible = 1;
+    Frame1->ShowPrimaryThreshold(primary);
+    image.lines[LineOfFeature(Frame1->PrimaryFeature())].visible = 1;
     if (option->seg_active.sec_segmentation) {
         entropyTb->setVisible(true);
         entropy_val->setVisible(true);
-        option->seg_active.sec_segmented_feature = secondaryFeatureDD->currentIndex();
+        option->seg_active.sec_segmented_feature = Frame1->SecondaryFeature();
         const float secondary = Toption::SliderToThreshold(
-            static_cast<unsigned>(secondaryFeatureDD->currentIndex()), entropyTb->value(), range);
+            static_cast<unsigned>(Frame1->SecondaryFeature()), entropyTb->value(), range);
         entropy_val->setValue(secondary);
-        secondaryThresholdTB->setValue(secondary);
+        Frame1->ShowSecondaryThreshold(secondary);
         option->entropy_detect_thresh = static_cast<float>(125 - entropyTb->value());
-        image.lines[LineOfFeature(secondaryFeatureDD->currentIndex())].visible = 1;
+        image.lines[LineOfFeature(Frame1->SecondaryFeature())].visible = 1;
     } else {
         entropyTb->setVisible(false);
         entropy_val->setVisible(false);
     }
     CKX_FeatureCalc& e = feature_calc;
+    // The engine segments and draws the frames it has with the settings as they are now.
+    e.SetSegmentation(option->Snapshot());
     if (option->seg_active.smooth_feature || option->seg_active.adapt_thresh) {
         e.AdaptiveThresholds();
         e.BuildImages();

@@ -3,11 +3,11 @@
 #include "processing/ui/batchwindow.h"
 
 #include "engine/option.h"
-#include "engine/ui/radiogroup.h"
 #include "frame/dataform.h"
 #include "frame/ui/animalsform.h"
 #include "frame/ui/startform.h"
 #include "platform/dialogs.h"
+#include "platform/ui/radiogroup.h"
 #include "processing/batch_tables.h"
 
 #include <QCheckBox>

@@ -3,9 +3,10 @@
 #include "processing/ui/batchwindow.h"
 
 #include "engine/option.h"
-#include "engine/ui/radiogroup.h"
+#include "engine/ui/segmentationframe.h"
 #include "frame/dataform.h"
 #include "platform/dialogs.h"
+#include "platform/ui/radiogroup.h"
 #include "processing/raw_resegment.h"
 
 #include "engine/ui/optionswindow.h"
@@ -265,7 +266,7 @@ void Tbatch::DrawRawTableFeature()
     if (!raw_mode || !DataForm || raw_table_name.isEmpty())
         return;
     // The plot shows the feature the list names, on that feature's scale.
-    const int item = segment_by->currentIndex();
+    const int item = Frame1->PrimaryFeature();
     const double range = option ? option->frequency_range_val : 11025.0;
     double low = 0, high = 100;
     switch (item) {
@@ -302,6 +303,8 @@ void Tbatch::DrawRawTableFeature()
         raw_rows_plotted = true;
     }
     CKX_FeatureCalc& e = feature_calc;
+    if (option)
+        e.SetParameters(option->Snapshot());
     const int rows = std::min(static_cast<int>(raw_plot_rows.size()), 4999);
     double value = 0;
     for (int r = 1; r <= rows; ++r) {
@@ -396,6 +399,8 @@ void Tbatch::ProcessRawTableChunk()
     e.syllable.bird_ID = birdname->text();
     o.bird_ID = birdname->text();
     filer.choices.tables.bird_ID = birdname->text();
+    // The rows of this step are segmented with the settings as they are now.
+    e.SetParameters(o.Snapshot());
 
     if (raw_scan.table_done) {
         // The table is done: the syllables of its last file are written under that file,

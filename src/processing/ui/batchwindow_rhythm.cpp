@@ -3,11 +3,11 @@
 #include "processing/ui/batchwindow.h"
 
 #include "engine/option.h"
-#include "engine/ui/numlabel.h"
-#include "engine/ui/radiogroup.h"
 #include "platform/dialogs.h"
-#include "processing/rhythm_lines.h"
 #include "platform/ui/filelists.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
+#include "processing/rhythm_lines.h"
 #include "processing/ui/surfaceplot.h"
 
 #include <QChart>

@@ -3,13 +3,13 @@
 #include "processing/ui/batchwindow.h"
 
 #include "engine/option.h"
-#include "engine/ui/numlabel.h"
-#include "engine/ui/radiogroup.h"
 #include "frame/dataform.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
-#include "processing/batch_tables.h"
 #include "platform/ui/filelists.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
+#include "processing/batch_tables.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -91,6 +91,9 @@ void Tbatch::batch_processClick()
     // later.
     filer.choices = BatchFilingChoices();
     engine_run = std::make_unique<EngineRun>(feature_calc, channel_readers.data(), slave_count);
+    ApplyBatchSegmentation();
+    if (option)
+        engine_run->parameters = option->Snapshot();
     engine_run->filter = equalize->isChecked() ? &equalizer : nullptr;
     engine_run->reference_date = reference_date;
     filer_run = std::make_unique<FilerRun>(filer, feature_calc);

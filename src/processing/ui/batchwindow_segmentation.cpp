@@ -1,16 +1,15 @@
-// The segmentation page of the batch window: its controls write the active segmentation set
-// and re-mark the syllables of the file last analysed; "Save" keeps them in settings row 1. The
-// segmentation frame reaches the window through the services below while it serves the batch.
+// The segmentation page of the batch window: the segmentation panel on it writes the active
+// segmentation set and, with this window as its owner, has the syllables of the file last
+// analysed marked again; "Save" keeps the panel in settings row 1. A panel of another window
+// that serves the batch reaches it through the services at the end.
 #include "processing/ui/batchwindow.h"
 
 #include "engine/option.h"
-#include "engine/ui/numlabel.h"
-#include "engine/ui/radiogroup.h"
+#include "engine/ui/segmentationframe.h"
 #include "frame/dataform.h"
 #include "platform/dialogs.h"
+#include "platform/ui/radiogroup.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -18,112 +17,37 @@
 #include <QToolButton>
 #include <cmath>
 
-// ---------------------------------------------------------------- handlers
+// ---------------------------------------------------------------- the panel's owner
 
-void Tbatch::segment_byChange()
+SegmentationSet* Tbatch::PanelSet(const SegmentationPanel&, SegmentationControl control)
 {
-    if (option)
-        option->seg_active.pri_segmented_feature = segment_by->currentIndex();
-    RedrawSegmentation();
+    // "Save" keeps the controls in settings row 1 only: they keep the active set up to date.
+    if (!option || control == SegmentationControl::Save)
+        return nullptr;
+    return &option->seg_active;
 }
 
-void Tbatch::segmentation_flipClick()
+void Tbatch::PanelChanged(const SegmentationPanel&, SegmentationControl control)
 {
-    if (option)
-        option->seg_active.pri_lt = segmentation_flip->itemIndex() != 0;
-    RedrawSegmentation();
-}
-
-void Tbatch::smoothGraphCBClick()
-{
-    const bool on = smoothGraphCB->isChecked();
-    if (option)
-        option->seg_active.smooth_feature = on;
-    hp_small->setVisible(on);
-    hp_small_num->setVisible(on);
-    smooth_caption->setVisible(on);
-    RedrawSegmentation();
-}
-
-void Tbatch::hp_smallChange()
-{
-    const int pos = hp_small->value();
-    if (option) {
-        option->HP_small.setPosition(pos);
-        option->seg_active.hp_small = SegmentationSet::HpSmallFromPosition(pos);
+    switch (control) {
+        case SegmentationControl::MinStop:
+        case SegmentationControl::BoutStop:
+            break;
+        case SegmentationControl::Save:
+            saveClick();
+            break;
+        default:
+            RedrawSegmentation();
+            break;
     }
-    hp_small_num->setValue(pos);
-    RedrawSegmentation();
 }
 
-void Tbatch::adaptThreshCBClick()
+double Tbatch::PanelMsPerFrame(const SegmentationPanel&) const
 {
-    const bool on = adaptThreshCB->isChecked();
-    if (option)
-        option->seg_active.adapt_thresh = on;
-    hp_big->setVisible(on);
-    hp_big_num->setVisible(on);
-    adapt_caption->setVisible(on);
-    RedrawSegmentation();
+    return feature_calc.ms_per_frame;
 }
 
-void Tbatch::hp_bigChange()
-{
-    const int pos = hp_big->value();
-    if (option) {
-        option->HP_big.setPosition(pos);
-        option->seg_active.hp_big = SegmentationSet::HpBigFromPosition(pos);
-    }
-    hp_big_num->setValue(pos);
-    RedrawSegmentation();
-}
-
-void Tbatch::secondaryFeatureCBClick()
-{
-    const bool on = secondaryFeatureCB->isChecked();
-    secondaryLogicRB->setVisible(on);
-    secondaryFeatureDD->setVisible(on);
-    secondaryComparisonRB->setVisible(on);
-    secondaryThresholdTB->setVisible(on);
-    if (option)
-        option->seg_active.sec_segmentation = on;
-    RedrawSegmentation();
-}
-
-void Tbatch::secondaryFeatureDDChange()
-{
-    if (option)
-        option->seg_active.sec_segmented_feature = secondaryFeatureDD->currentIndex();
-    RedrawSegmentation();
-}
-
-void Tbatch::secondaryComparisonRBClick()
-{
-    if (option)
-        option->seg_active.sec_lt = secondaryComparisonRB->itemIndex();
-    RedrawSegmentation();
-}
-
-void Tbatch::secondaryLogicRBClick()
-{
-    if (option)
-        option->seg_active.sec_logic = secondaryLogicRB->itemIndex();
-    RedrawSegmentation();
-}
-
-void Tbatch::min_stop_durTbChange()
-{
-    if (option)
-        option->bout_stop_frames = static_cast<float>(min_stop_durTb->value());
-    min_stop_durN->setValue(min_stop_durTb->value());
-}
-
-void Tbatch::bout_stopChange()
-{
-    if (option)
-        option->bout_duration_save = static_cast<float>(bout_stop->value());
-    bout_Stop_N->setValue(bout_stop->value());
-}
+// ---------------------------------------------------------------- the sonogram page
 
 void Tbatch::derivTBChange()
 {
@@ -168,24 +92,25 @@ void Tbatch::ApplyBatchSegmentation()
     if (!option)
         return;
     SegmentationSet& a = option->seg_active;
-    a.pri_segmented_feature = segment_by->currentIndex();
+    const TFrame1& f = *Frame1;
+    a.pri_segmented_feature = f.PrimaryFeature();
     a.deriv_thresh = static_cast<float>(derivTB->value());
-    a.pri_lt = segmentation_flip->itemIndex() != 0;
-    a.smooth_feature = smoothGraphCB->isChecked();
-    a.adapt_thresh = adaptThreshCB->isChecked();
-    a.sec_segmentation = secondaryFeatureCB->isChecked();
-    a.sec_segmented_feature = secondaryFeatureDD->currentIndex();
+    a.pri_lt = f.PrimaryComparison() != 0;
+    a.smooth_feature = f.Smoothing();
+    a.adapt_thresh = f.AdaptiveThreshold();
+    a.sec_segmentation = f.SecondarySegmentation();
+    a.sec_segmented_feature = f.SecondaryFeature();
     a.entropy_thresh = static_cast<float>(entropyTb->value());
-    a.sec_lt = secondaryComparisonRB->itemIndex();
-    a.sec_logic = secondaryLogicRB->itemIndex();
-    a.hp_small = SegmentationSet::HpSmallFromPosition(hp_small->value());
-    a.hp_big = SegmentationSet::HpBigFromPosition(hp_big->value());
+    a.sec_lt = f.SecondaryComparison();
+    a.sec_logic = f.SecondaryLogic();
+    a.hp_small = SegmentationSet::HpSmallFromPosition(f.SmoothingPosition());
+    a.hp_big = SegmentationSet::HpBigFromPosition(f.AdaptivePosition());
 }
 
 void Tbatch::WriteBatchSegmentation()
 {
     if (DataForm)
-        DataForm->SaveSegmentationSettings(this, 1);
+        DataForm->SaveSegmentationSettings(Frame1, 1);
 }
 
 void Tbatch::saveClick()
@@ -193,7 +118,7 @@ void Tbatch::saveClick()
     WriteBatchSegmentation();
 }
 
-// ---------------------------------------------------------------- the frame's services
+// ---------------------------------------------------------------- serving another window's panel
 
 void Tbatch::IgnoreFrameSmoothing() {}
 
@@ -206,4 +131,9 @@ void Tbatch::SaveBatchSegmentation()
 {
     WriteBatchSegmentation();
     SingleFileClick();
+}
+
+double Tbatch::BatchMsPerFrame() const
+{
+    return feature_calc.ms_per_frame;
 }

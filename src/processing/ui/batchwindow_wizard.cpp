@@ -4,15 +4,15 @@
 
 #include "engine/frame_clock.h"
 #include "engine/option.h"
-#include "engine/ui/numlabel.h"
-#include "engine/ui/radiogroup.h"
 #include "frame/dataform.h"
 #include "frame/ui/helpcontext.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
-#include "processing/batch_tables.h"
 #include "platform/ui/filelists.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
+#include "processing/batch_tables.h"
 
 #include <QCheckBox>
 #include "platform/ui/pickers.h"
@@ -152,7 +152,9 @@ void Tbatch::frequency_rangeChange()
     const int pos = frequency_range->value();
     SetOptionSlider(o.frequency_range, pos, [] { option->frequency_rangeChange(); });
     const int divisor = static_cast<int>(std::pow(2.0, 4 - pos));
-    frequency_range_val->setValue(static_cast<double>(o.sampling_rate) / divisor);
+    // Labels go by the rate of the file the window's engine analysed last (44.1 kHz before
+    // its first file).
+    frequency_range_val->setValue(static_cast<double>(feature_calc.sampling_rate) / divisor);
     if (pos == 1) {
         o.freq_range_high = false;
         o.freq_range_low = true;
@@ -172,7 +174,7 @@ void Tbatch::data_windowChange()
     if (!option)
         return;
     const int pos = data_window->value();
-    windowTB->setValue(pos * 1000.0 / static_cast<double>(option->sampling_rate));
+    windowTB->setValue(pos * 1000.0 / static_cast<double>(feature_calc.sampling_rate));
     SetOptionSlider(option->data_window, pos, [] { option->data_windowChange(); });
     WriteRow1("FFT_window", QString::number(pos));
 }
@@ -182,7 +184,7 @@ void Tbatch::advanceChange()
     if (!option)
         return;
     const int pos = advance->value();
-    advanceTb->setValue(frame_clock::SpacingMs(pos, option->sampling_rate));
+    advanceTb->setValue(frame_clock::SpacingMs(pos, feature_calc.sampling_rate));
     SetOptionSlider(option->advance, pos, [] { option->advanceChange(); });
     WriteRow1("advance_window", QString::number(pos));
 }

@@ -1,4 +1,4 @@
-#include "engine/ui/radiogroup.h"
+#include "platform/ui/radiogroup.h"
 
 #include <QGridLayout>
 #include <QRadioButton>

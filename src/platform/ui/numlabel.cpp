@@ -1,4 +1,4 @@
-#include "engine/ui/numlabel.h"
+#include "platform/ui/numlabel.h"
 
 NumLabel::NumLabel(QWidget* parent, int decimals) : QLabel(parent), decimals_(decimals)
 {
