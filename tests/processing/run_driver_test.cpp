@@ -79,7 +79,8 @@ public:
     FilingReport File(const QString& path, bool accepted) override
     {
         const QString name = FakeEngine::name(path);
-        journal_.events << QStringLiteral("file %1 %2").arg(name, accepted ? "accepted" : "rejected");
+        journal_.events
+            << QStringLiteral("file %1 %2").arg(name, accepted ? "accepted" : "rejected");
         const Script s = engine_.script(path);
         FilingReport r;
         switch (s.filing) {
@@ -372,7 +373,9 @@ protected:
     QString in() const { return home_->path() + "/in"; }
     int count(const QString& table)
     {
-        return admin().scalar("SELECT COUNT(*) FROM " + platform::db::quoteIdentifier(table)).toInt();
+        return admin()
+            .scalar("SELECT COUNT(*) FROM " + platform::db::quoteIdentifier(table))
+            .toInt();
     }
 
     std::unique_ptr<Toption> block;
