@@ -15,6 +15,7 @@
 #include "frame/dataform.h"
 #include "platform/db.h"
 #include "platform/paths.h"
+#include "processing/run_filer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -137,7 +138,7 @@ Setup& setup()
 }
 
 // Analyses (and files, when `filed`) every recording of the input folder once.
-void analyseFolder(CKX_FeatureCalc& calc, bool images, bool filed)
+void analyseFolder(CKX_FeatureCalc& calc, RunFiler& filer, bool images, bool filed)
 {
     for (int i = 0; i < kFiles; ++i) {
         const QString path = QStringLiteral("%1/rec%2.wav").arg(setup().in).arg(i);
@@ -148,6 +149,7 @@ void analyseFolder(CKX_FeatureCalc& calc, bool images, bool filed)
             continue;
         CWavIterator* readers[] = {&reader};
         calc.draw_images = images ? 1 : 0;
+        calc.syllables.clear();
         const int accepted = calc.Calc(option->Snapshot(), readers, 0);
         if (images) {
             Rgb32Picture picture;
@@ -155,7 +157,7 @@ void analyseFolder(CKX_FeatureCalc& calc, bool images, bool filed)
             benchmark::DoNotOptimize(picture.pixels.data());
         }
         if (filed && accepted)
-            calc.EndOfFile(1);
+            filer.EndOfFile(calc, SoundOfBlock(*option, 1));
     }
 }
 
@@ -180,13 +182,15 @@ void runCase(benchmark::State& state, bool images, bool filed)
     option->raw_features_table = QStringLiteral("raw_bench_1");
     option->output_folder_sound[1] = s.out + "/";
     CKX_FeatureCalc calc;
+    RunFiler filer(DataForm);
+    filer.choices = ChoicesOfBlock(*option, DataForm);
     int64_t files = 0;
     for (auto _ : state) {
         state.PauseTiming();
         s.Refill();
         QDir(s.out).removeRecursively();
         state.ResumeTiming();
-        analyseFolder(calc, images, filed);
+        analyseFolder(calc, filer, images, filed);
         files += kFiles;
     }
     state.counters["sound_s_per_s"] =

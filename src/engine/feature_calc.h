@@ -5,6 +5,8 @@
 // slave channels, finds frequency contours and the continuity features, computes the duration
 // of acoustic states, segments the frames into syllables and bouts, and keeps one Features
 // record per syllable. Every analysing window owns one; the windows read its members directly.
+// The engine only computes: what becomes of its results (rows in tables, sound files moved) is
+// the filer's work (processing/run_filer.h), which reads them from here.
 //
 // A run over a file goes:
 //   BeginRun (parameters of the run, facts of the file) -> for every frame: fill WindowInput(),
@@ -21,7 +23,6 @@
 // run's windows can be read again (SetFrameSource; the whole-file and page runs do).
 #include "engine/feature_image.h"
 #include "engine/features.h"
-#include "engine/sound_output.h"
 #include "engine/frame_geometry.h"
 #include "engine/run_parameters.h"
 #include "engine/yin.h"
@@ -35,6 +36,7 @@
 #include <vector>
 
 class CWavIterator;
+struct RawFeatureRow;
 
 class CKX_FeatureCalc {
 public:
@@ -115,32 +117,6 @@ public:
     // holds no state of a run.
     static std::function<void(int)> pause;
 
-    // The end-of-file step for an accepted file: where the sound file goes (the output folder
-    // of `channel`, or of each slave channel), then in one transaction the file row, the frame
-    // rows, the syllable rows and the move of the sound file(s), the rows naming the file as it
-    // was stored; then the live channel's syllable tally. A failed statement undoes every row
-    // of the file, leaves the sound file where it was and goes on to the caller (DbError;
-    // RowsRefused when the file's rows could not be stored as they are).
-    void EndOfFile(int channel);
-    // The output folder, name and move of the master channel and of every slave channel.
-    void SaveSoundFiles(int channel);
-    // The output file name of a channel (kept, or generated from `syllable`); also file_name.
-    QString SoundFileName(int channel, const QString& input);
-    // Moves one sound file (stored paths) with the output stage's rules (sound_output.h). A
-    // move that does not reach its target is added to move_problems.
-    bool MoveSoundFile(const QString& source, const QString& target);
-    // The moves that did not reach their targets (the file rescued, or left where it was),
-    // oldest first, until the window that shows them to the user takes them.
-    std::vector<sound_output::MoveOutcome> move_problems;
-    // Inserts `syllable` with file_name and comments into the syllable table.
-    void SaveSyllableRow();
-    // The file row and one raw-feature row per frame of the last run. False, with the
-    // syllables dropped, when the file was not accepted or raw features are not saved; a file
-    // that was not accepted is deleted when delete_rejected asks for it.
-    bool WriteRawFeatures();
-    // Re-segmentation: files the pending syllables (end-of-file step of channel 0) and answers
-    // the running total of syllables flushed in this program run.
-    int FlushSyllables();
     // The power spectrum of one feature curve of the last run (range 0..2: 200, 500 or 5000
     // bins; feature 0..9; filter 0 none, 1 first difference), in rhythm_spectrum; nullptr when
     // an argument is out of range or the transform failed.
@@ -221,13 +197,16 @@ public:
     // ================================================================= segmentation
     bool IsSoundFrame(int N);
     void SegmentFrame(int N);
+    // Marks the frames of the last run again as sound, or as silence within the gap tolerance
+    // after sound (min_stop_dur), by the present segmentation settings, as the run marked
+    // them; the syllables found stay as they are.
+    void MarkSoundFrames();
     void EndSyllable();
     void FillBouts();
     bool SoundDetected() const;
-    // Current-frame values (and the syllable's time of day) from row N of the gateway's
-    // MyQuery1 (a raw-feature table); the next SegmentFrame segments that row. Answers the
-    // row's file_index.
-    int LoadFrameFromRow(int N);
+    // Current-frame values (and the syllable's time of day) from one row of a raw-feature
+    // table; the next SegmentFrame segments that row. Answers the row's file_index.
+    int LoadFrameFromRow(const RawFeatureRow& row);
 
     // ================================================================= smoothing
     void AdaptiveThresholds();
@@ -269,11 +248,6 @@ public:
     // How the last run's whole-file passes went: "0", or "1" when the continuity pass failed.
     QString error_code_text = QStringLiteral("0");
     int slave_count = 0;
-    QString sound_path;
-    QString channel_files[11];
-    QString file_name;
-    QString comments;
-    int file_index = 0;
     int frames_allocated = 0;
 
     // Current-frame values.
@@ -299,7 +273,6 @@ public:
     std::vector<SlaveFrame> slave_frames; // slave_count records per frame, frame after frame
     int slave_trace_tick = 0;
     int file_samples = 0;
-    int raw_time = 0;
     std::vector<Features> syllables;
     Features syllable;
     SlaveFrame slave_measure;
@@ -311,7 +284,6 @@ public:
     kxFFTAPI::CFFT_R2C plan_a, plan_b, plan_cepstrum, plan_rhythm;
     int draw_windows = 0;
     uint8_t cur_sound = 0;
-    int failure_series_start = 0, failure_check_time = 0;
     double syllable_frames = 0;
     int frame = 0;
     float freq_deriv[frame_geometry::kSpectrumBins] = {};
@@ -339,7 +311,6 @@ public:
 
     double max_deriv = 0;
     bool frame_arrays_allocated = false;
-    QString load_statement;
     std::vector<uint8_t> contour_map;     // rows of kRowBins per frame: 1 at a contour point
     std::vector<float> deriv_rows;        // rows of kRowBins per frame: the derivative image
     // Rows of kRowBins per frame: ln power x 3000 + 1, read through SonogramRow (a row holds
@@ -362,27 +333,12 @@ private:
     // The image settings of params into the three images.
     void ApplyImageSettings();
 
-    // One sound file of the end-of-file step and where it goes.
-    struct PlannedMove {
-        int channel = 0;
-        QString source;  // the input path, as the parameter block holds it
-        QString folder;  // the output folder, in stored form
-        QString name;    // the output name
-        QString target;  // the real path of folder + name
-        QString now_at;  // the real path of the file after the move ("" before it)
-    };
-    // The moves of the end-of-file step (the master channel's first); sets sound_path,
-    // channel_files and file_name as planned.
-    std::vector<PlannedMove> PlanSoundFiles(int channel);
-    // Moves the files; sound_path and channel_files then say where they are.
-    void MoveSoundFiles(std::vector<PlannedMove>& moves);
-    // Moves back what MoveSoundFiles moved (the file's rows were undone).
-    void ReturnSoundFiles(const std::vector<PlannedMove>& moves);
-    // The raw-feature writer; the file row names stored_file, the real path of the sound file.
-    bool WriteRawFeatures(bool may_delete_rejected, const QString& stored_file);
     void ReleaseFrameData(bool giveBack);
     void AllocFrameArrays(int n);
     void AddFrameToStats();
+    // Marks frame N of the run (sound, or silence within the gap tolerance after sound) and
+    // counts `gap`, the silent frames since the last sound frame.
+    void MarkFrame(int N, bool sound, int& gap);
     // Value of feature `index` (segmentation numbering) at frame N, 0 where it has none.
     float SegmentationFeature(int index, int N) const;
     // The same feature among the current-frame values.
@@ -488,5 +444,4 @@ private:
     int slave_trace_index = 0;
     int run_advance = 0;         // the advance of this run, in whole samples
     bool row_loaded = false;     // the current frame came from a raw-feature row
-    int transaction_depth = 0;   // open levels of the transaction of a file's rows
 };

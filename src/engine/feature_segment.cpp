@@ -3,11 +3,10 @@
 #include "engine/feature_calc.h"
 
 #include "engine/feature_util.h"
-#include "frame/dataform.h"
+#include "frame/raw_feature_row.h"
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 using feature_util::valueAt;
 
@@ -107,21 +106,9 @@ void CKX_FeatureCalc::SegmentFrame(int N)
         cur_principal_frequency = valueAt(principal_frequency, N);
         cur_slope = valueAt(DAS, N);
     }
-    const bool inArrays = N >= 0 && static_cast<size_t>(N) < sound_frames.size();
     const bool sound = from_row ? SoundTest(N, true) : IsSoundFrame(N);
     const int minStop = params.segmentation.min_stop_dur;
-    if (sound) {
-        if (inArrays)
-            sound_frames[static_cast<size_t>(N)] = 1;
-        gap_count = 0;
-        cur_sound = 1;
-    } else {
-        if (inArrays)
-            sound_frames[static_cast<size_t>(N)] = gap_count <= minStop ? 1 : 0;
-        if (gap_count < 1000000)
-            gap_count += 1;
-        cur_sound = 0;
-    }
+    MarkFrame(N, sound, gap_count);
 
     if (sound) {
         // A syllable starts at its second sound frame; one of a single frame at that frame.
@@ -141,6 +128,34 @@ void CKX_FeatureCalc::SegmentFrame(int N)
     }
     if (silence_run < 1000000)
         silence_run += 1;
+}
+
+void CKX_FeatureCalc::MarkFrame(int N, bool sound, int& gap)
+{
+    // A silent frame within the gap tolerance after sound is marked as sound.
+    const bool inArrays = N >= 0 && static_cast<size_t>(N) < sound_frames.size();
+    if (sound) {
+        if (inArrays)
+            sound_frames[static_cast<size_t>(N)] = 1;
+        gap = 0;
+        cur_sound = 1;
+    } else {
+        if (inArrays)
+            sound_frames[static_cast<size_t>(N)] = gap <= params.segmentation.min_stop_dur ? 1 : 0;
+        if (gap < 1000000)
+            gap += 1;
+        cur_sound = 0;
+    }
+}
+
+void CKX_FeatureCalc::MarkSoundFrames()
+{
+    // A file's first frames follow no sound: they get no tolerance, as in the run. The gap of
+    // a segmentation going on (re-segmented rows) is not this one.
+    int gap = 1000;
+    const int n = std::min<int>(frames, static_cast<int>(sound_frames.size()) - 1);
+    for (int N = 1; N <= n; ++N)
+        MarkFrame(N, IsSoundFrame(N), gap);
 }
 
 void CKX_FeatureCalc::AddFrameToStats()
@@ -290,33 +305,26 @@ bool CKX_FeatureCalc::SoundDetected() const
            (max_syll_dur > o.syllable_duration_save || max_bout_dur > o.bout_duration_save);
 }
 
-int CKX_FeatureCalc::LoadFrameFromRow(int N)
+int CKX_FeatureCalc::LoadFrameFromRow(const RawFeatureRow& row)
 {
-    platform::db::Query& q = DataForm->MyQuery1;
-    if (!q.active() || N < 1 || N > q.recordCount() || q.fieldCount() < 14)
-        throw std::runtime_error("The raw-feature rows do not hold row " + std::to_string(N) +
-                                 " with its 14 fields.");
-    q.setRecNo(N);
-    auto value = [&q](int i) { return q.field(i).asFloat(); };
+    auto value = [&row](int i) { return row.features[i]; };
 
-    const double time = value(0);
-    const long long t = std::isfinite(time) ? static_cast<long long>(time) : 0;
+    const long long t = row.time;
     syllable.second = static_cast<int8_t>((t / 10000) % 60);
     syllable.minute = static_cast<int8_t>((t / 600000) % 60);
     syllable.hour = static_cast<int8_t>((t / 36000000) % 24);
-    file_index = static_cast<int>(value(1));
-    cur_amplitude = static_cast<float>(value(2));
-    cur_mean_frequency_amp = static_cast<float>(value(3));
-    cur_pitch = value(4);
-    cur_mean_frequency = static_cast<float>(value(5));
-    cur_FM = static_cast<float>(value(6) * 0.1);
-    cur_am = static_cast<float>(value(7) * 0.01);
-    cur_goodness = static_cast<float>(value(8));
-    cur_entropy = static_cast<float>(value(9) * 0.01);
-    cur_principal_frequency = static_cast<float>(value(10) + 120);
-    cur_slope = static_cast<float>(value(11) + 120);
-    cur_continuity_t = static_cast<float>(value(12) * 0.01);
-    cur_continuity_f = static_cast<float>(value(13) * 0.01);
+    cur_amplitude = static_cast<float>(value(0));
+    cur_mean_frequency_amp = static_cast<float>(value(1));
+    cur_pitch = value(2);
+    cur_mean_frequency = static_cast<float>(value(3));
+    cur_FM = static_cast<float>(value(4) * 0.1);
+    cur_am = static_cast<float>(value(5) * 0.01);
+    cur_goodness = static_cast<float>(value(6));
+    cur_entropy = static_cast<float>(value(7) * 0.01);
+    cur_principal_frequency = static_cast<float>(value(8) + 120);
+    cur_slope = static_cast<float>(value(9) + 120);
+    cur_continuity_t = static_cast<float>(value(10) * 0.01);
+    cur_continuity_f = static_cast<float>(value(11) * 0.01);
 
     const RunParameters& o = params;
     if (o.pitch_dynamic &&
@@ -324,5 +332,5 @@ int CKX_FeatureCalc::LoadFrameFromRow(int N)
          cur_pitch > o.harmonic_pitch_thresh))
         cur_pitch = cur_mean_frequency;
     row_loaded = true;
-    return file_index;
+    return row.file_index;
 }

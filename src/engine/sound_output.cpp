@@ -51,6 +51,11 @@ QString SoundOutputFolder(int i)
     QString folder;
     if (option && i >= 0 && i < static_cast<int>(std::size(option->output_folder_sound)))
         folder = option->output_folder_sound[i];
+    return SoundOutputFolderOf(folder);
+}
+
+QString SoundOutputFolderOf(QString folder)
+{
     if (!folder.isEmpty() && !folder.endsWith('\\') && !folder.endsWith('/'))
         folder += platform::isWindowsPath(folder) ? QChar('\\') : QChar('/');
     if (!folder.isEmpty() && platform::ensureFolder(platform::mapPath(folder)))

@@ -37,6 +37,8 @@ QString GeneratedFileName(int channel, const QString& bird_ID, double serial_num
 // form and ending with a separator), made with its parents when missing. When it cannot be
 // made, the rescue folder is made and answered instead, and output_error_text says so.
 QString SoundOutputFolder(int i);
+// The same for the folder `folder` (stored form).
+QString SoundOutputFolderOf(QString folder);
 
 // How a move ended.
 enum class MoveStatus {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -213,17 +214,29 @@ TDataForm::~TDataForm()
         DataForm = nullptr;
 }
 
-void TDataForm::RunQuery(const QString& statement)
+TDataForm::Rows TDataForm::RunQuery(const QString& statement)
 {
-    sql_text = statement;
-    MyQuery1.close();
-    MyQuery1.open(sql_text);
+    auto rows = std::make_unique<platform::db::Query>(MyConnection1);
+    rows->open(statement);
+    // Remembered, not run: the hidden grid button shows these rows again.
+    MyQuery1.setSql(statement);
+    return rows;
 }
 
-void TDataForm::RunCommand(const QString& statement)
+int TDataForm::RunCommand(const QString& statement)
 {
-    sql_text = statement;
-    MyCommand1.execute(sql_text);
+    platform::db::Command command(MyConnection1);
+    command.execute(statement);
+    return command.rowsAffected();
+}
+
+QStringList TDataForm::FirstColumn(const QString& statement)
+{
+    QStringList values;
+    QSqlQuery rows = MyConnection1.run(statement);
+    while (rows.next())
+        values << rows.value(0).toString();
+    return values;
 }
 
 void TDataForm::SetRecordsCount(int count)

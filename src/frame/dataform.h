@@ -4,12 +4,15 @@
 // that create tables, read and write settings rows, insert rows and scan tables, and the
 // current names of the syllable, file and settings tables. The Data Management window shows
 // this object's state; the gateway itself has no widgets.
+#include "frame/raw_feature_row.h"
 #include "platform/db.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 class SegmentationPanel;
@@ -64,6 +67,10 @@ struct SimilaritySectionRow {
 class TDataForm : public QObject {
     Q_OBJECT
 public:
+    // The rows of one statement, the caller's own: they stay as they are whatever the gateway
+    // runs afterwards, positioned on the first row.
+    using Rows = std::unique_ptr<platform::db::Query>;
+
     // Builds the components, connects (asking for the login on the first run and writing
     // db.properties), creates the default tables and sets the start-up state. Exceptions from
     // the connection or a statement leave the constructor.
@@ -75,10 +82,6 @@ public:
     platform::db::Table Records{MyConnection1, QStringLiteral("recs0")};
     platform::db::Table Records1{MyConnection1, QStringLiteral("recs1")};
     platform::db::Table settings{MyConnection1, QStringLiteral("settings")};
-    platform::db::Query MyQuery1{MyConnection1};
-    platform::db::Command MyCommand1{MyConnection1};
-    platform::db::Query MyQuery3{MyConnection1};
-    platform::db::Query MyQuery2{MyConnection1};
     platform::db::Table similarity{MyConnection1, QStringLiteral("similarity")};
     platform::db::Table birds{MyConnection1, QStringLiteral("animals")};
     platform::db::Table experiments{MyConnection1, QStringLiteral("animal_actions_log")};
@@ -132,8 +135,11 @@ public:
                                                 const platform::db::ServerParams& server);
 
     // ---------------------------------------------------------- statements
-    void RunQuery(const QString& statement);   // rows stay in MyQuery1
-    void RunCommand(const QString& statement); // through MyCommand1
+    // Every operation runs its statement on its own; no caller depends on what another one ran.
+    // A statement that returns rows: its rows, for the caller.
+    Rows RunQuery(const QString& statement);
+    // A statement that returns no rows: the rows it changed.
+    int RunCommand(const QString& statement);
 
     // ---------------------------------------------------------- settings tables
     void WriteSettingValue(int row, const QString& key, const QString& value);
@@ -172,19 +178,31 @@ public:
     void RenameSyllableRowsFile(const QString& table, int first_recnum, int last_recnum,
                                 const QString& from, const QString& to);
     void AddCommentsColumn(const QString& name);
-    void SelectSyllableRange(int which, int recnum_above, int duration_above, int duration_below,
+    Rows SelectSyllableRange(int which, int recnum_above, int duration_above, int duration_below,
                              int limit);
-    void SelectRowsWhere(const QString& condition);
+    Rows SelectRowsWhere(const QString& condition);
     void UpdateRowField(const QString& table, const QString& field, const QString& value,
                         int recnum);
     void new_tableClick();
     void new_brain_tableClick();
 
     // ---------------------------------------------------------- raw-feature tables
+    // The most slave channels a raw-feature line holds.
+    static constexpr int kMaxRawSlaves = 5;
     QString CreateRawFeaturesTable(const QString& name, int slaves);
     int CountSlaveChannels(const QString& name, int slaves);
     void OpenRawScan(const QString& database, const QString& table);
-    void ReadRawScanNext(const QString& table, int count);
+    // The next `count` rows of the scan of `table` (fewer at its end, none after it). A table
+    // without the 14 columns of a raw-feature row is refused (DbError).
+    std::vector<RawFeatureRow> ReadRawScanNext(const QString& table, int count);
+    // Writes raw-feature lines (tab-separated text, one line per frame, `slave_count` slave
+    // channels) into a new scratch file, loads them into the columns of `table` they belong to
+    // and removes the file, whatever happens. Answers the statement that ran. Every line must
+    // go in as written: when the server loaded fewer rows (a duplicate key) or warned about a
+    // value, RowsRefused carries its warning (the caller's transaction undoes what went in).
+    // Throws DbError from the server and std::runtime_error when the scratch file cannot be
+    // written.
+    QString LoadRawFeatureRows(const std::string& text, const QString& table, int slave_count);
 
     // ---------------------------------------------------------- file tables
     bool CreateFileTable();
@@ -194,10 +212,15 @@ public:
     // named) and not below next_file_index[channel], so two writers never share one.
     int InsertFileRow(const QString& bird_ID, const QString& path, double file_age, int bird_age,
                       int channel, const QString& raw_table = QString());
+    // The same in the file table `file_table` (not file_table_name).
+    int InsertFileRowInto(const QString& file_table, const QString& bird_ID, const QString& path,
+                          double file_age, int bird_age, int channel,
+                          const QString& raw_table = QString());
     // Ends the claim of InsertFileRow; the caller's transaction has been committed or undone.
     void ReleaseFileIndexClaim();
     // The file row of `index` names `name` (the file was stored under another name).
     void RenameFileRow(int index, const QString& name);
+    void RenameFileRowIn(const QString& file_table, int index, const QString& name);
     int MaxFileIndex(int channel);
     QString FileNameByIndex(const QString& table, int index);
     double FileAgeByIndex(const QString& table, int index);
@@ -220,10 +243,10 @@ public:
     QString ReadNotebookDetails(const QString& file1);
 
     // ---------------------------------------------------------- table and database utilities
-    void ListDatabases();
-    void ListAllTables();
+    QStringList ListDatabases();
+    QStringList ListAllTables();
     // The tables of a database that need not be the connection's ("SHOW TABLES FROM").
-    void ListTablesIn(const QString& database);
+    QStringList ListTablesIn(const QString& database);
     bool HasTable(const QString& name);
     bool HasDatabase(const QString& name);
     void UseDatabase(const QString& name);
@@ -236,6 +259,9 @@ public:
     void CountRecsClick();
     void openTableClick();
     QString PickRawTable();
+    // The `animals` row (of the main database) that a table or file name belongs to; no row
+    // when none does.
+    Rows AnimalForName(const QString& name);
     bool FindAnimalForName(const QString& name);
 
     // ---------------------------------------------------------- animal, action, notebook tables
@@ -255,6 +281,7 @@ public:
     void New_table_rawClick(const QString& slaves);
     // rowDone runs after each row numbered.
     void Add_daysClick(const std::function<void()>& rowDone = {});
+    // The grid shows the rows of the statement last run for rows (RunQuery).
     void Button1Click();
     // Exports the syllable table of Song1 to an Excel workbook and opens it.
     void ToExelClick();
@@ -280,6 +307,11 @@ private:
     // its former name back (and is opened again when it was open) before the error goes on.
     void OpenTableOn(platform::db::Table& table, const QString& name);
 
+    // The first column of every row of a statement.
+    QStringList FirstColumn(const QString& statement);
+
+    // The rows that the hidden grid button shows: the statement last run for rows.
+    platform::db::Query MyQuery1{MyConnection1};
     QString sql_text;
     QString temp_text;
     // The server locks of claimed file indexes, held until ReleaseFileIndexClaim.

@@ -41,6 +41,14 @@ QString TDataForm::TooLongProblem(const QString& what, const QString& text, int 
 int TDataForm::InsertFileRow(const QString& bird_ID, const QString& path, double file_age,
                              int bird_age, int channel, const QString& raw_table)
 {
+    return InsertFileRowInto(file_table_name, bird_ID, path, file_age, bird_age, channel,
+                             raw_table);
+}
+
+int TDataForm::InsertFileRowInto(const QString& file_table, const QString& bird_ID,
+                                 const QString& path, double file_age, int bird_age, int channel,
+                                 const QString& raw_table)
+{
     requireChannel(channel);
     const QString name = platform::fileNameOf(path);
     // Nothing is stored cut: a text that does not fit its column refuses the file.
@@ -49,7 +57,7 @@ int TDataForm::InsertFileRow(const QString& bird_ID, const QString& path, double
           TooLongProblem(QStringLiteral("The file name"), name, kFileTableNameChars)})
         if (!problem.isEmpty())
             throw RowsRefused(problem);
-    const QString table = quoteIdentifier(file_table_name);
+    const QString table = quoteIdentifier(file_table);
     const QString raw = raw_table.isEmpty() ? QString() : quoteIdentifier(raw_table);
 
     // One writer at a time takes an index of this file table, and keeps the claim until its
@@ -59,14 +67,14 @@ int TDataForm::InsertFileRow(const QString& bird_ID, const QString& path, double
         QStringLiteral("SELECT GET_LOCK(n, %1), @@in_transaction, n FROM (SELECT "
                        "LOWER(CONCAT('virelle_file_index.', DATABASE(), '.', %2)) AS n) AS t")
             .arg(kClaimWaitSeconds)
-            .arg(quoteText(file_table_name)));
+            .arg(quoteText(file_table)));
     if (!claim.next() || claim.value(0).isNull())
         throw DbError(QStringLiteral("The server gave no lock for the file index of %1.")
-                          .arg(file_table_name));
+                          .arg(file_table));
     if (claim.value(0).toInt() != 1)
         throw RowsRefused(QStringLiteral("Another writer held the file index of %1 for more than "
                                          "%2 seconds; the file was not stored.")
-                              .arg(file_table_name)
+                              .arg(file_table)
                               .arg(kClaimWaitSeconds));
     const bool in_transaction = claim.value(1).toInt() != 0;
     const QString lock = claim.value(2).toString();
@@ -100,7 +108,7 @@ int TDataForm::InsertFileRow(const QString& bird_ID, const QString& path, double
                    + QStringLiteral(")");
         // The index is used up even when the server refuses the row.
         next_file_index[channel] = index + 1;
-        MyCommand1.execute(sql_text);
+        MyConnection1.exec(sql_text);
     } catch (...) {
         if (!in_transaction)
             ReleaseFileIndexClaim();
@@ -125,11 +133,16 @@ void TDataForm::ReleaseFileIndexClaim()
 
 void TDataForm::RenameFileRow(int index, const QString& name)
 {
+    RenameFileRowIn(file_table_name, index, name);
+}
+
+void TDataForm::RenameFileRowIn(const QString& file_table, int index, const QString& name)
+{
     const QString problem =
         TooLongProblem(QStringLiteral("The file name"), name, kFileTableNameChars);
     if (!problem.isEmpty())
         throw RowsRefused(problem);
-    MyCommand1.execute(QStringLiteral("UPDATE ") + quoteIdentifier(file_table_name)
+    MyConnection1.exec(QStringLiteral("UPDATE ") + quoteIdentifier(file_table)
                        + QStringLiteral(" SET file_name=") + quoteText(name)
                        + QStringLiteral(" WHERE file_index=") + QString::number(index));
 }
@@ -141,8 +154,7 @@ int TDataForm::MaxFileIndex(int channel)
         QStringLiteral("select max(file_index) from ") + quoteIdentifier(file_table_name);
     if (!HasTable(file_table_name))
         CreateFileTable();
-    RunQuery(statement);
-    const platform::db::Value max = MyQuery1.field(0);
+    const platform::db::Value max(MyConnection1.scalar(statement));
     if (max.isNull())
         return 0;
     next_file_index[channel] = max.asInteger() + 1;
@@ -151,22 +163,18 @@ int TDataForm::MaxFileIndex(int channel)
 
 QString TDataForm::FileNameByIndex(const QString& table, int index)
 {
-    MyQuery3.close();
-    MyQuery3.open(QStringLiteral("SELECT file_name FROM ") + quoteIdentifier(table)
-                  + QStringLiteral(" where file_index=") + QString::number(index));
-    if (MyQuery3.isEmpty())
-        return {};
-    return MyQuery3.field(0).asString();
+    const platform::db::Value name(
+        MyConnection1.scalar(QStringLiteral("SELECT file_name FROM ") + quoteIdentifier(table)
+                             + QStringLiteral(" where file_index=") + QString::number(index)));
+    return name.isNull() ? QString() : name.asString();
 }
 
 double TDataForm::FileAgeByIndex(const QString& table, int index)
 {
-    MyQuery3.close();
-    MyQuery3.open(QStringLiteral("SELECT file_age FROM ") + quoteIdentifier(table)
-                  + QStringLiteral(" where file_index=") + QString::number(index));
-    if (MyQuery3.isEmpty())
-        return 0;
-    return MyQuery3.field(0).asFloat();
+    const platform::db::Value age(
+        MyConnection1.scalar(QStringLiteral("SELECT file_age FROM ") + quoteIdentifier(table)
+                             + QStringLiteral(" where file_index=") + QString::number(index)));
+    return age.isNull() ? 0 : age.asFloat();
 }
 
 void TDataForm::new_file_tableBClick()

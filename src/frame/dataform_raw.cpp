@@ -3,6 +3,13 @@
 #include "frame/dataform.h"
 
 #include "platform/dialogs.h"
+#include "platform/paths.h"
+
+#include <QFile>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <stdexcept>
 
 using platform::db::DbError;
 using platform::db::quoteIdentifier;
@@ -88,23 +95,89 @@ void TDataForm::OpenRawScan(const QString& database, const QString& table)
     const QString open = QStringLiteral("HANDLER ") + source + QStringLiteral(" open as ") + alias
                          + QStringLiteral(";");
     try {
-        RunCommand(open);
+        MyConnection1.exec(open);
     } catch (const DbError&) {
         // A handler of that name is still open from an earlier scan: close it and open again.
         // Any other failure shows in the second open.
         try {
-            RunCommand(QStringLiteral("HANDLER ") + alias + QStringLiteral(" close;"));
+            MyConnection1.exec(QStringLiteral("HANDLER ") + alias + QStringLiteral(" close;"));
         } catch (const DbError&) {
         }
-        RunCommand(open);
+        MyConnection1.exec(open);
     }
     // The handler stands before the first row: the first chunk begins with it.
 }
 
-void TDataForm::ReadRawScanNext(const QString& table, int count)
+std::vector<RawFeatureRow> TDataForm::ReadRawScanNext(const QString& table, int count)
 {
-    RunQuery(QStringLiteral("HANDLER ") + handlerName(table) + QStringLiteral(" read next limit ")
-             + QString::number(std::max(count, 0)) + QStringLiteral(";"));
-    if (MyQuery1.active())
-        MyQuery1.first();
+    platform::db::Query rows(MyConnection1);
+    rows.open(QStringLiteral("HANDLER ") + handlerName(table) + QStringLiteral(" read next limit ")
+              + QString::number(std::max(count, 0)) + QStringLiteral(";"));
+    if (rows.fieldCount() < 2 + RawFeatureRow::kFeatures)
+        throw DbError(QStringLiteral("The table %1 holds no raw-feature rows: it has %2 columns, "
+                                     "not the %3 of a frame's time, file index and features.")
+                          .arg(table)
+                          .arg(rows.fieldCount())
+                          .arg(2 + RawFeatureRow::kFeatures));
+    std::vector<RawFeatureRow> read(static_cast<size_t>(rows.recordCount()));
+    size_t i = 0;
+    for (rows.first(); !rows.eof(); rows.next(), ++i) {
+        RawFeatureRow& r = read[i];
+        r.time = rows.field(0).asInt64();
+        r.file_index = rows.field(1).asInteger();
+        for (int k = 0; k < RawFeatureRow::kFeatures; ++k)
+            r.features[k] = rows.field(2 + k).asFloat();
+    }
+    return read;
+}
+
+QString TDataForm::LoadRawFeatureRows(const std::string& text, const QString& table,
+                                      int slave_count)
+{
+    // The table name is checked before anything is written.
+    const QString statement_table = quoteIdentifier(table);
+    const QString path = platform::makeScratchFile(QStringLiteral("features_out"),
+                                                   QStringLiteral(".txt"));
+    struct Remover {
+        QString path;
+        ~Remover() { QFile::remove(path); }
+    } remover{path};
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(text.data(), static_cast<qint64>(text.size()))
+               != static_cast<qint64>(text.size())
+        || !file.flush())
+        throw std::runtime_error(
+            ("Cannot write the raw-feature rows to " + path + ": " + file.errorString())
+                .toStdString());
+    file.close();
+
+    // The lines fill the columns they were written for, also in a table with more slave
+    // channels (whose other columns keep their default).
+    QStringList columns;
+    for (const QString& c : RawFeatureColumns(std::clamp(slave_count, 0, kMaxRawSlaves)))
+        columns << quoteIdentifier(c);
+    const QString statement = QStringLiteral("LOAD DATA LOCAL INFILE ")
+                              + platform::db::quoteText(path) + QStringLiteral(" into table ")
+                              + statement_table + QStringLiteral(" (")
+                              + columns.join(QLatin1Char(',')) + QLatin1Char(')');
+    const qint64 loaded = RunCommand(statement);
+
+    // A load turns refused rows (a duplicate key) and changed values into warnings: every line
+    // must be in, as written.
+    const qint64 written = std::count(text.begin(), text.end(), '\n');
+    QStringList warnings;
+    QSqlQuery shown = MyConnection1.run(QStringLiteral("SHOW WARNINGS LIMIT 3"));
+    while (shown.next())
+        warnings << shown.value(2).toString();
+    if (loaded != written || !warnings.isEmpty())
+        throw RowsRefused(
+            QStringLiteral("The raw-feature table %1 did not take the %2 rows as written (%3 "
+                           "loaded); the server said: %4")
+                .arg(table)
+                .arg(written)
+                .arg(loaded)
+                .arg(warnings.isEmpty() ? QStringLiteral("nothing") : warnings.join("; ")));
+    return statement;
 }

@@ -18,7 +18,7 @@ void TDataForm::InsertSimilaritySections(int recnum, float start1, float end1, f
     for (float v : {start1, end1, start2, end2, accuracy})
         sql_text += ',' + formatReal(v);
     sql_text += QStringLiteral(");");
-    MyCommand1.execute(sql_text);
+    MyConnection1.exec(sql_text);
 }
 
 int TDataForm::SaveSimilarityScore(const SimilarityScoreRow& row,
@@ -70,18 +70,18 @@ void TDataForm::InsertBout(const QString& bird_name, int bout_duration, const QS
     sql_text = QStringLiteral("INSERT INTO bouts(bird_name, bout_duration,file)VALUES (")
                + quoteText(bird_name) + QStringLiteral(",") + QString::number(bout_duration)
                + QStringLiteral(",") + quoteText(file) + QStringLiteral(");");
-    MyCommand1.execute(sql_text);
+    MyConnection1.exec(sql_text);
 }
 
 void TDataForm::LogNotebookEntry(const QString& bird_name, const QString& file1,
                                  const QString& details)
 {
     const QString where = QStringLiteral(" from animal_actions_log where file1=") + quoteText(file1);
-    RunQuery(QStringLiteral("Select COUNT(*)") + where);
-    if (MyQuery1.field(0).asInteger() != 0) {
+    if (MyConnection1.scalar(QStringLiteral("Select COUNT(*)") + where).toInt() != 0) {
         // Only the file's first row changes; its date, time and animal stay.
-        RunQuery(QStringLiteral("Select *") + where + QStringLiteral(" order by session_ID"));
-        const int session = MyQuery1.fieldByName(QStringLiteral("session_ID")).asInteger();
+        const Rows first =
+            RunQuery(QStringLiteral("Select *") + where + QStringLiteral(" order by session_ID"));
+        const int session = first->fieldByName(QStringLiteral("session_ID")).asInteger();
         RunCommand(QStringLiteral("UPDATE animal_actions_log SET details=") + quoteText(details)
                    + QStringLiteral(" WHERE session_ID=") + QString::number(session));
         return;
@@ -97,9 +97,9 @@ void TDataForm::LogNotebookEntry(const QString& bird_name, const QString& file1,
 
 QString TDataForm::ReadNotebookDetails(const QString& file1)
 {
-    RunQuery(QStringLiteral("Select details from animal_actions_log where file1=")
-             + quoteText(file1) + QStringLiteral(" order by session_ID"));
-    if (MyQuery1.isEmpty())
+    const Rows rows = RunQuery(QStringLiteral("Select details from animal_actions_log where file1=")
+                               + quoteText(file1) + QStringLiteral(" order by session_ID"));
+    if (rows->isEmpty())
         return {};
-    return MyQuery1.field(0).asString();
+    return rows->field(0).asString();
 }

@@ -47,7 +47,7 @@ void TDataForm::InsertSyllableRow(const QString& table, double serial_number,
         sql_text += ',' + QString::number(v);
     sql_text += QStringLiteral(", ") + quoteText(file_name) + QStringLiteral(", ")
                 + quoteText(comments) + QStringLiteral(")");
-    MyCommand1.execute(sql_text);
+    MyConnection1.exec(sql_text);
 }
 
 void TDataForm::RenameSyllableRowsFile(const QString& table, int first_recnum, int last_recnum,
@@ -57,7 +57,7 @@ void TDataForm::RenameSyllableRowsFile(const QString& table, int first_recnum, i
         TooLongProblem(QStringLiteral("The file name"), to, kSyllableFileNameChars);
     if (!problem.isEmpty())
         throw RowsRefused(problem);
-    MyCommand1.execute(QStringLiteral("UPDATE ") + quoteIdentifier(table)
+    MyConnection1.exec(QStringLiteral("UPDATE ") + quoteIdentifier(table)
                        + QStringLiteral(" SET file_name=") + quoteText(to)
                        + QStringLiteral(" WHERE recnum BETWEEN ") + QString::number(first_recnum)
                        + QStringLiteral(" AND ") + QString::number(last_recnum)
@@ -66,11 +66,8 @@ void TDataForm::RenameSyllableRowsFile(const QString& table, int first_recnum, i
 
 bool TDataForm::HasBrainColumns(const QString& name)
 {
-    RunQuery(QStringLiteral("SHOW COLUMNS FROM ") + quoteIdentifier(name));
-    for (MyQuery1.first(); !MyQuery1.eof(); MyQuery1.next())
-        if (MyQuery1.field(0).asString() == QLatin1String("ch1_entropy"))
-            return true;
-    return false;
+    return FirstColumn(QStringLiteral("SHOW COLUMNS FROM ") + quoteIdentifier(name))
+        .contains(QLatin1String("ch1_entropy"));
 }
 
 void TDataForm::CreateBrainTable(const QString& name)
@@ -90,28 +87,27 @@ void TDataForm::CreateBrainTable(const QString& name)
 
 void TDataForm::AddCommentsColumn(const QString& name)
 {
-    RunQuery(QStringLiteral("describe ") + quoteIdentifier(name));
-    if (MyQuery1.recordCount() != 44)
+    if (FirstColumn(QStringLiteral("describe ") + quoteIdentifier(name)).size() != 44)
         return;
     RunCommand(QStringLiteral("ALTER TABLE ") + quoteIdentifier(name)
                + QStringLiteral(" ADD `comments` varchar(80) default '0';"));
 }
 
-void TDataForm::SelectSyllableRange(int which, int recnum_above, int duration_above,
-                                    int duration_below, int limit)
+TDataForm::Rows TDataForm::SelectSyllableRange(int which, int recnum_above, int duration_above,
+                                               int duration_below, int limit)
 {
     const platform::db::Table& t = which == 1 ? Records1 : Records;
-    RunQuery(QStringLiteral("SELECT * FROM ") + quoteIdentifier(t.tableName())
+    return RunQuery(QStringLiteral("SELECT * FROM ") + quoteIdentifier(t.tableName())
              + QStringLiteral(" WHERE recnum>") + QString::number(recnum_above)
              + QStringLiteral(" AND duration>") + QString::number(duration_above)
              + QStringLiteral(" AND duration<") + QString::number(duration_below)
              + QStringLiteral(" LIMIT ") + QString::number(limit));
 }
 
-void TDataForm::SelectRowsWhere(const QString& condition)
+TDataForm::Rows TDataForm::SelectRowsWhere(const QString& condition)
 {
     // The condition is SQL written by the calling window.
-    RunQuery(QStringLiteral("SELECT * FROM ") + quoteIdentifier(Records.tableName())
+    return RunQuery(QStringLiteral("SELECT * FROM ") + quoteIdentifier(Records.tableName())
              + QStringLiteral(" WHERE ") + condition);
 }
 

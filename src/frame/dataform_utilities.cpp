@@ -7,41 +7,29 @@
 using platform::db::quoteIdentifier;
 using platform::db::quoteText;
 
-void TDataForm::ListDatabases()
+QStringList TDataForm::ListDatabases()
 {
-    RunQuery(QStringLiteral("SHOW DATABASES;"));
-    MyQuery1.first();
+    return FirstColumn(QStringLiteral("SHOW DATABASES;"));
 }
 
-void TDataForm::ListAllTables()
+QStringList TDataForm::ListAllTables()
 {
-    RunQuery(QStringLiteral("SHOW TABLES;"));
-    MyQuery1.first();
+    return FirstColumn(QStringLiteral("SHOW TABLES;"));
 }
 
-void TDataForm::ListTablesIn(const QString& database)
+QStringList TDataForm::ListTablesIn(const QString& database)
 {
-    RunQuery(QStringLiteral("SHOW TABLES FROM ") + quoteIdentifier(database));
-    MyQuery1.first();
+    return FirstColumn(QStringLiteral("SHOW TABLES FROM ") + quoteIdentifier(database));
 }
 
 bool TDataForm::HasTable(const QString& name)
 {
-    const QString lower = name.toLower();
-    ListAllTables();
-    for (MyQuery1.first(); !MyQuery1.eof(); MyQuery1.next())
-        if (MyQuery1.field(0).asString() == lower)
-            return true;
-    return false;
+    return ListAllTables().contains(name.toLower());
 }
 
 bool TDataForm::HasDatabase(const QString& name)
 {
-    ListDatabases();
-    for (MyQuery1.first(); !MyQuery1.eof(); MyQuery1.next())
-        if (MyQuery1.field(0).asString() == name)
-            return true;
-    return false;
+    return ListDatabases().contains(name);
 }
 
 void TDataForm::UseDatabase(const QString& name)
@@ -63,8 +51,8 @@ int TDataForm::CountRecords(const QString& name)
 {
     if (!HasTable(name))
         return 0;
-    RunQuery(QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(name));
-    const int n = MyQuery1.field(0).asInteger();
+    const int n = MyConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM ")
+                                       + quoteIdentifier(name)).toInt();
     SetRecordsCount(n);
     return n;
 }
@@ -74,8 +62,8 @@ int TDataForm::CountRecordsIn(const QString& database, const QString& name)
     if (database.isEmpty()
         || database.compare(MyConnection1.database(), Qt::CaseInsensitive) == 0)
         return CountRecords(name);
-    RunQuery(QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(database + '.' + name));
-    const int n = MyQuery1.field(0).asInteger();
+    const int n = MyConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM ")
+                                       + quoteIdentifier(database + '.' + name)).toInt();
     SetRecordsCount(n);
     return n;
 }
@@ -84,16 +72,16 @@ int TDataForm::CountTableRecords(platform::db::Table& table)
 {
     if (!HasTable(table.tableName()))
         return -1;
-    RunQuery(QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(table.tableName()));
-    return MyQuery1.field(0).asInteger();
+    return MyConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM ")
+                                + quoteIdentifier(table.tableName())).toInt();
 }
 
 void TDataForm::CountRecsClick()
 {
     if (!HasTable(current_table->tableName()))
         openTableClick();
-    RunQuery(QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(current_table->tableName()));
-    SetRecordsCount(MyQuery1.field(0).asInteger());
+    SetRecordsCount(MyConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM ")
+                                         + quoteIdentifier(current_table->tableName())).toInt());
 }
 
 void TDataForm::openTableClick()
@@ -117,12 +105,17 @@ QString TDataForm::PickRawTable()
 
 bool TDataForm::FindAnimalForName(const QString& name)
 {
+    return !AnimalForName(name)->isEmpty();
+}
+
+TDataForm::Rows TDataForm::AnimalForName(const QString& name)
+{
     const QString remembered = MyConnection1.database();
     const bool switched = remembered != QLatin1String("brx");
     if (switched)
         MyConnection1.setDatabase(QStringLiteral("BRX"));
 
-    bool found = false;
+    Rows row;
     try {
         QString n = name;
         if (n.startsWith(QLatin1String("syl")) || n.startsWith(QLatin1String("raw"))) {
@@ -131,9 +124,8 @@ bool TDataForm::FindAnimalForName(const QString& name)
                 n = n.mid(cut + 1);
         }
         const QString head = QStringLiteral("select * from animals where bird_name");
-        RunQuery(head + QStringLiteral("=") + quoteText(n) + QStringLiteral(" limit 1"));
-        found = !MyQuery1.isEmpty();
-        if (!found) {
+        row = RunQuery(head + QStringLiteral("=") + quoteText(n) + QStringLiteral(" limit 1"));
+        if (row->isEmpty()) {
             QString digits;
             const qsizetype underscore = n.indexOf('_');
             const QString part = underscore >= 0 ? n.left(underscore) : n;
@@ -144,10 +136,9 @@ bool TDataForm::FindAnimalForName(const QString& name)
                 for (const QString& pattern :
                      {QStringLiteral("_") + digits, QStringLiteral("%") + digits,
                       QStringLiteral("%") + digits + QStringLiteral("%")}) {
-                    RunQuery(head + QStringLiteral(" like ") + quoteText(pattern)
-                             + QStringLiteral(" limit 1"));
-                    found = !MyQuery1.isEmpty();
-                    if (found)
+                    row = RunQuery(head + QStringLiteral(" like ") + quoteText(pattern)
+                                   + QStringLiteral(" limit 1"));
+                    if (!row->isEmpty())
                         break;
                 }
             }
@@ -157,11 +148,10 @@ bool TDataForm::FindAnimalForName(const QString& name)
             MyConnection1.setDatabase(remembered);
         throw;
     }
-    if (switched && !remembered.isEmpty()) {
-        // Switching back must not lose the rows found: USE runs on its own, not through MyQuery1.
+    // The rows found are the caller's: switching back leaves them as they are.
+    if (switched && !remembered.isEmpty())
         MyConnection1.setDatabase(remembered);
-    }
-    return found;
+    return row;
 }
 
 // ---------------------------------------------------------------- animal tables

@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-RhythmLines& RhythmLines::instance()
-{
-    static RhythmLines lines;
-    return lines;
-}
-
 int RhythmLines::Bins(int range_item)
 {
     switch (range_item) {

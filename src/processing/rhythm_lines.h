@@ -1,15 +1,12 @@
 #pragma once
 // Rhythm lines: the spectra of a set number of files summed into one line, and the lines
-// side by side. The summing state lasts for the whole program run, so the lines of later
-// batches follow those of earlier ones.
+// side by side. Whoever owns the runs owns the summing state (the batch window holds one for
+// as long as it lives), so the lines of its later batches follow those of earlier ones.
 #include <functional>
 #include <vector>
 
 class RhythmLines {
 public:
-    // The program's one summing state.
-    static RhythmLines& instance();
-
     // Spectrum bins of a frequency range item: 200, 500 or 5000.
     static int Bins(int range_item);
     // The rhythm frequency (Hz) of bin b for a frame advance in ms.

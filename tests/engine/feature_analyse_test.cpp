@@ -1,11 +1,10 @@
-// Runs over whole files and pages, the images a run builds, the trailing syllable of a file, the
-// rhythm spectrum, and the filing of sound files by the end-of-file step.
+// Runs over whole files and pages, the images a run builds, the trailing syllable of a file and
+// the rhythm spectrum.
 #include "engine/feature_calc.h"
 #include "engine/option.h"
 #include "engine/tapers.h"
 #include "engine/wav_iterator.h"
 #include "feature_test_util.h"
-#include "frame/dataform.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -396,89 +395,6 @@ TEST_F(Rhythm, EachFeatureReadsItsOwnCurve)
         const int expected = static_cast<int>(std::lround(32768.0 / periods[f]));
         EXPECT_NEAR(Peak(calc.RhythmSpectrum(1, f, 1), 500), expected, 1) << f;
     }
-}
-
-}  // namespace
-
-namespace {
-
-class SoundFiling : public fx::EngineTest {
-protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        DataForm = nullptr;  // nothing goes to the database here
-        option->save_raw_features = false;
-        option->save_syllables = false;
-        option->move_sound_files = true;
-        option->keep_file_names = false;
-        calc.syllable.bird_ID = QStringLiteral("b12");
-        calc.syllable.serial_number = 40179.432001;
-        calc.syllable.month = 1;
-        calc.syllable.day = 3;
-        calc.syllable.hour = 10;
-        calc.syllable.minute = 12;
-        calc.syllable.second = 0;
-    }
-    QString input(int i, const QString& name)
-    {
-        const QString path = home_->path() + QStringLiteral("/in%1/").arg(i) + name;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("RIFF");
-        return path;
-    }
-    CKX_FeatureCalc calc;
-};
-
-TEST_F(SoundFiling, EveryChannelGoesToItsOwnFolderUnderItsOwnName)
-{
-    calc.slave_count = 5;
-    for (int i = 0; i <= 5; ++i) {
-        option->sound_file[i] = input(i, QStringLiteral("rec.wav"));
-        option->output_folder_sound[i] = QStringLiteral("c:\\brx\\out%1\\").arg(i);
-    }
-    calc.EndOfFile(3);
-    const QString name = QStringLiteral("b12_40179.432001_1_3_10_12_0.wav");
-    for (int i = 0; i <= 5; ++i) {
-        SCOPED_TRACE(i);
-        const QString stored =
-            QStringLiteral("c:\\brx\\out%1\\").arg(i) + (i ? QStringLiteral("S%1~").arg(i) : "") + name;
-        EXPECT_EQ(calc.channel_files[i], stored);
-        EXPECT_TRUE(QFileInfo::exists(platform::mapPath(stored)));
-        EXPECT_FALSE(QFileInfo::exists(option->sound_file[i]));
-    }
-    EXPECT_EQ(calc.sound_path, calc.channel_files[0]);
-    // The syllable rows of the recording name the master channel's file.
-    EXPECT_EQ(calc.file_name, name);
-}
-
-TEST_F(SoundFiling, WithoutSlavesTheChannelChoosesTheFolderAndNoPrefixIsAdded)
-{
-    option->sound_file[0] = input(0, QStringLiteral("x.wav"));
-    option->output_folder_sound[0] = home_->path() + "/out0/";
-    option->output_folder_sound[4] = home_->path() + "/out4";
-    calc.EndOfFile(4);
-    EXPECT_EQ(calc.sound_path, home_->path() + "/out4/b12_40179.432001_1_3_10_12_0.wav");
-    EXPECT_TRUE(QFileInfo::exists(calc.sound_path));
-
-    option->keep_file_names = true;
-    option->sound_file[0] = input(0, QStringLiteral("x.wav"));
-    calc.EndOfFile(0);
-    EXPECT_EQ(calc.sound_path, home_->path() + "/out0/x.wav");
-    EXPECT_TRUE(QFileInfo::exists(calc.sound_path));
-    EXPECT_EQ(calc.file_name, "x.wav");
-}
-
-TEST_F(SoundFiling, DayIsAgeNames)
-{
-    calc.syllable.month = -1;
-    calc.syllable.day = 40;
-    EXPECT_EQ(calc.SoundFileName(0, "c:\\in\\x.wav"), "b12_40179.432001_-1_40_10_12_0.wav");
-    EXPECT_EQ(calc.file_name, "b12_40179.432001_-1_40_10_12_0.wav");
-    option->keep_file_names = true;
-    EXPECT_EQ(calc.SoundFileName(2, "c:\\in\\x.wav"), "x.wav");
 }
 
 }  // namespace

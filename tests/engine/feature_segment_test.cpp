@@ -1,8 +1,8 @@
 // Sound detection, syllables and their statistics, bouts, the acceptance of a file, frame
-// unpacking, and segmentation of rows loaded from a raw-feature table.
+// unpacking, and segmentation of rows of a raw-feature table.
 #include "feature_test_util.h"
 
-#include "frame/dataform.h"
+#include "frame/raw_feature_row.h"
 
 #include <QTemporaryDir>
 
@@ -128,6 +128,66 @@ TEST_F(Segmentation, ShortGapsStayInsideASyllable)
     ASSERT_EQ(calc.syllables.size(), 1u);
     EXPECT_EQ(calc.syllables[0].start_on, 2); // the second sound frame
     EXPECT_EQ(calc.syllables[0].duration, 36); // sound frames only
+}
+
+TEST_F(Segmentation, MarkingAgainGivesTheRunsMarksBySettingsAndKeepsTheSyllables)
+{
+    option->min_stop_dur = 3;
+    CKX_FeatureCalc calc;
+    Prepare(calc, 80);
+    // Sound 1..20, a gap of 4, sound 25..40, then silence.
+    SetSound(calc, 80, {{1, 20}, {25, 40}});
+    SegmentAll(calc);
+    calc.frames = calc.frame;
+    const std::vector<uint8_t> run = calc.sound_frames;
+    const size_t syllables = calc.syllables.size();
+    const int gap = calc.gap_count;
+
+    auto marks = [&calc] {
+        std::vector<int> m;
+        for (int N = 1; N <= calc.frames; ++N)
+            m.push_back(calc.sound_frames[static_cast<size_t>(N)]);
+        return m;
+    };
+    auto expected = [](int tolerance, bool sound) {
+        std::vector<int> m;
+        for (int N = 1; N <= 80; ++N) {
+            const bool loud = sound && ((N >= 1 && N <= 20) || (N >= 25 && N <= 40));
+            const bool after =
+                sound && ((N > 20 && N <= 20 + tolerance) || (N > 40 && N <= 40 + tolerance));
+            m.push_back(loud || after ? 1 : 0);
+        }
+        return m;
+    };
+    const struct {
+        const char* what;
+        int min_stop_dur;
+        float threshold_db;
+        int tolerance;
+        bool sound;
+    } cases[] = {
+        {"as the run marked them", 3, 20, 4, true},
+        {"a longer tolerance", 5, 20, 6, true},
+        {"no tolerance", 0, 20, 1, true},
+        {"nothing loud enough", 3, 50, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::fill(calc.sound_frames.begin() + 1, calc.sound_frames.begin() + 81, uint8_t{7});
+        option->min_stop_dur = c.min_stop_dur;
+        SegmentByAmplitude(c.threshold_db);
+        calc.SetSegmentation(option->Snapshot());
+        calc.MarkSoundFrames();
+        EXPECT_EQ(marks(), expected(c.tolerance, c.sound));
+        // The syllables found and the state of a segmentation going on stay as they were.
+        EXPECT_EQ(calc.syllables.size(), syllables);
+        EXPECT_EQ(calc.gap_count, gap);
+    }
+    option->min_stop_dur = 3;
+    SegmentByAmplitude(20);
+    calc.SetSegmentation(option->Snapshot());
+    calc.MarkSoundFrames();
+    EXPECT_EQ(calc.sound_frames, run);
 }
 
 TEST_F(Segmentation, SyllablesNeedMoreThanTheShortestDuration)
@@ -531,14 +591,12 @@ TEST_F(SongFiles, AShortBlipMakesNoEmptySyllable)
 
 // ---------------------------------------------------------------- raw-feature rows
 
-class RawRows : public DbTest {
+// The engine loads frames from the values of raw-feature rows: no database is needed.
+class RawRows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        gateway();
+        Toption::taperBuilder = nullptr;
         previous_ = option;
         block_ = std::make_unique<Toption>();
         option = block_.get();
@@ -547,7 +605,6 @@ protected:
     {
         option = previous_;
         block_.reset();
-        DbTest::TearDown();
     }
     std::unique_ptr<Toption> block_;
     Toption* previous_ = nullptr;
@@ -555,22 +612,17 @@ protected:
 
 TEST_F(RawRows, FramesLoadedFromRowsAreSegmentedFromTheirOwnValues)
 {
-    admin().exec("CREATE TABLE raw (time INT, file_index INT, amplitude INT, "
-                 "mean_frequency_amp INT, pitch INT, mean_frequency INT, FM INT, am INT, "
-                 "goodness INT, entropy INT, principal_frequency INT, slope INT, "
-                 "continuity_t INT, continuity_f INT)");
     // 12:30:00.000 is 450000000 tenths of a millisecond; then 1 ms per row.
     // Rows 1..40: amplitude 10 dB, except rows 11..30 at 45 dB.
-    QString values;
+    std::vector<RawFeatureRow> rows(40);
     for (int i = 1; i <= 40; ++i) {
-        const int amp = i >= 11 && i <= 30 ? 45 : 10;
-        values += QString("%1(%2, 7, %3, 30, 2000, 3500, 455, -12, 150, -250, -60, -119, 250, 40)")
-                      .arg(i > 1 ? "," : "")
-                      .arg(450000000 + 10 * (i - 1))
-                      .arg(amp);
+        RawFeatureRow& r = rows[static_cast<size_t>(i - 1)];
+        r.time = 450000000 + 10 * (i - 1);
+        r.file_index = 7;
+        const double values[] = {i >= 11 && i <= 30 ? 45.0 : 10.0, 30, 2000, 3500, 455, -12,
+                                 150, -250, -60, -119, 250, 40};
+        std::copy(std::begin(values), std::end(values), r.features);
     }
-    admin().exec("INSERT INTO raw VALUES " + values);
-    DataForm->RunQuery("SELECT * FROM raw ORDER BY time");
 
     option->pitch_dynamic = false;
     option->frequency_range_hz = 8000;
@@ -584,7 +636,7 @@ TEST_F(RawRows, FramesLoadedFromRowsAreSegmentedFromTheirOwnValues)
     ASSERT_TRUE(calc.BeginRun(option->Snapshot(), 44100, 100000, 0, 100));
     std::fill(calc.amplitude.begin(), calc.amplitude.end(), 80.0f);
 
-    EXPECT_EQ(calc.LoadFrameFromRow(1), 7);
+    EXPECT_EQ(calc.LoadFrameFromRow(rows[0]), 7);
     EXPECT_EQ(calc.syllable.hour, 12);
     EXPECT_EQ(calc.syllable.minute, 30);
     EXPECT_EQ(calc.syllable.second, 0);
@@ -599,7 +651,7 @@ TEST_F(RawRows, FramesLoadedFromRowsAreSegmentedFromTheirOwnValues)
 
     calc.silence_run = 1000;
     for (int row = 1; row <= 40; ++row) {
-        calc.LoadFrameFromRow(row);
+        calc.LoadFrameFromRow(rows[static_cast<size_t>(row - 1)]);
         calc.SegmentFrame(row - 1);
     }
     ASSERT_EQ(calc.syllable_number, 1);
@@ -608,7 +660,4 @@ TEST_F(RawRows, FramesLoadedFromRowsAreSegmentedFromTheirOwnValues)
     EXPECT_EQ(calc.syllables[0].mean_FM, 455);
     EXPECT_EQ(calc.syllables[0].start_on, 11);
     EXPECT_EQ(calc.syllables[0].hour, 12);
-
-    // A row number the query does not hold is refused.
-    EXPECT_THROW(calc.LoadFrameFromRow(41), std::runtime_error);
 }

@@ -101,10 +101,11 @@ TEST_F(FileTableTest, RowsKeepTheFileNameAndAges)
     // Unknown indexes.
     EXPECT_EQ(g.FileNameByIndex("file_table", 99), "");
     EXPECT_EQ(g.FileAgeByIndex("file_table", 99), 0.0);
-    // The lookups leave the rows of MyQuery1 alone.
-    g.RunQuery("SELECT 7");
+    // The rows a caller holds stay as they are whatever the gateway runs afterwards.
+    const TDataForm::Rows held = g.RunQuery("SELECT 7");
     g.FileNameByIndex("file_table", 0);
-    EXPECT_EQ(g.MyQuery1.field(0).asInteger(), 7);
+    g.FileAgeByIndex("file_table", 1);
+    EXPECT_EQ(held->field(0).asInteger(), 7);
 }
 
 TEST_F(FileTableTest, RefusedInsertStillUsesUpItsIndex)

@@ -106,7 +106,7 @@ TEST_F(RawTest, SlaveCountLeavesTheComponentsAlone)
     g.CreateRawFeaturesTable("raw_two", 2);
     g.Records.open();
     g.Records.setRecNo(1);
-    g.RunQuery("SELECT 42");
+    const TDataForm::Rows held = g.RunQuery("SELECT 42");
     const struct {
         const char* table;
         int slaves;
@@ -117,7 +117,7 @@ TEST_F(RawTest, SlaveCountLeavesTheComponentsAlone)
         EXPECT_EQ(g.CountSlaveChannels(c.table, c.slaves), c.result) << c.table << c.slaves;
     EXPECT_EQ(g.Records.tableName(), "recs0");
     EXPECT_TRUE(g.Records.active());
-    EXPECT_EQ(g.MyQuery1.field(0).asInteger(), 42);
+    EXPECT_EQ(held->field(0).asInteger(), 42);
     EXPECT_THROW(g.CountSlaveChannels("no_such_table", 1), DbError);
     EXPECT_EQ(g.Records.tableName(), "recs0");
 }
@@ -134,14 +134,12 @@ TEST_F(RawTest, ScanDeliversEveryRowInChunks)
     int expected = 0;
     bool consecutive = true;
     for (;;) {
-        g.ReadRawScanNext("raw_scan", 1000);
-        sizes << g.MyQuery1.recordCount();
-        if (g.MyQuery1.recordCount() == 0)
+        const std::vector<RawFeatureRow> rows = g.ReadRawScanNext("raw_scan", 1000);
+        sizes << static_cast<int>(rows.size());
+        if (rows.empty())
             break;
-        EXPECT_EQ(g.MyQuery1.recNo(), 1);
-        for (g.MyQuery1.first(); !g.MyQuery1.eof(); g.MyQuery1.next())
-            consecutive = consecutive
-                          && g.MyQuery1.fieldByName("amplitude").asInteger() == expected++;
+        for (const RawFeatureRow& r : rows)
+            consecutive = consecutive && r.features[0] == expected++;
         ASSERT_LE(sizes.size(), 5);
     }
     EXPECT_EQ(sizes, (QList<int>{1000, 1000, 500, 0}));
@@ -150,11 +148,11 @@ TEST_F(RawTest, ScanDeliversEveryRowInChunks)
 
     // A second open of the same table starts again from the first row.
     g.OpenRawScan(dbName_, "raw_scan");
-    g.ReadRawScanNext("raw_scan", 3);
-    ASSERT_EQ(g.MyQuery1.recordCount(), 3);
-    EXPECT_EQ(g.MyQuery1.fieldByName("time").asInteger(), 10);
-    EXPECT_EQ(g.MyQuery1.fieldByName("file_index").asInteger(), 0);
-    EXPECT_EQ(g.MyQuery1.fieldByName("amplitude").asInteger(), 0);
+    const std::vector<RawFeatureRow> again = g.ReadRawScanNext("raw_scan", 3);
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(again[0].time, 10);
+    EXPECT_EQ(again[0].file_index, 0);
+    EXPECT_EQ(again[0].features[0], 0);
 }
 
 TEST_F(RawTest, ScanOfAnotherDatabaseLeavesTheConnectionWhereItWas)
@@ -162,17 +160,22 @@ TEST_F(RawTest, ScanOfAnotherDatabaseLeavesTheConnectionWhereItWas)
     TDataForm& g = gateway();
     const QString other = dbName_ + "_b";
     admin().exec("CREATE DATABASE " + quoteIdentifier(other));
-    admin().exec("CREATE TABLE " + quoteIdentifier(other) + ".raw_x (time int, file_index int, "
-                 "amplitude smallint, PRIMARY KEY(file_index, time))");
-    admin().exec("INSERT INTO " + quoteIdentifier(other) + ".raw_x VALUES (1,0,5),(2,0,6),(1,1,7)");
+    // Tables of the raw-feature columns, made elsewhere.
+    QString columns;
+    for (const QString& c : RawFeatureColumns(0))
+        columns += quoteIdentifier(c) + " int NOT NULL DEFAULT 0, ";
+    admin().exec("CREATE TABLE " + quoteIdentifier(other) + ".raw_x (" + columns
+                 + "PRIMARY KEY(file_index, time))");
+    admin().exec("INSERT INTO " + quoteIdentifier(other)
+                 + ".raw_x (time, file_index, amplitude) VALUES (1,0,5),(2,0,6),(1,1,7)");
     // A table of the same name in the connection's own database is not the one read.
-    admin().exec("CREATE TABLE raw_x (time int, file_index int, amplitude smallint)");
+    admin().exec("CREATE TABLE raw_x (" + columns.chopped(2) + ")");
 
     g.OpenRawScan(other, "raw_x");
     EXPECT_EQ(g.MyConnection1.database(), dbName_);
-    g.ReadRawScanNext("raw_x", 10);
-    ASSERT_EQ(g.MyQuery1.recordCount(), 3);
-    EXPECT_EQ(g.MyQuery1.fieldByName("amplitude").asInteger(), 5);
+    const std::vector<RawFeatureRow> other_rows = g.ReadRawScanNext("raw_x", 10);
+    ASSERT_EQ(other_rows.size(), 3u);
+    EXPECT_EQ(other_rows[0].features[0], 5);
     EXPECT_EQ(g.MyConnection1.database(), dbName_);
 
     // Failures: a missing table or database, a name that is no name.
@@ -181,11 +184,22 @@ TEST_F(RawTest, ScanOfAnotherDatabaseLeavesTheConnectionWhereItWas)
     EXPECT_THROW(g.OpenRawScan("a; DROP DATABASE x", "raw_x"), DbError);
     EXPECT_EQ(g.MyConnection1.database(), dbName_);
     // The empty database name means the connection's own.
-    admin().exec("INSERT INTO raw_x VALUES (9,9,99)");
+    admin().exec("INSERT INTO raw_x (time, file_index, amplitude) VALUES (9,9,99)");
     g.OpenRawScan("", "raw_x");
-    g.ReadRawScanNext("raw_x", 10);
-    ASSERT_EQ(g.MyQuery1.recordCount(), 1);
-    EXPECT_EQ(g.MyQuery1.fieldByName("amplitude").asInteger(), 99);
+    const std::vector<RawFeatureRow> own = g.ReadRawScanNext("raw_x", 10);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].features[0], 99);
+
+    // A table without the columns of a frame holds no raw-feature rows.
+    admin().exec("CREATE TABLE raw_short (time int, file_index int, amplitude smallint)");
+    admin().exec("INSERT INTO raw_short VALUES (1,0,5)");
+    g.OpenRawScan("", "raw_short");
+    try {
+        g.ReadRawScanNext("raw_short", 10);
+        ADD_FAILURE() << "read";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains("has 3 columns, not the 14")) << e.message().toStdString();
+    }
 }
 
 }  // namespace

@@ -177,17 +177,16 @@ TEST_F(SyllableTest, SelectionsReadTheTablesOfTheirComponents)
         {0, 100, 0, 10000, 10, {}},
     };
     for (const auto& c : cases) {
-        g.SelectSyllableRange(c.which, c.above, c.dmin, c.dmax, c.limit);
+        const TDataForm::Rows rows = g.SelectSyllableRange(c.which, c.above, c.dmin, c.dmax, c.limit);
         QList<int> got;
-        for (g.MyQuery1.first(); !g.MyQuery1.eof(); g.MyQuery1.next())
-            got << g.MyQuery1.fieldByName("recnum").asInteger();
+        for (rows->first(); !rows->eof(); rows->next())
+            got << rows->fieldByName("recnum").asInteger();
         EXPECT_EQ(got, c.recnums) << c.which << " " << c.above << " " << c.dmin;
     }
 
     // SelectRowsWhere reads the table of Records, not the current table.
     g.current_table = &g.Records1;
-    g.SelectRowsWhere("duration>8");
-    EXPECT_EQ(g.MyQuery1.recordCount(), 5);
+    EXPECT_EQ(g.SelectRowsWhere("duration>8")->recordCount(), 5);
     EXPECT_THROW(g.SelectRowsWhere("duration>>"), DbError);
 }
 

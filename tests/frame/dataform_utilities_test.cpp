@@ -86,8 +86,10 @@ TEST_F(UtilitiesTest, AnimalOfATableOrFileName)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(g.FindAnimalForName(c.name), c.found) << c.name.toStdString();
+        const TDataForm::Rows row = g.AnimalForName(c.name);
+        ASSERT_EQ(row->recordCount(), c.found ? 1 : 0) << c.name.toStdString();
         if (c.found) {
-            EXPECT_EQ(g.MyQuery1.fieldByName("bird_name").asString(), c.animal);
+            EXPECT_EQ(row->fieldByName("bird_name").asString(), c.animal);
         }
         EXPECT_EQ(g.MyConnection1.database(), dbName_);
     }

@@ -291,7 +291,6 @@ TEST_F(ChunkedResegmentTest, RawPathPagesAndTableList)
 
 TEST_F(BatchWindowTest, RhythmBatchSumsFilesIntoLines)
 {
-    RhythmLines::instance() = RhythmLines();
     QTemporaryDir dir;
     for (int i = 0; i < 6; ++i)
         WriteSong(dir.filePath(QString("bird1_June_18_2007_10_3%1_00.wav").arg(i)));
@@ -311,7 +310,7 @@ TEST_F(BatchWindowTest, RhythmBatchSumsFilesIntoLines)
     click("start_rhythm_batch");
     EXPECT_EQ(current(), "rhythm");
     EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({"Rythm Batch done"}));
-    EXPECT_EQ(RhythmLines::instance().rhythm_line, 3);
+    EXPECT_EQ(w->rhythm_lines.rhythm_line, 3);
     auto lineSum = [this](int row) {
         double s = 0;
         for (int b = 0; b < w->rhythm_spect->Columns(); ++b)
@@ -335,7 +334,7 @@ TEST_F(BatchWindowTest, RhythmBatchSumsFilesIntoLines)
         w->SingleFileClick();
         click("calc_rhythm");
     }
-    EXPECT_EQ(RhythmLines::instance().rhythm_line, 4);
+    EXPECT_EQ(w->rhythm_lines.rhythm_line, 4);
     EXPECT_GT(lineSum(3), 0);
 
     // Each column's chart takes new axes; the old ones go.

@@ -23,8 +23,8 @@ TpreviewSound::TpreviewSound(QWidget* parent) : QWidget(parent)
     Button1->setVisible(false);
     connect(Button1, &QPushButton::clicked, this, &TpreviewSound::Button1Click);
 
-    // The engine has no sound yet: this open fails and reads nothing.
-    reader.Open(calc.sound_path, option ? option->channel.itemIndex() : CWavIterator::UseLeft);
+    // There is no sound yet: this open fails and reads nothing.
+    reader.Open(QString(), option ? option->channel.itemIndex() : CWavIterator::UseLeft);
 }
 
 TpreviewSound::~TpreviewSound() = default;

@@ -257,9 +257,11 @@ void Tanimals_form::AddNewAnimal()
 {
     if (!DataForm)
         return;
-    DataForm->RunQuery(QStringLiteral("SELECT COUNT(*) FROM animals where bird_name=")
-                       + quoteText(name->text()) + QStringLiteral(";"));
-    if (DataForm->MyQuery1.field(0).asInteger() != 0)
+    if (DataForm->RunQuery(QStringLiteral("SELECT COUNT(*) FROM animals where bird_name=")
+                           + quoteText(name->text()) + QStringLiteral(";"))
+            ->field(0)
+            .asInteger()
+        != 0)
         return;
     platform::db::Table& b = DataForm->birds;
     if (!b.active())

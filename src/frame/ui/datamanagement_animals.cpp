@@ -193,9 +193,11 @@ void TDataManagement::update_tableClick()
         ui::messageBox(problem, QStringLiteral("Animals"), ui::btnOk, ui::Icon::Warning);
         return;
     }
-    DataForm->RunQuery(QStringLiteral("SELECT COUNT(*) FROM animals where bird_name=")
-                       + quoteText(name->text()) + QStringLiteral(";"));
-    const int count = DataForm->MyQuery1.field(0).asInteger();
+    const int count = DataForm->RunQuery(QStringLiteral("SELECT COUNT(*) FROM animals where "
+                                                        "bird_name=")
+                                         + quoteText(name->text()) + QStringLiteral(";"))
+                          ->field(0)
+                          .asInteger();
     platform::db::Table& b = DataForm->birds;
     if (!b.active())
         b.open();

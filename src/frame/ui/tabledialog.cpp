@@ -159,11 +159,10 @@ void TtableDialog::UpdateButtons()
 
 void TtableDialog::FillDatabases()
 {
-    DataForm->ListDatabases();
+    const QStringList listed = DataForm->ListDatabases();
     databases->clear();
     int chosen = -1;
-    for (DataForm->MyQuery1.first(); !DataForm->MyQuery1.eof(); DataForm->MyQuery1.next()) {
-        const QString name = DataForm->MyQuery1.field(0).asString();
+    for (const QString& name : listed) {
         databases->addItem(name);
         if (name.compare(shown_, Qt::CaseInsensitive) == 0)
             chosen = databases->count() - 1;
@@ -188,9 +187,7 @@ void TtableDialog::ListTables(int type)
     // user picks a database first.
     if (shown_.isEmpty())
         return;
-    DataForm->ListTablesIn(shown_);
-    for (DataForm->MyQuery1.first(); !DataForm->MyQuery1.eof(); DataForm->MyQuery1.next()) {
-        const QString name = DataForm->MyQuery1.field(0).asString();
+    for (const QString& name : DataForm->ListTablesIn(shown_)) {
         if (prefix.isEmpty() || name.left(3) == prefix)
             tables->addItem(name);
     }

@@ -61,7 +61,7 @@ QString MainDatabase()
 
 }  // namespace
 
-Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner)
+Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
 {
     setObjectName(QStringLiteral("batch"));
     setWindowTitle(QStringLiteral("Batch, BRX 2011"));

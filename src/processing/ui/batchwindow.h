@@ -6,6 +6,10 @@
 // raw-feature tables into a syllable table, builds rhythm spectrograms of sampled files and
 // hands over to the similarity batch.
 //
+// A run over sound files is a RunDriver's (processing/run_driver.h), built from the window's
+// choices when the run starts: the window calls its step from the idle step and, as its sink,
+// shows what became of each file.
+//
 // The handlers are split by feature: construction (batchwindow.cpp), pages
 // (batchwindow_pages*.cpp), the run (batchwindow_run.cpp), the wizard (batchwindow_wizard.cpp),
 // the segmentation page (batchwindow_segmentation.cpp), raw tables (batchwindow_raw.cpp),
@@ -14,14 +18,20 @@
 #include "engine/pcm_eq.h"
 #include "engine/segmentationpanel.h"
 #include "engine/wav_iterator.h"
+#include "frame/raw_feature_row.h"
 #include "frame/ui/modulewindow.h"
 #include "processing/batch_run.h"
+#include "processing/rhythm_lines.h"
+#include "processing/run_adapters.h"
+#include "processing/run_driver.h"
+#include "processing/run_filer.h"
 
 #include <QDateTime>
 #include <QImage>
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -54,7 +64,8 @@ class FileListBox;
 
 class Tbatch : public TModuleWindow,
                public BatchSegmentationServices,
-               public SegmentationPanelOwner {
+               public SegmentationPanelOwner,
+               public RunOutcomeSink {
     Q_OBJECT
 public:
     explicit Tbatch(QWidget* owner = nullptr);
@@ -67,12 +78,19 @@ public:
     std::array<CWavIterator, 11> channel_readers;
     // The high-pass filter of "Use highpass filter for processing".
     CKX_PcmEq equalizer;
+    // What becomes of the analysed files: rows in the run's tables, sound files moved.
+    RunFiler filer;
+    // The run over sound files, and the engine and filer it drives (made when a run starts).
+    std::unique_ptr<EngineRun> engine_run;
+    std::unique_ptr<FilerRun> filer_run;
+    std::unique_ptr<RunDriver> driver;
+    // The rhythm lines of this window's rhythm spectra.
+    RhythmLines rhythm_lines;
 
     // ================================================================= state
     bool running = false;
     bool raw_mode = false;
     bool rhythm_mode = false;
-    bool first_file = false;
     int slave_count = 0;
     QString current_file;
     QImage image_copy;
@@ -82,6 +100,8 @@ public:
     QString raw_database;
     int raw_table_rows = 0;
     bool raw_rows_plotted = false;
+    // The first rows of the table the feature plot shows.
+    std::vector<RawFeatureRow> raw_plot_rows;
     // The day serial (days since 30 December 1899) that "day=age" counts from.
     int reference_date = 0;
     // The program run's flushed syllables when the re-segmentation began.
@@ -325,21 +345,24 @@ public:
     // ================================================================= the run
     void batch_processClick();
     void PrepareBatchTables();
+    // One step of the run: the next file, the next subfolder, or the end.
     void ProcessNextBatchFile();
+    // Analyses one file outside a run (the single-file analysis) as a run does, filing it by
+    // the window's present choices, and shows what became of it.
     void AnalyzeBatchFile(const QString& path);
     // One idle step; done as the idle dispatcher expects (false while work remains).
     void ApplicationEvents1Idle(bool& done);
     void breakItClick();
     void EndOfBatch();
     // Ends the run because the output stage asked to stop, saying why.
-    void HaltRun();
+    void HaltRun(const QString& why);
+    // Ends the run after a failure, saying why.
+    void StopRunWithError(const QString& reason);
     // What the run does with a rejected sound file: 0 leave it, 1 delete it, 2 move it to the
     // folder of target_sound_file_folder. A dry run alters no file.
     int RejectedFileChoice() const;
-    // Deletes or moves a rejected sound file as RejectedFileChoice says, noting the outcome.
-    void FileRejectedSound(const QString& path);
-    // Takes the engine's moves that missed their targets into the run's list of misfiled files.
-    void TakeMoveProblems();
+    // What a run files by the window's choices, into the tables the parameter block names.
+    FilingChoices BatchFilingChoices() const;
     // The run's misfiled files, shown once when the run ends.
     void ShowMisfiled();
     void Draw1Click();
@@ -347,7 +370,15 @@ public:
     // Whether the engine fills its images during the next analysis.
     void SetEngineDrawing(bool on);
     // The raw-feature rows of the next file start at time 0 of a new table.
-    void ResetEngineRawTime();
+    void ResetRawTime();
+
+    // RunOutcomeSink: the run's progress on the progress page and the sonogram.
+    void FolderEntered(int folder, const QString& path, const QStringList& files) override;
+    void FileStarted(int index, const QString& path) override;
+    void FileDone(const RunOutcome& outcome) override;
+    void RunEnded(const RunEnd& end) override;
+    // The sonogram page and the counts after a file the engine analysed.
+    void ShowAnalysedFile(const RunOutcome& outcome);
     // Whether the page's tab is shown.
     bool Revealed(QWidget* page) const;
     void Reveal(QWidget* page);
@@ -461,6 +492,8 @@ public:
     void StartRawFile();
     // Closes a syllable still open, files the syllables of the sound file just read.
     void FinishRawFile();
+    // What a raw-table run files: the syllable table the parameter block names.
+    void UseRawRunChoices();
     // Shows the syllable table the re-segmentation writes into.
     void ShowDestinationTable();
 
@@ -550,12 +583,8 @@ private:
     bool file_table_set_aside_ = false;
     // The folder a run or a subfolder step reads: the active subfolder or the chosen folder.
     QString SoundFolder() const;
-    // What a sound-file run writes into the shared parameter block before each file, so that
-    // another window's use of the block between two files does not redirect the run.
-    struct RunContext {
-        QString syllable_table, raw_features_table, bird_ID, file_table;
-    } run_context;
-    void ApplyRunContext();
+    // The files of a run: the sound list's (from its selected file), then the subfolders'.
+    RunFiles BatchFiles() const;
     // The saved-image preview of the single-file analysis.
     int idle_id_ = 0;
 };

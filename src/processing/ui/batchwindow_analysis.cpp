@@ -5,7 +5,6 @@
 
 #include "engine/option.h"
 #include "engine/ui/image_control.h"
-#include "engine/sound_output.h"
 #include "engine/ui/segmentationframe.h"
 #include "frame/dataform.h"
 #include "platform/dialogs.h"
@@ -57,9 +56,9 @@ void Tbatch::SetEngineDrawing(bool on)
     feature_calc.SetDrawWindows(on ? 1 : 0);
 }
 
-void Tbatch::ResetEngineRawTime()
+void Tbatch::ResetRawTime()
 {
-    feature_calc.raw_time = 0;
+    filer.raw_time = 0;
 }
 
 // ---------------------------------------------------------------- one file
@@ -68,56 +67,71 @@ void Tbatch::AnalyzeBatchFile(const QString& path)
 {
     if (!option)
         return;
-    Toption& o = *option;
-    if (o.stop_processing) {
+    if (option->stop_processing) {
         // The output stage asked to stop: the run ends, and says why.
         if (running)
-            HaltRun();
-        return;
-    }
-    QElapsedTimer clock;
-    clock.start();
-    CWavIterator& reader = channel_readers[0];
-    // A stereo file is read on the channel the Options window chose.
-    if (reader.Open(path, o.channel.itemIndex()) == CWavIterator::kOpenFailed) {
-        // A file that cannot be read is passed over and listed with the reason.
-        tally.Skip(path, reader.ErrorText());
-        ShowSkipped();
+            HaltRun(option->output_error_text.isEmpty()
+                        ? QStringLiteral("The output stage asked to stop.")
+                        : option->output_error_text);
         return;
     }
     current_file = path;
-    if (equalize->isChecked())
-        reader.SetFilter(&equalizer);
-    if (reader.SampleRate() > 0)
-        tally.sound_seconds +=
-            static_cast<double>(reader.SampleCount()) / static_cast<double>(reader.SampleRate());
-    CWavIterator* readers[11];
-    for (int i = 0; i < 11; ++i)
-        readers[i] = &channel_readers[static_cast<size_t>(i)];
-    const int accepted = feature_calc.Calc(o.Snapshot(), readers, slave_count);
-    reader.Close();
-    tally.engine_ms += ElapsedMs(clock);
+    // The file is filed by the window's present choices, by a filer of its own: a run going on
+    // keeps its tables, its place and its filer.
+    RunFiler single(DataForm);
+    single.choices = BatchFilingChoices();
+    EngineRun engine(feature_calc, channel_readers.data(), slave_count);
+    engine.parameters = option->Snapshot();
+    engine.filter = equalize->isChecked() ? &equalizer : nullptr;
+    FilerRun filing(single, feature_calc);
+    RunDriver(engine, filing, *this).AnalyseFile(path);
+}
 
-    if (accepted) {
-        clock.restart();
-        try {
-            feature_calc.EndOfFile(0);
-        } catch (const RowsRefused& e) {
-            // Nothing of the file was stored and its sound file is where it was: the file is
-            // listed with the reason and the run goes on.
-            tally.database_ms += ElapsedMs(clock);
-            tally.Skip(path, e.message());
-            ShowSkipped();
-            rec1->setStyleSheet(QStringLiteral("color: red;"));
-            rec1->setText(QStringLiteral("Not stored"));
+void Tbatch::FileDone(const RunOutcome& outcome)
+{
+    tally.engine_ms += outcome.engine_ms;
+    tally.sound_seconds += outcome.sound_seconds;
+    const QString& path = outcome.file;
+    switch (outcome.kind) {
+        case RunOutcome::Kind::DatabaseFailed:
+            // The run ends with the reason (RunEnded).
             return;
-        }
-        tally.database_ms += ElapsedMs(clock);
+        case RunOutcome::Kind::Skipped:
+            // A file whose time stamp, sound or rows could not be taken is passed over and
+            // listed with the reason; the run goes on.
+            tally.Skip(path, outcome.reason);
+            ShowSkipped();
+            if (outcome.skip == RunOutcome::Skip::TimeStamp)
+                return;
+            if (outcome.skip == RunOutcome::Skip::Refused) {
+                // Nothing of the file was stored and its sound file is where it was.
+                tally.database_ms += outcome.filing_ms;
+                rec1->setStyleSheet(QStringLiteral("color: red;"));
+                rec1->setText(QStringLiteral("Not stored"));
+            }
+            break;
+        case RunOutcome::Kind::Accepted:
+        case RunOutcome::Kind::Rejected:
+        case RunOutcome::Kind::Rescued:
+            ShowAnalysedFile(outcome);
+            break;
+    }
+    tally.syllable_total += outcome.syllables_saved;
+    counter->setText(QString::number(tally.syllable_total));
+    counter->repaint();
+    batch_process->update();
+}
+
+void Tbatch::ShowAnalysedFile(const RunOutcome& outcome)
+{
+    const QString real = platform::mapPath(outcome.file);
+    if (outcome.accepted) {
+        tally.database_ms += outcome.filing_ms;
         rec1->setStyleSheet(QStringLiteral("color: black;"));
         rec1->setText(QStringLiteral("Accepted"));
         ++tally.files_accepted;
         files_acceptedN->setText(QString::number(tally.files_accepted));
-        tally.frames_total += o.frames_saved;
+        tally.frames_total += outcome.frames_saved;
         msCounterN->setText(QString::number(tally.frames_total));
         file_table_index->setValue(file_table_index->value() + 1);
         if (do_rhythm->isChecked())
@@ -125,9 +139,29 @@ void Tbatch::AnalyzeBatchFile(const QString& path)
     } else {
         rec1->setStyleSheet(QStringLiteral("color: green;"));
         rec1->setText(QStringLiteral("Rejected"));
-        FileRejectedSound(path);
+        switch (outcome.fate) {
+            case RejectedFiling::Fate::Deleted:
+                ++tally.rejected_deleted;
+                tally.log << QStringLiteral("%1 was rejected and deleted").arg(real);
+                break;
+            case RejectedFiling::Fate::Moved:
+                ++tally.rejected_moved;
+                tally.log
+                    << QStringLiteral("%1 was rejected and moved to %2").arg(real, outcome.moved_to);
+                break;
+            case RejectedFiling::Fate::InFolderAlready:
+                tally.log
+                    << QStringLiteral("%1 was rejected and is in its folder already").arg(real);
+                break;
+            case RejectedFiling::Fate::Stays:
+            case RejectedFiling::Fate::Misfiled:
+                break;
+        }
     }
-    TakeMoveProblems();
+    // Every move that missed its target: the file's new place and why.
+    for (const MisfiledFile& m : outcome.misfiled)
+        tally.Misfile(m.file, m.place, m.reason);
+    ShowLog();
     // Times of this file's frames go by its own frame spacing.
     const double ms = feature_calc.ms_per_frame;
     if (ms > 0)
@@ -137,16 +171,14 @@ void Tbatch::AnalyzeBatchFile(const QString& path)
     analysis_summary->setItem(1, 4, new QTableWidgetItem(QString::number(feature_calc.syllable_number)));
 
     if (Draw1->isChecked()) {
-        clock.restart();
+        QElapsedTimer clock;
+        clock.start();
         feature_calc.draw_images = 1;
         DrawDerivImage(false);
         tally.image_ms += ElapsedMs(clock);
     } else {
         feature_calc.draw_images = 0;
     }
-    // A file that could not be stored where it should stops the run at once, with its reason.
-    if (o.stop_processing && running)
-        HaltRun();
 }
 
 // ---------------------------------------------------------------- rejected sound files
@@ -156,72 +188,6 @@ int Tbatch::RejectedFileChoice() const
     if (save1->itemIndex() == 3 || wav_selection->itemIndex() != 1)
         return 0;
     return move_options->itemIndex();
-}
-
-void Tbatch::FileRejectedSound(const QString& path)
-{
-    if (!option)
-        return;
-    Toption& o = *option;
-    const QString real = platform::mapPath(path);
-    switch (RejectedFileChoice()) {
-        case 1: {
-            QFile file(real);
-            if (file.remove()) {
-                ++tally.rejected_deleted;
-                tally.log << QStringLiteral("%1 was rejected and deleted").arg(real);
-            } else {
-                tally.Misfile(real, real,
-                              QStringLiteral("it was rejected, but could not be deleted: ")
-                                  + file.errorString());
-            }
-            break;
-        }
-        case 2: {
-            // The folder of the choice, or the rescue folder when it cannot be made.
-            o.output_folder_sound[0] = target_sound_file_folder->text();
-            o.output_error_text.clear();
-            const QString folder = sound_output::SoundOutputFolder(0);
-            const QString folder_problem = o.output_error_text;
-            const QString target = folder + QFileInfo(real).fileName();
-            if (QFileInfo(platform::mapPath(target)).absoluteFilePath()
-                == QFileInfo(real).absoluteFilePath()) {
-                tally.log
-                    << QStringLiteral("%1 was rejected and is in its folder already").arg(real);
-                break;
-            }
-            if (feature_calc.MoveSoundFile(path, target)) {
-                if (folder_problem.isEmpty()) {
-                    ++tally.rejected_moved;
-                    tally.log << QStringLiteral("%1 was rejected and moved to %2")
-                                     .arg(real, platform::mapPath(target));
-                } else {
-                    const QString wanted = platform::mapPath(target_sound_file_folder->text());
-                    tally.Misfile(real, platform::mapPath(target),
-                                  folder_problem
-                                      + QStringLiteral(" (the folder %1 could not be made)")
-                                            .arg(wanted));
-                }
-            }
-            break;
-        }
-        default:
-            break;
-    }
-}
-
-void Tbatch::TakeMoveProblems()
-{
-    for (const sound_output::MoveOutcome& m : feature_calc.move_problems) {
-        const QString file = platform::mapPath(m.source);
-        const bool rescued = m.report.status == sound_output::MoveStatus::Rescued;
-        tally.Misfile(file, rescued ? m.report.rescue_path : file,
-                      m.report.reason.isEmpty() ? QStringLiteral("it could not be moved to %1")
-                                                      .arg(platform::mapPath(m.target))
-                                                : m.report.reason);
-    }
-    feature_calc.move_problems.clear();
-    ShowLog();
 }
 
 void Tbatch::SingleFileClick()
@@ -256,12 +222,9 @@ void Tbatch::SingleFileClick()
             const QString file = soundList->fileName();
             option->sound_file[0] = file;
             option->ExtractTimeStamp(file);
-            option->file_syllable_count = 0;
             AnalyzeBatchFile(file);
             if (DataForm)
                 RecordsNum->setText(QString::number(DataForm->CountRecords(option->syllable_table)));
-            tally.syllable_total =
-                static_cast<int>(tally.syllable_total + option->file_syllable_count);
             counter->setText(QString::number(tally.syllable_total));
             calc_rhythm->setEnabled(true);
         } else {
@@ -355,19 +318,8 @@ void Tbatch::RedrawSegmentation()
         if (option->seg_active.smooth_feature)
             image.lines[CKX_FeatureImage::kSmoothedFeature].visible = 1;
     }
-    // The syllables of the file last analysed, marked again with the gap tolerance (a file's
-    // first frames follow no sound, so they get no tolerance).
-    const int frames = std::min<int>(e.frames, static_cast<int>(e.sound_frames.size()) - 1);
-    int gap = option->min_stop_dur + 1;
-    for (int j = 1; j <= frames; ++j) {
-        if (e.IsSoundFrame(j)) {
-            e.sound_frames[static_cast<size_t>(j)] = 1;
-            gap = 0;
-        } else {
-            e.sound_frames[static_cast<size_t>(j)] = gap <= option->min_stop_dur ? 1 : 0;
-            ++gap;
-        }
-    }
+    // The frames of the file last analysed, marked again by the engine's segmentation.
+    e.MarkSoundFrames();
     DrawDerivImage(true);
 }
 

@@ -135,7 +135,7 @@ void Tbatch::features_output1Click()
     QString N = QStringLiteral("Please type raw-feature table name, starting with a letter");
     if (!ui::inputQuery(QStringLiteral("Virelle Pro"), QStringLiteral("raw features table:"), N))
         return;
-    ResetEngineRawTime();
+    ResetRawTime();
     // A name the table could not be made with (the gateway said why) changes nothing.
     if (DataForm->CreateRawFeaturesTable(N, CountBatchSlaves()).isEmpty())
         return;
@@ -251,6 +251,7 @@ void Tbatch::multi_segmentClick()
         save1->setItemIndex(1);
     option->alloc_frame_buffers = false;
     OpenNextRawTable();
+    UseRawRunChoices();
     SetLight(true);
     status->setText(QStringLiteral("executing batch"));
     st->repaint();

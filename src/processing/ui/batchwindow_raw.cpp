@@ -36,14 +36,11 @@ void Tbatch::ListRawTables()
 {
     if (!DataForm)
         return;
-    DataForm->ListAllTables();
+    const QStringList listed = DataForm->ListAllTables();
     tables->clear();
-    platform::db::Query& q = DataForm->MyQuery1;
-    for (q.first(); !q.eof(); q.next()) {
-        const QString name = q.field(0).asString();
+    for (const QString& name : listed)
         if (name.startsWith(QLatin1String("raw")))
             tables->addItem(name);
-    }
     if (tables->count() > 0)
         tables->setCurrentRow(0);
 }
@@ -248,8 +245,18 @@ void Tbatch::resegmentClick()
     batch_controls->setCurrentWidget(progress);
     DayFromTableName();
     ResetRawScanState();
+    UseRawRunChoices();
     BeginResegmentation();
     running = true;
+}
+
+void Tbatch::UseRawRunChoices()
+{
+    if (!option)
+        return;
+    // The syllables go to the table the parameter block names, under the animal typed here.
+    filer.choices = ChoicesOfBlock(*option, DataForm);
+    filer.choices.tables.bird_ID = birdname->text();
 }
 
 // ---------------------------------------------------------------- the rows of a table, plotted
@@ -292,16 +299,16 @@ void Tbatch::DrawRawTableFeature()
     points->setColor(Qt::blue);
     points->setMarkerSize(3);
     if (!raw_rows_plotted) {
-        DataForm->ReadRawScanNext(raw_table_name, 5000);
+        raw_plot_rows = DataForm->ReadRawScanNext(raw_table_name, 5000);
         raw_rows_plotted = true;
     }
     CKX_FeatureCalc& e = feature_calc;
     if (option)
         e.SetParameters(option->Snapshot());
-    const int rows = std::min(DataForm->MyQuery1.active() ? DataForm->MyQuery1.recordCount() : 0, 4999);
+    const int rows = std::min(static_cast<int>(raw_plot_rows.size()), 4999);
     double value = 0;
     for (int r = 1; r <= rows; ++r) {
-        e.LoadFrameFromRow(r);
+        e.LoadFrameFromRow(raw_plot_rows[static_cast<size_t>(r - 1)]);
         switch (item) {
             case 0: value = e.cur_amplitude; break;
             case 1: value = e.cur_pitch; break;
@@ -346,8 +353,9 @@ void Tbatch::resetClick()
 void Tbatch::BeginResegmentation()
 {
     StartRawFile();
-    // The syllables flushed so far in this program run: the counter shows this run's.
-    raw_flushed_before = feature_calc.FlushSyllables();
+    // The syllables this window flushed so far: the counter shows this run's.
+    raw_flushed_before = option ? filer.FlushSyllables(feature_calc, SoundOfBlock(*option))
+                                : filer.flushed_syllables;
 }
 
 void Tbatch::StartRawFile()
@@ -373,7 +381,7 @@ void Tbatch::FinishRawFile()
     if (e.syllable_frames > option->min_syllable_dur)
         e.EndSyllable();
     e.ClearSyllableStats();
-    const int total = e.FlushSyllables();
+    const int total = filer.FlushSyllables(e, SoundOfBlock(*option));
     tally.syllable_total = total - raw_flushed_before;
     counter->setText(QString::number(tally.syllable_total));
     StartRawFile();
@@ -390,6 +398,7 @@ void Tbatch::ProcessRawTableChunk()
     status->setText(QStringLiteral("executing batch"));
     e.syllable.bird_ID = birdname->text();
     o.bird_ID = birdname->text();
+    filer.choices.tables.bird_ID = birdname->text();
     // The rows of this step are segmented with the settings as they are now.
     e.SetParameters(o.Snapshot());
 
@@ -420,24 +429,22 @@ void Tbatch::ProcessRawTableChunk()
     bool last = false;
     const int asked = rawresegment::ChunkRows(raw_table_rows, raw_scan.rows_done, last);
     raw_scan.table_done = last;
-    int got = 0;
-    if (asked > 0) {
-        d.ReadRawScanNext(raw_table_name, asked);
-        got = d.MyQuery1.active() ? d.MyQuery1.recordCount() : 0;
-    }
+    std::vector<RawFeatureRow> rows;
+    if (asked > 0)
+        rows = d.ReadRawScanNext(raw_table_name, asked);
+    const int got = static_cast<int>(rows.size());
     // A table that holds fewer rows than it did when it was counted ends here.
     if (got < asked)
         raw_scan.table_done = true;
-    for (int r = 1; r <= got; ++r) {
-        d.MyQuery1.setRecNo(r);
-        const int index = d.MyQuery1.field(1).asInteger();
+    for (const RawFeatureRow& row : rows) {
+        const int index = row.file_index;
         if (index != raw_scan.previous_file_index) {
             // A row of another sound file: the syllables of the file before are written, and
             // the new file is named and dated from the file table.
             if (raw_scan.previous_file_index != -1)
                 FinishRawFile();
             raw_scan.row_in_file = 1;
-            raw_scan.first_time = d.MyQuery1.field(0).asInteger();
+            raw_scan.first_time = row.time;
             o.sound_file[0] = d.FileNameByIndex(d.file_table_name, index);
             const double serial = d.FileAgeByIndex(d.file_table_name, index);
             int day = 0, month = 0;
@@ -446,8 +453,8 @@ void Tbatch::ProcessRawTableChunk()
             e.syllable.day = static_cast<int8_t>(day);
             e.syllable.month = static_cast<int8_t>(month);
         }
-        raw_scan.last_time = d.MyQuery1.field(0).asInteger();
-        raw_scan.current_file_index = e.LoadFrameFromRow(r);
+        raw_scan.last_time = row.time;
+        raw_scan.current_file_index = e.LoadFrameFromRow(row);
         e.SegmentFrame(raw_scan.row_in_file);
         ++raw_scan.row_in_file;
         ++raw_scan.rows_done;

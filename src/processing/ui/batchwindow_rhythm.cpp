@@ -67,7 +67,7 @@ void Tbatch::colorsChange()
 
 float Tbatch::AddRhythmColumn()
 {
-    RhythmLines& lines = RhythmLines::instance();
+    RhythmLines& lines = rhythm_lines;
     const int range = std::max(rhythm_range->itemIndex(), 0);
     const int size = RhythmLines::Bins(range);
     const std::vector<float> spectrum = LastRhythmSpectrum(

@@ -1,5 +1,5 @@
-// The batch run: start, table preparation, the idle step, the file step, the analysis of one
-// file, break and end.
+// The batch run: start, table preparation, the idle step, the run's driver and what the window
+// shows of each file, break and end.
 #include "processing/ui/batchwindow.h"
 
 #include "engine/option.h"
@@ -12,8 +12,7 @@
 #include "processing/batch_tables.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
-#include <cmath>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -62,7 +61,7 @@ void Tbatch::batch_processClick()
     skipped_files->clear();
     ShowSkipped();
     batch_log->clear();
-    feature_calc.move_problems.clear();
+    filer.move_problems.clear();
     // The run begins with the selected file, or with the first one.
     if (soundList->count() > 0 && soundList->currentRow() < 0)
         soundList->setCurrentRow(0);
@@ -72,7 +71,6 @@ void Tbatch::batch_processClick()
     Draw1Click();
     batch_controls->setCurrentWidget(progress);
     save1Click();
-    first_file = true;
     if (option)
         option->stop_processing = false;
     if (DataForm)
@@ -81,9 +79,6 @@ void Tbatch::batch_processClick()
         option->bird_ID = batch_name->text();
     entropyTbChange();
     derivTBChange();
-    if (option)
-        run_context = {option->syllable_table, option->raw_features_table, option->bird_ID,
-                       DataForm ? DataForm->file_table_name : QString()};
     tally.start_ticks = tickCount();
     SetEngineDrawing(false);
     if (DataForm) {
@@ -91,6 +86,30 @@ void Tbatch::batch_processClick()
         const int last_index = d.MaxFileIndex(0);
         file_table_index->setValue(last_index);
     }
+
+    // The run: its tables and choices are fixed now, whatever the shared parameter block says
+    // later.
+    filer.choices = BatchFilingChoices();
+    engine_run = std::make_unique<EngineRun>(feature_calc, channel_readers.data(), slave_count);
+    ApplyBatchSegmentation();
+    if (option)
+        engine_run->parameters = option->Snapshot();
+    engine_run->filter = equalize->isChecked() ? &equalizer : nullptr;
+    engine_run->reference_date = reference_date;
+    filer_run = std::make_unique<FilerRun>(filer, feature_calc);
+    filer_run->daily_tables = daily_raw_tables->itemIndex() == 1;
+    filer_run->daily_base = raw_features1->text();
+    filer_run->slave_count = slave_count;
+    // Each file's raw-feature rows count from its own recording time.
+    filer_run->own_clock = true;
+    filer_run->raw_table_changed = [this](const QString& R) {
+        daily_raw_name->setText(R);
+        ms_table_name->setText(R);
+        if (option)
+            option->raw_features_table = R;
+    };
+    driver = std::make_unique<RunDriver>(*engine_run, *filer_run, *this);
+    driver->Start(BatchFiles());
     running = true;
     if (DataForm && option)
         RecordsNum->setText(QString::number(DataForm->CountRecords(option->syllable_table)));
@@ -123,7 +142,7 @@ void Tbatch::PrepareBatchTables()
         d.CreateRawFeaturesTable(R, slave_count);
         ms_table_name->setText(R);
         o.raw_features_table = R;
-        ResetEngineRawTime();
+        ResetRawTime();
     }
 }
 
@@ -135,126 +154,125 @@ void Tbatch::ApplicationEvents1Idle(bool& done)
     if (!running)
         return;
     try {
-        if (raw_mode) {
+        if (raw_mode)
             ProcessRawTableChunk();
-        } else {
-            switch (NextBatchWalkStep(soundList->count(), soundList->currentRow(), first_file,
-                                      All_subfolders->isChecked(), FileListBox1->currentRow(),
-                                      FileListBox1->count())) {
-                case BatchWalkStep::AnalyseFile:
-                    ProcessNextBatchFile();
-                    break;
-                case BatchWalkStep::NextSubfolder:
-                    FileListBox1->setCurrentRow(FileListBox1->currentRow() + 1);
-                    FileListBox1Click();
-                    FileListBox1Change();
-                    FileListBox1->update();
-                    FileListBox1Change();
-                    first_file = true;
-                    break;
-                case BatchWalkStep::End:
-                    EndOfBatch();
-                    break;
-            }
-        }
+        else
+            ProcessNextBatchFile();
     } catch (const std::exception& e) {
-        running = false;
-        breakIt->setEnabled(false);
-        SetLight(false);
-        const QString reason = dynamic_cast<const platform::db::DbError*>(&e)
-                                   ? static_cast<const platform::db::DbError&>(e).message()
-                                   : QString::fromLocal8Bit(e.what());
-        status->setText(QStringLiteral("The batch stopped: ") + reason);
-        tally.log << QStringLiteral("The batch stopped: ") + reason;
-        ShowLog();
-        const QString misfiled = tally.MisfiledText();
-        ui::messageBox(QStringLiteral("an exception has occured, could not finish the batch")
-                           + (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason)
-                           + (misfiled.isEmpty() ? QString() : QStringLiteral("\n\n") + misfiled),
-                       QStringLiteral("Warning"), ui::btnOk, ui::Icon::Warning);
+        StopRunWithError(dynamic_cast<const platform::db::DbError*>(&e)
+                             ? static_cast<const platform::db::DbError&>(e).message()
+                             : QString::fromLocal8Bit(e.what()));
     }
     // A run goes on at the next idle moment, without waiting for another window message; the
     // events that came meanwhile (a click on "Break the batch") are handled first.
     done = !running;
 }
 
-// ---------------------------------------------------------------- file step
+// ---------------------------------------------------------------- the run's files
+
+RunFiles Tbatch::BatchFiles() const
+{
+    RunFiles files;
+    const QDir folder(soundList->directory());
+    for (int i = 0; i < soundList->count(); ++i)
+        files.files << folder.filePath(soundList->item(i)->text());
+    files.first = soundList->currentRow();
+    // The subfolders, as the subfolder list names them ("[name]").
+    const QDir root(FileListBox1->directory());
+    for (int i = 0; i < FileListBox1->count(); ++i) {
+        QString name = FileListBox1->item(i)->text();
+        if (name.startsWith('[') && name.endsWith(']'))
+            name = name.mid(1, name.size() - 2);
+        files.folders << root.filePath(name);
+    }
+    files.folder = FileListBox1->currentRow();
+    files.all_folders = All_subfolders->isChecked();
+    return files;
+}
+
+FilingChoices Tbatch::BatchFilingChoices() const
+{
+    FilingChoices c;
+    if (option)
+        c.tables = {option->syllable_table, option->raw_features_table,
+                    DataForm ? DataForm->file_table_name : QStringLiteral("file_table"),
+                    option->bird_ID};
+    const int s = save1->itemIndex();
+    c.save_raw_features = s == 0 || s == 2;
+    c.save_syllables = s == 0 || s == 1;
+    // Accepted files stay where they are, under their own names; the run deletes or moves
+    // rejected files as the user chose.
+    c.slave_columns = false;
+    c.move_sound_files = false;
+    c.keep_file_names = true;
+    c.delete_rejected = false;
+    c.channel_index = 0;
+    c.live_channel = 0;
+    c.rejected = RejectedFileChoice();
+    c.rejected_folder = target_sound_file_folder->text();
+    return c;
+}
+
+// ---------------------------------------------------------------- the steps
 
 void Tbatch::ProcessNextBatchFile()
 {
-    if (!option)
-        return;
-    Toption& o = *option;
-    if (!first_file)
-        soundList->setCurrentRow(soundList->currentRow() + 1);
-    files_processedN->setText(QString::number(tally.files_processed));
-    current_file = soundList->fileName();
-    o.sound_file[0] = current_file;
-    first_file = false;
-    SetLight(true);
-    status->setText(QStringLiteral("executing batch"));
-
-    const int last_year = o.year, last_month = o.month, last_day = o.day;
-    try {
-        o.ExtractTimeStamp(current_file);
-    } catch (const std::runtime_error& e) {
-        // A file whose time stamp cannot be found is passed over; the run goes on.
-        ++tally.files_processed;
-        tally.Skip(current_file, QString::fromLocal8Bit(e.what()));
-        ShowSkipped();
-        return;
-    }
-
-    if (daily_raw_tables->itemIndex() == 1
-        && (o.day != last_day || o.month != last_month || o.year != last_year)) {
-        // One table per recording day, named from the batch's own raw-feature table.
-        QString R = batchtables::DatedRawTableName(raw_features1->text(), o.month, o.day, o.year);
-        daily_raw_name->setText(R);
-        o.raw_features_table = R;
-        const int s = save1->itemIndex();
-        if ((s == 0 || s == 2) && DataForm && !DataForm->HasTable(R)) {
-            ResetEngineRawTime();
-            DataForm->CreateRawFeaturesTable(R, slave_count);
-        }
-        ms_table_name->setText(R);
-        o.raw_features_table = R;
-        run_context.raw_features_table = R;
-    }
-    ApplyRunContext();
-    // The animal's age in days on the recording day, counted from the batch's reference date.
-    o.bird_age = static_cast<int>(std::floor(o.serial_number)) - reference_date;
-
-    ++tally.files_processed;
-    o.file_syllable_count = 0;
-    AnalyzeBatchFile(current_file);
-    tally.syllable_total = static_cast<int>(tally.syllable_total + o.file_syllable_count);
-    counter->setText(QString::number(tally.syllable_total));
-    counter->repaint();
-    batch_process->update();
+    if (driver)
+        driver->Step();
 }
 
-void Tbatch::ApplyRunContext()
+void Tbatch::FolderEntered(int folder, const QString&, const QStringList&)
 {
-    if (!option)
-        return;
-    Toption& o = *option;
-    o.syllable_table = run_context.syllable_table;
-    o.raw_features_table = run_context.raw_features_table;
-    o.bird_ID = run_context.bird_ID;
-    if (DataForm && !run_context.file_table.isEmpty())
-        DataForm->file_table_name = run_context.file_table;
-    save1Click();
-    o.accept_all_files = wav_selection->itemIndex() != 1;
-    // Accepted files stay where they are; the window itself deletes or moves a rejected file
-    // (FileRejectedSound), so the output stage's flags stay off.
-    o.delete_rejected = false;
-    o.move_sound_files = false;
-    o.output_folder_sound[0] = target_sound_file_folder->text();
-    o.keep_file_names = true;
-    o.channel_index = 0;
-    o.live_channel = 0;
-    o.slave_columns = false;
-    ApplyBatchSegmentation();
+    FileListBox1->setCurrentRow(folder);
+    FileListBox1Click();
+    FileListBox1Change();
+    FileListBox1->update();
+    FileListBox1Change();
+}
+
+void Tbatch::FileStarted(int index, const QString& path)
+{
+    if (index >= 0 && index < soundList->count())
+        soundList->setCurrentRow(index);
+    files_processedN->setText(QString::number(tally.files_processed));
+    current_file = path;
+    if (option)
+        option->sound_file[0] = path;
+    SetLight(true);
+    status->setText(QStringLiteral("executing batch"));
+    ++tally.files_processed;
+}
+
+void Tbatch::RunEnded(const RunEnd& end)
+{
+    switch (end.why) {
+        case RunEnd::Why::Completed:
+            EndOfBatch();
+            break;
+        case RunEnd::Why::Halted:
+            HaltRun(end.reason);
+            break;
+        case RunEnd::Why::DatabaseFailed:
+            StopRunWithError(end.reason);
+            break;
+    }
+}
+
+void Tbatch::StopRunWithError(const QString& reason)
+{
+    running = false;
+    if (driver)
+        driver->Stop();
+    breakIt->setEnabled(false);
+    SetLight(false);
+    status->setText(QStringLiteral("The batch stopped: ") + reason);
+    tally.log << QStringLiteral("The batch stopped: ") + reason;
+    ShowLog();
+    const QString misfiled = tally.MisfiledText();
+    ui::messageBox(QStringLiteral("an exception has occured, could not finish the batch")
+                       + (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason)
+                       + (misfiled.isEmpty() ? QString() : QStringLiteral("\n\n") + misfiled),
+                   QStringLiteral("Warning"), ui::btnOk, ui::Icon::Warning);
 }
 
 // ---------------------------------------------------------------- break and end
@@ -264,6 +282,8 @@ void Tbatch::breakItClick()
     const bool was_running = running;
     breakIt->setEnabled(false);
     running = false;
+    if (driver)
+        driver->Stop();
     SetLight(false);
     status->setText(QStringLiteral("The batch is now complete"));
     if (DataForm && option)
@@ -272,14 +292,13 @@ void Tbatch::breakItClick()
         ShowMisfiled();
 }
 
-void Tbatch::HaltRun()
+void Tbatch::HaltRun(const QString& why)
 {
     running = false;
+    if (driver)
+        driver->Stop();
     breakIt->setEnabled(false);
     SetLight(false);
-    const QString why = option && !option->output_error_text.isEmpty()
-                            ? option->output_error_text
-                            : QStringLiteral("The output stage asked to stop.");
     status->setText(why);
     files_processedN->setText(QString::number(tally.files_processed));
     tally.log << QStringLiteral("The batch stopped: ") + why;

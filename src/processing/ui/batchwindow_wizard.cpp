@@ -96,7 +96,7 @@ void Tbatch::save1Click()
     option->save_raw_features = raw;
     option->save_syllables = item == 0 || item == 1;
     if (raw)
-        ResetEngineRawTime();
+        ResetRawTime();
     batch_saving->setText(QLatin1String(saving[item]));
     // The file table indexes the raw-feature rows: a run without them would leave it empty, so
     // it is offered only with raw features, and comes back when they do.
@@ -422,7 +422,7 @@ void Tbatch::move_optionsClick()
     if (!option)
         return;
     const int item = move_options->itemIndex();
-    // The run itself deletes or moves a rejected file (FileRejectedSound); accepted files stay
+    // The run itself deletes or moves a rejected file (its filer); accepted files stay
     // where they are, so the output stage's flags stay off.
     option->delete_rejected = false;
     option->move_sound_files = false;

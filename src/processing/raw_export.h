@@ -1,9 +1,6 @@
 #pragma once
-// The text form of raw-feature rows and their bulk load: one line per analysis frame, fields
-// separated by a tab, loaded into a raw-feature table with one LOAD DATA LOCAL INFILE
-// statement from a scratch file private to the load.
-#include <QString>
-
+// The text form of raw-feature rows: one line per analysis frame, fields separated by a tab, as
+// the gateway loads them into a raw-feature table (TDataForm::LoadRawFeatureRows).
 #include <cstdint>
 #include <string>
 
@@ -31,13 +28,5 @@ int32_t StartTime(int ms_of_day, int32_t raw_time);
 // and the line ends with a line feed.
 void AppendLine(std::string& text, int32_t time, int32_t file_index, const double* values,
                 int slave_count);
-
-// Writes the lines (of slave_count slave channels) into a new scratch file, loads them into the
-// columns of table they belong to through the gateway's command component and removes the file,
-// whatever happens. Answers the statement that ran. The load must take every line as written:
-// when the server loaded fewer rows (a duplicate key) or warned about a value, RowsRefused
-// carries its warning (the caller's transaction undoes what went in). Throws DbError from the
-// server and std::runtime_error when the scratch file cannot be written.
-QString LoadIntoTable(const std::string& text, const QString& table, int slave_count);
 
 }  // namespace raw_export

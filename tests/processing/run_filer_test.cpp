@@ -1,14 +1,14 @@
-// The output stage against the real server: a synthetic song analysed and filed end to end, the
-// single transaction of a file, the syllable-row values, the live channels' tallies, rejected
-// files and the flush of re-segmented syllables.
+// The filer against the real server: a synthetic song analysed and filed end to end, the single
+// transaction of a file, the syllable-row values, the live channels' tallies, rejected files,
+// the flush of re-segmented syllables, and where the sound files go.
 #include "engine/feature_calc.h"
 #include "engine/option.h"
-#include "engine/raw_export.h"
 #include "engine/sound_output.h"
 #include "engine/wav_iterator.h"
 #include "feature_test_util.h"
 #include "frame/dataform.h"
 #include "platform/paths.h"
+#include "processing/run_filer.h"
 #include "support/testdb.h"
 
 #include <QDir>
@@ -36,6 +36,7 @@ protected:
     {
         DbTest::SetUp();
         gateway();
+        filer_ = std::make_unique<RunFiler>(DataForm);
         Toption::taperBuilder = nullptr;
         block = std::make_unique<Toption>();
         option = block.get();
@@ -58,6 +59,7 @@ protected:
     }
     void TearDown() override
     {
+        filer_.reset();
         option = nullptr;
         block.reset();
         DbTest::TearDown();
@@ -87,13 +89,26 @@ protected:
         CWavIterator reader;
         EXPECT_NE(reader.Open(path), CWavIterator::kOpenFailed);
         CWavIterator* readers[] = {&reader};
+        // As a run does: the engine's results are this file's alone.
+        calc.syllables.clear();
         return calc.Calc(option->Snapshot(), readers, 0);
     }
     int count(const QString& table)
     {
         return admin().scalar("SELECT COUNT(*) FROM " + quoteIdentifier(table)).toInt();
     }
+    // The end-of-file step with the tables and choices that the parameter block names (as the
+    // live windows file) and the sound it holds.
+    static void file(RunFiler& f, const CKX_FeatureCalc& calc, int channel)
+    {
+        f.choices = ChoicesOfBlock(*option, f.Gateway());
+        f.EndOfFile(calc, SoundOfBlock(*option, channel));
+    }
+    void file(const CKX_FeatureCalc& calc, int channel) { file(filer(), calc, channel); }
+    RunFiler& filer() { return *filer_; }
+
     std::unique_ptr<Toption> block;
+    std::unique_ptr<RunFiler> filer_;
 };
 
 TEST_F(OutputTest, ASongIsAnalysedAndFiledEndToEnd)
@@ -102,19 +117,19 @@ TEST_F(OutputTest, ASongIsAnalysedAndFiledEndToEnd)
     CKX_FeatureCalc calc;
     ASSERT_EQ(analyse(calc, input), 1);
     ASSERT_EQ(calc.syllable_number, 4);
-    calc.EndOfFile(1);
+    file(calc, 1);
 
     // The sound file is in its output folder under its new name.
     const QString name = QStringLiteral("b12_40179.432001_1_3_10_12_0.wav");
     EXPECT_FALSE(QFileInfo::exists(input));
     EXPECT_TRUE(QFileInfo::exists(home_->path() + "/out1/" + name));
-    EXPECT_EQ(calc.sound_path, home_->path() + "/out1/" + name);
+    EXPECT_EQ(filer().sound_path, home_->path() + "/out1/" + name);
 
     // One file row, one raw row per frame, one syllable row per syllable.
     EXPECT_EQ(count("file_table"), 1);
     EXPECT_EQ(admin().scalar("SELECT file_name FROM file_table").toString(), name);
     EXPECT_EQ(count("raw_b12_40"), calc.frames);
-    EXPECT_EQ(option->frames_saved, calc.frames);
+    EXPECT_EQ(filer().frames_saved, calc.frames);
     // The loop ends at the last full window or where the reader delivered the last sample.
     EXPECT_LE(calc.frames, CKX_FeatureCalc::MaxFrames(60000, 409, 44));
     EXPECT_GE(calc.frames, CKX_FeatureCalc::MaxFrames(60000, 409, 44) - 3);
@@ -122,7 +137,7 @@ TEST_F(OutputTest, ASongIsAnalysedAndFiledEndToEnd)
     EXPECT_EQ(admin().scalar("SELECT MIN(time) FROM raw_b12_40").toInt(), 367200000 + 10);
     EXPECT_EQ(admin().scalar("SELECT MAX(time) FROM raw_b12_40").toInt(),
               367200000 + 10 * calc.frames);
-    EXPECT_EQ(calc.raw_time, 367200000 + 10 * calc.frames);
+    EXPECT_EQ(filer().raw_time, 367200000 + 10 * calc.frames);
 
     ASSERT_EQ(count("syll_b12"), 4);
     platform::db::Query q(admin());
@@ -141,8 +156,10 @@ TEST_F(OutputTest, ASongIsAnalysedAndFiledEndToEnd)
         EXPECT_EQ(q.field(6).asInteger(), 3);
         EXPECT_EQ(q.field(7).asString(), name);
     }
-    EXPECT_FLOAT_EQ(option->file_syllable_count, 4);
-    EXPECT_TRUE(calc.syllables.empty());
+    EXPECT_EQ(filer().syllables_saved, 4);
+    EXPECT_EQ(filer().last_syllable.start_on, calc.syllables[3].start_on);
+    // The engine's results are only read.
+    EXPECT_EQ(calc.syllables.size(), 4u);
     EXPECT_EQ(calc.syllable_number, 4);
     // Nothing is left in the scratch folder.
     EXPECT_TRUE(QDir(platform::scratchDir()).entryList(QDir::Files).isEmpty());
@@ -154,25 +171,26 @@ TEST_F(OutputTest, AFailedStatementLeavesNoRowsAndTheSoundFileInPlace)
     CKX_FeatureCalc calc;
     ASSERT_EQ(analyse(calc, input), 1);
     option->raw_features_table = QStringLiteral("raw_missing");
-    EXPECT_THROW(calc.EndOfFile(1), platform::db::DbError);
+    EXPECT_THROW(file(calc, 1), platform::db::DbError);
     EXPECT_EQ(count("file_table"), 0);
     EXPECT_EQ(count("syll_b12"), 0);
     EXPECT_TRUE(QFileInfo::exists(input));
     EXPECT_TRUE(QDir(home_->path() + "/out1").entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(QDir(platform::scratchDir()).entryList(QDir::Files).isEmpty());
-    EXPECT_FLOAT_EQ(option->file_syllable_count, 0);
+    EXPECT_EQ(filer().syllables_saved, 0);
+    EXPECT_EQ(filer().frames_saved, 0);
 
     // A refused syllable row undoes the file row and the frame rows as well.
     option->raw_features_table = QStringLiteral("raw_b12_40");
     option->syllable_table = QStringLiteral("syll_missing");
-    EXPECT_THROW(calc.EndOfFile(1), platform::db::DbError);
+    EXPECT_THROW(file(calc, 1), platform::db::DbError);
     EXPECT_EQ(count("file_table"), 0);
     EXPECT_EQ(count("raw_b12_40"), 0);
     EXPECT_TRUE(QFileInfo::exists(input));
 
     // The same file goes through once the tables are right, with the times it would have had.
     option->syllable_table = QStringLiteral("syll_b12");
-    calc.EndOfFile(1);
+    file(calc, 1);
     EXPECT_EQ(count("file_table"), 1);
     EXPECT_EQ(count("syll_b12"), 4);
     EXPECT_EQ(admin().scalar("SELECT MIN(time) FROM raw_b12_40").toInt(), 367200000 + 10);
@@ -220,7 +238,7 @@ TEST_F(OutputTest, AFileWhoseRowsCannotBeStoredAsTheyAreIsRefusedWhole)
         o.sound_file[0] = path;
         o.bird_ID = QString::fromLatin1(c.bird);
         try {
-            calc.EndOfFile(1);
+            file(calc, 1);
             ADD_FAILURE() << "stored";
         } catch (const RowsRefused& e) {
             EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.said)))
@@ -241,7 +259,7 @@ TEST_F(OutputTest, AFileWhoseRowsCannotBeStoredAsTheyAreIsRefusedWhole)
     option->save_raw_features = true;
     option->keep_file_names = false;
     option->bird_ID = QStringLiteral("b12");
-    calc.EndOfFile(1);
+    file(calc, 1);
     EXPECT_EQ(count("file_table"), 1);
     EXPECT_EQ(count("raw_b12_40"), calc.frames);
     EXPECT_EQ(count("syll_b12"), 4);
@@ -261,13 +279,10 @@ TEST_F(OutputTest, TwoWritersFilingIntoOneTableStoreEveryRow)
     CKX_FeatureCalc a, b;
     ASSERT_EQ(analyse(a, song()), 1);
     ASSERT_EQ(analyse(b, song()), 1);
-    auto file = [](TDataForm& gateway, CKX_FeatureCalc& calc) {
-        DataForm = &gateway;
-        calc.EndOfFile(0);
-    };
+    RunFiler filer_a(&first), filer_b(&second);
     for (int i = 0; i < 2; ++i) {
-        file(first, a);
-        file(second, b);
+        file(filer_a, a, 0);
+        file(filer_b, b, 0);
     }
     EXPECT_EQ(column("SELECT file_index FROM file_table ORDER BY file_index"),
               std::vector<int>({0, 1, 2, 3}));
@@ -281,8 +296,8 @@ TEST_F(OutputTest, TwoWritersFilingIntoOneTableStoreEveryRow)
     {
         TDataForm third;
         EXPECT_EQ(third.MaxFileIndex(0), 0);
-        file(third, a);
-        DataForm = &first;
+        RunFiler filer_c(&third);
+        file(filer_c, a, 0);
     }
     EXPECT_EQ(column("SELECT file_index FROM file_table"), std::vector<int>({4}));
     EXPECT_EQ(count("raw_b12_40"), 5 * a.frames);
@@ -318,19 +333,26 @@ TEST_F(OutputTest, RowsNameTheSoundFileAsItIsStored)
         const QString input = song();
         CKX_FeatureCalc calc;
         ASSERT_EQ(analyse(calc, input), 1);
-        calc.EndOfFile(1);
+        file(calc, 1);
 
         const QString stored = QString::fromLatin1(c.stored_name);
         const QString real = c.rescued ? rescue + "/" + stored : input;
         EXPECT_TRUE(QFileInfo::exists(real));
-        EXPECT_EQ(calc.sound_path, c.rescued ? sound_output::kRescueFolder + stored : input);
-        EXPECT_EQ(calc.file_name, stored);
+        EXPECT_EQ(filer().sound_path, c.rescued ? sound_output::kRescueFolder + stored : input);
+        EXPECT_EQ(filer().file_name, stored);
         EXPECT_EQ(admin().scalar("SELECT file_name FROM file_table").toString(), stored);
         platform::db::Query q(admin());
         q.open("SELECT DISTINCT file_name FROM syll_b12");
         ASSERT_EQ(q.recordCount(), 1);
         EXPECT_EQ(q.field(0).asString(), stored);
         EXPECT_EQ(count("syll_b12"), 4);
+        // The user is told where the file is and why.
+        const std::vector<MisfiledFile> misfiled = filer().TakeMisfiled();
+        ASSERT_EQ(misfiled.size(), 1u);
+        EXPECT_EQ(misfiled[0].file, input);
+        EXPECT_EQ(misfiled[0].place, QDir::cleanPath(real));
+        EXPECT_FALSE(misfiled[0].reason.isEmpty());
+        EXPECT_TRUE(filer().move_problems.empty());
         QFile::remove(real);
     }
 }
@@ -343,9 +365,9 @@ TEST_F(OutputTest, NamesAreStoredWhole)
     const QString name = QStringLiteral("back\\slash 10:30.wav");
     CKX_FeatureCalc calc;
     ASSERT_EQ(analyse(calc, song(name)), 1);
-    calc.EndOfFile(1);
+    file(calc, 1);
     EXPECT_TRUE(QFileInfo::exists(home_->path() + "/out2/" + name));
-    EXPECT_EQ(calc.sound_path, "c:\\brx\\out2\\" + name);
+    EXPECT_EQ(filer().sound_path, "c:\\brx\\out2\\" + name);
     EXPECT_EQ(admin().scalar("SELECT file_name FROM file_table").toString(), name);
     EXPECT_EQ(admin().scalar("SELECT MIN(file_name) FROM syll_b12").toString(), name);
 
@@ -353,7 +375,7 @@ TEST_F(OutputTest, NamesAreStoredWhole)
     const QString sixty = QString(56, 'x') + ".wav";
     option->move_sound_files = false;
     ASSERT_EQ(analyse(calc, song(sixty)), 1);
-    calc.EndOfFile(1);
+    file(calc, 1);
     EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM file_table WHERE file_name=" +
                              platform::db::quoteText(sixty)).toInt(),
               1);
@@ -365,11 +387,11 @@ TEST_F(OutputTest, ATransactionThatCouldNotStartLeavesTheNextFileOneOfItsOwn)
     CKX_FeatureCalc calc;
     ASSERT_EQ(analyse(calc, input), 1);
     DataForm->MyConnection1.close();
-    EXPECT_THROW(calc.EndOfFile(1), platform::db::DbError);
+    EXPECT_THROW(file(calc, 1), platform::db::DbError);
     DataForm->MyConnection1.open("root", "", dbName_, testdb::server());
     // A refused syllable row still undoes the file row and the frame rows.
     option->syllable_table = QStringLiteral("syll_missing");
-    EXPECT_THROW(calc.EndOfFile(1), platform::db::DbError);
+    EXPECT_THROW(file(calc, 1), platform::db::DbError);
     EXPECT_EQ(count("file_table"), 0);
     EXPECT_EQ(count("raw_b12_40"), 0);
     EXPECT_TRUE(QFileInfo::exists(input));
@@ -382,20 +404,20 @@ TEST_F(OutputTest, KeptNamesSlaveColumnsAndNoMove)
     ASSERT_EQ(analyse(calc, input), 1);
     option->keep_file_names = true;
     option->slave_columns = true;
-    calc.EndOfFile(1);
+    file(calc, 1);
     EXPECT_TRUE(QFileInfo::exists(home_->path() + "/out1/x.wav"));
     EXPECT_EQ(count("syll_b12"), 0);
-    EXPECT_FLOAT_EQ(option->file_syllable_count, 4);
+    EXPECT_EQ(filer().syllables_saved, 4);
 
     // Without moving, the input path stays the sound path.
     const QString second = song(QStringLiteral("y.wav"));
     ASSERT_EQ(analyse(calc, second), 1);
     option->move_sound_files = false;
     option->slave_columns = false;
-    calc.EndOfFile(1);
+    file(calc, 1);
     EXPECT_TRUE(QFileInfo::exists(second));
-    EXPECT_EQ(calc.sound_path, second);
-    EXPECT_EQ(calc.file_name, "y.wav");
+    EXPECT_EQ(filer().sound_path, second);
+    EXPECT_EQ(filer().file_name, "y.wav");
     EXPECT_EQ(count("syll_b12"), 4);
     EXPECT_EQ(admin().scalar("SELECT COUNT(DISTINCT file_name) FROM syll_b12").toInt(), 1);
     EXPECT_EQ(admin().scalar("SELECT file_name FROM syll_b12 LIMIT 1").toString(), "y.wav");
@@ -403,9 +425,7 @@ TEST_F(OutputTest, KeptNamesSlaveColumnsAndNoMove)
 
 TEST_F(OutputTest, SyllableRowsAreWrittenInTableUnits)
 {
-    CKX_FeatureCalc calc;
-    calc.ms_per_frame = 2.0;  // the frame spacing of the file the syllable came from
-    Features& r = calc.syllable;
+    Features r;
     r.bird_ID = QStringLiteral("r7");
     r.serial_number = 39154.5;
     r.month = -1;
@@ -448,9 +468,12 @@ TEST_F(OutputTest, SyllableRowsAreWrittenInTableUnits)
     r.var_mean_frequency = 665;
     r.var_am = 3;
     r.var_amplitude = 17;
-    calc.file_name = QStringLiteral("r7_file.wav");
-    calc.comments = QStringLiteral("it's");
-    calc.SaveSyllableRow();
+    RunFiler& f = filer();
+    f.choices = ChoicesOfBlock(*option, DataForm);
+    f.file_name = QStringLiteral("r7_file.wav");
+    f.comments = QStringLiteral("it's");
+    // Frames 2 ms apart in the file the syllable came from.
+    f.SaveSyllableRow(r, 2.0);
 
     platform::db::Query q(admin());
     q.open("SELECT * FROM syll_b12");
@@ -506,7 +529,8 @@ TEST_F(OutputTest, LiveChannelsCountSyllablesByKind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.duration << " / " << c.mean_FM << " / " << c.mean_pitch);
-        std::memset(option->syllable_tally, 0, sizeof option->syllable_tally);
+        // Each live channel has a filer of its own, with its own tally.
+        RunFiler channel(DataForm);
         CKX_FeatureCalc calc;
         calc.ms_per_frame = 1.0;
         Features r;
@@ -515,12 +539,22 @@ TEST_F(OutputTest, LiveChannelsCountSyllablesByKind)
         r.mean_pitch = c.mean_pitch;
         calc.syllables = {r};
         calc.syllable_number = 1;
-        calc.EndOfFile(0);
-        for (int row = 0; row < 9; ++row)
-            for (int k = 0; k < 6; ++k)
-                EXPECT_EQ(option->syllable_tally[row][k], row == 3 && k == c.kind ? c.added : 0)
-                    << row << "," << k;
+        file(channel, calc, 0);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(channel.syllable_tally[k], k == c.kind ? c.added : 0) << k;
+        // Another window's filer counts nothing of it.
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(filer().syllable_tally[k], 0) << k;
     }
+    // A filer of no live channel counts nothing.
+    option->live_channel = 0;
+    CKX_FeatureCalc calc;
+    calc.ms_per_frame = 1.0;
+    calc.syllables = {Features{}};
+    calc.syllable_number = 1;
+    file(calc, 0);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(filer().syllable_tally[k], 0) << k;
 }
 
 TEST_F(OutputTest, RejectedFilesAreDeletedOnlyWhenAskedAndAcceptedOnesNever)
@@ -536,22 +570,16 @@ TEST_F(OutputTest, RejectedFilesAreDeletedOnlyWhenAskedAndAcceptedOnesNever)
         const QString input = song();
         CKX_FeatureCalc calc;
         analyse(calc, input);
-        option->accept_all_files = c.accepted;
-        if (!c.accepted)
-            option->min_syllables_per_file = 100;  // the song is not enough
         option->save_raw_features = c.save_raw;
         option->delete_rejected = c.delete_rejected;
-        // The engine judges the file by the acceptance settings it is given.
-        calc.SetSegmentation(option->Snapshot());
-        const bool written = calc.WriteRawFeatures();
+        RunFiler& f = filer();
+        f.choices = ChoicesOfBlock(*option, DataForm);
+        const bool written = f.WriteRawFeatures(calc, SoundOfBlock(*option), c.accepted);
         EXPECT_EQ(written, c.accepted && c.save_raw);
         EXPECT_EQ(QFileInfo::exists(input), c.file_stays);
         if (!written) {
-            EXPECT_TRUE(calc.syllables.empty());
-            EXPECT_EQ(option->frames_saved, 0);
+            EXPECT_EQ(f.frames_saved, 0);
         }
-        option->min_syllables_per_file = 0;
-        option->accept_all_files = false;
         QFile::remove(input);
     }
     EXPECT_EQ(count("file_table"), 1);
@@ -562,12 +590,12 @@ TEST_F(OutputTest, ConsecutiveFilesContinueTheRawTime)
     CKX_FeatureCalc calc;
     ASSERT_EQ(analyse(calc, song(QStringLiteral("a.wav"))), 1);
     option->move_sound_files = false;
-    calc.EndOfFile(1);
-    const int end = calc.raw_time;
+    file(calc, 1);
+    const int end = filer().raw_time;
     // The next file starts 0.5 s before the rows of the first end: it continues after them.
     ASSERT_EQ(analyse(calc, song(QStringLiteral("b.wav"))), 1);
     option->ms_of_day = (end - 5000) / 10;
-    calc.EndOfFile(1);
+    file(calc, 1);
     EXPECT_EQ(admin().scalar("SELECT MIN(time) FROM raw_b12_40 WHERE file_index=1").toInt(),
               end + 10);
     EXPECT_EQ(count("raw_b12_40"), 2 * calc.frames);
@@ -578,19 +606,213 @@ TEST_F(OutputTest, FlushingWritesPendingSyllablesAndKeepsARunningTotal)
     option->save_raw_features = false;
     option->move_sound_files = false;
     option->sound_file[0] = QStringLiteral("c:\\brx\\in1\\b12_1.wav");
+    RunFiler& f = filer();
+    f.choices = ChoicesOfBlock(*option, DataForm);
     CKX_FeatureCalc calc;
-    const int before = calc.FlushSyllables();  // nothing pending: nothing written
+    EXPECT_EQ(f.FlushSyllables(calc, SoundOfBlock(*option)), 0);  // nothing pending
     EXPECT_EQ(count("syll_b12"), 0);
     Features r;
     r.bird_ID = QStringLiteral("b12");
     r.duration = 30;
     calc.syllables = {r, r, r};
     calc.syllable_number = 3;
-    EXPECT_EQ(calc.FlushSyllables(), before + 3);
+    EXPECT_EQ(f.FlushSyllables(calc, SoundOfBlock(*option)), 3);
     EXPECT_EQ(count("syll_b12"), 3);
-    EXPECT_EQ(calc.syllable_number, 0);
     EXPECT_EQ(admin().scalar("SELECT file_name FROM syll_b12 LIMIT 1").toString(), "b12_1.wav");
-    EXPECT_EQ(calc.FlushSyllables(), before + 3);
+    // The next file begins afresh (its owner starts the engine's file again).
+    calc.syllables.clear();
+    calc.syllable_number = 0;
+    EXPECT_EQ(f.FlushSyllables(calc, SoundOfBlock(*option)), 3);
+    // The total is the filer's own: another window's filer counts from 0.
+    RunFiler other(DataForm);
+    other.choices = f.choices;
+    calc.syllables = {r};
+    calc.syllable_number = 1;
+    EXPECT_EQ(other.FlushSyllables(calc, SoundOfBlock(*option)), 1);
+    EXPECT_EQ(f.flushed_syllables, 3);
+}
+
+TEST_F(OutputTest, TheRunsTablesAndAnimalAreTheFilersNotTheBlocks)
+{
+    // Another window points the shared block elsewhere while the file is filed.
+    const QString input = song();
+    CKX_FeatureCalc calc;
+    ASSERT_EQ(analyse(calc, input), 1);
+    RunFiler& f = filer();
+    f.choices = ChoicesOfBlock(*option, DataForm);
+    f.choices.move_sound_files = false;
+    DataForm->file_table_name = QStringLiteral("file_table_other");
+    option->syllable_table = QStringLiteral("syll_other");
+    option->raw_features_table = QStringLiteral("raw_other");
+    option->bird_ID = QStringLiteral("other");
+    f.EndOfFile(calc, SoundOfBlock(*option, 1));
+    EXPECT_EQ(count("syll_b12"), 4);
+    EXPECT_EQ(count("raw_b12_40"), calc.frames);
+    EXPECT_EQ(count("file_table"), 1);
+    EXPECT_EQ(admin().scalar("SELECT GROUP_CONCAT(DISTINCT bird_ID) FROM syll_b12").toString(),
+              "b12");
+    EXPECT_EQ(admin().scalar("SELECT bird_ID FROM file_table").toString(), "b12");
+    for (const char* table : {"syll_other", "raw_other", "file_table_other"})
+        EXPECT_FALSE(DataForm->HasTable(QLatin1String(table))) << table;
+}
+
+// ---------------------------------------------------------------- rejected files of a run
+
+TEST_F(OutputTest, RejectedFilesStayGoOrMoveAsTheRunWasTold)
+{
+    const QString rescue = platform::mapPath(sound_output::kRescueFolder);
+    const QString out = home_->path() + "/rejected/";
+    using Fate = RejectedFiling::Fate;
+    struct Case {
+        const char* what;
+        int rejected;
+        bool taken;      // the folder for rejected files holds a file of that name
+        bool in_folder;  // the file is in that folder already
+        Fate fate;
+    } cases[] = {
+        {"left", 0, false, false, Fate::Stays},
+        {"deleted", 1, false, false, Fate::Deleted},
+        {"moved", 2, false, false, Fate::Moved},
+        {"name taken: rescued", 2, true, false, Fate::Misfiled},
+        {"there already", 2, false, true, Fate::InFolderAlready},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(out).removeRecursively();
+        QDir(rescue).removeRecursively();
+        QDir().mkpath(out);
+        const QString input = c.in_folder ? out + "quiet.wav" : home_->path() + "/in/quiet.wav";
+        QDir().mkpath(QFileInfo(input).absolutePath());
+        {
+            QFile f(input);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("a rejected recording");
+        }
+        if (c.taken) {
+            QFile f(out + "quiet.wav");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("an older file");
+        }
+        RunFiler f(DataForm);
+        f.choices.rejected = c.rejected;
+        f.choices.rejected_folder = out;
+        const RejectedFiling done = f.FileRejected(input);
+        EXPECT_EQ(done.fate, c.fate);
+        switch (c.fate) {
+            case Fate::Stays:
+            case Fate::InFolderAlready:
+                EXPECT_TRUE(QFileInfo::exists(input));
+                EXPECT_TRUE(done.misfiled.empty());
+                break;
+            case Fate::Deleted:
+                EXPECT_FALSE(QFileInfo::exists(input));
+                EXPECT_TRUE(done.misfiled.empty());
+                break;
+            case Fate::Moved:
+                EXPECT_FALSE(QFileInfo::exists(input));
+                EXPECT_EQ(done.moved_to, out + "quiet.wav");
+                EXPECT_TRUE(QFileInfo::exists(done.moved_to));
+                break;
+            case Fate::Misfiled:
+                // The file is in the rescue folder, and the user is told where and why; the
+                // older file is untouched.
+                ASSERT_EQ(done.misfiled.size(), 1u);
+                EXPECT_EQ(done.misfiled[0].file, input);
+                EXPECT_EQ(done.misfiled[0].place, rescue + "quiet.wav");
+                EXPECT_TRUE(done.misfiled[0].reason.contains("exists already"))
+                    << done.misfiled[0].reason.toStdString();
+                EXPECT_TRUE(QFileInfo::exists(rescue + "quiet.wav"));
+                EXPECT_FALSE(QFileInfo::exists(input));
+                break;
+        }
+        EXPECT_TRUE(f.move_problems.empty());
+        QFile::remove(input);
+    }
+}
+
+// ---------------------------------------------------------------- sound files, no database
+
+class SoundFiling : public fx::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        filer.choices.move_sound_files = true;
+        filer.choices.keep_file_names = false;
+        filer.choices.tables.bird_ID = QStringLiteral("b12");
+        calc.syllable.serial_number = 40179.432001;
+        calc.syllable.month = 1;
+        calc.syllable.day = 3;
+        calc.syllable.hour = 10;
+        calc.syllable.minute = 12;
+        calc.syllable.second = 0;
+    }
+    QString input(int i, const QString& name)
+    {
+        const QString path = home_->path() + QStringLiteral("/in%1/").arg(i) + name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("RIFF");
+        return path;
+    }
+    CKX_FeatureCalc calc;
+    // Nothing goes to the database here.
+    RunFiler filer{nullptr};
+};
+
+TEST_F(SoundFiling, EveryChannelGoesToItsOwnFolderUnderItsOwnName)
+{
+    calc.slave_count = 5;
+    FiledSound sound;
+    sound.channel = 3;
+    for (int i = 0; i <= 5; ++i) {
+        sound.sound_file[i] = input(i, QStringLiteral("rec.wav"));
+        option->output_folder_sound[i] = QStringLiteral("c:\\brx\\out%1\\").arg(i);
+    }
+    filer.EndOfFile(calc, sound);
+    const QString name = QStringLiteral("b12_40179.432001_1_3_10_12_0.wav");
+    for (int i = 0; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        const QString stored =
+            QStringLiteral("c:\\brx\\out%1\\").arg(i) + (i ? QStringLiteral("S%1~").arg(i) : "") + name;
+        EXPECT_EQ(filer.channel_files[i], stored);
+        EXPECT_TRUE(QFileInfo::exists(platform::mapPath(stored)));
+        EXPECT_FALSE(QFileInfo::exists(sound.sound_file[i]));
+    }
+    EXPECT_EQ(filer.sound_path, filer.channel_files[0]);
+    // The syllable rows of the recording name the master channel's file.
+    EXPECT_EQ(filer.file_name, name);
+}
+
+TEST_F(SoundFiling, WithoutSlavesTheChannelChoosesTheFolderAndNoPrefixIsAdded)
+{
+    FiledSound sound;
+    sound.sound_file[0] = input(0, QStringLiteral("x.wav"));
+    sound.channel = 4;
+    option->output_folder_sound[0] = home_->path() + "/out0/";
+    option->output_folder_sound[4] = home_->path() + "/out4";
+    filer.EndOfFile(calc, sound);
+    EXPECT_EQ(filer.sound_path, home_->path() + "/out4/b12_40179.432001_1_3_10_12_0.wav");
+    EXPECT_TRUE(QFileInfo::exists(filer.sound_path));
+
+    filer.choices.keep_file_names = true;
+    sound.sound_file[0] = input(0, QStringLiteral("x.wav"));
+    sound.channel = 0;
+    filer.EndOfFile(calc, sound);
+    EXPECT_EQ(filer.sound_path, home_->path() + "/out0/x.wav");
+    EXPECT_TRUE(QFileInfo::exists(filer.sound_path));
+    EXPECT_EQ(filer.file_name, "x.wav");
+}
+
+TEST_F(SoundFiling, DayIsAgeNames)
+{
+    calc.syllable.month = -1;
+    calc.syllable.day = 40;
+    EXPECT_EQ(filer.SoundFileName(calc, 0, "c:\\in\\x.wav"), "b12_40179.432001_-1_40_10_12_0.wav");
+    EXPECT_EQ(filer.file_name, "b12_40179.432001_-1_40_10_12_0.wav");
+    filer.choices.keep_file_names = true;
+    EXPECT_EQ(filer.SoundFileName(calc, 2, "c:\\in\\x.wav"), "x.wav");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Raw-feature lines: their exact text, the time of their first frame, and the bulk load into a
 // raw-feature table (real server).
 #include "engine/frame_clock.h"
-#include "engine/raw_export.h"
+#include "processing/raw_export.h"
 #include "frame/dataform.h"
 #include "platform/paths.h"
 #include "support/testdb.h"
@@ -139,7 +139,7 @@ TEST_F(RawLoadTest, LinesLoadIntoTheirColumnsAndTheScratchFileGoes)
         v[11] = -70000;  // held at the column's range
         raw_export::AppendLine(text, 10 * i, 3, v.data(), 2);
     }
-    const QString statement = raw_export::LoadIntoTable(text, "raw_b1_40", 2);
+    const QString statement = g.LoadRawFeatureRows(text, "raw_b1_40", 2);
     EXPECT_TRUE(statement.startsWith("LOAD DATA LOCAL INFILE '"));
     EXPECT_TRUE(statement.endsWith(" into table `raw_b1_40` (`time`,`file_index`,`amplitude`,"
                                    "`mean_frequency_amp`,`pitch`,`mean_frequency`,`FM`,`am`,"
@@ -164,7 +164,7 @@ TEST_F(RawLoadTest, LinesLoadIntoTheirColumnsAndTheScratchFileGoes)
     // Lines without slave channels fill their own columns of a table that has some.
     std::string plain;
     raw_export::AppendLine(plain, 10, 4, frameValues(0, 7).data(), 0);
-    raw_export::LoadIntoTable(plain, "raw_b1_40", 0);
+    g.LoadRawFeatureRows(plain, "raw_b1_40", 0);
     q.open("SELECT * FROM raw_b1_40 WHERE file_index=4");
     ASSERT_EQ(q.recordCount(), 1);
     EXPECT_EQ(q.field(13).asInteger(), 18);
@@ -197,7 +197,7 @@ TEST_F(RawLoadTest, LinesTheServerDoesNotTakeAsWrittenAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
         try {
-            raw_export::LoadIntoTable(text, c.table, 0);
+            g.LoadRawFeatureRows(text, c.table, 0);
             ADD_FAILURE() << "loaded";
         } catch (const RowsRefused& e) {
             EXPECT_TRUE(c.refused);

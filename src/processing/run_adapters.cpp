@@ -1,0 +1,145 @@
+// The real engine and filer of a run.
+#include "processing/run_adapters.h"
+
+#include "engine/feature_calc.h"
+#include "engine/option.h"
+#include "engine/wav_iterator.h"
+#include "frame/dataform.h"
+#include "processing/batch_tables.h"
+
+#include <cmath>
+#include <stdexcept>
+
+// ---------------------------------------------------------------- the engine
+
+EngineRun::EngineRun(CKX_FeatureCalc& engine, CWavIterator* readers, int slave_count)
+    : engine_(engine), readers_(readers), slave_count_(slave_count)
+{
+}
+
+QString EngineRun::Prepare(const QString& path)
+{
+    if (!option)
+        return QStringLiteral("there are no analysis parameters");
+    Toption& o = *option;
+    try {
+        o.ExtractTimeStamp(path);
+    } catch (const std::runtime_error& e) {
+        const QString why = QString::fromLocal8Bit(e.what());
+        return why.isEmpty() ? QStringLiteral("its recording time could not be found") : why;
+    }
+    // The animal's age in days on the recording day, counted from the run's reference date.
+    o.bird_age = static_cast<int>(std::floor(o.serial_number)) - reference_date;
+    const QString bird_ID = parameters.recording.bird_ID;
+    parameters.recording = o.Snapshot().recording;
+    parameters.recording.bird_ID = bird_ID;
+    return {};
+}
+
+int EngineRun::Calc()
+{
+    CWavIterator* readers[11];
+    for (int i = 0; i < 11; ++i)
+        readers[i] = &readers_[i];
+    return engine_.Calc(parameters, readers, slave_count_);
+}
+
+EngineVerdict EngineRun::Analyse(const QString& path)
+{
+    EngineVerdict v;
+    CWavIterator& reader = readers_[0];
+    // A stereo file is read on the channel the Options window chose.
+    if (reader.Open(path, option ? option->channel.itemIndex() : CWavIterator::UseLeft)
+        == CWavIterator::kOpenFailed) {
+        v.kind = EngineVerdict::Kind::Unreadable;
+        v.reason = reader.ErrorText();
+        return v;
+    }
+    if (filter)
+        reader.SetFilter(filter);
+    if (reader.SampleRate() > 0)
+        v.sound_seconds =
+            static_cast<double>(reader.SampleCount()) / static_cast<double>(reader.SampleRate());
+    const int advance = static_cast<int>(parameters.advance_window);
+    if (advance >= 1 && reader.SampleCount() < advance) {
+        v.kind = EngineVerdict::Kind::TooShort;
+        v.reason = QStringLiteral("it holds %1 samples, fewer than one frame advance (%2): "
+                                  "too short to be analysed")
+                       .arg(reader.SampleCount())
+                       .arg(advance);
+        reader.Close();
+        return v;
+    }
+    // The results are this file's alone: no syllable of a file before stays with them.
+    engine_.syllables.clear();
+    const int accepted = Calc();
+    reader.Close();
+    v.kind = accepted ? EngineVerdict::Kind::Accepted : EngineVerdict::Kind::Rejected;
+    return v;
+}
+
+// ---------------------------------------------------------------- the filer
+
+FilerRun::FilerRun(RunFiler& filer, const CKX_FeatureCalc& engine) : filer_(filer), engine_(engine)
+{
+    if (option) {
+        last_year_ = option->year;
+        last_month_ = option->month;
+        last_day_ = option->day;
+    }
+}
+
+void FilerRun::Prepare(const QString&)
+{
+    if (!option)
+        return;
+    const Toption& o = *option;
+    if (daily_tables && (o.day != last_day_ || o.month != last_month_ || o.year != last_year_)) {
+        const QString R = batchtables::DatedRawTableName(daily_base, o.month, o.day, o.year);
+        filer_.choices.tables.raw_features_table = R;
+        TDataForm* gateway = filer_.Gateway();
+        if (filer_.choices.save_raw_features && gateway && !gateway->HasTable(R)) {
+            // The rows of a new table start their clock again.
+            filer_.raw_time = 0;
+            gateway->CreateRawFeaturesTable(R, slave_count);
+        }
+        if (raw_table_changed)
+            raw_table_changed(R);
+    }
+    last_year_ = o.year;
+    last_month_ = o.month;
+    last_day_ = o.day;
+    if (own_clock && filer_.choices.save_raw_features)
+        filer_.raw_time = 0;
+}
+
+FilingReport FilerRun::File(const QString& path, bool accepted)
+{
+    FilingReport report;
+    if (accepted) {
+        FiledSound sound;
+        if (option)
+            sound = SoundOfBlock(*option, 0);
+        for (QString& f : sound.sound_file)
+            f.clear();
+        sound.sound_file[0] = path;
+        filer_.EndOfFile(engine_, sound);
+        report.frames_saved = filer_.frames_saved;
+        report.syllables_saved = filer_.syllables_saved;
+        report.misfiled = filer_.TakeMisfiled();
+    } else {
+        RejectedFiling done = filer_.FileRejected(path);
+        report.fate = done.fate;
+        report.moved_to = done.moved_to;
+        report.misfiled = std::move(done.misfiled);
+    }
+    return report;
+}
+
+QString FilerRun::HaltReason() const
+{
+    if (!option || !option->stop_processing)
+        return {};
+    return option->output_error_text.isEmpty() ? QStringLiteral("The output stage asked to stop.")
+                                               : option->output_error_text;
+}

@@ -1,0 +1,187 @@
+#pragma once
+// RunDriver, one run over sound files: it walks a list of files, or the files of a list of
+// folders one folder after the other, one file per step (a window calls Step from its idle
+// step), has the engine analyse the file and the filer file it, and tells a sink what became of
+// each file and how the run ended. Its place in the files is its own.
+//
+// The engine and the filer are reached through two small interfaces (RunEngine, RunFiling), so
+// that the driver can be tried with stand-ins; run_adapters.h holds the real ones.
+#include "processing/run_filer.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// What the engine made of one file.
+struct EngineVerdict {
+    enum class Kind {
+        Accepted,    // analysed; the file holds what the run looks for
+        Rejected,    // analysed; it does not
+        Unreadable,  // it could not be read (reason)
+        TooShort,    // it holds too little sound to be analysed (reason)
+    };
+    Kind kind = Kind::Rejected;
+    QString reason;
+    double sound_seconds = 0;  // seconds of sound read
+};
+
+// The engine's side of a run.
+class RunEngine {
+public:
+    virtual ~RunEngine() = default;
+    // Before a file of a run is read: what the file needs from its name or its place (the
+    // recording time). Answers why the file cannot be taken ("" when it can).
+    virtual QString Prepare(const QString& path) = 0;
+    // Reads and analyses the file.
+    virtual EngineVerdict Analyse(const QString& path) = 0;
+};
+
+// What filing one file did.
+struct FilingReport {
+    int frames_saved = 0;     // raw-feature rows stored
+    int syllables_saved = 0;  // syllables stored
+    // A file that was not accepted.
+    RejectedFiling::Fate fate = RejectedFiling::Fate::Stays;
+    QString moved_to;  // fate Moved: where it is now
+    // Every move that missed its target.
+    std::vector<MisfiledFile> misfiled;
+};
+
+// The filer's side of a run. Failures are thrown: RowsRefused when the file's rows cannot be
+// stored as they are (nothing of it is kept), any other DbError when the database failed.
+class RunFiling {
+public:
+    virtual ~RunFiling() = default;
+    // Before a file of a run is analysed (its recording time is known): the tables of its day.
+    virtual void Prepare(const QString& path) = 0;
+    // Files an accepted file, or does with one that was not accepted what the run was told.
+    virtual FilingReport File(const QString& path, bool accepted) = 0;
+    // Why the output stage asks the run to stop ("" while it does not).
+    virtual QString HaltReason() const = 0;
+};
+
+// What became of one file.
+struct RunOutcome {
+    enum class Kind {
+        Accepted,        // analysed, accepted and filed where it should be
+        Rejected,        // analysed and not accepted; fate says what became of it
+        Skipped,         // passed over (skip, reason): nothing of it is stored
+        Rescued,         // a move of the file missed its target: it is at new_path (reason)
+        DatabaseFailed,  // the database failed (the server gone, a statement refused) while the
+                         // file was filed: nothing of it is stored, its sound file is where it
+                         // was (reason); the run ends
+    };
+    // Why a file was passed over.
+    enum class Skip {
+        None,
+        TimeStamp,   // its recording time could not be found
+        Unreadable,  // it could not be read
+        TooShort,    // it holds too little sound
+        Refused,     // it was accepted, but its rows could not be stored as they are
+    };
+    Kind kind = Kind::Skipped;
+    Skip skip = Skip::None;
+    QString file;      // the file as the run took it
+    QString reason;    // Skipped, Rescued, DatabaseFailed: why, for the user
+    QString new_path;  // Rescued: where the file is now (the rescue folder, or where it was)
+    bool analysed = false;  // the engine analysed the file
+    bool accepted = false;  // ... and accepted it
+    // A file that was not accepted: what the run did with it.
+    RejectedFiling::Fate fate = RejectedFiling::Fate::Stays;
+    QString moved_to;
+    // Every move of the file that missed its target, oldest first.
+    std::vector<MisfiledFile> misfiled;
+    int frames_saved = 0;
+    int syllables_saved = 0;
+    double sound_seconds = 0;
+    double engine_ms = 0;  // reading and analysing the file
+    double filing_ms = 0;  // filing it
+};
+
+// How a run ended (a break by the user is the caller's own doing).
+struct RunEnd {
+    enum class Why {
+        Completed,       // every file was taken
+        Halted,          // the output stage asked to stop (reason)
+        DatabaseFailed,  // the database failed while a file was filed (reason)
+    };
+    Why why = Why::Completed;
+    QString reason;
+};
+
+// Where a run tells what happens.
+class RunOutcomeSink {
+public:
+    virtual ~RunOutcomeSink() = default;
+    // The run goes on in folder `folder` (an index of RunFiles::folders), whose files it has
+    // just listed.
+    virtual void FolderEntered(int folder, const QString& path, const QStringList& files)
+    {
+        (void)folder;
+        (void)path;
+        (void)files;
+    }
+    // The run takes file `index` of the current folder's list.
+    virtual void FileStarted(int index, const QString& path)
+    {
+        (void)index;
+        (void)path;
+    }
+    virtual void FileDone(const RunOutcome& outcome) = 0;
+    virtual void RunEnded(const RunEnd& end) = 0;
+};
+
+// The files of a run.
+struct RunFiles {
+    // The files of the first folder (full paths), in their order, and the one the run begins
+    // with.
+    QStringList files;
+    int first = 0;
+    // Folders walked one after the other when all_folders is set: the run goes on with the
+    // folder after `folder` when the files end, and lists each folder when it comes to it.
+    QStringList folders;
+    int folder = -1;
+    bool all_folders = false;
+    // The sound files of a folder, as wildcards.
+    QStringList name_filters = {QStringLiteral("*.wav")};
+};
+
+class RunDriver {
+public:
+    RunDriver(RunEngine& engine, RunFiling& filing, RunOutcomeSink& sink);
+
+    // A new run over `files`.
+    void Start(const RunFiles& files);
+    bool Running() const { return running_; }
+    // One step of the run: the next file, the next folder, or the end. Answers whether the run
+    // goes on.
+    bool Step();
+    // The run ends here (the user broke it off); nothing more is reported.
+    void Stop() { running_ = false; }
+
+    // Analyses and files one file outside the steps of a run, as a run does once the file is
+    // prepared, and reports it.
+    RunOutcome AnalyseFile(const QString& path);
+
+    // Where the run is: the current folder's files, the file taken last (-1 none) and the
+    // folder.
+    const QStringList& Files() const { return files_.files; }
+    int FileIndex() const { return selected_; }
+    int FolderIndex() const { return files_.folder; }
+
+    // The sound files of a folder, in the order the run takes them.
+    static QStringList ListFolder(const QString& folder, const QStringList& name_filters);
+
+private:
+    void TakeFile(const QString& path);
+    void End(RunEnd::Why why, const QString& reason = QString());
+
+    RunEngine& engine_;
+    RunFiling& filing_;
+    RunOutcomeSink& sink_;
+    RunFiles files_;
+    int selected_ = -1;
+    bool first_file_ = false;  // the selected file has not been taken yet
+    bool running_ = false;
+};

@@ -1,0 +1,514 @@
+// The filer: after an accepted analysis the sound file goes to its output folder, and its file
+// row, frame rows and syllable rows go into their tables, all in one transaction.
+#include "processing/run_filer.h"
+
+#include "engine/feature_calc.h"
+#include "engine/feature_util.h"
+#include "engine/option.h"
+#include "frame/dataform.h"
+#include "platform/filemove.h"
+#include "platform/paths.h"
+#include "processing/raw_export.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using feature_util::valueAt;
+
+namespace {
+
+// The gateway the rows go through; a filer without one writes no rows.
+TDataForm& Database(TDataForm* gateway)
+{
+    if (!gateway)
+        throw std::logic_error("The filer has no database to write the rows into.");
+    return *gateway;
+}
+
+// The rows of one file are written together or not at all. A transaction already open (the
+// end-of-file step around the raw-feature writer) takes in the inner one. `depth` counts the
+// levels open in one filer; a level counts only once its transaction is open.
+class FileTransaction {
+public:
+    FileTransaction(TDataForm& gateway, int& depth) : gateway_(gateway), depth_(depth)
+    {
+        outer_ = depth_ == 0;
+        if (outer_)
+            gateway_.MyConnection1.exec(QStringLiteral("START TRANSACTION"));
+        ++depth_;
+    }
+    ~FileTransaction()
+    {
+        --depth_;
+        if (outer_ && !done_) {
+            try {
+                gateway_.MyConnection1.exec(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
+            gateway_.ReleaseFileIndexClaim();
+        }
+    }
+    FileTransaction(const FileTransaction&) = delete;
+    FileTransaction& operator=(const FileTransaction&) = delete;
+    void Commit()
+    {
+        if (outer_) {
+            gateway_.MyConnection1.exec(QStringLiteral("COMMIT"));
+            // The file index claimed in the transaction is now in the file table.
+            gateway_.ReleaseFileIndexClaim();
+        }
+        done_ = true;
+    }
+
+private:
+    TDataForm& gateway_;
+    int& depth_;
+    bool outer_ = false;
+    bool done_ = false;
+};
+
+}  // namespace
+
+RunFiler::RunFiler(TDataForm* gateway) : gateway_(gateway) {}
+
+// ---------------------------------------------------------------- sound files
+
+QString RunFiler::SoundFileName(const CKX_FeatureCalc& engine, int channel, const QString& input)
+{
+    const Features& s = engine.syllable;
+    if (choices.keep_file_names)
+        file_name = platform::fileNameOf(input);
+    else
+        file_name = sound_output::GeneratedFileName(channel, choices.tables.bird_ID,
+                                                    s.serial_number, s.month, s.day, s.hour,
+                                                    s.minute, s.second);
+    return file_name;
+}
+
+bool RunFiler::MoveSoundFile(const QString& source, const QString& target)
+{
+    if (source.isEmpty())
+        return false;
+    sound_output::MoveReport report;
+    const bool moved = sound_output::MoveSoundFile(source, target, failure_series_start_,
+                                                   failure_check_time_, &report);
+    if (!moved)
+        move_problems.push_back({source, target, report});
+    return moved;
+}
+
+std::vector<RunFiler::PlannedMove> RunFiler::PlanSoundFiles(const CKX_FeatureCalc& engine,
+                                                            const FiledSound& sound)
+{
+    std::vector<PlannedMove> moves;
+    auto plan = [&](int i, const QString& folder, const QString& name) {
+        PlannedMove m;
+        m.channel = i;
+        m.source = sound.sound_file[i];
+        m.folder = folder;
+        m.name = name;
+        // The folder is mapped, not the name: "\" and ":" are characters of a Linux name.
+        m.target = platform::mapPath(folder) + name;
+        moves.push_back(m);
+    };
+    if (engine.slave_count > 0) {
+        for (int i = 0; i <= engine.slave_count && i < 11; ++i) {
+            const QString folder = sound_output::SoundOutputFolder(i);
+            plan(i, folder, SoundFileName(engine, i, sound.sound_file[i]));
+            channel_files[i] = folder + moves.back().name;
+        }
+    } else {
+        plan(0, sound_output::SoundOutputFolder(sound.channel),
+             SoundFileName(engine, 0, sound.sound_file[0]));
+    }
+    // The rows name the master channel's file.
+    sound_path = moves.front().folder + moves.front().name;
+    file_name = moves.front().name;
+    return moves;
+}
+
+void RunFiler::MoveSoundFiles(std::vector<PlannedMove>& moves, int slave_count)
+{
+    for (PlannedMove& m : moves) {
+        QString stored;  // the stored form of where the file is now
+        if (m.source.isEmpty()) {
+            m.now_at = m.target;  // no file to move
+            stored = m.folder + m.name;
+        } else {
+            sound_output::MoveReport report;
+            if (!sound_output::MoveSoundFile(m.source, m.target, failure_series_start_,
+                                             failure_check_time_, &report, &m.now_at))
+                move_problems.push_back({m.source, m.target, report});
+            if (m.now_at == m.target)
+                stored = m.folder + m.name;
+            else if (m.now_at == platform::mapPath(m.source))
+                stored = m.source;
+            else
+                stored = sound_output::kRescueFolder + platform::fileNameOf(m.now_at);
+        }
+        if (slave_count > 0 && m.channel < 11)
+            channel_files[m.channel] = stored;
+        if (m.channel == 0)
+            sound_path = stored;
+    }
+}
+
+void RunFiler::ReturnSoundFiles(const std::vector<PlannedMove>& moves)
+{
+    for (const PlannedMove& m : moves) {
+        const QString source = platform::mapPath(m.source);
+        if (m.source.isEmpty() || m.now_at.isEmpty() || m.now_at == source)
+            continue;
+        // When the way back fails, the file stays safe where it went.
+        platform::moveFileSafely(m.now_at, source);
+    }
+}
+
+void RunFiler::SaveSoundFiles(const CKX_FeatureCalc& engine, const FiledSound& sound)
+{
+    std::vector<PlannedMove> moves = PlanSoundFiles(engine, sound);
+    MoveSoundFiles(moves, engine.slave_count);
+}
+
+// ---------------------------------------------------------------- rows
+
+void RunFiler::SaveSyllableRow(const Features& r, double ms)
+{
+    const double values[34] = {
+        r.start_on * ms,
+        r.duration * ms,
+        double(r.mean_pitch),
+        double(r.mean_principal_contour),
+        r.mean_FM * 0.1,
+        r.mean_entropy * 0.01,
+        r.mean_goodness_of_pitch * 0.1,
+        double(r.mean_mean_frequency),
+        r.mean_am2 * 0.00001,
+        r.mean_amplitude * 0.1,
+        r.mean_continuity_f * 0.01,
+        r.mean_continuity_t * 0.01,
+        r.mean_slope * 0.01,
+        double(r.min_pitch),
+        double(r.min_principal_contour),
+        r.min_FM * 0.1,
+        r.min_entropy * 0.01,
+        double(r.min_peakFr),
+        r.min_slope * 0.01,
+        double(r.max_pitch),
+        double(r.max_principal_contour),
+        r.max_FM * 0.1,
+        r.max_entropy * 0.01,
+        double(r.max_peakFr),
+        r.max_slope * 0.01,
+        double(r.max_amplitude),
+        r.max_continuity_f * 0.01,
+        r.max_continuity_t * 0.01,
+        r.var_pitch * 1000.0,
+        double(r.var_FM),
+        r.var_entropy * 0.01,
+        r.var_goodness_of_pitch * 100.0,
+        r.var_mean_frequency * 1000.0,
+        r.var_am * 0.00001,
+    };
+    float reals[34];
+    for (int i = 0; i < 34; ++i)
+        reals[i] = static_cast<float>(values[i]);
+    Database(gateway_).InsertSyllableRow(choices.tables.syllable_table, r.serial_number,
+                                         r.bird_ID, reals, r.month, r.day, r.hour, r.minute,
+                                         r.second, file_name, comments);
+}
+
+bool RunFiler::WriteRawFeatures(const CKX_FeatureCalc& engine, const FiledSound& sound,
+                                bool accepted)
+{
+    return WriteRawFeatures(engine, sound, accepted, true,
+                            platform::mapPath(sound_path.isEmpty() ? sound.sound_file[0]
+                                                                   : sound_path));
+}
+
+bool RunFiler::WriteRawFeatures(const CKX_FeatureCalc& e, const FiledSound& sound, bool accepted,
+                                bool may_delete_rejected, const QString& stored_file)
+{
+    const FilingChoices& c = choices;
+    if (!accepted || !c.save_raw_features) {
+        // Only a file that was not accepted is deleted, and only when the user asked for it.
+        if (!accepted && c.delete_rejected && may_delete_rejected && !sound.sound_file[0].isEmpty())
+            QFile::remove(platform::mapPath(sound.sound_file[0]));
+        frames_saved = 0;
+        return false;
+    }
+
+    TDataForm& gateway = Database(gateway_);
+    FileTransaction transaction(gateway, transaction_depth_);
+    file_index = gateway.InsertFileRowInto(c.tables.file_table, c.tables.bird_ID, stored_file,
+                                           sound.serial_number, sound.bird_age, c.channel_index,
+                                           c.tables.raw_features_table);
+    const int32_t start = raw_export::StartTime(sound.ms_of_day, raw_time);
+    int32_t t = start;
+    std::string text;
+    int written = 0;
+    if (e.slave_count <= raw_export::kMaxSlaves) {
+        const int k = std::max(e.slave_count, 0);
+        const int frame = e.frame;
+        text.reserve(static_cast<size_t>(std::max(frame, 0)) * (80 + 40 * k));
+        double v[raw_export::kFrameValues + raw_export::kMaxSlaves * raw_export::kSlaveValues];
+        for (int i = 1; i <= frame; ++i) {
+            t = raw_export::FrameTime(start, i, e.ms_per_frame, t);
+            v[0] = valueAt(e.amplitude, i);
+            v[1] = valueAt(e.mean_frequency_amp, i);
+            v[2] = valueAt(e.pitch, i);
+            v[3] = valueAt(e.mean_frequency, i);
+            v[4] = valueAt(e.FM, i) * 10.0f;
+            v[5] = valueAt(e.am, i) * 100.0f;
+            v[6] = valueAt(e.goodness, i);
+            v[7] = valueAt(e.entropy, i) * 100.0f;
+            v[8] = valueAt(e.principal_frequency, i) - 120.0f;
+            v[9] = valueAt(e.slope, i) - 120.0f;
+            v[10] = valueAt(e.continuity_t, i) * 100.0f;
+            v[11] = valueAt(e.continuity_f, i) * 100.0f;
+            const SlaveFrame* s = k > 0 ? e.SlaveFrames(i) : nullptr;
+            for (int j = 0; j < k; ++j) {
+                double* w = v + raw_export::kFrameValues + j * raw_export::kSlaveValues;
+                const SlaveFrame sf = s ? s[j] : SlaveFrame{};
+                w[0] = sf.amplitude;
+                w[1] = sf.entropy;
+                w[2] = sf.peak_bin + 100;
+                w[3] = static_cast<int16_t>(sf.peak_power);
+                w[4] = sf.band_power;
+            }
+            raw_export::AppendLine(text, t, file_index, v, k);
+            ++written;
+        }
+    }
+    load_statement = gateway.LoadRawFeatureRows(text, c.tables.raw_features_table, e.slave_count);
+    transaction.Commit();
+    raw_time = t;
+    frames_saved = written;
+    return true;
+}
+
+// ---------------------------------------------------------------- end of file
+
+void RunFiler::EndOfFile(const CKX_FeatureCalc& engine, const FiledSound& sound)
+{
+    const FilingChoices& c = choices;
+    std::vector<PlannedMove> moves;
+    QString stored_file;  // the master's sound file where the rows will say it is
+    if (c.move_sound_files) {
+        moves = PlanSoundFiles(engine, sound);
+        stored_file = moves.front().target;
+    } else {
+        sound_path = sound.sound_file[0];
+        stored_file = platform::mapPath(sound.sound_file[0]);
+        file_name = platform::fileNameOf(stored_file);
+    }
+
+    // The file's rows, together or not at all: the syllables of the file's run.
+    const int n = std::min<int>(std::max(engine.syllable_number, 0),
+                                static_cast<int>(engine.syllables.size()));
+    frames_saved = 0;
+    syllables_saved = 0;
+    const bool syllable_rows = c.save_syllables && !c.slave_columns;
+    if (c.save_raw_features || (syllable_rows && n > 0)) {
+        // What the writers change besides the rows goes back too when the rows do.
+        const int kept_raw_time = raw_time;
+        try {
+            TDataForm& gateway = Database(gateway_);
+            FileTransaction transaction(gateway, transaction_depth_);
+            const bool file_row =
+                c.save_raw_features && WriteRawFeatures(engine, sound, true, false, stored_file);
+            int rows = 0;
+            qint64 first_recnum = 0;
+            if (syllable_rows) {
+                rows = n;
+                for (int i = 0; i < rows; ++i) {
+                    // Every row names the run's animal.
+                    Features r = engine.syllables[static_cast<size_t>(i)];
+                    r.bird_ID = c.tables.bird_ID;
+                    SaveSyllableRow(r, engine.ms_per_frame);
+                    if (i == 0)
+                        first_recnum = gateway.MyConnection1.lastInsertId();
+                }
+            }
+            // The sound file goes while the rows can still follow it: a file that ends up under
+            // another name (a name taken in the rescue folder) or stays where it was is named
+            // as it is stored.
+            MoveSoundFiles(moves, engine.slave_count);
+            if (!moves.empty()) {
+                const QString stored_name = platform::fileNameOf(moves.front().now_at);
+                if (stored_name != file_name) {
+                    if (file_row)
+                        gateway.RenameFileRowIn(c.tables.file_table, file_index, stored_name);
+                    if (rows > 0)
+                        gateway.RenameSyllableRowsFile(
+                            c.tables.syllable_table, static_cast<int>(first_recnum),
+                            static_cast<int>(gateway.MyConnection1.lastInsertId()), file_name,
+                            stored_name);
+                    file_name = stored_name;
+                }
+            }
+            transaction.Commit();
+        } catch (...) {
+            raw_time = kept_raw_time;
+            frames_saved = 0;
+            // No rows name the file: it goes back to where it was.
+            ReturnSoundFiles(moves);
+            throw;
+        }
+    } else {
+        MoveSoundFiles(moves, engine.slave_count);
+    }
+    if (c.save_syllables && n > 0) {
+        syllables_saved = n;
+        last_syllable = engine.syllables[static_cast<size_t>(n - 1)];
+    }
+
+    if (c.live_channel >= 1 && c.live_channel <= 8) {
+        for (int i = 0; i < n; ++i) {
+            const Features& r = engine.syllables[static_cast<size_t>(i)];
+            const double d = r.duration * engine.ms_per_frame;
+            const double fm = r.mean_FM * 0.1;
+            int* tally = syllable_tally;
+            if (d < 100) {
+                if (fm < 15)
+                    tally[0] += 1;
+                else if (r.mean_pitch < 3001)
+                    tally[2] += 1;
+                else
+                    tally[1] += 1;
+            } else {
+                if (fm < 15)
+                    tally[3] += 2;
+                else if (r.mean_pitch < 2001)
+                    tally[5] += 2;
+                else
+                    tally[4] += 2;
+            }
+        }
+    }
+}
+
+int RunFiler::FlushSyllables(const CKX_FeatureCalc& engine, const FiledSound& sound)
+{
+    if (engine.syllable_number != 0) {
+        FiledSound master = sound;
+        master.channel = 0;
+        EndOfFile(engine, master);
+    }
+    if (engine.syllable_number > 0)
+        flushed_syllables += engine.syllable_number;
+    return flushed_syllables;
+}
+
+// ---------------------------------------------------------------- rejected files
+
+std::vector<MisfiledFile> RunFiler::TakeMisfiled()
+{
+    std::vector<MisfiledFile> misfiled;
+    for (const sound_output::MoveOutcome& m : move_problems) {
+        const QString file = platform::mapPath(m.source);
+        const bool rescued = m.report.status == sound_output::MoveStatus::Rescued;
+        misfiled.push_back({file, rescued ? m.report.rescue_path : file,
+                            m.report.reason.isEmpty()
+                                ? QStringLiteral("it could not be moved to %1")
+                                      .arg(platform::mapPath(m.target))
+                                : m.report.reason});
+    }
+    move_problems.clear();
+    return misfiled;
+}
+
+RejectedFiling RunFiler::FileRejected(const QString& path)
+{
+    RejectedFiling done;
+    const QString real = platform::mapPath(path);
+    switch (choices.rejected) {
+        case 1: {
+            QFile file(real);
+            if (file.remove()) {
+                done.fate = RejectedFiling::Fate::Deleted;
+            } else {
+                done.fate = RejectedFiling::Fate::Misfiled;
+                done.misfiled.push_back(
+                    {real, real,
+                     QStringLiteral("it was rejected, but could not be deleted: ")
+                         + file.errorString()});
+            }
+            break;
+        }
+        case 2: {
+            // The folder of the choice, or the rescue folder when it cannot be made.
+            QString folder_problem;
+            QString folder;
+            if (option) {
+                option->output_error_text.clear();
+                folder = sound_output::SoundOutputFolderOf(choices.rejected_folder);
+                folder_problem = option->output_error_text;
+            } else {
+                folder = sound_output::SoundOutputFolderOf(choices.rejected_folder);
+            }
+            const QString target = folder + QFileInfo(real).fileName();
+            if (QFileInfo(platform::mapPath(target)).absoluteFilePath()
+                == QFileInfo(real).absoluteFilePath()) {
+                done.fate = RejectedFiling::Fate::InFolderAlready;
+                break;
+            }
+            if (MoveSoundFile(path, target)) {
+                if (folder_problem.isEmpty()) {
+                    done.fate = RejectedFiling::Fate::Moved;
+                    done.moved_to = platform::mapPath(target);
+                } else {
+                    done.fate = RejectedFiling::Fate::Misfiled;
+                    done.misfiled.push_back(
+                        {real, platform::mapPath(target),
+                         folder_problem
+                             + QStringLiteral(" (the folder %1 could not be made)")
+                                   .arg(platform::mapPath(choices.rejected_folder))});
+                }
+            } else {
+                done.fate = RejectedFiling::Fate::Misfiled;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    for (MisfiledFile& m : TakeMisfiled())
+        done.misfiled.push_back(std::move(m));
+    return done;
+}
+
+// ---------------------------------------------------------------- the parameter block
+
+FilingChoices ChoicesOfBlock(const Toption& o, const TDataForm* gateway)
+{
+    FilingChoices c;
+    c.tables = {o.syllable_table, o.raw_features_table,
+                gateway ? gateway->file_table_name : QStringLiteral("file_table"), o.bird_ID};
+    c.save_raw_features = o.save_raw_features;
+    c.save_syllables = o.save_syllables;
+    c.slave_columns = o.slave_columns;
+    c.move_sound_files = o.move_sound_files;
+    c.keep_file_names = o.keep_file_names;
+    c.delete_rejected = o.delete_rejected;
+    c.channel_index = o.channel_index;
+    c.live_channel = o.live_channel;
+    return c;
+}
+
+FiledSound SoundOfBlock(const Toption& o, int channel)
+{
+    FiledSound s;
+    for (int i = 0; i < 11; ++i)
+        s.sound_file[i] = o.sound_file[i];
+    s.channel = channel;
+    s.serial_number = o.serial_number;
+    s.ms_of_day = o.ms_of_day;
+    s.bird_age = o.bird_age;
+    return s;
+}
