@@ -6,12 +6,12 @@
 // Needs the server of VIRELLE_DB_SOCKET (or VIRELLE_DB_HOST / VIRELLE_DB_PORT), logging in as the
 // OS user's own account:
 // scripts/bench_batch.sh starts a throwaway one and runs this program.
-#include "engine/option.h"
+#include "processing/option.h"
 #include "engine/ui/optionswindow.h"
 #include "engine/wav_iterator.h"
-#include "frame/dataform.h"
-#include "frame/ui/startform.h"
-#include "frame/ui/startup.h"
+#include "store/dataform.h"
+#include "app/startform.h"
+#include "app/startup.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/ui/application.h"

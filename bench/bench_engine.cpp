@@ -17,7 +17,7 @@
 //   (what grows with the length; the image rows of the first 10 s are a fixed cost). Noise
 //   and tone beside the song: their ratios to it.
 #include "engine/feature_calc.h"
-#include "engine/option.h"
+#include "processing/option.h"
 #include "engine/wav_iterator.h"
 #include "platform/fft.h"
 

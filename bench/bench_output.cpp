@@ -10,9 +10,9 @@
 // The filed case needs the database server of the tests (VIRELLE_DB_SOCKET, or VIRELLE_DB_HOST
 // and VIRELLE_DB_PORT); without it, it is skipped.
 #include "engine/feature_calc.h"
-#include "engine/option.h"
+#include "processing/option.h"
 #include "engine/wav_iterator.h"
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "platform/db.h"
 #include "platform/paths.h"
 #include "processing/run_filer.h"

@@ -3,7 +3,7 @@
 #include "engine/feature_calc.h"
 
 #include "engine/feature_util.h"
-#include "frame/raw_feature_row.h"
+#include "platform/raw_feature_row.h"
 
 #include <algorithm>
 #include <cmath>

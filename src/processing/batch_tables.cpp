@@ -1,8 +1,8 @@
 #include "processing/batch_tables.h"
 
-#include "engine/sound_output.h"
+#include "processing/sound_output.h"
 #include "platform/paths.h"
-#include "frame/dataform.h"
+#include "store/dataform.h"
 
 namespace batchtables {
 

@@ -2,9 +2,9 @@
 #include "processing/run_adapters.h"
 
 #include "engine/feature_calc.h"
-#include "engine/option.h"
+#include "processing/option.h"
 #include "engine/wav_iterator.h"
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "processing/batch_tables.h"
 
 #include <cmath>

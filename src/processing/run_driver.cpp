@@ -1,7 +1,7 @@
 // The run driver: the walk over files and folders, and the steps of one file.
 #include "processing/run_driver.h"
 
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "processing/batch_run.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 
 #include "engine/feature_calc.h"
 #include "engine/feature_util.h"
-#include "engine/option.h"
-#include "frame/dataform.h"
+#include "processing/option.h"
+#include "store/dataform.h"
 #include "platform/filemove.h"
 #include "platform/paths.h"
 #include "processing/raw_export.h"

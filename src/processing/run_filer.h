@@ -10,7 +10,7 @@
 // state (the raw rows' clock, the transaction, the syllables flushed so far, the moves that
 // missed their targets) is its own, so several filers work side by side.
 #include "engine/features.h"
-#include "engine/sound_output.h"
+#include "processing/sound_output.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // Runs over whole files and pages, the images a run builds, the trailing syllable of a file and
 // the rhythm spectrum.
 #include "engine/feature_calc.h"
-#include "engine/option.h"
+#include "processing/option.h"
 #include "engine/tapers.h"
 #include "engine/wav_iterator.h"
 #include "feature_test_util.h"

@@ -2,7 +2,7 @@
 // unpacking, and segmentation of rows of a raw-feature table.
 #include "feature_test_util.h"
 
-#include "frame/raw_feature_row.h"
+#include "platform/raw_feature_row.h"
 
 #include <QTemporaryDir>
 

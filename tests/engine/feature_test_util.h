@@ -4,7 +4,7 @@
 // independent double-precision computation of one frame's features (plain DFT sums instead of
 // the FFT layer).
 #include "engine/feature_calc.h"
-#include "engine/option.h"
+#include "processing/option.h"
 #include "support/testdb.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 // The parameter block against the real server: settings rows written by the sliders, and the
 // feature scales.
-#include "engine/option.h"
-#include "frame/dataform.h"
+#include "processing/option.h"
+#include "store/dataform.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "support/testdb.h"

@@ -1,6 +1,6 @@
 // The parameter block without a database: defaults, thresholds, the controls' handlers.
-#include "engine/option.h"
-#include "frame/dataform.h"
+#include "processing/option.h"
+#include "store/dataform.h"
 #include "platform/dialogs.h"
 #include "support/testdb.h"
 

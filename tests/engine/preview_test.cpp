@@ -1,8 +1,8 @@
 // The preview window: its controls, and the page marks it draws over the open-sound image.
-#include "engine/option.h"
+#include "processing/option.h"
 #include "engine/ui/image_control.h"
 #include "engine/ui/preview.h"
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "support/testdb.h"
 
 #include <QPushButton>

@@ -1,8 +1,8 @@
 // Segmentation sets by settings row, and the segmentation panel that edits them.
-#include "engine/option.h"
-#include "engine/segmentationpanel.h"
+#include "processing/option.h"
+#include "processing/segmentationpanel.h"
 #include "engine/ui/segmentationframe.h"
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "platform/db.h"
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"

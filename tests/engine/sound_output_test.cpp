@@ -1,8 +1,8 @@
 // Filing of sound files: generated names, output folders, moves on one and across file systems,
 // existing targets, full and read-only targets, and the halt rule of repeated failures.
-#include "engine/option.h"
-#include "engine/sound_output.h"
-#include "frame/dataform.h"
+#include "processing/option.h"
+#include "processing/sound_output.h"
+#include "store/dataform.h"
 #include "platform/paths.h"
 #include "support/testdb.h"
 

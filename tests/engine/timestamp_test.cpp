@@ -1,6 +1,6 @@
 // Recording time stamps from the recorder's file names, the file age and the clock.
-#include "engine/option.h"
-#include "frame/dataform.h"
+#include "processing/option.h"
+#include "store/dataform.h"
 #include "support/testdb.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "frame/ui/animalsform.h"
 #include "frame/ui/datamanagement.h"
 #include "platform/dialogs.h"

@@ -1,5 +1,5 @@
-#include "frame/dailysort.h"
-#include "frame/dataform.h"
+#include "processing/dailysort.h"
+#include "store/dataform.h"
 #include "frame/ui/datamanagement.h"
 #include "platform/dialogs.h"
 #include "support/testdb.h"

@@ -1,4 +1,4 @@
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "support/testdb.h"

@@ -1,4 +1,4 @@
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "support/testdb.h"
 
 #include <QDate>

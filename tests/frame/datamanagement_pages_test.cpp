@@ -1,5 +1,5 @@
 // The "Manage animals", "Actions" and "Lab notebook" pages of the Data Management window.
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "frame/ui/datamanagement.h"
 #include "platform/dialogs.h"
 #include "support/testdb.h"

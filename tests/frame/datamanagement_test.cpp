@@ -1,6 +1,6 @@
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "frame/ui/datamanagement.h"
-#include "frame/ui/startform.h"
+#include "app/startform.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "support/testdb.h"

@@ -1,5 +1,5 @@
-#include "frame/dataform.h"
-#include "frame/ui/startform.h"
+#include "store/dataform.h"
+#include "app/startform.h"
 #include "platform/dialogs.h"
 #include "support/testdb.h"
 

@@ -1,5 +1,5 @@
-#include "frame/sqldump.h"
-#include "frame/tablereader.h"
+#include "store/sqldump.h"
+#include "store/tablereader.h"
 #include "platform/dialogs.h"
 #include "support/testdb.h"
 

@@ -1,5 +1,5 @@
-#include "frame/dataform.h"
-#include "frame/xlsxexport.h"
+#include "store/dataform.h"
+#include "store/xlsxexport.h"
 #include "platform/dialogs.h"
 #include "support/testdb.h"
 

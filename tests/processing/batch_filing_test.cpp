@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "engine/sound_output.h"
+#include "processing/sound_output.h"
 #include "platform/paths.h"
 
 namespace {

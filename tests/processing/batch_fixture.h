@@ -1,14 +1,14 @@
 #pragma once
 // The batch window opened from the launcher, on the test's database and data root.
-#include "engine/option.h"
+#include "processing/option.h"
 #include "engine/ui/optionswindow.h"
 #include "engine/ui/segmentationframe.h"
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "frame/ui/animalsform.h"
 #include "frame/ui/datamanagement.h"
 #include "frame/ui/okdialogs.h"
-#include "frame/ui/startform.h"
-#include "frame/ui/startup.h"
+#include "app/startform.h"
+#include "app/startup.h"
 #include "frame/ui/tabledialog.h"
 #include "platform/dialogs.h"
 #include "platform/ui/filelists.h"

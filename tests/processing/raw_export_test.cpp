@@ -2,7 +2,7 @@
 // raw-feature table (real server).
 #include "engine/frame_clock.h"
 #include "processing/raw_export.h"
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "platform/paths.h"
 #include "support/testdb.h"
 

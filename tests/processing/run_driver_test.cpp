@@ -1,9 +1,9 @@
 // The run driver: what it reports of each file and of the run, with a stand-in engine and filer;
 // its walk over folders; and, with the real engine and filer, a database that goes away while a
 // file is filed and a file not accepted before one that is.
-#include "engine/option.h"
-#include "engine/sound_output.h"
-#include "frame/dataform.h"
+#include "processing/option.h"
+#include "processing/sound_output.h"
+#include "store/dataform.h"
 #include "processing/run_adapters.h"
 #include "processing/run_driver.h"
 #include "song_files.h"

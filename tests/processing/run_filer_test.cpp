@@ -2,11 +2,11 @@
 // transaction of a file, the syllable-row values, the live channels' tallies, rejected files,
 // the flush of re-segmented syllables, and where the sound files go.
 #include "engine/feature_calc.h"
-#include "engine/option.h"
-#include "engine/sound_output.h"
+#include "processing/option.h"
+#include "processing/sound_output.h"
 #include "engine/wav_iterator.h"
 #include "feature_test_util.h"
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "platform/paths.h"
 #include "processing/run_filer.h"
 #include "support/testdb.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Database tests run against the real server that the test command starts: each test gets a
 // database of its own (dropped afterwards) and a data root of its own.
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "platform/db.h"
 
 #include <QTemporaryDir>

@@ -2,9 +2,9 @@
 // closing. The pages are built in optionswindow_pages.cpp.
 #include "engine/ui/optionswindow.h"
 
-#include "engine/option.h"
-#include "frame/dataform.h"
-#include "frame/ui/startform.h"
+#include "processing/option.h"
+#include "store/dataform.h"
+#include "frame/ui/launcherlink.h"
 #include "platform/db.h"
 #include "platform/ui/application.h"
 #include "platform/ui/builders.h"
@@ -98,8 +98,8 @@ void TOptionsWindow::closeEvent(QCloseEvent* e)
     e->accept();
     if (o->return_to_launcher) {
         ShowLauncher();
-    } else if (StartForm) {
-        StartForm->raise();
+    } else if (launcher_link) {
+        launcher_link->RaiseLauncher();
     }
 }
 

@@ -1,5 +1,5 @@
 // The pages of the Options window.
-#include "engine/option.h"
+#include "processing/option.h"
 #include "engine/ui/optionswindow.h"
 #include "platform/paths.h"
 #include "platform/ui/builders.h"

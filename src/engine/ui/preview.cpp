@@ -1,6 +1,6 @@
 #include "engine/ui/preview.h"
 
-#include "engine/option.h"
+#include "processing/option.h"
 #include "engine/ui/image_control.h"
 #include "platform/ui/builders.h"
 

@@ -1,6 +1,6 @@
 #include "engine/ui/segmentationframe.h"
 
-#include "engine/option.h"
+#include "processing/option.h"
 #include "engine/segmentationset.h"
 #include "platform/ui/builders.h"
 #include "platform/ui/numlabel.h"

@@ -6,7 +6,7 @@
 // and re-segments or redraws after a change. The exploration window places two, Frame11 for
 // sound 1 and Frame12 for sound 2; the batch window's segmentation page holds one, and so does
 // the live window.
-#include "engine/segmentationpanel.h"
+#include "processing/segmentationpanel.h"
 #include "engine/segmentationset.h"
 
 #include <QFrame>

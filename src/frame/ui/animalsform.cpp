@@ -1,7 +1,7 @@
 #include "frame/ui/animalsform.h"
 
-#include "frame/animaldates.h"
-#include "frame/dataform.h"
+#include "store/animaldates.h"
+#include "store/dataform.h"
 #include "frame/ui/helpcontext.h"
 #include "platform/dialogs.h"
 #include "platform/ui/builders.h"

@@ -2,8 +2,8 @@
 // the clock label, the help button and the gateway's state on the "Manage tables" page.
 #include "frame/ui/datamanagement.h"
 
-#include "frame/dataform.h"
-#include "frame/sqldump.h"
+#include "store/dataform.h"
+#include "store/sqldump.h"
 #include "frame/ui/helpcontext.h"
 #include "platform/ui/builders.h"
 #include "platform/ui/windowfit.h"

@@ -1,7 +1,7 @@
 // "Manage animals": the animals table, one animal's record with its ages, and adding or
 // changing an animal.
-#include "frame/animaldates.h"
-#include "frame/dataform.h"
+#include "store/animaldates.h"
+#include "store/dataform.h"
 #include "frame/ui/animalsform.h"
 #include "frame/ui/datamanagement.h"
 #include "platform/dialogs.h"

@@ -1,6 +1,6 @@
 // The export pages: the Excel export of a syllable table, and the older field-selection
 // utility on the hidden "Export data" page.
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "frame/ui/datamanagement.h"
 #include "platform/ui/builders.h"
 #include "platform/ui/windowfit.h"

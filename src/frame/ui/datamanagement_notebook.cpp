@@ -1,6 +1,6 @@
 // "Actions" and "Lab notebook": the catalogue of action types and the log that ties actions to
 // animals at a date and time.
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "frame/ui/datamanagement.h"
 #include "frame/ui/helpcontext.h"
 #include "platform/dialogs.h"

@@ -1,9 +1,9 @@
 // "Manage tables": the grid of the table opened last, the commands that open, create, empty
 // and delete tables and databases, and backup and restore.
-#include "frame/dataform.h"
-#include "frame/sqldump.h"
+#include "store/dataform.h"
+#include "store/sqldump.h"
 #include "frame/ui/datamanagement.h"
-#include "frame/ui/startform.h"
+#include "frame/ui/launcherlink.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/ui/builders.h"
@@ -28,8 +28,8 @@ void runCommand(TDataManagement* w, F&& f)
         ~After()
         {
             w->ShowGatewayState();
-            if (StartForm)
-                StartForm->ShowSettingsTableName();
+            if (launcher_link)
+                launcher_link->ShowSettingsTableName();
         }
     } after{w};
     if (DataForm)

@@ -1,7 +1,7 @@
 // "Sort wave files": moving the wave files of a set of recording folders into folders named by
 // the animal's age in days; and the table utilities of that page ("Add days", raw tables).
-#include "frame/dailysort.h"
-#include "frame/dataform.h"
+#include "processing/dailysort.h"
+#include "store/dataform.h"
 #include "frame/ui/datamanagement.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The first-run login: user, password and database, with the server of the program's private
 // database preset (a socket in the data root), or a host and port.
-#include "frame/dataform.h"
+#include "store/dataform.h"
 
 #include <QDialog>
 #include <QLineEdit>

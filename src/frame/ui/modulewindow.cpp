@@ -1,6 +1,6 @@
 #include "frame/ui/modulewindow.h"
 
-#include "frame/ui/startform.h"
+#include "frame/ui/launcherlink.h"
 
 TModuleWindow::TModuleWindow(QWidget* owner) : QWidget(nullptr, Qt::Window)
 {
@@ -11,9 +11,6 @@ TModuleWindow::TModuleWindow(QWidget* owner) : QWidget(nullptr, Qt::Window)
 
 void ShowLauncher()
 {
-    if (StartForm) {
-        StartForm->show();
-        StartForm->raise();
-        StartForm->activateWindow();
-    }
+    if (launcher_link)
+        launcher_link->BringLauncherToFront();
 }

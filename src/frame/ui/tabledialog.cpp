@@ -1,6 +1,6 @@
 #include "frame/ui/tabledialog.h"
 
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "platform/dialogs.h"
 #include "platform/ui/builders.h"
 

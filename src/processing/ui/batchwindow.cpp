@@ -2,11 +2,11 @@
 // wiring of its controls and closing.
 #include "processing/ui/batchwindow.h"
 
-#include "engine/option.h"
+#include "processing/option.h"
 #include "engine/ui/segmentationframe.h"
-#include "frame/config.h"
-#include "frame/dataform.h"
-#include "frame/ui/startform.h"
+#include "store/config.h"
+#include "store/dataform.h"
+#include "frame/ui/launcherlink.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/ui/application.h"
@@ -126,7 +126,7 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
     rhythm_mode = false;
     // The similarity batch is a page of the exploration window: its button serves when the
     // launcher offers that module.
-    similarity_batch->setEnabled(StartForm && StartForm->similarity_batch->isEnabled());
+    similarity_batch->setEnabled(launcher_link && launcher_link->SimilarityBatchEnabled());
 
     SetBlockForBatch();
     // The image of a batch file shows up to 100000 frames.

@@ -16,9 +16,9 @@
 // rhythm (batchwindow_rhythm.cpp), animal, tables and review (batchwindow_choices.cpp).
 #include "engine/feature_calc.h"
 #include "engine/pcm_eq.h"
-#include "engine/segmentationpanel.h"
+#include "processing/segmentationpanel.h"
 #include "engine/wav_iterator.h"
-#include "frame/raw_feature_row.h"
+#include "platform/raw_feature_row.h"
 #include "frame/ui/modulewindow.h"
 #include "processing/batch_run.h"
 #include "processing/rhythm_lines.h"

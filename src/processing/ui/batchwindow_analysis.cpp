@@ -3,10 +3,10 @@
 // marks and overlay lines.
 #include "processing/ui/batchwindow.h"
 
-#include "engine/option.h"
+#include "processing/option.h"
 #include "engine/ui/image_control.h"
 #include "engine/ui/segmentationframe.h"
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/ui/filelists.h"

@@ -2,10 +2,10 @@
 // hand-off to the similarity batch and the page of syllable tables with slave columns.
 #include "processing/ui/batchwindow.h"
 
-#include "engine/option.h"
-#include "frame/dataform.h"
+#include "processing/option.h"
+#include "store/dataform.h"
 #include "frame/ui/animalsform.h"
-#include "frame/ui/startform.h"
+#include "frame/ui/launcherlink.h"
 #include "platform/dialogs.h"
 #include "platform/ui/radiogroup.h"
 #include "processing/batch_tables.h"
@@ -79,8 +79,8 @@ void Tbatch::BitBtn7Click()
 
 void Tbatch::similarity_batchClick()
 {
-    if (StartForm)
-        StartForm->similarity_batchClick();
+    if (launcher_link)
+        launcher_link->OpenSimilarityBatch();
 }
 
 // ---------------------------------------------------------------- output tables

@@ -2,9 +2,9 @@
 // syllables go to, and the run that reads the rows in chunks, one chunk per idle event.
 #include "processing/ui/batchwindow.h"
 
-#include "engine/option.h"
+#include "processing/option.h"
 #include "engine/ui/segmentationframe.h"
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "platform/dialogs.h"
 #include "platform/ui/radiogroup.h"
 #include "processing/raw_resegment.h"

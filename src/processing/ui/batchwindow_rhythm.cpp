@@ -2,7 +2,7 @@
 // side as a surface of rhythm frequency, line and power.
 #include "processing/ui/batchwindow.h"
 
-#include "engine/option.h"
+#include "processing/option.h"
 #include "platform/dialogs.h"
 #include "platform/ui/filelists.h"
 #include "platform/ui/numlabel.h"

@@ -2,8 +2,8 @@
 // shows of each file, break and end.
 #include "processing/ui/batchwindow.h"
 
-#include "engine/option.h"
-#include "frame/dataform.h"
+#include "processing/option.h"
+#include "store/dataform.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/ui/filelists.h"

@@ -4,9 +4,9 @@
 // that serves the batch reaches it through the services at the end.
 #include "processing/ui/batchwindow.h"
 
-#include "engine/option.h"
+#include "processing/option.h"
 #include "engine/ui/segmentationframe.h"
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "platform/dialogs.h"
 #include "platform/ui/radiogroup.h"
 

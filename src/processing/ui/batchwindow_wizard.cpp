@@ -3,8 +3,8 @@
 #include "processing/ui/batchwindow.h"
 
 #include "engine/frame_clock.h"
-#include "engine/option.h"
-#include "frame/dataform.h"
+#include "processing/option.h"
+#include "store/dataform.h"
 #include "frame/ui/helpcontext.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"

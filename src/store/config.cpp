@@ -1,4 +1,4 @@
-#include "frame/config.h"
+#include "store/config.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 // from code runs its handler, as a user's move does; the Options window is only a view over
 // these models. The members keep their own defaults until a control is moved: at start-up the
 // controls show their design positions while several parameters hold other values.
-#include "engine/optcontrols.h"
+#include "processing/optcontrols.h"
 #include "engine/run_parameters.h"
 #include "engine/segmentationset.h"
 

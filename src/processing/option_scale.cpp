@@ -1,9 +1,9 @@
 // Feature scales: named sets of medians and median absolute deviations by which features are
 // normalised, rows of the table `feature_scale`. The current scale lives in the labels of the
 // block; the engine and the exploration, clustering and feature-map windows read them there.
-#include "engine/option.h"
+#include "processing/option.h"
 
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 

@@ -1,6 +1,6 @@
-#include "frame/xlsxexport.h"
+#include "store/xlsxexport.h"
 
-#include "frame/tablereader.h"
+#include "store/tablereader.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 // File tables: one row per accepted sound file, with the file index that ties it to its frames
 // in a raw-feature table; the next index of each recording channel is kept in next_file_index.
-#include "frame/dataform.h"
+#include "store/dataform.h"
 
 #include "platform/dialogs.h"
 #include "platform/numfmt.h"

@@ -1,6 +1,6 @@
-#include "frame/sqldump.h"
+#include "store/sqldump.h"
 
-#include "frame/tablereader.h"
+#include "store/tablereader.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

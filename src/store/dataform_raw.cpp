@@ -1,6 +1,6 @@
 // Raw-feature tables: one row per analysis frame, with five columns per slave channel, and the
 // scans that read them back in chunks through HANDLER statements.
-#include "frame/dataform.h"
+#include "store/dataform.h"
 
 #include "platform/dialogs.h"
 #include "platform/paths.h"

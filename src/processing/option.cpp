@@ -1,11 +1,11 @@
 // The parameter block: construction, control bindings and the handlers of the Options window's
 // controls. Time stamps and feature scales have files of their own.
-#include "engine/option.h"
+#include "processing/option.h"
 
 #include "engine/frame_clock.h"
 #include "engine/tapers.h"
 
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"

@@ -1,4 +1,4 @@
-#include "frame/dailysort.h"
+#include "processing/dailysort.h"
 
 #include "platform/filemove.h"
 #include "platform/paths.h"

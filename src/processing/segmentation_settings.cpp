@@ -1,9 +1,9 @@
 // Segmentation sets and the settings rows: load a row into a set, apply it to a segmentation
 // panel, save a panel into a row. Row 1 serves the exploration window's sound 1 and the batch
 // window, row 2 the exploration window's sound 2, rows 3 to 10 the eight live channels.
-#include "engine/option.h"
-#include "engine/segmentationpanel.h"
-#include "frame/dataform.h"
+#include "processing/option.h"
+#include "processing/segmentationpanel.h"
+#include "store/dataform.h"
 #include "platform/db.h"
 
 namespace {

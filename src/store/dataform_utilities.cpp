@@ -1,6 +1,6 @@
 // Table and database utilities: listing, existence tests, counting, dropping, opening a table
 // through the table dialog, databases, and the animal that a table or file name belongs to.
-#include "frame/dataform.h"
+#include "store/dataform.h"
 
 #include "platform/dialogs.h"
 

@@ -1,23 +1,19 @@
 // The commands of the Data Management window that need no window: opening similarity and
 // raw-feature tables into the grid, emptying and deleting tables, changing and creating
 // databases, raw tables, numbering recording days, and the Excel export of a syllable table.
-#include "frame/dataform.h"
+#include "store/dataform.h"
 
-#include "frame/xlsxexport.h"
+#include "store/xlsxexport.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
 
 using platform::db::DbError;
 using platform::db::quoteIdentifier;
 using platform::db::quoteText;
 
-std::function<void(const QString&)> TDataForm::openDocument = [](const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-};
+std::function<void(const QString&)> TDataForm::openDocument;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Recording time stamps: the date, time and serial number of a sound file, from the clock, the
 // file's age or the names that the recorder gives its files.
-#include "engine/option.h"
+#include "processing/option.h"
 
 #include "platform/numfmt.h"
 #include "platform/paths.h"

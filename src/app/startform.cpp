@@ -1,6 +1,6 @@
-#include "frame/ui/startform.h"
+#include "app/startform.h"
 
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "frame/ui/helpcontext.h"
 #include "platform/dialogs.h"
 #include "platform/ui/builders.h"
@@ -31,6 +31,7 @@ TStartForm::TStartForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("StartForm"));
+    launcher_link = this;
     setWindowTitle(QStringLiteral("Virelle Pro"));
     setFixedSize(592, 481);
 
@@ -141,6 +142,15 @@ TStartForm::~TStartForm()
 {
     if (StartForm == this)
         StartForm = nullptr;
+    if (launcher_link == this)
+        launcher_link = nullptr;
+}
+
+void TStartForm::BringLauncherToFront()
+{
+    show();
+    raise();
+    activateWindow();
 }
 
 void TStartForm::SetModule(const QString& button, ModuleMaker maker)

@@ -1,5 +1,5 @@
 // Similarity scores and their sections, bouts, and the notebook notes kept per sound file.
-#include "frame/dataform.h"
+#include "store/dataform.h"
 
 #include "platform/numfmt.h"
 

@@ -1,6 +1,6 @@
 // Syllable and brain tables: the row insert, the repair of tables made before `comments`
 // existed, the row selections and updates, and the handlers that create the tables.
-#include "frame/dataform.h"
+#include "store/dataform.h"
 
 #include "platform/dialogs.h"
 #include "platform/numfmt.h"

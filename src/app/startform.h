@@ -1,5 +1,7 @@
 #pragma once
 // The launcher: the program's main window, from which every module is opened.
+#include "frame/ui/launcherlink.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -7,7 +9,7 @@
 #include <map>
 #include <vector>
 
-class TStartForm : public QWidget {
+class TStartForm : public QWidget, public LauncherLink {
     Q_OBJECT
 public:
     explicit TStartForm(QWidget* parent = nullptr);
@@ -73,7 +75,13 @@ public:
     void BitBtn10Click();
 
     // The settings table name shown after "Settings table".
-    void ShowSettingsTableName();
+    void ShowSettingsTableName() override;
+
+    // LauncherLink: what the module windows ask of the launcher (the newest launcher serves).
+    void BringLauncherToFront() override;
+    void RaiseLauncher() override { raise(); }
+    bool SimilarityBatchEnabled() const override { return similarity_batch->isEnabled(); }
+    void OpenSimilarityBatch() override { similarity_batchClick(); }
 
     // Help texts (exact where given in full), for the help buttons.
     static QString HelpText(const QString& button);

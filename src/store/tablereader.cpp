@@ -1,4 +1,4 @@
-#include "frame/tablereader.h"
+#include "store/tablereader.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

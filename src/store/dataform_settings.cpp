@@ -1,6 +1,6 @@
 // Settings tables: one row of settings per analysis context, read and written by row number
 // (position in `num` order) and column name.
-#include "frame/dataform.h"
+#include "store/dataform.h"
 
 #include "platform/dialogs.h"
 

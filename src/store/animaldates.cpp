@@ -1,6 +1,6 @@
-#include "frame/animaldates.h"
+#include "store/animaldates.h"
 
-#include "frame/dataform.h"
+#include "store/dataform.h"
 
 namespace animaldates {
 

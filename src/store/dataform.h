@@ -4,7 +4,7 @@
 // that create tables, read and write settings rows, insert rows and scan tables, and the
 // current names of the syllable, file and settings tables. The Data Management window shows
 // this object's state; the gateway itself has no widgets.
-#include "frame/raw_feature_row.h"
+#include "platform/raw_feature_row.h"
 #include "platform/db.h"
 
 #include <QObject>
@@ -289,7 +289,8 @@ public:
     // and remembers it.
     QString ExecuteSaveDialog(FileDialogState& dialog, const QString& caption);
     QString ExecuteOpenDialog(FileDialogState& dialog, const QString& caption);
-    // Opens a written document with the desktop's program for it (tests replace it).
+    // Opens a written document with the desktop's program for it: set by the program's start-up
+    // (the store knows no desktop); none opens nothing. Tests replace it.
     static std::function<void(const QString& path)> openDocument;
 
 signals:

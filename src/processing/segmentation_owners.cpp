@@ -1,7 +1,7 @@
 // The owners of segmentation panels in the exploration and live windows, and of a panel that
 // serves the batch window from another window.
-#include "engine/option.h"
-#include "engine/segmentationpanel.h"
+#include "processing/option.h"
+#include "processing/segmentationpanel.h"
 
 #include <iterator>
 

@@ -1,7 +1,7 @@
 // Output folders, generated names and moves of analysed sound files.
-#include "engine/sound_output.h"
+#include "processing/sound_output.h"
 
-#include "engine/option.h"
+#include "processing/option.h"
 #include "platform/filemove.h"
 #include "platform/numfmt.h"
 #include "platform/paths.h"

@@ -1,5 +1,5 @@
 // The CREATE statements of the syllable, file, similarity, sections, bouts and state tables.
-#include "frame/dataform.h"
+#include "store/dataform.h"
 
 using platform::db::quoteIdentifier;
 

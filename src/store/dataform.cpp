@@ -1,6 +1,6 @@
-#include "frame/dataform.h"
+#include "store/dataform.h"
 
-#include "frame/config.h"
+#include "store/config.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 

@@ -1,14 +1,14 @@
-#include "frame/ui/startup.h"
+#include "app/startup.h"
 
-#include "engine/option.h"
+#include "processing/option.h"
 #include "engine/ui/preview.h"
 #include "engine/ui/optionswindow.h"
-#include "frame/dataform.h"
+#include "store/dataform.h"
 #include "frame/ui/animalsform.h"
 #include "frame/ui/datamanagement.h"
 #include "frame/ui/logindialog.h"
 #include "frame/ui/okdialogs.h"
-#include "frame/ui/startform.h"
+#include "app/startform.h"
 #include "frame/ui/tabledialog.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
@@ -17,6 +17,8 @@
 #include "processing/ui/batchwindow.h"
 
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QString>
 
 CommandLine ParseCommandLine(int argc, char** argv)
@@ -47,6 +49,9 @@ void CreateStartupObjects()
 {
     StartForm = new TStartForm;
     DataForm = new TDataForm(qApp);
+    TDataForm::openDocument = [](const QString& path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
     option = new Toption(qApp);
     OptionsWindow = new TOptionsWindow(option);
     StartForm->SetModule(QStringLiteral("options"), [] {

@@ -1,0 +1,3 @@
+#include "frame/ui/launcherlink.h"
+
+LauncherLink* launcher_link = nullptr;
