@@ -7,7 +7,7 @@
 #   platform_ui    src/platform/ui/*         widgets of our own, dialogs
 #   store          src/store/*               gateway, dump, table readers, export
 #   engine         src/engine/*              the feature engine: computation only
-#   processing     src/processing/*          parameter block, filer, run driver
+#   processing     src/processing/*, src/<module>/* (a module's computation)
 #   windows        src/<module>/ui/*         every window
 #   app            src/app/*, src/main.cpp   start-up and launcher
 cmake_minimum_required(VERSION 3.25)
@@ -28,7 +28,7 @@ function(layer_of path out)
     set(${out} store PARENT_SCOPE)
   elseif(path MATCHES "^engine/")
     set(${out} engine PARENT_SCOPE)
-  elseif(path MATCHES "^processing/")
+  elseif(path MATCHES "^[a-z_]+/[^/]+$")
     set(${out} processing PARENT_SCOPE)
   else()
     set(${out} unknown PARENT_SCOPE)
