@@ -346,6 +346,8 @@ private:
     // The facts shown of the engine of a sound after an analysis: ms per frame and rates.
     void ShowAnalysisLabels(int n);
     void SetPlayerRange(int n);
+    // The frequency labels beside the image as it is shown.
+    void PlaceFrequencyLabels(int n);
     // The primary and secondary threshold labels of a sound.
     void ShowPrimaryThreshold(int n, double value);
     void ShowSecondaryThreshold(int n, double value);

@@ -555,6 +555,7 @@ void TForm1::PreviewClick(QObject* sender)
         c.image->SetAutoSize(true);
         c.preview_panel->hide();
         s.preview_toggle = true;
+        PlaceFrequencyLabels(n);
         return;
     }
     c.image->SetAutoSize(false);
@@ -565,6 +566,7 @@ void TForm1::PreviewClick(QObject* sender)
     c.scroll->resize(c.scroll->width(), 180);
     c.preview_panel->show();
     s.preview_toggle = false;
+    PlaceFrequencyLabels(n);
 
     const int w = c.preview_sono->width();
     const explore::CursorPlace cursor =
@@ -605,4 +607,17 @@ void TForm1::paginationClick(QObject* sender)
     s.c.preview_button->setVisible(s.pagination);
     s.preview_toggle = s.pagination;
     PreviewClick(s.c.preview_button);
+}
+
+void TForm1::PlaceFrequencyLabels(int n)
+{
+    // The labels stand beside the rows they name, 1/5 .. 5/5 of the image's 250 spectral rows,
+    // in the picture as the image control shows it (280 rows, stretched or not).
+    SoundControls& c = S(n).c;
+    const double shown = c.image->Stretch() ? c.image->height() / 280.0 : 1.0;
+    const int top = c.scroll->y() + c.scroll->frameWidth();
+    for (int k = 1; k <= 5; ++k) {
+        QLabel* label = c.y[static_cast<size_t>(k - 1)];
+        label->move(label->x(), top + static_cast<int>((250 - 50 * k) * shown) - 8);
+    }
 }
