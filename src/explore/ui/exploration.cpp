@@ -158,8 +158,27 @@ TForm1::TForm1(QWidget* owner) : TModuleWindow(owner)
 
 TForm1::~TForm1()
 {
+    ReleaseDialog();
     if (Form1 == this)
         Form1 = nullptr;
+}
+
+void TForm1::ReleaseDialog()
+{
+    // The dialog goes; the one it replaced serves again.
+    if (dialog) {
+        const bool continuity = option ? option->continuity_on : true;
+        if (option)
+            option->continuity_on = false;
+        delete dialog.data();
+        if (option)
+            option->continuity_on = continuity;
+    }
+    if (!open_sound && replaced_dialog_) {
+        open_sound = replaced_dialog_;
+        if (previewSound)
+            previewSound->source_image = open_sound->Image1;
+    }
 }
 
 void TForm1::ConnectHandlers()
@@ -383,20 +402,7 @@ void TForm1::FormClose()
     s2.player->Close();
     ShowLauncher();
 
-    // The dialog goes; the one it replaced serves again.
-    if (dialog) {
-        const bool continuity = option ? option->continuity_on : true;
-        if (option)
-            option->continuity_on = false;
-        delete dialog.data();
-        if (option)
-            option->continuity_on = continuity;
-    }
-    if (!open_sound) {
-        open_sound = replaced_dialog_;
-        if (previewSound && open_sound)
-            previewSound->source_image = open_sound->Image1;
-    }
+    ReleaseDialog();
 
     if (DataForm) {
         try {

@@ -362,7 +362,9 @@ private:
 
     ExploreSoundPanelOwner owner1_{*this, 1};
     ExploreSoundPanelOwner owner2_{*this, 2};
-    // The dialog and the preview picture this window's dialog replaced, given back on close.
+    // Deletes the window's dialog; the one it replaced serves again.
+    void ReleaseDialog();
+    // The dialog this window's dialog replaced, given back on close.
     QPointer<Topen_sound> replaced_dialog_;
 };
 

@@ -460,6 +460,11 @@ bool TForm1::AnalyzeOpened(int n, CWavIterator& reader, const QString& file, boo
     const int rate = static_cast<int>(reader.SampleRate());
     const int seconds = rate > 0 ? samples / rate : 0;
     RadioGroup* radio = s.c.pagination;
+    // A sound shorter than a second has no pages.
+    if (seconds < 1 && paged) {
+        paged = false;
+        s.pagination = false;
+    }
     if (!batch_running) {
         if (seconds < 1) {
             radio->item(1)->setEnabled(false);

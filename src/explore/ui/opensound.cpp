@@ -421,8 +421,12 @@ void Topen_sound::save_commentsClick()
     if (file.isEmpty() || !DataForm)
         return;
     const QString name = platform::fileNameOf(file);
-    explore::SaveNotebookEntry(*DataForm, explore::AnimalOfFileName(name), name,
-                               file_comments->toPlainText());
+    try {
+        explore::SaveNotebookEntry(*DataForm, explore::AnimalOfFileName(name), name,
+                                   file_comments->toPlainText());
+    } catch (const platform::db::DbError& e) {
+        ui::showMessage(QStringLiteral("The comments were not saved: ") + e.message());
+    }
 }
 
 void Topen_sound::HelpBtnClick()
