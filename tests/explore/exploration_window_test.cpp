@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -373,6 +374,25 @@ TEST_F(OpenTest, MovingTheThresholdSegmentsAgain)
     EXPECT_EQ(w->s1.unit->text(), "dB");
     // The frames of the file were not computed again.
     EXPECT_EQ(w->calc1.frames, w->frames1);
+    // Steps up and down redraw only the columns whose marks changed: the picture is the one a
+    // whole redraw gives, but for the line, which stands at the last step's row only.
+    for (int p : {position - 3, position + 4, position - 1})
+        w->s1.derivTB->setValue(p);
+    const QImage stepped = w->s1.image->Picture();
+    const int line = explore::ThresholdLineY(position - 1);
+    w->DrawSoundImage(1);
+    w->DrawTimeLabels(1);
+    const QImage whole = w->s1.image->Picture();
+    ASSERT_EQ(stepped.size(), whole.size());
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        if (y != line)
+            differing += std::memcmp(stepped.constScanLine(y), whole.constScanLine(y),
+                                     static_cast<size_t>(whole.bytesPerLine())) != 0;
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(rowHolds(stepped, line, qRgb(255, 255, 0)));
+    for (int p : {position - 3, position + 4})
+        EXPECT_FALSE(rowHolds(stepped, explore::ThresholdLineY(p), qRgb(255, 255, 0))) << p;
 
     // The sound-2 slider names sound 2, whatever the window's target says.
     w->target_sound1 = true;

@@ -14,6 +14,7 @@
 #include "explore/ui/opensound.h"
 #include "frame/ui/modulewindow.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <array>
@@ -359,6 +360,32 @@ private:
     // Writes a settings value; a failure is told once per handler run and the work goes on.
     bool WriteSetting(int row, const QString& key, const QString& value);
     void TellProblem(const QString& text);
+
+    // What a sound's picture shows, so that a re-segmentation draws again only the columns
+    // whose syllable marks changed, and takes its threshold lines away again.
+    struct DrawnImage {
+        const CKX_FeatureImage* image = nullptr;
+        float scale = 0;
+        unsigned lines = 0;  // the overlay lines drawn, one bit each
+        CKX_ImageSettings settings;
+        std::vector<uint8_t> marks;  // per column: the syllable mark it was drawn with
+        // The rows under the threshold lines, as they were before the lines were drawn.
+        std::vector<std::pair<int, std::vector<uint32_t>>> under;
+        bool valid = false;
+        int slices() const { return static_cast<int>(marks.size()); }
+    };
+    // Rows of a sound's picture: the image's 250 and the time axis under it.
+    static constexpr int kPictureRows = 280;
+    DrawnImage& Drawn(int sound);
+    QImage TakeCanvas(int sound);
+    // Draws again the columns whose syllable marks changed since the picture was drawn; false
+    // when the picture cannot be brought up to date that way (it is to be drawn whole).
+    bool RedrawChangedMarks(int sound);
+    // A line across the picture at row y; the next re-segmentation takes it away again.
+    void DrawThresholdLine(int sound, int y, QRgb colour);
+    // The picture no longer shows the image's columns (a new analysis, new columns).
+    void ForgetDrawing(int sound);
+    DrawnImage drawn1_, drawn2_;
 
     ExploreSoundPanelOwner owner1_{*this, 1};
     ExploreSoundPanelOwner owner2_{*this, 2};

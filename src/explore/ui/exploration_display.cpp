@@ -15,7 +15,9 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // ---------------------------------------------------------------- images
 
@@ -29,15 +31,100 @@ CKX_FeatureImage& TForm1::ShownImage(int sound)
     }
 }
 
+namespace {
+
+// The overlay lines an image draws, one bit each.
+unsigned LineMask(const CKX_FeatureImage& image)
+{
+    unsigned mask = 0;
+    for (int i = 0; i < CKX_FeatureImage::line_count; ++i)
+        if (image.lines[i].visible)
+            mask |= 1u << i;
+    return mask;
+}
+
+bool SameSettings(const CKX_ImageSettings& a, const CKX_ImageSettings& b)
+{
+    return a.rows == b.rows && a.step == b.step && a.save_memory == b.save_memory
+           && a.show_feature_curve == b.show_feature_curve && a.adapt_thresh == b.adapt_thresh
+           && a.smooth_feature == b.smooth_feature && a.primary_feature == b.primary_feature;
+}
+
+// The syllable mark column c of an image is drawn with.
+uint8_t ColumnMark(const CKX_FeatureImage& image, int c)
+{
+    const long long frame = image.settings.save_memory ? 5LL * (c + 1) : c + 1LL;
+    if (!image.sound_flags || frame >= image.flag_count)
+        return 0;
+    return image.sound_flags[frame] ? 1 : 0;
+}
+
+// Renders columns [from, to) of the image into the same columns of the canvas, a block at a
+// time. A block after the first is rendered from the column before it, so that the overlay
+// lines join it exactly as when the whole image is rendered at once.
+void RenderColumns(CKX_FeatureImage& image, QImage& canvas, int from, int to)
+{
+    constexpr int kBlock = 2048;
+    Rgb32Picture block;
+    for (int a = from; a < to; a += kBlock) {
+        const int b = std::min(a + kBlock, to);
+        const int first = a > 0 ? a - 1 : a;
+        image.RenderImage(first, b, block);
+        if (block.IsNull())
+            continue;
+        const int skip = a - first;
+        const int rows = std::min(block.height, canvas.height());
+        const size_t bytes = sizeof(uint32_t) * static_cast<size_t>(b - a);
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(canvas.scanLine(y) + sizeof(uint32_t) * static_cast<size_t>(a),
+                        block.Line(y) + skip, bytes);
+    }
+}
+
+}  // namespace
+
+TForm1::DrawnImage& TForm1::Drawn(int sound)
+{
+    return sound == 2 ? drawn2_ : drawn1_;
+}
+
+QImage TForm1::TakeCanvas(int sound)
+{
+    // The picture leaves the control while it is drawn on, so that it is not copied.
+    TImageControl& control = *S(sound).c.image;
+    QImage canvas = control.Picture();
+    control.SetPicture(QImage());
+    return canvas;
+}
+
 void TForm1::DrawSoundImage(int sound)
 {
     Sound s = S(sound);
     CKX_FeatureImage& image = ShownImage(sound);
-    if (image.SliceCount() == 0)
+    const int width = image.SliceCount();
+    if (width == 0)
         return;
-    Rgb32Picture picture;
-    image.Draw(picture);
-    s.c.image->SetPicture(ToQImage(std::move(picture)));
+    QImage canvas = TakeCanvas(sound);
+    if (canvas.size() != QSize(width, kPictureRows) || canvas.format() != QImage::Format_RGB32)
+        canvas = QImage(width, kPictureRows, QImage::Format_RGB32);
+    RenderColumns(image, canvas, 0, width);
+    // The rows below the image hold the time axis.
+    const int drawn_rows = std::max(image.settings.rows, 0) / std::max(image.settings.step, 1);
+    for (int y = std::min(drawn_rows, kPictureRows); y < kPictureRows; ++y)
+        std::fill_n(reinterpret_cast<uint32_t*>(canvas.scanLine(y)), width, 0xFFFFFFFFu);
+    s.c.image->SetPicture(canvas);
+
+    DrawnImage& d = Drawn(sound);
+    d.image = &image;
+    d.scale = image.Scale();
+    d.lines = LineMask(image);
+    d.settings = image.settings;
+    d.marks.resize(static_cast<size_t>(width));
+    for (int c = 0; c < width; ++c)
+        d.marks[static_cast<size_t>(c)] = ColumnMark(image, c);
+    d.under.clear();
+    d.valid = true;
+
     // A sound longer than the image is drawn to the image's last column, and says so.
     if (image.DroppedSlices() > 0)
         s.c.columns_note->setText(QStringLiteral("The image shows the first %1 frames; the "
@@ -46,6 +133,57 @@ void TForm1::DrawSoundImage(int sound)
                                       .arg(image.DroppedSlices()));
     else
         s.c.columns_note->clear();
+}
+
+bool TForm1::RedrawChangedMarks(int sound)
+{
+    DrawnImage& d = Drawn(sound);
+    CKX_FeatureImage& image = ShownImage(sound);
+    const QImage& shown = S(sound).c.image->Picture();
+    if (!d.valid || d.image != &image || d.scale != image.Scale() || d.lines != LineMask(image)
+        || !SameSettings(d.settings, image.settings) || d.slices() != image.SliceCount()
+        || shown.width() != image.SliceCount() || shown.height() != kPictureRows)
+        return false;
+    QImage canvas = TakeCanvas(sound);
+    // The rows the threshold lines were drawn over come back, the last line first.
+    for (auto it = d.under.rbegin(); it != d.under.rend(); ++it)
+        std::copy(it->second.begin(), it->second.end(),
+                  reinterpret_cast<uint32_t*>(canvas.scanLine(it->first)));
+    d.under.clear();
+    // Only the columns whose syllable mark changed are drawn again.
+    const int width = image.SliceCount();
+    for (int c = 0; c < width;) {
+        if (ColumnMark(image, c) == d.marks[static_cast<size_t>(c)]) {
+            ++c;
+            continue;
+        }
+        const int from = c;
+        while (c < width && ColumnMark(image, c) != d.marks[static_cast<size_t>(c)]) {
+            d.marks[static_cast<size_t>(c)] ^= 1;
+            ++c;
+        }
+        RenderColumns(image, canvas, from, c);
+    }
+    S(sound).c.image->SetPicture(canvas);
+    return true;
+}
+
+void TForm1::DrawThresholdLine(int sound, int y, QRgb colour)
+{
+    if (S(sound).c.image->Picture().isNull())
+        return;
+    QImage canvas = TakeCanvas(sound);
+    if (y >= 0 && y < canvas.height() && canvas.format() == QImage::Format_RGB32) {
+        auto* row = reinterpret_cast<uint32_t*>(canvas.scanLine(y));
+        Drawn(sound).under.emplace_back(y, std::vector<uint32_t>(row, row + canvas.width()));
+        std::fill_n(row, canvas.width(), static_cast<uint32_t>(colour | 0xFF000000u));
+    }
+    S(sound).c.image->SetPicture(canvas);
+}
+
+void TForm1::ForgetDrawing(int sound)
+{
+    Drawn(sound).valid = false;
 }
 
 // ---------------------------------------------------------------- gain and display type

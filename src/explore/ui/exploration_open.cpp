@@ -511,8 +511,9 @@ bool TForm1::AnalyzeOpened(int n, CWavIterator& reader, const QString& file, boo
     const RunParameters parameters = o.Snapshot();
     const int accepted = paged ? s.calc.CalcRange(parameters, readers, 0, first_frame, end_sample)
                                : s.calc.Calc(parameters, readers, 0);
-    // The filter and the reader are released.
+    // The filter and the reader are released; the picture shows the new columns from here on.
     reader.Close();
+    ForgetDrawing(n);
     if (paged)
         s.page_back = explore::PageBack(s.page_start);
     if (!accepted || !gui_drawing)

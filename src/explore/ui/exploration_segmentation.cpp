@@ -115,6 +115,7 @@ void TForm1::Resegment(int n)
     if (set.smooth_feature || set.adapt_thresh) {
         s.calc.AdaptiveThresholds();
         s.calc.BuildImages();
+        ForgetDrawing(n);
         CKX_FeatureImage& shown = ShownImage(n);
         if (set.adapt_thresh)
             shown.ThresholdLine()->visible = 1;
@@ -125,20 +126,15 @@ void TForm1::Resegment(int n)
 
     if (ShownImage(n).SliceCount() == 0)
         return;
-    DrawSoundImage(n);
-    DrawTimeLabels(n);
-    TImageControl& image = *c.image;
-    const int width = image.Picture().width();
-    if (!set.adapt_thresh) {
-        image.SetPenColor(Qt::yellow);
-        const int y = explore::ThresholdLineY(position);
-        image.Line(0, y, width, y);
+    // The image as segmented now: its changed marks, or the whole of it.
+    if (!RedrawChangedMarks(n)) {
+        DrawSoundImage(n);
+        DrawTimeLabels(n);
     }
-    if (set.sec_segmentation) {
-        image.SetPenColor(QColor(0, 255, 255));
-        const int y = explore::ThresholdLineY(c.entropyTb->value());
-        image.Line(0, y, width, y);
-    }
+    if (!set.adapt_thresh)
+        DrawThresholdLine(n, explore::ThresholdLineY(position), qRgb(255, 255, 0));
+    if (set.sec_segmentation)
+        DrawThresholdLine(n, explore::ThresholdLineY(c.entropyTb->value()), qRgb(0, 255, 255));
 }
 
 void TForm1::entropyTbChange(QObject* sender)
