@@ -199,6 +199,30 @@ TEST_F(OpenTest, TheRealSongWhole)
     EXPECT_WINDOW_FITS(w, "sound 1 opened");
 }
 
+TEST_F(OpenTest, ASoundLongerThanTheImageSaysWhatIsNotShown)
+{
+    // An image of 5000 columns stands for the image's 100000 and a sound of over 9000 frames.
+    for (CKX_FeatureImage* image : {w->calc1.DerivImage(), w->calc1.SonogramImage()})
+        image->max_slices = 5000;
+    Choice c;
+    c.file = Song44k();
+    c.paging = 0;
+    open(1, c);
+    ASSERT_TRUE(w->sound1_loaded);
+    EXPECT_EQ(w->s1.image->Picture().width(), 5000);
+    EXPECT_TRUE(w->s1.columns_note->text().contains("first 5000 frames"))
+        << w->s1.columns_note->text().toStdString();
+    // The frames beyond the image are analysed and segmented all the same.
+    EXPECT_GT(w->frames1, 8900);
+    w->s1.derivTB->setValue(w->s1.derivTB->value() - 2);
+    EXPECT_EQ(w->s1.image->Picture().width(), 5000);
+    // A shorter sound clears the note.
+    for (CKX_FeatureImage* image : {w->calc1.DerivImage(), w->calc1.SonogramImage()})
+        image->max_slices = 100000;
+    open(1, c);
+    EXPECT_TRUE(w->s1.columns_note->text().isEmpty());
+}
+
 TEST_F(OpenTest, TheRealSongByPage)
 {
     Choice c;

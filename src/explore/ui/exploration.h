@@ -132,6 +132,8 @@ public:
     bool interval_has_signal1 = false, interval_has_signal2 = false;
     int click_x1 = 0, click_x2 = 0;
     bool dragging = false;
+    // The interval last outlined on sound 1 (0: none yet).
+    int marked_start1 = 0, marked_end1 = 0;
     int stats_sound = 0;
     bool interval_changed = true;
     FeatureRefs features1, features2;
