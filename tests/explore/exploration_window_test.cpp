@@ -261,6 +261,13 @@ TEST_F(OpenTest, TheRealSongByPage)
     EXPECT_FALSE(w->pagination1);
     EXPECT_GT(w->frames1, 8900);
     EXPECT_FALSE(w->s1.preview_panel->isVisible());
+    EXPECT_EQ(w->s1.scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    int points = 0;
+    const CKX_FeatureImage& contours = *w->calc1.ContourImage();
+    for (int k = 0; k < contours.SliceCount(); ++k)
+        for (int j = 1; j < 256; ++j)
+            points += contours.Slice(k).rows[j] == -32766;
+    EXPECT_GT(points, 0);
     EXPECT_WINDOW_FITS(w, "sound 1 by page");
 }
 
@@ -520,6 +527,20 @@ TEST_F(OpenTest, GainAndDisplayType)
                     static_cast<float>(std::exp((4000 + 3000) * 0.0005)));
     // With the contours shown the gain slider changes nothing.
     w->s1.deriv_display->setItemIndex(1);
+    {
+        int points = 0;
+        const CKX_FeatureImage& contours = *w->calc1.ContourImage();
+        for (int k = 0; k < contours.SliceCount(); ++k)
+            for (int j = 1; j < 256; ++j)
+                points += contours.Slice(k).rows[j] == -32766;
+        EXPECT_GT(points, 0);
+        const QImage& p = w->s1.image->Picture();
+        int black = 0;
+        for (int y = 0; y < 250; ++y)
+            for (int x = 0; x < p.width(); ++x)
+                black += (p.pixel(x, y) & 0xFFFFFF) == 0x020202;
+        EXPECT_GT(black, 0);
+    }
     const float contour = w->calc1.ContourImage()->Scale();
     w->s1.brightness->setValue(9000);
     EXPECT_EQ(w->calc1.ContourImage()->Scale(), contour);

@@ -349,6 +349,8 @@ private:
     // The facts shown of the engine of a sound after an analysis: ms per frame and rates.
     void ShowAnalysisLabels(int n);
     void SetPlayerRange(int n);
+    // The sound's page laid out for the whole sound or for pages.
+    void ShowPagingLayout(int n);
     // The frequency labels beside the image as it is shown.
     void PlaceFrequencyLabels(int n);
     // The primary and secondary threshold labels of a sound.

@@ -96,12 +96,19 @@ void TForm1::newBClick()
     s1.feature_buttons->show();
     s1.pagination->show();
     s1.stretch->show();
-    s1.scroll->setHorizontalScrollBarPolicy(pagination1 ? Qt::ScrollBarAlwaysOff
-                                                        : Qt::ScrollBarAsNeeded);
-    s1.preview_button->setVisible(pagination1);
-    preview_toggle1 = pagination1;
-    PreviewClick(s1.preview_button);
+    ShowPagingLayout(1);
     s1.scroll->horizontalScrollBar()->setValue(0);
+}
+
+void TForm1::ShowPagingLayout(int n)
+{
+    // A page fits the image box: no scroll bar, the preview strip under it.
+    Sound s = S(n);
+    s.c.scroll->setHorizontalScrollBarPolicy(s.pagination ? Qt::ScrollBarAlwaysOff
+                                                          : Qt::ScrollBarAsNeeded);
+    s.c.preview_button->setVisible(s.pagination);
+    s.preview_toggle = s.pagination;
+    PreviewClick(s.c.preview_button);
 }
 
 void TForm1::new2BClick()
@@ -216,12 +223,8 @@ void TForm1::OpenSound(int n)
     }
     s.display_ready = true;
     if (n == 2) {
-        s.c.scroll->setHorizontalScrollBarPolicy(s.pagination ? Qt::ScrollBarAlwaysOff
-                                                              : Qt::ScrollBarAsNeeded);
-        s.c.preview_button->setVisible(s.pagination);
         s.c.stretch->show();
-        preview_toggle2 = s.pagination;
-        PreviewClick(s2.preview_button);
+        ShowPagingLayout(2);
     }
 }
 
@@ -610,9 +613,7 @@ void TForm1::paginationClick(QObject* sender)
     s.page_pos = 0;
     page_forward = true;
     UpdateDisplay(n);
-    s.c.preview_button->setVisible(s.pagination);
-    s.preview_toggle = s.pagination;
-    PreviewClick(s.c.preview_button);
+    ShowPagingLayout(n);
 }
 
 void TForm1::PlaceFrequencyLabels(int n)
