@@ -204,6 +204,7 @@ void TForm1::BuildSoundPage(int n)
 
     c.brightness = VerticalSlider(body, N.brightness, 1, 15000, 7000, {1104, 58, 20, 235});
     c.brightness->setToolTip(QStringLiteral("display gain"));
+    c.brightness->setPageStep(500);
     c.contrast = ui::Number(body, N.contrast, 70, 0, {1128, 58, 64, 18});
 
     // The preview strip: the whole file small, with a cursor over the page shown.
