@@ -375,7 +375,6 @@ void TForm1::BuildOtherPages()
         templates = ui::Choice(body, "templates", {});
         templates->setGeometry(8, 82, 240, 24);
         templates->setEditable(false);
-        templates->setPlaceholderText(QStringLiteral("templates"));
         BitBtn5 = ui::Button(body, "BitBtn5", QStringLiteral("General Options"), {8, 116, 160, 28});
     }
 }
