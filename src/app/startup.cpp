@@ -3,6 +3,8 @@
 #include "processing/option.h"
 #include "engine/ui/preview.h"
 #include "engine/ui/optionswindow.h"
+#include "explore/ui/exploration.h"
+#include "explore/ui/opensound.h"
 #include "store/dataform.h"
 #include "frame/ui/animalsform.h"
 #include "frame/ui/datamanagement.h"
@@ -64,11 +66,18 @@ void CreateStartupObjects()
         batch_window = w;
         return static_cast<QWidget*>(w);
     });
+    StartForm->SetModule(QStringLiteral("single"), [] {
+        // A new exploration window at every press; Form1 names the newest.
+        auto* w = new TForm1(StartForm);
+        Form1 = w;
+        return static_cast<QWidget*>(w);
+    });
     tableDialog = new TtableDialog;
     TtableDialog::InstallChooser();
     animals_form = new Tanimals_form;
     OKHelpBottomDlg = new TOKHelpBottomDlg;
     previewSound = new TpreviewSound;
+    open_sound = new Topen_sound;
     DataManagement = new TDataManagement;
     StartForm->SetModule(QStringLiteral("data_management"), [] { return DataManagement; });
     StartForm->ShowSettingsTableName();
@@ -81,6 +90,7 @@ void DestroyStartupObjects()
         object = nullptr;
     };
     drop(DataManagement);
+    drop(open_sound);
     drop(previewSound);
     drop(animals_form);
     drop(tableDialog);

@@ -32,12 +32,12 @@ public:
     explicit PageControl(QWidget* parent = nullptr);
 
     // Adds a page after the others, with its tab shown. The first page added becomes current.
-    Page* addPage(const QString& name, const QString& caption);
+    class Page* addPage(const QString& name, const QString& caption);
 
     int count() const;
-    Page* page(int index) const;             // nullptr for an index out of range
+    class Page* page(int index) const;             // nullptr for an index out of range
     int indexOf(const QWidget* page) const;  // -1 for a widget that is no page of this control
-    Page* findPage(const QString& name) const;
+    class Page* findPage(const QString& name) const;
 
     // The caption as given ("Options && Settings"); see ShownCaption for what the tab shows.
     QString caption(int index) const;
@@ -49,7 +49,7 @@ public:
     void setTabVisible(int index, bool visible);
 
     int currentIndex() const { return current_; }
-    Page* currentPage() const { return page(current_); }
+    class Page* currentPage() const { return page(current_); }
     // Makes a page current, also one whose tab is hidden. An index out of range is ignored.
     void setCurrentIndex(int index);
     void setCurrentPage(const QWidget* page);

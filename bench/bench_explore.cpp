@@ -1,0 +1,200 @@
+// The exploration window offscreen on a real database server, with a one-minute recording (the
+// real song repeated): opening it whole through the "Open Sound" button beside the engine's run
+// alone on the same file with the same parameters, and one step of the threshold slider `derivTB`
+// (settings row written, frames segmented again, the image drawn again).
+//
+// Counters: engine_s, open_s and step_s (median seconds), open_ratio = open_s / engine_s (at most
+// 1.5) and step_ratio = step_s / engine_s (at most 0.1).
+//
+// Needs the server of VIRELLE_DB_SOCKET (or VIRELLE_DB_HOST / VIRELLE_DB_PORT), logging in as the
+// OS user's own account: scripts/bench_explore.sh starts a throwaway one and runs this program.
+#include "processing/option.h"
+#include "engine/pcm_eq.h"
+#include "engine/wav_iterator.h"
+#include "explore/ui/exploration.h"
+#include "explore/ui/opensound.h"
+#include "store/dataform.h"
+#include "app/startform.h"
+#include "app/startup.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/ui/application.h"
+#include "platform/ui/filelists.h"
+#include "platform/ui/radiogroup.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kSeconds = 60;
+
+platform::db::ServerParams Server()
+{
+    platform::db::ServerParams p;
+    p.host = qEnvironmentVariable("VIRELLE_DB_HOST");
+    p.port = qEnvironmentVariable("VIRELLE_DB_PORT").toInt();
+    p.socket = qEnvironmentVariable("VIRELLE_DB_SOCKET");
+    return p;
+}
+
+QByteArray WaveBytes(const std::vector<int16_t>& samples, int rate)
+{
+    auto le16 = [](uint16_t v) {
+        QByteArray b(2, '\0');
+        qToLittleEndian<uint16_t>(v, b.data());
+        return b;
+    };
+    auto le32 = [](uint32_t v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian<uint32_t>(v, b.data());
+        return b;
+    };
+    QByteArray data(static_cast<qsizetype>(samples.size() * 2), '\0');
+    for (size_t i = 0; i < samples.size(); ++i)
+        qToLittleEndian<int16_t>(samples[i], data.data() + 2 * i);
+    const QByteArray fmt = le16(1) + le16(1) + le32(static_cast<uint32_t>(rate))
+                           + le32(static_cast<uint32_t>(rate * 2)) + le16(2) + le16(16);
+    const QByteArray body = QByteArray("WAVE") + "fmt " + le32(16) + fmt + "data"
+                            + le32(static_cast<uint32_t>(data.size())) + data;
+    return QByteArray("RIFF") + le32(static_cast<uint32_t>(body.size())) + body;
+}
+
+// The real song, repeated to one minute.
+std::vector<int16_t> OneMinuteOfSong(int& rate)
+{
+    CWavIterator reader;
+    const QString path = QStringLiteral(VIRELLE_TEST_DATA) + "/bf_gy6or6_song_16bit_44k.wav";
+    if (reader.Open(path) == CWavIterator::kOpenFailed)
+        throw std::runtime_error("cannot read " + path.toStdString());
+    rate = static_cast<int>(reader.SampleRate());
+    std::vector<float> song(static_cast<size_t>(reader.SampleCount()));
+    int64_t pos = 0;
+    reader.ReadSamples(pos, song.data(), reader.SampleCount());
+    std::vector<int16_t> minute(static_cast<size_t>(rate) * kSeconds);
+    for (size_t i = 0; i < minute.size(); ++i)
+        minute[i] = static_cast<int16_t>(song[i % song.size()]);
+    return minute;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void BM_ExploreOpenAndStep(benchmark::State& state)
+{
+    const platform::db::ServerParams server = Server();
+    if (server.socket.isEmpty() && server.host.isEmpty()) {
+        state.SkipWithError("no database server: run scripts/bench_explore.sh");
+        return;
+    }
+    QTemporaryDir home;
+    qputenv("BRX_HOME", home.path().toLocal8Bit());
+    const QString db = QStringLiteral("bench_explore_%1").arg(QCoreApplication::applicationPid());
+    platform::db::Connection admin;
+    admin.open(platform::db::osUserName(), "", "", server);
+    admin.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(db));
+    admin.exec("CREATE DATABASE " + platform::db::quoteIdentifier(db));
+    {
+        QFile props(home.path() + "/db.properties");
+        props.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        props.write(("schema = " + db + "\r\nusername = " + platform::db::osUserName()
+                     + "\r\npassword = \r\n")
+                        .toLocal8Bit());
+    }
+    QDir(home.path()).mkpath("sounds");
+    int rate = 44100;
+    const QString file = home.path() + "/sounds/minute.wav";
+    {
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(WaveBytes(OneMinuteOfSong(rate), rate));
+    }
+
+    Toption::taperBuilder = nullptr;
+    CreateStartupObjects();
+    StartForm->single->click();
+    TForm1* w = Form1;
+
+    // The engine alone, kept from run to run as the window keeps its engines.
+    CKX_FeatureCalc calc;
+    calc.draw_images = 1;
+    for (CKX_FeatureImage* image : {calc.DerivImage(), calc.SonogramImage()})
+        image->max_slices = 100000;
+    std::vector<double> engine, open, step;
+    for (auto _ : state) {
+        for (int round = 0; round < 4; ++round) {
+            // The engine's run: the window's parameters, its high-pass filter, its images.
+            {
+                CWavIterator reader;
+                CKX_PcmEq filter;
+                QElapsedTimer clock;
+                clock.start();
+                reader.Open(file, option->channel.itemIndex());
+                reader.SetFilter(&filter);
+                CWavIterator* readers[1] = {&reader};
+                calc.Calc(option->Snapshot(), readers, 0);
+                engine.push_back(clock.nsecsElapsed() / 1e9);
+            }
+            // Opening the file whole through the window's button and dialog.
+            {
+                ui::DialogScript::answerModal([&](QObject* object) {
+                    auto& d = *qobject_cast<Topen_sound*>(object);
+                    d.DirectoryListBox1->setDirectory(home.path() + "/sounds");
+                    d.sound_list->setCurrentRow(0);
+                    d.pagination->setItemIndex(0);
+                    d.OKBtnClick();
+                    return static_cast<int>(ui::mrOk);
+                });
+                QElapsedTimer clock;
+                clock.start();
+                w->s1.open_button->click();
+                open.push_back(clock.nsecsElapsed() / 1e9);
+            }
+        }
+        // Steps of the threshold slider, up and down.
+        for (int i = 0; i < 10; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            w->s1.derivTB->setValue(w->s1.derivTB->value() + (i % 2 ? 1 : -1));
+            step.push_back(clock.nsecsElapsed() / 1e9);
+        }
+    }
+    const double e = Median(engine), o = Median(open), s = Median(step);
+    state.counters["engine_s"] = e;
+    state.counters["open_s"] = o;
+    state.counters["step_s"] = s;
+    state.counters["open_ratio"] = e > 0 ? o / e : 0;
+    state.counters["step_ratio"] = e > 0 ? s / e : 0;
+    state.counters["frames"] = w->frames1;
+
+    delete w;
+    DestroyStartupObjects();
+    admin.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(db));
+}
+BENCHMARK(BM_ExploreOpenAndStep)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ui::Application app(argc, argv);
+    ui::DialogScript::setScripted(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// What the exploration window and its open-sound dialog read and write in the program's main
+// database: the animal a sound file belongs to and the lab notebook's comments on a file. The
+// main database is reached by qualified names, on the gateway's connection, whichever database
+// the connection has at the time; the connection is never switched.
+#include <QDate>
+#include <QString>
+
+class TDataForm;
+
+namespace explore {
+
+// The program's main database: the schema that db.properties names ("BRX" without one).
+QString MainDatabase();
+
+// The animals-table row that a table or sound file name belongs to: the name itself without
+// a "syll_"/"raw_" prefix, or else the first animal whose name ends in the digits of the name's
+// first part.
+struct AnimalRow {
+    bool found = false;
+    QString bird_name;
+    QDate hatched;
+    QString details;
+};
+AnimalRow FindAnimal(TDataForm& gateway, const QString& name);
+
+// The notebook comments on a sound file (its name without folder); "" when it has none.
+QString NotebookDetails(TDataForm& gateway, const QString& file_name);
+// Keeps `details` as the notebook entry of the file, under `animal`: the file's first entry
+// changes, or a new one is added. Throws DbError, storing nothing, for a text that its column
+// cannot hold whole.
+void SaveNotebookEntry(TDataForm& gateway, const QString& animal, const QString& file_name,
+                       const QString& details);
+
+}  // namespace explore

@@ -1,0 +1,403 @@
+#pragma once
+// TForm1, the exploration window: one or two sounds ("Sound 1", "Sound 2"), each analysed by an
+// engine of its own on a snapshot of the parameters, drawn as one of its three images with the
+// feature curve it is segmented by, and re-segmented as its threshold sliders and segmentation
+// panel change; the other pages compare the two sounds.
+//
+// The handlers are split by feature: construction, show and close (exploration.cpp), the pages'
+// controls (exploration_build.cpp), opening and analysing sounds (exploration_open.cpp),
+// segmentation (exploration_segmentation.cpp), gain, display type, axes and the analysis
+// sliders (exploration_display.cpp) and the players (exploration_players.cpp).
+#include "engine/feature_calc.h"
+#include "processing/segmentationpanel.h"
+#include "engine/segmentationset.h"
+#include "explore/ui/opensound.h"
+#include "frame/ui/modulewindow.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QTabWidget;
+class QTableWidget;
+class NumLabel;
+class RadioGroup;
+class TFrame1;
+class TImageControl;
+class CWavIterator;
+namespace ui {
+class DirectoryListBox;
+class MediaPlayer;
+class Page;
+class PageControl;
+class SpeedButton;
+}  // namespace ui
+
+// The controls of one sound's page (sound 1's names, sound 2's in brackets where they differ).
+struct SoundControls {
+    ui::Page* page = nullptr;                 // Song1 (Song2)
+    TImageControl* image = nullptr;           // Image1 (Image2)
+    QScrollArea* scroll = nullptr;            // ScrollBox3 (ScrollBox4)
+    QWidget* preview_panel = nullptr;
+    TImageControl* preview_sono = nullptr;
+    QFrame* preview_cursor = nullptr;
+    TImageControl* preview_scale = nullptr;
+    QPushButton* preview_button = nullptr;    // Preview (Preview2)
+    QPushButton* open_button = nullptr;       // newB (new2B)
+    ui::MediaPlayer* player = nullptr;        // song_play (play_song2)
+    QPushButton* play = nullptr;              // play1 (play2)
+    QLabel* name = nullptr;                   // songname (SongName2a)
+    QLabel* name_b = nullptr;                 // songname1b (songname2b), on the Similarity page
+    QLabel* bird_name = nullptr;
+    QLabel* age = nullptr;
+    QLabel* details = nullptr;
+    QSlider* derivTB = nullptr;
+    NumLabel* deriv_val = nullptr;
+    QSlider* entropyTb = nullptr;
+    NumLabel* entropy_val = nullptr;
+    QLabel* unit = nullptr;                   // Label5 (Label11)
+    QLabel* ent_label = nullptr;
+    QSlider* brightness = nullptr;            // sldrBrightness (sldrBrightness2)
+    NumLabel* contrast = nullptr;             // contrast1 (contrast2)
+    QSlider* data_window = nullptr;
+    QSlider* advance = nullptr;
+    QSlider* frequency_range = nullptr;
+    NumLabel* windowTB = nullptr;
+    NumLabel* advanceTb = nullptr;
+    NumLabel* frequency_range_val = nullptr;  // frequency_range_val (frequency_range2_val)
+    RadioGroup* deriv_display = nullptr;
+    RadioGroup* pagination = nullptr;
+    RadioGroup* stretch = nullptr;
+    RadioGroup* CalcMode = nullptr;
+    QTabWidget* features_display = nullptr;
+    QTabWidget* data_control = nullptr;       // data_control1 (data_control2)
+    TFrame1* frame = nullptr;                 // Frame11 (Frame12)
+    QCheckBox* auto_create_tables = nullptr;
+    std::array<QLabel*, 5> y{};               // y1 .. y5 (y1b .. y5b), bottom to top
+    QPushButton* update_display = nullptr;
+    QPushButton* update_segment = nullptr;    // update_multisegment (update_segment2)
+    QPushButton* add_records = nullptr;       // addBtn_alt (Addrec2_alt)
+    QLabel* table_name = nullptr;
+    QLabel* RecordsNum = nullptr;
+    RadioGroup* raw_features = nullptr;       // raw_features (raw_features_2)
+    QLineEdit* raw_features_edit = nullptr;   // raw_features1 (raw_features2)
+    QPlainTextEdit* file_comments = nullptr;
+    QWidget* analysis_view = nullptr;
+    QWidget* feature_buttons = nullptr;
+    // The feature buttons by segmentation feature (amplitude, pitch, mean frequency, goodness,
+    // FM, AM, Wiener entropy, continuity in time and in frequency).
+    std::array<ui::SpeedButton*, 9> feature{};
+    QLabel* columns_note = nullptr;           // what of a long sound the image leaves out
+};
+
+// Pointers to the engine's per-frame arrays, taken after each analysis of a sound.
+struct FeatureRefs {
+    float *pitch = nullptr, *FM = nullptr, *am = nullptr, *entropy = nullptr,
+          *goodness = nullptr, *mean_frequency = nullptr, *amplitude = nullptr,
+          *mean_frequency_amp = nullptr, *pitch_norm = nullptr, *FM_norm = nullptr,
+          *entropy_norm = nullptr, *goodness_norm = nullptr, *am_norm = nullptr,
+          *continuity_t = nullptr, *continuity_f = nullptr, *principal_frequency = nullptr,
+          *DAS = nullptr;
+};
+
+class TForm1 : public TModuleWindow,
+               public ExploreSegmentationServices,
+               public OpenSoundTarget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* owner = nullptr);
+    ~TForm1() override;
+
+    // ================================================================= engines and sounds
+    CKX_FeatureCalc calc1, calc2;
+    QString analysed_path;
+    QString sound1_path, sound2_path;
+    bool sound1_loaded = false, sound2_loaded = false;
+    int frames1 = 0, frames2 = 0;
+    int start1 = 1, end1 = -1, start2 = 1, end2 = -1;
+    int outline_state1 = 0, outline_state2 = 0;
+    bool outlined1 = false, outlined2 = false;
+    bool interval_has_signal1 = false, interval_has_signal2 = false;
+    int click_x1 = 0, click_x2 = 0;
+    bool dragging = false;
+    // The interval last outlined on sound 1 (0: none yet).
+    int marked_start1 = 0, marked_end1 = 0;
+    int stats_sound = 0;
+    bool interval_changed = true;
+    FeatureRefs features1, features2;
+    uint8_t* sound_flags1 = nullptr;
+    uint8_t* sound_flags2 = nullptr;
+    int samples = 0;
+    int advance_used1 = 0, advance_used2 = 0;
+
+    // ---- pages of a sound shown page by page
+    bool page_forward = true;
+    int page_first = 0, page_end = 0;
+    bool page_next1 = false, page_back1 = false, page_next2 = false, page_back2 = false;
+    // Whether the sound is shown page by page (as the dialog left it), the frame after its page,
+    // its page counter and the frames of its whole file.
+    bool pagination1 = false, pagination2 = false;
+    int page_start1 = 0, page_start2 = 0;
+    int page_pos1 = 0, page_pos2 = 0;
+    int frame_count1 = 0, frame_count2 = 0;
+    bool preview_toggle1 = true, preview_toggle2 = true;
+    bool paging_changed = false;
+    bool display_ready1 = false, display_ready2 = false;
+
+    // ---- result lists, scoring and the batch (their pages fill them)
+    int pointer_row1 = 1, pointer_row2 = 1;
+    int vector_row1 = 0, vector_row2 = 0;
+    int stats_row1 = 1, stats_row2 = 1;
+    int similarity_row = 1, batch_row = 1, comparison_row = 1;
+    bool gui_drawing = true;
+    bool scoring_now = false, scored = false;
+    bool batch_running = false;
+    float threshold_time_courses = 1.08f, threshold_mean_values = 0.32f;
+    float sg5[6] = {}, sg7[8] = {};
+    int next_section_row = 1;
+
+    // ---- segmentation
+    bool target_sound1 = false;
+    bool resegment_request1 = false, resegment_request2 = false;
+    bool secondary_request1 = false, secondary_request2 = false;
+    bool aux_objects1 = false, aux_objects2 = false;
+    std::vector<std::unique_ptr<QObject>> aux_slots1, aux_slots2;
+    // Exceptions counted by CountError in this window.
+    int error_count = 0;
+    // The window's first opening of sound 1 takes the folder of settings row 1.
+    bool first_opening = true;
+
+    // ================================================================= controls
+    ui::PageControl* display = nullptr;
+    ui::Page *Song1 = nullptr, *Song2 = nullptr, *Features_space = nullptr,
+             *Similarity = nullptr, *Combined = nullptr, *simlilarity_batch = nullptr,
+             *Rhythm = nullptr, *Viewer = nullptr, *options = nullptr;
+    SoundControls s1, s2;
+    QCheckBox* smooth = nullptr;
+    QCheckBox* equalize = nullptr;
+    QCheckBox* auto_gain = nullptr;
+    QComboBox* templates = nullptr;
+    QPushButton* BitBtn5 = nullptr;
+    ui::DirectoryListBox* DirectoryListBox1 = nullptr;
+    QTableWidget* similarity_view = nullptr;
+    QTableWidget* similarity_batch_view = nullptr;
+    QTableWidget* comparison_view = nullptr;
+    std::array<TImageControl*, 5> viewer_images{};  // Image10 .. Image14
+    QWidget* show_song2 = nullptr;
+    QWidget* per_sound2 = nullptr;
+    QFrame* range_up_shading = nullptr;
+    QFrame* range_down_shading = nullptr;
+    ui::SpeedButton* mfaB = nullptr;
+    // The folder the sonogram pictures are saved in (the save dialog's initial folder).
+    QString SaveGraph_folder;
+
+    // The open-sound dialog of this window, from its first show to its close.
+    QPointer<Topen_sound> dialog;
+
+    // ================================================================= opening and analysing
+    void newBClick();
+    void new2BClick();
+    // Load a file as sound 1 (whole or one page) or sound 2; false when the file could not be
+    // read (its sound is left as it was).
+    bool LoadSound1(const QString& path, int draw_windows);
+    bool LoadSound1Page(const QString& path, int draw_windows, int start);
+    bool LoadSound2(const QString& path, int draw_windows);
+    bool AnalyzeSound(const QString& file, TImageControl* image);
+    bool AnalyzeSoundPage(const QString& file, TImageControl* image, int start);
+    void PreviewClick(QObject* sender);
+    void paginationClick(QObject* sender);
+    void SelectAnimalTables(bool sound2);
+
+    // ================================================================= segmentation
+    void derivTBChange(QObject* sender);
+    void entropyTbChange(QObject* sender);
+    // Rewrites the sound flags of frames first .. end - 1 of sound 1 (sound 0) or 2 (sound 1).
+    void MarkSoundFrames(int first, int end, int sound);
+    void UpdateDisplay(int sound);
+    void CalcModeClick();
+    void CalcMode2Click();
+    void HideFeatureLines(CKX_FeatureCalc& engine);
+    void DrawTimeLabels(int sound);
+    void DrawOutlineMarkers(TImageControl* image, int start, int end);
+    void OfferDisplayUpdate(int sound);
+    void CountError();
+    void ReleaseSound1Objects();
+    void ReleaseSound2Objects();
+
+    // ExploreSegmentationServices: the notifications of the two segmentation panels.
+    void ApplySound1PrimaryFeature() override;
+    void ApplySound2PrimaryFeature() override;
+    void ApplySound1SecondaryFeature() override;
+    void ApplySound2SecondaryFeature() override;
+    void ApplySound1SecondaryComparison() override;
+    void ApplySound2SecondaryComparison() override;
+    void ApplySound1PrimaryFlip() override;
+    void ApplySound2PrimaryFlip() override;
+    void ApplySound1Smoothing() override;
+    void ApplySound2Smoothing() override;
+    void ApplySound1AdaptThreshold() override;
+    void ApplySound2AdaptThreshold() override;
+    void ApplyHpSmall() override;
+    void ApplyHpBig() override;
+    void ApplySound1SecondarySegmentation() override;
+    void ApplySound2SecondarySegmentation() override;
+    void ApplySound1SecondaryLogic() override;
+    void ApplySound2SecondaryLogic() override;
+    void CheckSound1MinStop() override;
+    void CheckSound2MinStop() override;
+    void CheckSound1BoutStop() override;
+    void CheckSound2BoutStop() override;
+    double SoundMsPerFrame(int sound) const override;
+
+    // ================================================================= display
+    // The scale an image of `sound` (1 or 2) is drawn with (see explore::DisplayGain).
+    float DisplayGain(int sound, bool automatic, int position, bool derivative) const;
+    void sldrBrightnessChange();
+    void sldrBrightness2Change();
+    void deriv_displayClick(QObject* sender);
+    void UpdateFrequencyLabels();
+    void stretchClick(QObject* sender);
+    // The analysis sliders of both sounds.
+    void frequency_rangeChange(QObject* sender);
+    void data_windowChange(QObject* sender);
+    void advanceChange(QObject* sender);
+
+    // OpenSoundTarget
+    void TakeFrequencyRange(int position) override;
+    void TakeDataWindow(int position) override;
+    void TakeAdvance(int position) override;
+
+    // ================================================================= players
+    void song_playClick();
+    void play_song2PostClick();
+    void play1Click();
+    void play2Click();
+
+    // ================================================================= life cycle
+    void FormShow();
+    void FormClose();
+    void FillTemplates();
+    void NameListColumns();
+
+    // The image of a sound's engine its display type chooses (0 derivatives, 1 contours,
+    // 2 sonogram).
+    CKX_FeatureImage& ShownImage(int sound);
+    // Draws the shown image of a sound into its image control, with the note on what a long
+    // sound leaves out.
+    void DrawSoundImage(int sound);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The facts of one sound, by sound number (1 or 2).
+    struct Sound {
+        int n;
+        CKX_FeatureCalc& calc;
+        SoundControls& c;
+        int& frames;
+        int& start;
+        int& end;
+        QString& path;
+        bool& display_ready;
+        bool& preview_toggle;
+        bool& resegment_request;
+        bool& secondary_request;
+        int& advance_used;
+        bool& page_next;
+        bool& page_back;
+        uint8_t*& sound_flags;
+        FeatureRefs& features;
+        bool& pagination;
+        int& page_start;
+        int& page_pos;
+        int& frame_count;
+        int row;  // settings row
+        SegmentationSet& Set() const;
+    };
+    Sound S(int n);
+
+    // Building the pages (exploration_build.cpp).
+    void BuildPages();
+    void BuildSoundPage(int n);
+    void BuildOtherPages();
+    void ConnectHandlers();
+    // Construction steps that read the settings rows.
+    void ReadSettingsRows();
+
+    // Opening: the steps after the dialog closed with OK.
+    void OpenSound(int n);
+    bool LoadSound(int n, const QString& path, int draw_windows, bool paged, int start);
+    bool AnalyzeSoundFile(int n, const QString& file, bool paged, int start);
+    bool AnalyzeOpened(int n, CWavIterator& reader, const QString& file, bool paged, int start);
+    void TakeFeatureRefs(int n);
+    void ShowSoundLabels(int n);
+    void ShowAnimal(int n, const QString& file);
+    // The facts shown of the engine of a sound after an analysis: ms per frame and rates.
+    void ShowAnalysisLabels(int n);
+    void SetPlayerRange(int n);
+    // The sound's page laid out for the whole sound or for pages.
+    void ShowPagingLayout(int n);
+    // The frequency labels beside the image as it is shown.
+    void PlaceFrequencyLabels(int n);
+    // The primary and secondary threshold labels of a sound.
+    void ShowPrimaryThreshold(int n, double value);
+    void ShowSecondaryThreshold(int n, double value);
+    // Re-segmentation of one sound; the panels' two ways to ask for it (primary: the threshold
+    // routine, secondary: through the secondary-threshold routine).
+    void Resegment(int n);
+    void PrimaryResegment(int sound);
+    void SecondaryResegment(int sound);
+    // Writes a settings value; a failure is told once per handler run and the work goes on.
+    bool WriteSetting(int row, const QString& key, const QString& value);
+    void TellProblem(const QString& text);
+
+    // What a sound's picture shows, so that a re-segmentation draws again only the columns
+    // whose syllable marks changed, and takes its threshold lines away again.
+    struct DrawnImage {
+        const CKX_FeatureImage* image = nullptr;
+        float scale = 0;
+        unsigned lines = 0;  // the overlay lines drawn, one bit each
+        CKX_ImageSettings settings;
+        std::vector<uint8_t> marks;  // per column: the syllable mark it was drawn with
+        // The rows under the threshold lines, as they were before the lines were drawn.
+        std::vector<std::pair<int, std::vector<uint32_t>>> under;
+        bool valid = false;
+        int slices() const { return static_cast<int>(marks.size()); }
+    };
+    // Rows of a sound's picture: the image's 250 and the time axis under it.
+    static constexpr int kPictureRows = 280;
+    DrawnImage& Drawn(int sound);
+    QImage TakeCanvas(int sound);
+    // Draws again the columns whose syllable marks changed since the picture was drawn; false
+    // when the picture cannot be brought up to date that way (it is to be drawn whole).
+    bool RedrawChangedMarks(int sound);
+    // A line across the picture at row y; the next re-segmentation takes it away again.
+    void DrawThresholdLine(int sound, int y, QRgb colour);
+    // The picture no longer shows the image's columns (a new analysis, new columns).
+    void ForgetDrawing(int sound);
+    DrawnImage drawn1_, drawn2_;
+
+    ExploreSoundPanelOwner owner1_{*this, 1};
+    ExploreSoundPanelOwner owner2_{*this, 2};
+    // Deletes the window's dialog; the one it replaced serves again.
+    void ReleaseDialog();
+    // The dialog this window's dialog replaced, given back on close.
+    QPointer<Topen_sound> replaced_dialog_;
+};
+
+// The exploration window the launcher made last.
+extern TForm1* Form1;

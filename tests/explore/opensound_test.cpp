@@ -1,0 +1,169 @@
+// The open-sound dialog's paging proposal and comments, and the animal a sound file belongs to
+// with the tables the exploration window then uses.
+#include "explore_fixture.h"
+#include "explore/exploration_store.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+
+using platform::db::quoteText;
+
+class DialogTest : public ExploreWindowTest {
+protected:
+    void BeforeOpening() override { seed(1, "input_folder", QStringLiteral(VIRELLE_TEST_DATA)); }
+};
+
+TEST_F(DialogTest, PagingFollowsTheThresholdAndTheRow)
+{
+    Choice c;
+    c.file = Song44k();
+    c.ok = false;
+    QList<int> proposed;
+    c.look = [&](Topen_sound& d) { proposed << d.pagination->itemIndex() << option->pagination1; };
+
+    // Nine seconds reach a threshold of 7: the row's choice, "page by page".
+    seed(1, "pagination", "1");
+    open(1, c);
+    // Above the file's length the dialog proposes the whole file.
+    w->dialog->paginate_tb->setValue(12);
+    EXPECT_EQ(setting(1, "pagination_thresh"), "12");
+    seed(1, "pagination_thresh", "12");
+    open(1, c);
+    // A row whose choice is no number leaves the radio as it stands (and the flag follows it).
+    seed(1, "pagination_thresh", "7");
+    admin().exec("ALTER TABLE settings MODIFY pagination varchar(8) NOT NULL default '0'");
+    seed(1, "pagination", "both");
+    open(1, c);
+    EXPECT_EQ(proposed, (QList<int>{1, 1, 0, 0, 0, 0}));
+}
+
+TEST_F(DialogTest, CommentsOfASelectedFile)
+{
+    Topen_sound& d = *w->dialog;
+    d.FormActivate();
+    d.DirectoryListBox1->setDirectory(QStringLiteral(VIRELLE_TEST_DATA));
+    // Nothing selected: nothing to save the comments of.
+    EXPECT_FALSE(d.save_comments->isEnabled());
+    const auto items = d.sound_list->findItems("bf_gy6or6_song_16bit_32k.wav", Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    d.sound_list->setCurrentItem(items.first());
+    d.sound_listClick();
+    EXPECT_TRUE(d.save_comments->isEnabled());
+    d.file_comments->setPlainText("quiet it's \"fine\"");
+    d.save_comments->click();
+    EXPECT_EQ(admin().scalar("SELECT bird_name FROM animal_actions_log WHERE "
+                             "file1='bf_gy6or6_song_16bit_32k.wav'").toString(), "bf");
+    d.file_comments->setPlainText("louder");
+    d.save_comments->click();
+    EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM animal_actions_log").toInt(), 1);
+    // A comment its column cannot hold whole is refused, and the stored one stays.
+    ui::DialogScript::clear();
+    d.file_comments->setPlainText(QString(81, 'x'));
+    d.save_comments->click();
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_EQ(admin().scalar("SELECT details FROM animal_actions_log").toString(), "louder");
+    // Clicking the file again shows its comments.
+    d.file_comments->clear();
+    d.sound_listClick();
+    EXPECT_EQ(d.file_comments->toPlainText(), "louder");
+}
+
+// ---------------------------------------------------------------- animals and tables
+
+class AnimalTest : public ExploreWindowTest {
+protected:
+    // A copy of the 32 kHz song named after the animal, written `age` days after its hatching.
+    QString songOf(const QString& name, const QDate& hatched, int age)
+    {
+        const QString folder = home_->path() + "/animals";
+        QDir().mkpath(folder);
+        const QString file = folder + "/" + name;
+        QFile::remove(file);
+        EXPECT_TRUE(QFile::copy(Song32k(), file));
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(f.setFileTime(QDateTime(hatched.addDays(age), QTime(12, 0)),
+                                  QFileDevice::FileModificationTime));
+        return file;
+    }
+    void addAnimal(const QString& name, const QDate& hatched, const QString& details)
+    {
+        admin().exec("INSERT INTO animals (bird_name, hatched, details) VALUES (" + quoteText(name)
+                     + "," + quoteText(hatched.toString(Qt::ISODate)) + "," + quoteText(details)
+                     + ")");
+    }
+};
+
+TEST_F(AnimalTest, TheAnimalOfTheFileAndItsTables)
+{
+    const QDate hatched(2010, 3, 1);
+    addAnimal("bf1", hatched, "tutored");
+    Choice c;
+    c.file = songOf("bf1_song.wav", hatched, 40);
+    c.paging = 0;
+    // Sound 2 uses its own settings row and labels.
+    w->display->setCurrentPage(w->Song2);
+    open(2, c);
+    ASSERT_TRUE(w->sound2_loaded);
+    EXPECT_EQ(w->s2.bird_name->text(), "bf1");
+    EXPECT_EQ(w->s2.age->text(), "40");
+    EXPECT_EQ(w->s2.details->text(), "tutored");
+    EXPECT_EQ(setting(2, "syllable_table"), "syll_bf1");
+    EXPECT_EQ(setting(1, "syllable_table"), "syll_R0");
+    EXPECT_TRUE(tables().contains("syll_bf1"));
+    EXPECT_EQ(w->s2.table_name->text(), "syll_bf1");
+    EXPECT_EQ(w->s2.RecordsNum->text(), "0");
+    EXPECT_EQ(w->s1.table_name->text(), "recs0");
+    EXPECT_EQ(option->syllable_table, "syll_bf1");
+    EXPECT_EQ(option->bird_ID, "bf1");
+    EXPECT_EQ(w->s2.raw_features_edit->text(), "raw_bf1");
+    EXPECT_EQ(option->raw_features_table, "raw_bf1");
+    EXPECT_EQ(DataForm->file_table_name, "file_table_bf1");
+    EXPECT_EQ(DataForm->Records.tableName(), "syll_bf1");
+    // The lookup went to the main database by name; the connection stayed where it was.
+    EXPECT_EQ(DataForm->MyConnection1.database(), dbName_);
+}
+
+TEST_F(AnimalTest, AnAgeOutOfRangeShowsNoAnimal)
+{
+    const QDate hatched(2010, 3, 1);
+    addAnimal("bf2", hatched, "late");
+    Choice c;
+    c.file = songOf("bf2_song.wav", hatched, -3);
+    c.paging = 0;
+    open(1, c);
+    ASSERT_TRUE(w->sound1_loaded);
+    for (QLabel* l : {w->s1.bird_name, w->s1.age, w->s1.details})
+        EXPECT_EQ(l->text(), "-");
+    EXPECT_EQ(option->bird_ID, "bird");
+    EXPECT_EQ(setting(1, "syllable_table"), "syll_R0");
+}
+
+TEST_F(AnimalTest, ARefusedTableNameIsToldAndTheSoundStillOpens)
+{
+    const QDate hatched(2010, 3, 1);
+    addAnimal("x-1", hatched, "");
+    Choice c;
+    c.file = songOf("zz1_song.wav", hatched, 10);
+    c.paging = 0;
+    ui::DialogScript::clear();
+    open(1, c);
+    ASSERT_TRUE(w->sound1_loaded);
+    EXPECT_EQ(w->s1.bird_name->text(), "x-1");
+    EXPECT_EQ(messages().size(), 1) << messages().join('|').toStdString();
+    EXPECT_TRUE(messages().value(0).contains("x-1"));
+    EXPECT_EQ(setting(1, "syllable_table"), "syll_R0");
+    EXPECT_FALSE(tables().contains("syll_x-1"));
+
+    // A stored table name that is no name is refused where the tables are chosen.
+    seed(1, "syllable_table", "bad name");
+    ui::DialogScript::clear();
+    w->SelectAnimalTables(false);
+    EXPECT_EQ(w->s1.RecordsNum->text(), "NA");
+    EXPECT_EQ(messages().size(), 1);
+}
+
+}  // namespace
