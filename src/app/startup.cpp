@@ -15,6 +15,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/qtdialogs.h"
 #include "processing/ui/batchwindow.h"
+#include "tables/ui/clusterit.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -62,6 +63,12 @@ void CreateStartupObjects()
         // A new batch window at every press; batch_window names the newest.
         auto* w = new Tbatch(StartForm);
         batch_window = w;
+        return static_cast<QWidget*>(w);
+    });
+    StartForm->SetModule(QStringLiteral("clusters"), [] {
+        // A new clustering window at every press; clusterIt names the newest.
+        auto* w = new TclusterIt(StartForm);
+        clusterIt = w;
         return static_cast<QWidget*>(w);
     });
     tableDialog = new TtableDialog;
