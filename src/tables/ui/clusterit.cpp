@@ -75,7 +75,8 @@ TclusterIt::TclusterIt(QWidget* owner) : TModuleWindow(owner)
 {
     setObjectName(QStringLiteral("clusterIt"));
     setWindowTitle(QStringLiteral("Clustering, BRX2011"));
-    resize(1026, 688);
+    // Fits a 1280 x 800 screen with the window's frame; the contents scroll below that size.
+    resize(1260, 740);
 
     for (int i = 0; i < 19; ++i)
         colour_table[i] = kColours[i];
@@ -149,8 +150,8 @@ void TclusterIt::BuildLeft(QWidget* left)
             item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
             item->setCheckState(Qt::Unchecked);
         }
-        features->setMinimumHeight(120);
-        g->addWidget(features, 1);
+        features->setFixedHeight(11 * features->sizeHintForRow(0) + 6);
+        g->addWidget(features);
         RadioGroup1 = ui::Radio(b, "RadioGroup1", QStringLiteral("Interval size"),
                                 {QStringLiteral("1000"), QStringLiteral("3000"),
                                  QStringLiteral("5000"), QStringLiteral("7500"),
@@ -173,6 +174,7 @@ void TclusterIt::BuildLeft(QWidget* left)
                               QStringLiteral("Small"), QStringLiteral("Tiny")},
                              3, 4);
         g->addWidget(dot_size);
+        g->addStretch(1);
     }
     // ---- constrains
     {
@@ -382,14 +384,22 @@ void TclusterIt::BuildRight(QWidget* right)
                               QStringLiteral("var pitch"),    QStringLiteral("var FM"),
                               QStringLiteral("var Entropy"),  QStringLiteral("var goodness")};
     auto* axisRow = new QHBoxLayout;
+    auto* axesColumn = new QVBoxLayout;
     featureX = ui::Radio(right, "featureX", QStringLiteral("X axis"), axes, 0, 5);
     featureY = ui::Radio(right, "featureY", QStringLiteral("Y axis"), axes, 2, 5);
+    axesColumn->setSpacing(0);
+    for (RadioGroup* axis : {featureX, featureY}) {
+        if (axis->layout()) {
+            axis->layout()->setContentsMargins(4, 0, 4, 0);
+            axis->layout()->setSpacing(0);
+        }
+        axesColumn->addWidget(axis);
+    }
     zoom1 = ui::Radio(right, "zoom1", QStringLiteral("Mouse"),
                       {QStringLiteral("zoom"), QStringLiteral("pan"), QStringLiteral("zoom wind")},
                       -1, 1);
-    axisRow->addWidget(featureX, 1);
-    axisRow->addWidget(featureY, 1);
-    axisRow->addWidget(zoom1);
+    axisRow->addLayout(axesColumn, 1);
+    axisRow->addWidget(zoom1, 0, Qt::AlignTop);
     v->addLayout(axisRow);
 }
 
@@ -406,13 +416,11 @@ void TclusterIt::BuildClustersPage()
     auto* v = new QVBoxLayout(side);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
-    auto* legend = new QGridLayout;
-    legend->setVerticalSpacing(1);
     QStringList items;
     for (int i = 1; i <= 15; ++i)
         items << QStringLiteral("cluster %1").arg(i);
     items << QStringLiteral("left over");
-    // The legend: a colour circle and a count beside each chosen-cluster item.
+    // The legend: a colour circle and a count beside each chosen-cluster item, in its rows.
     static const char* const shapeNames[15] = {"Shape9", "Shape1", "Shape10", "Shape3", "Shape4",
                                                "Shape5", "Shape6", "Shape7",  "Shape8", "Shape2",
                                                "Shape11", "Shape12", "Shape13", "Shape14",
@@ -422,20 +430,21 @@ void TclusterIt::BuildClustersPage()
                                                "clust9",  "clust10", "clust11", "clust12",
                                                "clust13", "clust14", "clust15"};
     ChosenCluster = ui::Radio(side, "ChosenCluster", QString(), items, 0, 1);
-    ChosenCluster->setFlat(true);
-    ChosenCluster->layout()->setSpacing(1);
+    auto* legend = qobject_cast<QGridLayout*>(ChosenCluster->layout());
+    legend->setContentsMargins(4, 2, 4, 2);
+    legend->setVerticalSpacing(0);
     for (int i = 0; i < 15; ++i) {
-        Shape[i] = ui::Named(Circle(side, colour_table[i + 1]), shapeNames[i]);
-        clust[i] = ui::Label(side, countNames[i], QStringLiteral("0"));
-        legend->addWidget(Shape[i], i, 0);
-        legend->addWidget(clust[i], i, 1);
+        Shape[i] = ui::Named(Circle(ChosenCluster, colour_table[i + 1]), shapeNames[i]);
+        clust[i] = ui::Label(ChosenCluster, countNames[i], QStringLiteral("0"));
+        legend->addWidget(Shape[i], i, 1);
+        legend->addWidget(clust[i], i, 2);
     }
-    left_over = ui::Label(side, "left_over", QStringLiteral("0"));
-    legend->addWidget(Circle(side, colour_table[16]), 15, 0);
-    legend->addWidget(left_over, 15, 1);
+    left_over = ui::Label(ChosenCluster, "left_over", QStringLiteral("0"));
+    legend->addWidget(Circle(ChosenCluster, colour_table[16]), 15, 1);
+    legend->addWidget(left_over, 15, 2);
+    legend->setColumnStretch(2, 1);
     auto* legendRow = new QHBoxLayout;
-    legendRow->addWidget(ChosenCluster);
-    legendRow->addLayout(legend);
+    legendRow->addWidget(ChosenCluster, 1);
     help5 = ui::Button(side, "help5", HelpButtonText());
     help5->setFixedWidth(28);
     legendRow->addWidget(help5, 0, Qt::AlignTop);
