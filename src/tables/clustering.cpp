@@ -84,27 +84,94 @@ bool ParseIdentifier(const std::string& text, int lowest, int highest, int& valu
 
 namespace {
 
-// The squared differences of syllable a to syllables from..to over the compared columns, summed
-// in column order: all[b] holds the whole sum, before_last[b] the sum without the last column.
-// Each lane adds the same float32 values in the same order as one pair at a time would.
+typedef float Float8 __attribute__((vector_size(32)));
+typedef int Int8 __attribute__((vector_size(32)));
+
+// The syllables b of from..to that pair with syllable a: the mean of the squared differences
+// over the k compared columns lies under t, and the sum before the last column stayed under
+// L = k x t (the item loop would have stopped there). Eight syllables at a time, each lane
+// adding the same float32 values in the same order as one pair at a time would. Writes the
+// passing b and their means; answers how many passed.
 __attribute__((target_clones("avx2", "default")))
-void PairSums(const float* const* columns, int k, int a, int from, int to, float* all,
-              float* before_last)
+int PassingPairs(const float* const* columns, int k, int a, int from, int to, float t, float L,
+                 int32_t* out_b, float* out_d)
 {
-    for (int b = from; b <= to; ++b)
-        all[b] = 0.0f;
-    for (int j = 0; j < k; ++j) {
-        if (j == k - 1)
-            for (int b = from; b <= to; ++b)
-                before_last[b] = all[b];
-        const float* __restrict col = columns[j];
-        float* __restrict sum = all;
-        const float x = col[a];
-        for (int b = from; b <= to; ++b) {
-            const float d = x - col[b];
-            sum[b] = sum[b] + d * d;
+    float x[clustering::kItems];
+    for (int j = 0; j < k; ++j)
+        x[j] = columns[j][a];
+    const float kf = float(k);
+    int count = 0;
+    int b = from;
+    for (; b + 8 <= to + 1; b += 8) {
+        Float8 s = {0, 0, 0, 0, 0, 0, 0, 0};
+        Float8 before_last = s;
+        for (int j = 0; j < k; ++j) {
+            if (j == k - 1)
+                before_last = s;
+            Float8 v;
+            __builtin_memcpy(&v, columns[j] + b, sizeof v);
+            const Float8 d = x[j] - v;
+            s = s + d * d;
+        }
+        const Float8 mean = s / kf;
+        const Int8 pass = (mean < t) & (before_last < L);
+        int any = 0;
+        for (int i = 0; i < 8; ++i)
+            any |= pass[i];
+        if (!any)
+            continue;
+        for (int i = 0; i < 8; ++i)
+            if (pass[i]) {
+                out_b[count] = b + i;
+                out_d[count] = mean[i];
+                ++count;
+            }
+    }
+    for (; b <= to; ++b) {
+        float s = 0.0f, before_last = 0.0f;
+        for (int j = 0; j < k; ++j) {
+            if (j == k - 1)
+                before_last = s;
+            const float d = x[j] - columns[j][b];
+            s = s + d * d;
+        }
+        const float mean = s / kf;
+        if (mean < t && before_last < L) {
+            out_b[count] = b;
+            out_d[count] = mean;
+            ++count;
         }
     }
+    return count;
+}
+
+// Orders pairs by distance, keeping the order of equal distances: a stable radix sort on the
+// distance's bits (they order as the non-negative floats do), two passes of 16 bits through
+// `scratch`, which ends empty with its room kept.
+void SortByDistance(std::vector<EuclideanDist>& pairs, std::vector<EuclideanDist>& scratch)
+{
+    const std::size_t n = pairs.size();
+    scratch.resize(n);
+    auto key = [](const EuclideanDist& e) {
+        uint32_t bits;
+        __builtin_memcpy(&bits, &e.dist, sizeof bits);
+        return bits;
+    };
+    std::vector<uint32_t> start(65537);
+    EuclideanDist* from = pairs.data();
+    EuclideanDist* to = scratch.data();
+    for (int shift : {0, 16}) {
+        std::fill(start.begin(), start.end(), 0u);
+        for (std::size_t i = 0; i < n; ++i)
+            ++start[((key(from[i]) >> shift) & 0xFFFF) + 1];
+        for (int d = 0; d < 65536; ++d)
+            start[d + 1] += start[d];
+        for (std::size_t i = 0; i < n; ++i)
+            to[start[(key(from[i]) >> shift) & 0xFFFF]++] = from[i];
+        std::swap(from, to);
+    }
+    // After two passes the sorted pairs are back in `pairs`.
+    scratch.clear();
 }
 
 }  // namespace
@@ -132,9 +199,18 @@ CSyllableClusters::PairsResult CSyllableClusters::ComputePairDistances(
     n = std::clamp(n, 0, clustering::kMaxSyllables);
     const std::vector<int> compared = ComparedColumns(flags);
     const int k = int(compared.size());
+    // The pairs go into the spare list (the room of an earlier analysis), and replace pair_list
+    // only when they all fit.
     std::vector<EuclideanDist> pairs;
+    pairs.swap(spare_pairs_);
+    pairs.clear();
+    auto keepRoom = [&] {
+        pairs.clear();
+        spare_pairs_.swap(pairs);
+    };
     try {
-        pairs.reserve(pair_list.capacity());
+        if (pairs.capacity() < pair_list.capacity())
+            pairs.reserve(pair_list.capacity());
         if (k > 0 && n > 1) {
             // The compared columns one after the other, indexed by syllable number.
             std::vector<float> packed(std::size_t(k) * (n + 1));
@@ -145,24 +221,20 @@ CSyllableClusters::PairsResult CSyllableClusters::ComputePairDistances(
                     col[i] = matrix.at(i, compared[j]);
                 columns[j] = col;
             }
-            sum_all_.assign(n + 1, 0.0f);
-            sum_before_last_.assign(n + 1, 0.0f);
+            std::vector<int32_t> passing_b(n + 1);
+            std::vector<float> passing_d(n + 1);
             const float t = threshold;
             const float L = float(k) * t;
             int counter = 0;
             for (int a = 1; a < n; ++a) {
-                PairSums(columns.data(), k, a, a + 1, n, sum_all_.data(), sum_before_last_.data());
-                for (int b = a + 1; b <= n; ++b) {
-                    // A pair whose sum reached k x t before its last column stops there and
-                    // fails; the others are judged by their mean.
-                    const float s = sum_all_[b];
-                    const float d = s / float(k);
-                    if (d < t && (k == 1 || sum_before_last_[b] < L)) {
-                        if (pairs.size() >= max_pairs)
-                            return PairsResult::too_many_pairs;
-                        pairs.push_back({a, b, d});
-                    }
+                const int found = PassingPairs(columns.data(), k, a, a + 1, n, t, L,
+                                               passing_b.data(), passing_d.data());
+                if (pairs.size() + std::size_t(found) > max_pairs) {
+                    keepRoom();
+                    return PairsResult::too_many_pairs;
                 }
+                for (int i = 0; i < found; ++i)
+                    pairs.push_back({a, passing_b[i], passing_d[i]});
                 if (++counter > 100) {
                     counter = 0;
                     if (step)
@@ -171,12 +243,15 @@ CSyllableClusters::PairsResult CSyllableClusters::ComputePairDistances(
             }
         }
     } catch (const std::bad_alloc&) {
+        keepRoom();
         return PairsResult::no_room;
     }
     feature_matrix = std::move(matrix);
     syllables = n;
     feature_flags = flags;
     pair_list.swap(pairs);
+    keepRoom();
+    pairs_sorted_ = false;
     return PairsResult::done;
 }
 
@@ -189,6 +264,7 @@ void CSyllableClusters::SetInterval(CFeatureMatrix matrix, int n)
 void CSyllableClusters::AddPair(float dist, int first_row, int second_row)
 {
     pair_list.push_back({first_row, second_row, dist});
+    pairs_sorted_ = false;
 }
 
 int CSyllableClusters::Find(int cluster) const
@@ -231,6 +307,39 @@ CSyllableClusters::Means CSyllableClusters::ClusterMeans(int cluster) const
     return m;
 }
 
+void CSyllableClusters::SortPairs()
+{
+    // Closest first; equal distances by their syllable numbers. Pairs made by the distance
+    // step come in syllable order already, so a stable sort by distance is enough.
+    const bool in_syllable_order = std::is_sorted(
+        pair_list.begin(), pair_list.end(), [](const EuclideanDist& x, const EuclideanDist& y) {
+            return x.first_row != y.first_row ? x.first_row < y.first_row
+                                              : x.second_row < y.second_row;
+        });
+    bool non_negative = true;
+    for (const EuclideanDist& e : pair_list)
+        if (!(e.dist >= 0.0f) || std::signbit(e.dist)) {
+            non_negative = false;
+            break;
+        }
+    if (in_syllable_order && non_negative) {
+        SortByDistance(pair_list, spare_pairs_);
+        pairs_sorted_ = true;
+        sorted_size_ = pair_list.size();
+        return;
+    }
+    std::sort(pair_list.begin(), pair_list.end(),
+              [](const EuclideanDist& x, const EuclideanDist& y) {
+                  if (x.dist != y.dist)
+                      return x.dist < y.dist;
+                  if (x.first_row != y.first_row)
+                      return x.first_row < y.first_row;
+                  return x.second_row < y.second_row;
+              });
+    pairs_sorted_ = true;
+    sorted_size_ = pair_list.size();
+}
+
 void CSyllableClusters::ClusterPairs(long long maxClust, const MergeLimits& limits,
                                      const std::function<void()>& step)
 {
@@ -245,15 +354,8 @@ void CSyllableClusters::ClusterPairs(long long maxClust, const MergeLimits& limi
     next_.assign(n + 1, 0);
     joined_.assign(n + 1, -1);
 
-    // Closest first; equal distances by their syllable numbers.
-    std::sort(pair_list.begin(), pair_list.end(),
-              [](const EuclideanDist& x, const EuclideanDist& y) {
-                  if (x.dist != y.dist)
-                      return x.dist < y.dist;
-                  if (x.first_row != y.first_row)
-                      return x.first_row < y.first_row;
-                  return x.second_row < y.second_row;
-              });
+    if (!pairs_sorted_ || sorted_size_ != pair_list.size())
+        SortPairs();
     const long long p = (long long)pair_list.size();
     const long long u = std::min(maxClust, p) - 1;
     pairs_used = int(std::max(0LL, u));

@@ -114,6 +114,8 @@ public:
     std::vector<EuclideanDist> pair_list;
 
     // ---------------------------------------------------------- clusters
+    // Puts pair_list in (distance, first, second) order; ClusterPairs does it when needed.
+    void SortPairs();
     // Joins the closest min(maxClust, pairs) - 1 pairs, in (distance, first, second) order, into
     // clusters under the merge limits, and builds member_list and boundary_list. `step` runs
     // once per 1001 pairs.
@@ -156,8 +158,11 @@ private:
     // while it lives).
     std::vector<int32_t> joined_;
     mutable std::vector<int32_t> merged_into_;
-    // Scratch of the distance step: one row of sums per syllable.
-    std::vector<float> sum_all_, sum_before_last_;
+    // Room for the pairs of the next analysis, and for sorting.
+    std::vector<EuclideanDist> spare_pairs_;
+    // pair_list is in its clustering order.
+    bool pairs_sorted_ = false;
+    std::size_t sorted_size_ = 0;
 };
 
 // Tracing a slot back through the table: the means of the last first round, the chosen slot
