@@ -374,6 +374,11 @@ TEST_F(ClusterWindowTest, SmallTablesAndUnusableScalesAreRefusedWithMessages)
     EXPECT_FALSE(w->StartClick());
     w->analyze_all->setChecked(true);
     EXPECT_TRUE(w->StartClick());
+    // A smaller interval makes room for two: the time control goes to the last interval.
+    w->intervalSize->setValue(50);
+    EXPECT_EQ(w->Location->minimum(), 50);
+    EXPECT_EQ(w->Location->maximum(), 70);
+    EXPECT_EQ(w->Location->value(), 70);
 
     // A ticked feature whose MAD is 0 stops the analysis and is named.
     option->deviationPitch = 0;

@@ -104,13 +104,15 @@ void TclusterIt::TableOpened()
         Location->setRange(0, 0);
         LocationChange();
         threshChange();
-        ui::messageBox(QStringLiteral("The table %1 has %2 records, fewer than twice the interval "
-                                      "size (%3). Tick \"Analyze entire table\" to analyze it, or "
-                                      "choose a smaller interval.")
-                           .arg(table)
-                           .arg(count)
-                           .arg(interval),
-                       kCaption, ui::btnOk, ui::Icon::Information);
+        // Only the whole table can be analysed: said once, unless that is what is asked for.
+        if (!analyze_all->isChecked())
+            ui::messageBox(QStringLiteral("The table %1 has %2 records, fewer than twice the "
+                                          "interval size (%3). Tick \"Analyze entire table\" to "
+                                          "analyze it, or choose a smaller interval.")
+                               .arg(table)
+                               .arg(count)
+                               .arg(interval),
+                           kCaption, ui::btnOk, ui::Icon::Information);
     } else {
         Location->setMaximum(count);
         LocationChange();
@@ -152,11 +154,16 @@ void TclusterIt::intervalSizeChange()
     intervalN->setValue(interval);
     if (table_open_ && DataForm) {
         const int count = RecordsNum->text().toInt();
+        const bool was_small = small_table_;
         small_table_ = count < 2 * interval;
-        if (small_table_)
+        if (small_table_) {
             Location->setRange(0, 0);
-        else
+        } else {
             Location->setRange(interval, count - interval);
+            // A table that holds two intervals now starts at its last one, as when it opened.
+            if (was_small)
+                Location->setValue(count - interval);
+        }
     } else {
         Location->setMinimum(std::min(interval, Location->maximum()));
     }
