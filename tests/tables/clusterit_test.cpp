@@ -586,3 +586,35 @@ TEST(MarkChart, KeepsTheNewestMarksAndDrawsLines)
     EXPECT_EQ(c.MarkCount(), 0);
     EXPECT_EQ(c.LineCount(), 0);
 }
+
+TEST_F(ClusterWindowTest, MovieColoursByStoredIdentifierAndRestartsAtTheEnd)
+{
+    makeTable("syll_mv", Mix(180, 140, 80));  // 400 rows
+    admin().exec("UPDATE syll_mv SET cluster=3 WHERE recnum BETWEEN 101 AND 110");
+    admin().exec("UPDATE syll_mv SET cluster=-2 WHERE recnum BETWEEN 111 AND 115");
+    admin().exec("UPDATE syll_mv SET cluster=21 WHERE recnum BETWEEN 116 AND 117");
+    TclusterIt* w = open();
+    w->warnings->setChecked(false);
+    w->intervalSize->setValue(100);
+    openTable(w, "syll_mv");
+    w->slide->setValue(50);
+    ASSERT_EQ(w->Location->value(), 300);
+    w->movie->click();
+    ASSERT_TRUE(w->movie_on);
+    // The idle handler arms the timer; a tick at the end of the table starts again at the
+    // first interval (recnum above the interval size).
+    ui::IdleDispatcher::instance().runOnce();
+    EXPECT_TRUE(w->Timer1->isActive());
+    w->Timer1Timer();
+    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_EQ(w->Location->value(), 100);
+    EXPECT_EQ(w->clusters.syllables, 100);
+    // 3 is lime, and so is 21 (entry (21 - 1) mod 18 + 1); 0 and -2 are silver.
+    EXPECT_EQ(w->chart3->MarkCount(TMarkChart::FromBgr(0x00FF00)), 12);
+    EXPECT_EQ(w->chart3->MarkCount(TMarkChart::FromBgr(0xC0C0C0)), 88);
+    EXPECT_EQ(w->IdentifierColour(21), 0x00FF00u);
+    w->Timer1Timer();
+    EXPECT_EQ(w->Location->value(), 150);
+    w->movie->click();
+    EXPECT_FALSE(w->movie_on);
+}
