@@ -17,6 +17,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/qtdialogs.h"
 #include "processing/ui/batchwindow.h"
+#include "tables/ui/clusterit.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -70,6 +71,12 @@ void CreateStartupObjects()
         // A new exploration window at every press; Form1 names the newest.
         auto* w = new TForm1(StartForm);
         Form1 = w;
+        return static_cast<QWidget*>(w);
+    });
+    StartForm->SetModule(QStringLiteral("clusters"), [] {
+        // A new clustering window at every press; clusterIt names the newest.
+        auto* w = new TclusterIt(StartForm);
+        clusterIt = w;
         return static_cast<QWidget*>(w);
     });
     tableDialog = new TtableDialog;

@@ -93,6 +93,7 @@ void TDataForm::AddCommentsColumn(const QString& name)
                + QStringLiteral(" ADD `comments` varchar(80) default '0';"));
 }
 
+// In recnum order: intervals of a table follow one another by recnum.
 TDataForm::Rows TDataForm::SelectSyllableRange(int which, int recnum_above, int duration_above,
                                                int duration_below, int limit)
 {
@@ -101,7 +102,7 @@ TDataForm::Rows TDataForm::SelectSyllableRange(int which, int recnum_above, int 
              + QStringLiteral(" WHERE recnum>") + QString::number(recnum_above)
              + QStringLiteral(" AND duration>") + QString::number(duration_above)
              + QStringLiteral(" AND duration<") + QString::number(duration_below)
-             + QStringLiteral(" LIMIT ") + QString::number(limit));
+             + QStringLiteral(" ORDER BY recnum LIMIT ") + QString::number(limit));
 }
 
 TDataForm::Rows TDataForm::SelectRowsWhere(const QString& condition)

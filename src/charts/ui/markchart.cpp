@@ -1,0 +1,256 @@
+#include "charts/ui/markchart.h"
+
+#include <QChart>
+#include <QFileInfo>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScatterSeries>
+#include <QValueAxis>
+#include <cmath>
+
+namespace {
+
+// Marker shape and size of a mark kind.
+void ShapeOf(int kind, QScatterSeries::MarkerShape& shape, qreal& size)
+{
+    switch (kind) {
+    case 0:
+        shape = QScatterSeries::MarkerShapeRectangle;
+        size = 2;
+        break;
+    case 1:
+        shape = QScatterSeries::MarkerShapeRectangle;
+        size = 4;
+        break;
+    case 14:
+        shape = QScatterSeries::MarkerShapeCircle;
+        size = 7;
+        break;
+    case 26:
+        shape = QScatterSeries::MarkerShapeCircle;
+        size = 11;
+        break;
+    default:
+        shape = QScatterSeries::MarkerShapeCircle;
+        size = 5;
+        break;
+    }
+}
+
+}  // namespace
+
+TMarkChart::TMarkChart(QWidget* parent) : QChartView(new QChart, parent)
+{
+    chart()->legend()->hide();
+    chart()->setMargins(QMargins(2, 2, 2, 2));
+    x_axis_ = new QValueAxis;
+    y_axis_ = new QValueAxis;
+    for (QValueAxis* axis : {x_axis_, y_axis_}) {
+        axis->setGridLineVisible(false);
+        axis->setMinorGridLineVisible(false);
+        axis->setLabelFormat(QStringLiteral("%g"));
+    }
+    chart()->addAxis(x_axis_, Qt::AlignBottom);
+    chart()->addAxis(y_axis_, Qt::AlignLeft);
+    setRenderHint(QPainter::Antialiasing, false);
+    SetRange(-2, 8, -4, 4);
+    SetMouseAction(MouseAction::DragZoom);
+}
+
+TMarkChart::~TMarkChart() = default;
+
+QRgb TMarkChart::FromBgr(uint32_t bgr)
+{
+    return qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+void TMarkChart::SetRange(double x_min, double x_max, double y_min, double y_max)
+{
+    x_axis_->setRange(x_min, x_max);
+    y_axis_->setRange(y_min, y_max);
+    home_ = QRectF(x_min, y_min, x_max - x_min, y_max - y_min);
+}
+
+QRectF TMarkChart::Range() const
+{
+    return QRectF(x_axis_->min(), y_axis_->min(), x_axis_->max() - x_axis_->min(),
+                  y_axis_->max() - y_axis_->min());
+}
+
+void TMarkChart::SetMouseAction(MouseAction action)
+{
+    action_ = action;
+    setRubberBand(action == MouseAction::ZoomWindow ? QChartView::RectangleRubberBand
+                                                    : QChartView::NoRubberBand);
+    setDragMode(QGraphicsView::NoDrag);
+}
+
+void TMarkChart::Attach(QAbstractSeries* series)
+{
+    chart()->addSeries(series);
+    series->attachAxis(x_axis_);
+    series->attachAxis(y_axis_);
+}
+
+TMarkChart::MarkSeries& TMarkChart::SeriesFor(QRgb colour, int kind)
+{
+    MarkSeries& m = marks_[{colour, kind}];
+    if (!m.series) {
+        m.series = new QScatterSeries;
+        QScatterSeries::MarkerShape shape;
+        qreal size;
+        ShapeOf(kind, shape, size);
+        m.series->setMarkerShape(shape);
+        m.series->setMarkerSize(size);
+        m.series->setColor(QColor(colour));
+        m.series->setBorderColor(QColor(colour));
+        m.series->setPen(Qt::NoPen);
+        Attach(m.series);
+    }
+    return m;
+}
+
+void TMarkChart::MarkAt(QRgb colour, int kind, double x, double y)
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return;
+    MarkSeries& m = SeriesFor(colour, kind);
+    m.points.emplace_back(x, y);
+    m.dirty = true;
+    order_.push_back({colour, kind});
+    if (max_marks_ > 0)
+        while (int(order_.size()) > max_marks_) {
+            MarkSeries& oldest = marks_[order_.front()];
+            if (!oldest.points.empty())
+                oldest.points.pop_front();
+            oldest.dirty = true;
+            order_.pop_front();
+        }
+}
+
+void TMarkChart::MoveTo(QRgb colour, double x, double y)
+{
+    auto* line = new QLineSeries;
+    line->setColor(QColor(colour));
+    line->append(x, y);
+    Attach(line);
+    lines_.push_back(line);
+}
+
+void TMarkChart::DrawTo(double x, double y)
+{
+    if (lines_.empty())
+        MoveTo(qRgb(0, 0, 0), x, y);
+    else
+        lines_.back()->append(x, y);
+}
+
+void TMarkChart::SetMaxMarks(int marks) { max_marks_ = std::max(0, marks); }
+
+void TMarkChart::ClearGraph()
+{
+    for (auto& [key, m] : marks_) {
+        chart()->removeSeries(m.series);
+        delete m.series;
+    }
+    marks_.clear();
+    order_.clear();
+    for (QLineSeries* line : lines_) {
+        chart()->removeSeries(line);
+        delete line;
+    }
+    lines_.clear();
+}
+
+void TMarkChart::Redraw()
+{
+    for (auto& [key, m] : marks_)
+        if (m.dirty) {
+            m.series->replace(QList<QPointF>(m.points.begin(), m.points.end()));
+            m.dirty = false;
+        }
+    viewport()->update();
+}
+
+int TMarkChart::MarkCount(QRgb colour) const
+{
+    int n = 0;
+    for (const auto& [key, m] : marks_)
+        if (key.first == colour)
+            n += int(m.points.size());
+    return n;
+}
+
+std::vector<QPointF> TMarkChart::Marks(QRgb colour, int kind) const
+{
+    auto it = marks_.find({colour, kind});
+    if (it == marks_.end())
+        return {};
+    return {it->second.points.begin(), it->second.points.end()};
+}
+
+bool TMarkChart::SaveImage(const QString& path)
+{
+    Redraw();
+    const QString suffix = QFileInfo(path).suffix();
+    return grab().save(path, suffix.isEmpty() ? "BMP" : nullptr);
+}
+
+void TMarkChart::mousePressEvent(QMouseEvent* event)
+{
+    if (action_ == MouseAction::ZoomWindow || event->button() != Qt::LeftButton) {
+        QChartView::mousePressEvent(event);
+        return;
+    }
+    dragging_ = true;
+    press_ = last_ = event->position();
+    press_range_ = Range();
+    anchor_ = chart()->mapToValue(chart()->mapFromScene(mapToScene(press_.toPoint())));
+    event->accept();
+}
+
+void TMarkChart::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragging_) {
+        QChartView::mouseMoveEvent(event);
+        return;
+    }
+    const QPointF now = event->position();
+    if (action_ == MouseAction::Pan) {
+        const QPointF d = now - last_;
+        chart()->scroll(-d.x(), d.y());
+    } else {
+        // Up zooms in, down out, about the point pressed.
+        const double factor = std::exp((now.y() - press_.y()) / 100.0);
+        const QPointF anchor = anchor_;
+        const QRectF r = press_range_;
+        const double x0 = anchor.x() - (anchor.x() - r.left()) * factor;
+        const double x1 = anchor.x() + (r.right() - anchor.x()) * factor;
+        const double y0 = anchor.y() - (anchor.y() - r.top()) * factor;
+        const double y1 = anchor.y() + (r.bottom() - anchor.y()) * factor;
+        if (x1 > x0 && y1 > y0) {
+            x_axis_->setRange(x0, x1);
+            y_axis_->setRange(y0, y1);
+        }
+    }
+    last_ = now;
+    event->accept();
+}
+
+void TMarkChart::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!dragging_) {
+        QChartView::mouseReleaseEvent(event);
+        return;
+    }
+    dragging_ = false;
+    event->accept();
+}
+
+void TMarkChart::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    x_axis_->setRange(home_.left(), home_.right());
+    y_axis_->setRange(home_.top(), home_.bottom());
+    event->accept();
+}
