@@ -28,6 +28,8 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include "support/bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -37,57 +39,9 @@ namespace {
 constexpr int kFiles = 60;
 constexpr int kSeconds = 60;
 
-platform::db::ServerParams Server()
-{
-    platform::db::ServerParams p;
-    p.host = qEnvironmentVariable("VIRELLE_DB_HOST");
-    p.port = qEnvironmentVariable("VIRELLE_DB_PORT").toInt();
-    p.socket = qEnvironmentVariable("VIRELLE_DB_SOCKET");
-    return p;
-}
-
-QByteArray WaveBytes(const std::vector<int16_t>& samples, int rate)
-{
-    auto le16 = [](uint16_t v) {
-        QByteArray b(2, '\0');
-        qToLittleEndian<uint16_t>(v, b.data());
-        return b;
-    };
-    auto le32 = [](uint32_t v) {
-        QByteArray b(4, '\0');
-        qToLittleEndian<uint32_t>(v, b.data());
-        return b;
-    };
-    QByteArray data(static_cast<qsizetype>(samples.size() * 2), '\0');
-    for (size_t i = 0; i < samples.size(); ++i)
-        qToLittleEndian<int16_t>(samples[i], data.data() + 2 * i);
-    const QByteArray fmt = le16(1) + le16(1) + le32(static_cast<uint32_t>(rate))
-                           + le32(static_cast<uint32_t>(rate * 2)) + le16(2) + le16(16);
-    const QByteArray body = QByteArray("WAVE") + "fmt " + le32(16) + fmt + "data"
-                            + le32(static_cast<uint32_t>(data.size())) + data;
-    return QByteArray("RIFF") + le32(static_cast<uint32_t>(body.size())) + body;
-}
-
-// The real song, repeated to one minute.
-std::vector<int16_t> OneMinuteOfSong(int& rate)
-{
-    CWavIterator reader;
-    const QString path = QStringLiteral(VIRELLE_TEST_DATA) + "/bf_gy6or6_song_16bit_44k.wav";
-    if (reader.Open(path) == CWavIterator::kOpenFailed)
-        throw std::runtime_error("cannot read " + path.toStdString());
-    rate = static_cast<int>(reader.SampleRate());
-    std::vector<float> song(static_cast<size_t>(reader.SampleCount()));
-    int64_t pos = 0;
-    reader.ReadSamples(pos, song.data(), reader.SampleCount());
-    std::vector<int16_t> minute(static_cast<size_t>(rate) * kSeconds);
-    for (size_t i = 0; i < minute.size(); ++i)
-        minute[i] = static_cast<int16_t>(song[i % song.size()]);
-    return minute;
-}
-
 void BM_BatchOfRecordings(benchmark::State& state)
 {
-    const platform::db::ServerParams server = Server();
+    const platform::db::ServerParams server = bench::Server();
     if (server.socket.isEmpty() && server.host.isEmpty()) {
         state.SkipWithError("no database server: run scripts/bench_batch.sh");
         return;
@@ -108,7 +62,7 @@ void BM_BatchOfRecordings(benchmark::State& state)
     }
     QDir(home.path()).mkpath("sounds");
     int rate = 44100;
-    const QByteArray wave = WaveBytes(OneMinuteOfSong(rate), rate);
+    const QByteArray wave = bench::WaveBytes(bench::SongOfSeconds(kSeconds, rate), rate);
     for (int i = 0; i < kFiles; ++i) {
         QFile f(home.path() + QStringLiteral("/sounds/bench_June_18_2007_10_%1_00.wav").arg(i, 2, 10, QChar('0')));
         f.open(QIODevice::WriteOnly);
@@ -163,12 +117,5 @@ BENCHMARK(BM_BatchOfRecordings)->Iterations(1)->Unit(benchmark::kSecond)->UseRea
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    ui::Application app(argc, argv);
-    ui::DialogScript::setScripted(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

@@ -29,6 +29,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include "support/bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -37,15 +39,6 @@
 namespace {
 
 constexpr int kSyllables = 19000;
-
-platform::db::ServerParams Server()
-{
-    platform::db::ServerParams p;
-    p.host = qEnvironmentVariable("VIRELLE_DB_HOST");
-    p.port = qEnvironmentVariable("VIRELLE_DB_PORT").toInt();
-    p.socket = qEnvironmentVariable("VIRELLE_DB_SOCKET");
-    return p;
-}
 
 // The database, the batch table of the real recordings and the 19 000-row table made of it.
 struct Fixture {
@@ -58,7 +51,7 @@ struct Fixture {
 
     Fixture()
     {
-        const platform::db::ServerParams server = Server();
+        const platform::db::ServerParams server = bench::Server();
         if (server.socket.isEmpty() && server.host.isEmpty()) {
             problem = QStringLiteral("no database server: run scripts/bench_cluster.sh");
             return;
@@ -257,12 +250,5 @@ BENCHMARK(BM_PlainPairLoop)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTim
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    ui::Application app(argc, argv);
-    ui::DialogScript::setScripted(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

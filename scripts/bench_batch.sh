@@ -1,16 +1,4 @@
 #!/usr/bin/env bash
 # Builds and runs the batch benchmark (bench/bench_batch.cpp: 60 one-minute recordings through
 # the batch window) against a throwaway MariaDB server, which is stopped whatever the result.
-set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-build="${VIRELLE_BUILD_DIR:-$here/build}"
-cmake --build "$build" --target bench_batch
-
-dbdir=$(mktemp -d /tmp/virelle-benchdb.XXXXXX)
-cleanup() { "$here/scripts/db.sh" stop "$dbdir" || true; rm -rf "$dbdir"; }
-trap cleanup EXIT
-"$here/scripts/db.sh" start "$dbdir"
-
-export VIRELLE_DB_SOCKET="$dbdir/mysql.sock"
-export QT_QPA_PLATFORM=offscreen
-"$build/bench/bench_batch" "$@"
+exec "$(dirname "$0")/bench_with_server.sh" bench_batch "$@"

@@ -2,16 +2,4 @@
 # Builds and runs the exploration benchmark (bench/bench_explore.cpp: a one-minute recording
 # opened and segmented again in the exploration window) against a throwaway MariaDB server,
 # which is stopped whatever the result.
-set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-build="${VIRELLE_BUILD_DIR:-$here/build}"
-cmake --build "$build" --target bench_explore
-
-dbdir=$(mktemp -d /tmp/virelle-benchdb.XXXXXX)
-cleanup() { "$here/scripts/db.sh" stop "$dbdir" || true; rm -rf "$dbdir"; }
-trap cleanup EXIT
-"$here/scripts/db.sh" start "$dbdir"
-
-export VIRELLE_DB_SOCKET="$dbdir/mysql.sock"
-export QT_QPA_PLATFORM=offscreen
-"$build/bench/bench_explore" "$@"
+exec "$(dirname "$0")/bench_with_server.sh" bench_explore "$@"

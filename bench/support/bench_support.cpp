@@ -1,0 +1,73 @@
+#include "support/bench_support.h"
+
+#include "engine/wav_iterator.h"
+#include "platform/dialogs.h"
+#include "platform/ui/application.h"
+
+#include <QtEndian>
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+
+namespace bench {
+
+platform::db::ServerParams Server()
+{
+    platform::db::ServerParams p;
+    p.host = qEnvironmentVariable("VIRELLE_DB_HOST");
+    p.port = qEnvironmentVariable("VIRELLE_DB_PORT").toInt();
+    p.socket = qEnvironmentVariable("VIRELLE_DB_SOCKET");
+    return p;
+}
+
+QByteArray WaveBytes(const std::vector<int16_t>& samples, int rate)
+{
+    auto le16 = [](uint16_t v) {
+        QByteArray b(2, '\0');
+        qToLittleEndian<uint16_t>(v, b.data());
+        return b;
+    };
+    auto le32 = [](uint32_t v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian<uint32_t>(v, b.data());
+        return b;
+    };
+    QByteArray data(static_cast<qsizetype>(samples.size() * 2), '\0');
+    for (size_t i = 0; i < samples.size(); ++i)
+        qToLittleEndian<int16_t>(samples[i], data.data() + 2 * i);
+    const QByteArray fmt = le16(1) + le16(1) + le32(static_cast<uint32_t>(rate))
+                           + le32(static_cast<uint32_t>(rate * 2)) + le16(2) + le16(16);
+    const QByteArray body = QByteArray("WAVE") + "fmt " + le32(16) + fmt + "data"
+                            + le32(static_cast<uint32_t>(data.size())) + data;
+    return QByteArray("RIFF") + le32(static_cast<uint32_t>(body.size())) + body;
+}
+
+std::vector<int16_t> SongOfSeconds(int seconds, int& rate)
+{
+    CWavIterator reader;
+    const QString path = QStringLiteral(VIRELLE_TEST_DATA) + "/bf_gy6or6_song_16bit_44k.wav";
+    if (reader.Open(path) == CWavIterator::kOpenFailed)
+        throw std::runtime_error("cannot read " + path.toStdString());
+    rate = static_cast<int>(reader.SampleRate());
+    std::vector<float> song(static_cast<size_t>(reader.SampleCount()));
+    int64_t pos = 0;
+    reader.ReadSamples(pos, song.data(), reader.SampleCount());
+    std::vector<int16_t> out(static_cast<size_t>(rate) * static_cast<size_t>(seconds));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<int16_t>(song[i % song.size()]);
+    return out;
+}
+
+int RunBenchmarks(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ui::Application app(argc, argv);
+    ui::DialogScript::setScripted(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace bench
