@@ -41,26 +41,11 @@ constexpr int kSeconds = 60;
 
 void BM_BatchOfRecordings(benchmark::State& state)
 {
-    const platform::db::ServerParams server = bench::Server();
-    if (server.socket.isEmpty() && server.host.isEmpty()) {
-        state.SkipWithError("no database server: run scripts/bench_batch.sh");
+    bench::RunHome home(QStringLiteral("batch"));
+    if (!home.problem().isEmpty()) {
+        state.SkipWithError(home.problem().toStdString().c_str());
         return;
     }
-    QTemporaryDir home;
-    qputenv("BRX_HOME", home.path().toLocal8Bit());
-    const QString db = QStringLiteral("bench_batch_%1").arg(QCoreApplication::applicationPid());
-    platform::db::Connection admin;
-    admin.open(platform::db::osUserName(), "", "", server);
-    admin.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(db));
-    admin.exec("CREATE DATABASE " + platform::db::quoteIdentifier(db));
-    {
-        QFile props(home.path() + "/db.properties");
-        props.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        props.write(("schema = " + db + "\r\nusername = " + platform::db::osUserName()
-                     + "\r\npassword = \r\n")
-                        .toLocal8Bit());
-    }
-    QDir(home.path()).mkpath("sounds");
     int rate = 44100;
     const QByteArray wave = bench::WaveBytes(bench::SongOfSeconds(kSeconds, rate), rate);
     for (int i = 0; i < kFiles; ++i) {
@@ -109,7 +94,6 @@ void BM_BatchOfRecordings(benchmark::State& state)
     state.counters["syllables"] = syllables / static_cast<double>(state.iterations());
 
     DestroyStartupObjects();
-    admin.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(db));
 }
 BENCHMARK(BM_BatchOfRecordings)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

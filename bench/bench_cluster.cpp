@@ -22,6 +22,7 @@
 #include "tables/cluster_store.h"
 #include "tables/clustering.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,35 +43,17 @@ constexpr int kSyllables = 19000;
 
 // The database, the batch table of the real recordings and the 19 000-row table made of it.
 struct Fixture {
-    QTemporaryDir home;
-    QString db;
-    platform::db::Connection admin;
+    bench::RunHome home{QStringLiteral("cluster")};
+    platform::db::Connection& admin = home.admin();
     int batch_rows = 0;
     bool ready = false;
     QString problem;
 
     Fixture()
     {
-        const platform::db::ServerParams server = bench::Server();
-        if (server.socket.isEmpty() && server.host.isEmpty()) {
-            problem = QStringLiteral("no database server: run scripts/bench_cluster.sh");
+        problem = home.problem();
+        if (!problem.isEmpty())
             return;
-        }
-        qputenv("BRX_HOME", home.path().toLocal8Bit());
-        db = QStringLiteral("bench_cluster_%1").arg(QCoreApplication::applicationPid());
-        admin.open(platform::db::osUserName(), "", "", server);
-        admin.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(db));
-        admin.exec("CREATE DATABASE " + platform::db::quoteIdentifier(db));
-        admin.setDatabase(db);
-        {
-            QFile props(home.path() + "/db.properties");
-            props.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            props.write(("schema = " + db + "\r\nusername = " + platform::db::osUserName()
-                         + "\r\npassword = \r\n")
-                            .toLocal8Bit());
-        }
-        // The recordings under names that carry a recording time.
-        QDir(home.path()).mkpath("sounds");
         int i = 0;
         for (const char* name : {"bf_gy6or6_song_16bit_44k.wav", "bf_gy6or6_song_16bit_32k.wav"})
             QFile::copy(QStringLiteral(VIRELLE_TEST_DATA "/") + QLatin1String(name),
@@ -120,15 +103,23 @@ struct Fixture {
     ~Fixture()
     {
         DestroyStartupObjects();
-        if (!db.isEmpty() && admin.isOpen())
-            admin.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(db));
     }
 };
 
+Fixture* shared_fixture = nullptr;
+
+// The fixture is made by the first benchmark that needs it and goes while the application is
+// still there (its windows and connection need it), not at the program's exit.
 Fixture& Shared()
 {
-    static Fixture f;
-    return f;
+    if (!shared_fixture) {
+        shared_fixture = new Fixture;
+        qAddPostRoutine([] {
+            delete shared_fixture;
+            shared_fixture = nullptr;
+        });
+    }
+    return *shared_fixture;
 }
 
 double Seconds(std::chrono::steady_clock::time_point from)

@@ -48,26 +48,11 @@ double Median(std::vector<double> v)
 
 void BM_ExploreOpenAndStep(benchmark::State& state)
 {
-    const platform::db::ServerParams server = bench::Server();
-    if (server.socket.isEmpty() && server.host.isEmpty()) {
-        state.SkipWithError("no database server: run scripts/bench_explore.sh");
+    bench::RunHome home(QStringLiteral("explore"));
+    if (!home.problem().isEmpty()) {
+        state.SkipWithError(home.problem().toStdString().c_str());
         return;
     }
-    QTemporaryDir home;
-    qputenv("BRX_HOME", home.path().toLocal8Bit());
-    const QString db = QStringLiteral("bench_explore_%1").arg(QCoreApplication::applicationPid());
-    platform::db::Connection admin;
-    admin.open(platform::db::osUserName(), "", "", server);
-    admin.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(db));
-    admin.exec("CREATE DATABASE " + platform::db::quoteIdentifier(db));
-    {
-        QFile props(home.path() + "/db.properties");
-        props.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        props.write(("schema = " + db + "\r\nusername = " + platform::db::osUserName()
-                     + "\r\npassword = \r\n")
-                        .toLocal8Bit());
-    }
-    QDir(home.path()).mkpath("sounds");
     int rate = 44100;
     const QString file = home.path() + "/sounds/minute.wav";
     {
@@ -135,7 +120,6 @@ void BM_ExploreOpenAndStep(benchmark::State& state)
 
     delete w;
     DestroyStartupObjects();
-    admin.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(db));
 }
 BENCHMARK(BM_ExploreOpenAndStep)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

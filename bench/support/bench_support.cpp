@@ -4,6 +4,9 @@
 #include "platform/dialogs.h"
 #include "platform/ui/application.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QtEndian>
 #include <benchmark/benchmark.h>
 
@@ -56,6 +59,38 @@ std::vector<int16_t> SongOfSeconds(int seconds, int& rate)
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = static_cast<int16_t>(song[i % song.size()]);
     return out;
+}
+
+RunHome::RunHome(const QString& name)
+{
+    const platform::db::ServerParams server = Server();
+    if (server.socket.isEmpty() && server.host.isEmpty()) {
+        problem_ = QStringLiteral("no database server: run scripts/bench_%1.sh").arg(name);
+        return;
+    }
+    qputenv("BRX_HOME", home_.path().toLocal8Bit());
+    db_ = QStringLiteral("bench_%1_%2").arg(name).arg(QCoreApplication::applicationPid());
+    admin_.open(platform::db::osUserName(), "", "", server);
+    admin_.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(db_));
+    admin_.exec("CREATE DATABASE " + platform::db::quoteIdentifier(db_));
+    admin_.setDatabase(db_);
+    QFile props(home_.path() + "/db.properties");
+    props.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    props.write(("schema = " + db_ + "\r\nusername = " + platform::db::osUserName()
+                 + "\r\npassword = \r\n")
+                    .toLocal8Bit());
+    QDir(home_.path()).mkpath("sounds");
+}
+
+RunHome::~RunHome()
+{
+    if (db_.isEmpty())
+        return;
+    try {
+        admin_.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(db_));
+    } catch (const std::exception&) {
+        // The server went away: nothing left to tidy on it.
+    }
 }
 
 int RunBenchmarks(int argc, char** argv)

@@ -4,6 +4,8 @@
 #include "platform/db.h"
 
 #include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <vector>
@@ -16,6 +18,32 @@ platform::db::ServerParams Server();
 QByteArray WaveBytes(const std::vector<int16_t>& samples, int rate);
 // The real song of the test recordings (44.1 kHz), repeated to `seconds`; rate: its rate.
 std::vector<int16_t> SongOfSeconds(int seconds, int& rate);
+// A data root of its own for one benchmark run: a temporary folder as BRX_HOME with a "sounds"
+// folder, a database of its own on the server (bench_<name>_<pid>, made afresh) and the
+// db.properties that log the program into it as the OS user. The database is dropped again
+// when the run ends.
+class RunHome {
+public:
+    // problem() says why the run cannot go on (no server) or is empty.
+    explicit RunHome(const QString& name);
+    ~RunHome();
+    RunHome(const RunHome&) = delete;
+    RunHome& operator=(const RunHome&) = delete;
+
+    const QString& problem() const { return problem_; }
+    QString path() const { return home_.path(); }
+    QString sounds() const { return home_.path() + "/sounds"; }
+    const QString& database() const { return db_; }
+    // The connection that made the database (its default database is that one).
+    platform::db::Connection& admin() { return admin_; }
+
+private:
+    QTemporaryDir home_;
+    QString db_;
+    QString problem_;
+    platform::db::Connection admin_;
+};
+
 // Runs the registered benchmarks inside the application, offscreen unless QT_QPA_PLATFORM says
 // otherwise, with scripted dialogs.
 int RunBenchmarks(int argc, char** argv);
