@@ -197,7 +197,9 @@ void TDVD_map::ReadPosition()
     current_minute = r.minute;
     date->setText(maps::DateText(r.serial_number, r.hour, r.minute, r.second));
     filename->setText(r.file_name);
-    current_age->setText(QString::number(maps::DayCount(r.serial_number) - int(hatch_date)));
+    // The age needs the animal's hatching date; without one the caption stays.
+    if (hatch_date > 0)
+        current_age->setText(QString::number(maps::DayCount(r.serial_number) - int(hatch_date)));
 }
 
 void TDVD_map::LocationChange()
