@@ -18,6 +18,7 @@
 #include "platform/ui/qtdialogs.h"
 #include "processing/ui/batchwindow.h"
 #include "tables/ui/clusterit.h"
+#include "maps/ui/dvdmap.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -77,6 +78,12 @@ void CreateStartupObjects()
         // A new clustering window at every press; clusterIt names the newest.
         auto* w = new TclusterIt(StartForm);
         clusterIt = w;
+        return static_cast<QWidget*>(w);
+    });
+    StartForm->SetModule(QStringLiteral("dvd"), [] {
+        // A new feature-map window at every press; DVD_map names the newest.
+        auto* w = new TDVD_map(StartForm);
+        DVD_map = w;
         return static_cast<QWidget*>(w);
     });
     tableDialog = new TtableDialog;

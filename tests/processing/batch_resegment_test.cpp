@@ -6,7 +6,7 @@
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
 #include "processing/rhythm_lines.h"
-#include "processing/ui/surfaceplot.h"
+#include "platform/ui/charts/surfaceplot.h"
 
 #include <QAbstractAxis>
 #include <QChartView>

@@ -119,20 +119,37 @@ void TMarkChart::MarkAt(QRgb colour, int kind, double x, double y)
     m.points.emplace_back(x, y);
     m.dirty = true;
     order_.push_back({colour, kind});
-    if (max_marks_ > 0)
-        while (int(order_.size()) > max_marks_) {
-            MarkSeries& oldest = marks_[order_.front()];
-            if (!oldest.points.empty())
-                oldest.points.pop_front();
-            oldest.dirty = true;
-            order_.pop_front();
-        }
+    if (max_marks_ > 0 && int(order_.size()) > max_marks_)
+        RemoveOldest(int(order_.size()) - max_marks_);
+}
+
+void TMarkChart::RemoveOldest(int count)
+{
+    for (; count > 0 && !order_.empty(); --count) {
+        MarkSeries& oldest = marks_[order_.front()];
+        if (!oldest.points.empty())
+            oldest.points.pop_front();
+        oldest.dirty = true;
+        order_.pop_front();
+    }
+}
+
+void TMarkChart::SetLineWidth(int width)
+{
+    line_width_ = std::max(1, width);
+    for (QLineSeries* line : lines_) {
+        QPen pen = line->pen();
+        pen.setWidth(line_width_);
+        line->setPen(pen);
+    }
 }
 
 void TMarkChart::MoveTo(QRgb colour, double x, double y)
 {
     auto* line = new QLineSeries;
-    line->setColor(QColor(colour));
+    QPen pen{QColor(colour)};
+    pen.setWidth(line_width_);
+    line->setPen(pen);
     line->append(x, y);
     Attach(line);
     lines_.push_back(line);

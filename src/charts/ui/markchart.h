@@ -47,6 +47,10 @@ public:
     void DrawTo(double x, double y);
     // At most `marks` marks are kept (0: no limit): a new mark beyond it removes the oldest.
     void SetMaxMarks(int marks);
+    // Removes the `count` oldest marks (shown at the next Redraw).
+    void RemoveOldest(int count);
+    // The pen width of lines, the ones drawn and those to come.
+    void SetLineWidth(int width);
     // Removes every mark and line (shown at once).
     void ClearGraph();
     // Shows what was added since the last Redraw.
@@ -84,6 +88,7 @@ private:
     std::deque<Key> order_;  // the key of every kept mark, oldest first
     std::vector<QLineSeries*> lines_;
     int max_marks_ = 0;
+    int line_width_ = 1;
     QRectF home_;
     MouseAction action_ = MouseAction::DragZoom;
     bool dragging_ = false;

@@ -4,7 +4,7 @@
 #include "platform/ui/builders.h"
 #include "platform/ui/windowfit.h"
 #include "processing/ui/batchwindow.h"
-#include "processing/ui/surfaceplot.h"
+#include "platform/ui/charts/surfaceplot.h"
 
 #include <QChart>
 #include <QChartView>

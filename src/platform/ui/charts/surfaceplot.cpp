@@ -1,5 +1,7 @@
-#include "processing/ui/surfaceplot.h"
+#include "platform/ui/charts/surfaceplot.h"
 
+#include <QFileInfo>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -66,6 +68,82 @@ void SurfacePlot3D::SetColorTop(double top)
     update();
 }
 
+void SurfacePlot3D::SetColorLow(double low)
+{
+    color_low_ = low;
+    update();
+}
+
+void SurfacePlot3D::SetCoding(Coding coding)
+{
+    coding_ = coding;
+    update();
+}
+
+void SurfacePlot3D::SetZScale(double factor)
+{
+    z_scale_ = factor;
+    update();
+}
+
+QColor SurfacePlot3D::ColorOf(double value) const
+{
+    const double span = color_top_ - color_low_;
+    const double t = span > 0 ? std::clamp((value - color_low_) / span, 0.0, 1.0)
+                              : (value >= color_top_ ? 1.0 : 0.0);
+    if (coding_ == Coding::Rainbow)
+        return QColor::fromHsvF(static_cast<float>((1.0 - t) * 0.66), 1.0f, 1.0f);
+    // Blue to yellow over the lower half, yellow to red over the upper.
+    auto mix = [](QColor a, QColor b, double f) {
+        return QColor(int(a.red() + (b.red() - a.red()) * f),
+                      int(a.green() + (b.green() - a.green()) * f),
+                      int(a.blue() + (b.blue() - a.blue()) * f));
+    };
+    return t < 0.5 ? mix(QColor(0, 0, 255), QColor(255, 255, 0), t * 2)
+                   : mix(QColor(255, 255, 0), QColor(255, 0, 0), (t - 0.5) * 2);
+}
+
+QImage SurfacePlot3D::Render(QSize size) const
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    Paint(p, size);
+    return image;
+}
+
+bool SurfacePlot3D::SaveImage(const QString& path) const
+{
+    const QString suffix = QFileInfo(path).suffix();
+    return Render(size()).save(path, suffix.isEmpty() ? "BMP" : nullptr);
+}
+
+void SurfacePlot3D::mousePressEvent(QMouseEvent* e)
+{
+    press_ = e->position();
+}
+
+void SurfacePlot3D::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!(e->buttons() & Qt::LeftButton))
+        return;
+    const QPointF d = e->position() - press_;
+    press_ = e->position();
+    switch (action_) {
+    case MouseAction::Rotate:
+        angle_z_ += d.x() * 0.5;
+        angle_x_ += d.y() * 0.5;
+        break;
+    case MouseAction::Pan:
+        pan_ += d;
+        break;
+    case MouseAction::Zoom:
+        zoom_ = std::clamp(zoom_ * std::pow(1.01, -d.y()), 0.1, 20.0);
+        break;
+    }
+    update();
+}
+
 void SurfacePlot3D::SetMeshVisible(bool on)
 {
     mesh_ = on;
@@ -92,10 +170,15 @@ void SurfacePlot3D::paintEvent(QPaintEvent*)
     if (suspended_)
         return;
     QPainter painter(this);
+    Paint(painter, size());
+}
+
+void SurfacePlot3D::Paint(QPainter& painter, QSize size) const
+{
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const double w = width(), h = height();
+    const double w = size.width(), h = size.height();
     if (columns_ < 2 || rows_ < 2) {
-        painter.drawText(rect(), Qt::AlignCenter, caption_z_);
+        painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, caption_z_);
         return;
     }
     // At most 200 x 100 cells are drawn; each drawn cell shows the largest value it covers.
@@ -120,10 +203,12 @@ void SurfacePlot3D::paintEvent(QPaintEvent*)
         const double sx = xr;
         const double sy = -(z - 0.3) * std::cos(ax) + yr * std::sin(ax);
         const double depth = yr * std::cos(ax) + z * std::sin(ax);
-        return std::make_pair(QPointF(w / 2 + sx * w * 0.7, h / 2 + sy * h * 0.7), depth);
+        return std::make_pair(QPointF(w / 2 + sx * w * 0.7 * zoom_ + pan_.x(),
+                                      h / 2 + sy * h * 0.7 * zoom_ + pan_.y()),
+                              depth);
     };
     auto height = [&](int c, int r) {
-        return std::clamp(cell[static_cast<size_t>(r) * nc + c] / top, 0.0, 1.0) * 0.6;
+        return std::clamp(cell[static_cast<size_t>(r) * nc + c] / top * z_scale_, 0.0, 1.0) * 0.6;
     };
     struct Quad {
         QPolygonF poly;
@@ -143,17 +228,17 @@ void SurfacePlot3D::paintEvent(QPaintEvent*)
             Quad q;
             q.poly << p00.first << p10.first << p11.first << p01.first;
             q.depth = (p00.second + p10.second + p11.second + p01.second) / 4;
-            q.level = (height(c, r) + height(c + 1, r) + height(c + 1, r + 1) + height(c, r + 1))
-                      / (4 * 0.6);
+            q.level = (cell[static_cast<size_t>(r) * nc + c] + cell[static_cast<size_t>(r) * nc + c + 1]
+                       + cell[static_cast<size_t>(r + 1) * nc + c + 1]
+                       + cell[static_cast<size_t>(r + 1) * nc + c])
+                      / 4;
             quads.push_back(std::move(q));
         }
     std::sort(quads.begin(), quads.end(),
               [](const Quad& a, const Quad& b) { return a.depth > b.depth; });
     const QPen mesh(QColor(60, 60, 60), 0);
     for (const Quad& q : quads) {
-        // Blue (low) through green and yellow to red (the top of the colour scale).
-        const double t = std::clamp(q.level, 0.0, 1.0);
-        const QColor color = QColor::fromHsvF(static_cast<float>((1.0 - t) * 0.66), 1.0f, 1.0f);
+        const QColor color = ColorOf(q.level);
         painter.setBrush(color);
         painter.setPen(mesh_ ? mesh : QPen(color));
         painter.drawPolygon(q.poly);

@@ -1,0 +1,138 @@
+// Frames per second of the feature-map window's 2-D and 3-D movies of a 100 000-row syllable
+// table with the "Clusters" preset (4000 syllables shown, 500 read per frame): each frame is one
+// step of the movie timer, the query of its rows included, and the chart painted. The target is
+// 20 frames per second, the rate of the preset's 50 ms timer.
+//
+// Needs the server of VIRELLE_DB_SOCKET (or VIRELLE_DB_HOST / VIRELLE_DB_PORT):
+// scripts/bench_maps.sh starts a throwaway one and runs this program.
+#include "app/startform.h"
+#include "app/startup.h"
+#include "charts/ui/markchart.h"
+#include "maps/ui/dvdmap.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/ui/application.h"
+#include "platform/ui/charts/scatter3d.h"
+#include "platform/ui/radiogroup.h"
+#include "platform/ui/speedbuttons.h"
+#include "processing/option.h"
+#include "store/dataform.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kRows = 100000;
+
+struct Fixture {
+    QTemporaryDir home;
+    QString db;
+    platform::db::Connection admin;
+    TDVD_map* window = nullptr;
+    QString problem;
+
+    Fixture()
+    {
+        platform::db::ServerParams server;
+        server.host = qEnvironmentVariable("VIRELLE_DB_HOST");
+        server.port = qEnvironmentVariable("VIRELLE_DB_PORT").toInt();
+        server.socket = qEnvironmentVariable("VIRELLE_DB_SOCKET");
+        if (server.socket.isEmpty() && server.host.isEmpty()) {
+            problem = QStringLiteral("no database server: run scripts/bench_maps.sh");
+            return;
+        }
+        qputenv("BRX_HOME", home.path().toLocal8Bit());
+        db = QStringLiteral("bench_maps_%1").arg(QCoreApplication::applicationPid());
+        admin.open(platform::db::osUserName(), "", "", server);
+        admin.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(db));
+        admin.exec("CREATE DATABASE " + platform::db::quoteIdentifier(db));
+        admin.setDatabase(db);
+        QFile props(home.path() + "/db.properties");
+        props.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        props.write(("schema = " + db + "\r\nusername = " + platform::db::osUserName()
+                     + "\r\npassword = \r\n")
+                        .toLocal8Bit());
+        props.close();
+        Toption::taperBuilder = nullptr;
+        CreateStartupObjects();
+        DataForm->CreateSyllableTable("syll_bench");
+        // Ten days of syllables in 18 clusters, features spread about the Options' medians.
+        admin.exec(QStringLiteral(
+                       "INSERT INTO syll_bench (serial_number, bird_ID, start_on, duration, "
+                       "mean_FM, mean_pitch, mean_entropy, day, hour, minute, second, cluster, "
+                       "file_name) SELECT 39508 + FLOOR((seq - 1) / 10000) + 0.36, 'b', seq * 200, "
+                       "30 + (seq * 7) % 150, 20 + (seq * 13) % 45, 500 + (seq * 31) % 3000, "
+                       "-4 + ((seq * 17) % 300) / 100, 10 + FLOOR((seq - 1) / 10000), "
+                       "7 + FLOOR((seq - 1) / 1000) % 10, 0, 0, 1 + seq % 18, "
+                       "CONCAT('f', FLOOR(seq / 50), '.wav') FROM seq_1_to_%1")
+                       .arg(kRows));
+        StartForm->dvd->click();
+        window = DVD_map;
+        DataForm->tableChooser = [](int) { return QStringLiteral("syll_bench"); };
+        window->open_table->click();
+        window->color_scheme->setItemIndex(0);
+        window->cluster_mode->click();
+        window->resize(1260, 740);
+    }
+    ~Fixture()
+    {
+        if (window)
+            delete window;
+        if (!problem.isEmpty())
+            return;
+        DestroyStartupObjects();
+        admin.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(db));
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// One frame: the timer's step, then the chart painted as the screen would.
+void BM_Movie(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.problem.isEmpty()) {
+        state.SkipWithError(f.problem.toStdString().c_str());
+        return;
+    }
+    const bool three_d = state.range(0) == 3;
+    TDVD_map* w = f.window;
+    w->display->setCurrentIndex(three_d ? 3 : 1);
+    w->stopClick();
+    w->chart3D->Clear();
+    QWidget* chart = three_d ? static_cast<QWidget*>(w->chart3D) : static_cast<QWidget*>(w->chart);
+    QImage frame(chart->size().expandedTo(QSize(640, 480)), QImage::Format_RGB32);
+    // The chart fills up to 4000 syllables before the frames are timed.
+    for (int i = 0; i < 8; ++i)
+        w->Timer1Timer();
+    for (auto _ : state) {
+        w->Timer1Timer();
+        chart->render(&frame);
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["shown"] = three_d ? w->chart3D->ItemCount() : w->chart->MarkCount();
+}
+BENCHMARK(BM_Movie)->Arg(2)->Arg(3)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ui::Application app(argc, argv);
+    ui::DialogScript::setScripted(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

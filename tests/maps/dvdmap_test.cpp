@@ -1,0 +1,262 @@
+// The feature-map window opened from the launcher, on tables of the test's database: opening
+// syllable and raw-feature tables, movie frames in the clusters' colours, the morning blink on
+// the 3-D chart, the jumps, the histogram and closing.
+#include "app/startform.h"
+#include "app/startup.h"
+#include "charts/ui/markchart.h"
+#include "maps/ui/dvdmap.h"
+#include "platform/dialogs.h"
+#include "platform/ui/charts/scatter3d.h"
+#include "platform/ui/charts/surfaceplot.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
+#include "platform/ui/selectiontrackbar.h"
+#include "platform/ui/speedbuttons.h"
+#include "processing/option.h"
+#include "store/dataform.h"
+#include "support/testdb.h"
+#include "support/windowfit.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+class MapWindowTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        Toption::taperBuilder = nullptr;
+        CreateStartupObjects();
+    }
+    void TearDown() override
+    {
+        for (TDVD_map* w : windows)
+            delete w;
+        DestroyStartupObjects();
+        DbTest::TearDown();
+    }
+    TDVD_map* open()
+    {
+        ui::DialogScript::clear();
+        StartForm->dvd->click();
+        TDVD_map* w = DVD_map;
+        EXPECT_NE(w, nullptr);
+        windows.push_back(w);
+        return w;
+    }
+    // A syllable table of n rows: day 10 + i / per_day, hour 8 + (i / per_hour) % 10, cluster
+    // 1 + i % 3, duration 50 + i % 40, mean FM 20 + i % 30.
+    void makeTable(const QString& name, int n, int per_day = 3000, int per_hour = 300)
+    {
+        DataForm->CreateSyllableTable(name);
+        admin().exec(QStringLiteral(
+                         "INSERT INTO %1 (serial_number, bird_ID, start_on, duration, mean_FM, "
+                         "mean_pitch, mean_entropy, day, hour, minute, second, cluster, file_name) "
+                         "SELECT 39508 + FLOOR((seq - 1) / %3) + 0.36000000, 'b', seq * 200, "
+                         "50 + (seq - 1) % 40, 20 + (seq - 1) % 30, 1000, -2, "
+                         "10 + FLOOR((seq - 1) / %3), 8 + FLOOR((seq - 1) / %4) % 10, 0, 0, "
+                         "1 + (seq - 1) % 3, CONCAT('f', seq, '.wav') FROM seq_1_to_%2")
+                         .arg(name)
+                         .arg(n)
+                         .arg(per_day)
+                         .arg(per_hour));
+    }
+    void choose(TDVD_map* w, const QString& table)
+    {
+        DataForm->tableChooser = [table](int) { return table; };
+        w->open_table->click();
+    }
+    std::vector<TDVD_map*> windows;
+};
+
+TEST_F(MapWindowTest, OpensFromTheLauncherAndFits)
+{
+    TDVD_map* w = open();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->display->currentIndex(), 1);
+    EXPECT_FALSE(w->play->isEnabled());
+    EXPECT_FALSE(w->Location->isEnabled());
+    EXPECT_FALSE(w->do_histogram->isEnabled());
+    EXPECT_EQ(option->display_rows, 256);
+    for (int page = 0; page < w->display->count(); ++page) {
+        w->display->setCurrentIndex(page);
+        EXPECT_WINDOW_FITS(w, w->display->tabText(page).toStdString());
+    }
+    w->close();
+    EXPECT_EQ(option->display_rows, 128);
+    EXPECT_TRUE(StartForm->isVisible());
+}
+
+TEST_F(MapWindowTest, RefusesOtherTablesAndSmallTables)
+{
+    TDVD_map* w = open();
+    admin().exec("CREATE TABLE other (id int, x int)");
+    choose(w, "other");
+    EXPECT_TRUE(ui::DialogScript::shownTexts().join('\n').contains(
+        "Table type was not recognized as syllable table or as raw features table"));
+    EXPECT_FALSE(w->play->isEnabled());
+
+    makeTable("syll_six", 6000);
+    ui::DialogScript::clear();
+    choose(w, "syll_six");
+    EXPECT_TRUE(ui::DialogScript::shownTexts().join('\n').contains(
+        "Table do not contain enough data, try reducing interval size and reopen."));
+    EXPECT_FALSE(w->play->isEnabled());
+
+    makeTable("syll_eight", 8000);
+    ui::DialogScript::clear();
+    choose(w, "syll_eight");
+    EXPECT_TRUE(w->play->isEnabled());
+    EXPECT_TRUE(w->do_histogram->isEnabled());
+    EXPECT_EQ(w->Location->minimum(), 4000);
+    EXPECT_EQ(w->Location->maximum(), 8000);
+    EXPECT_EQ(w->Location->value(), 4000);
+    EXPECT_EQ(w->table_name->text(), "syll_eight");
+    EXPECT_TRUE(w->date->text().contains("2008")) << w->date->text().toStdString();
+}
+
+TEST_F(MapWindowTest, TwoDFramesInTheClustersColoursAndTrimming)
+{
+    makeTable("syll_movie", 10000);
+    TDVD_map* w = open();
+    choose(w, "syll_movie");
+    w->color_scheme->setItemIndex(0);
+    w->Timer1Timer();
+    EXPECT_EQ(w->Location->value(), 4500);
+    EXPECT_EQ(w->chart_items, 500);
+    // Clusters 1, 2, 3: red, blue, lime; nothing silver.
+    EXPECT_GT(w->chart->MarkCount(qRgb(255, 0, 0)), 100);
+    EXPECT_GT(w->chart->MarkCount(qRgb(0, 0, 255)), 100);
+    EXPECT_GT(w->chart->MarkCount(qRgb(0, 255, 0)), 100);
+    EXPECT_EQ(w->chart->MarkCount(qRgb(192, 192, 192)), 0);
+    for (int i = 0; i < 9; ++i)
+        w->Timer1Timer();
+    EXPECT_EQ(w->chart->MarkCount(), 4000);
+    EXPECT_FALSE(w->Timer1->isActive());  // the steps ran by hand
+
+    // The presets.
+    w->syntax_mode->click();
+    EXPECT_EQ(w->interval->value(), 350);
+    EXPECT_TRUE(w->line->isChecked());
+    EXPECT_TRUE(w->clear->isChecked());
+    EXPECT_EQ(w->Timer1->interval(), 20);
+    w->Timer1Timer();
+    EXPECT_EQ(w->chart->MarkCount(), 0);  // lines, no markers
+    EXPECT_GT(w->chart->LineCount(), 0);
+    w->cluster_mode->click();
+    EXPECT_EQ(w->Timer1->interval(), 50);
+    EXPECT_FALSE(w->line->isChecked());
+}
+
+TEST_F(MapWindowTest, ThreeDFrameMarksAndTheMorningBlink)
+{
+    // Days of 4500 syllables: the first steps stay in day 10, then day 11 begins.
+    makeTable("syll_days", 12000, 4500);
+    TDVD_map* w = open();
+    choose(w, "syll_days");
+    w->display->setCurrentIndex(3);
+    w->color_scheme->setItemIndex(0);
+    w->morning_blink->setChecked(true);
+    w->dot_size->setItemIndex(0);
+    w->Timer1Timer();  // reads 4501.., day 11: the first frame takes its day
+    EXPECT_EQ(w->chart3D->ItemCount(), 500);
+    EXPECT_EQ(w->chart3D->AxisName(2), "mean_entropy");
+    w->chart3D->SetBoundBox(TScatter3D::BoundBox::None);
+    QImage img = w->chart3D->Render(QSize(400, 400));
+    // A syllable of cluster 1 (red): duration 50 + 0, FM 20 + 0 scaled by the Options' scales.
+    const double x = (50 - option->medianDuration) / option->deviationDuration;
+    const double y = (20 - option->medianFM) / option->deviationFM;
+    const double z = (-2 - option->medianEntropy) / option->deviationEntropy;
+    const QPoint at = w->chart3D->Project(x, y, z, QSize(400, 400)).toPoint();
+    const QRgb seen = img.pixel(at);
+    EXPECT_TRUE(seen == qRgb(255, 0, 0) || seen == qRgb(0, 0, 255) || seen == qRgb(0, 255, 0))
+        << std::hex << seen;
+    EXPECT_EQ(w->chart3D->ChartColor(), qRgb(255, 255, 255));
+    // A jump to the next morning, and the frame after it turns yellow.
+    w->next_morningClick();
+    EXPECT_EQ(w->current_day, 12);
+    w->Timer1Timer();
+    EXPECT_EQ(w->chart3D->ChartColor(), qRgb(255, 255, 0));
+    img = w->chart3D->Render(QSize(400, 400));
+    EXPECT_EQ(img.pixel(2, 2), qRgb(255, 255, 0));
+}
+
+TEST_F(MapWindowTest, JumpsAndTheSelectionLoop)
+{
+    makeTable("syll_jump", 10000, 5000, 700);
+    TDVD_map* w = open();
+    choose(w, "syll_jump");
+    const int h = w->current_hour;
+    w->next_hourClick();
+    EXPECT_EQ(w->current_hour, h + 1);
+    EXPECT_EQ(w->Location->value() % 700, 0);
+    w->previous_hourClick();
+    EXPECT_EQ(w->current_hour, h);
+    // The last hour: the jump ends at the end.
+    w->Location->setValue(9900);
+    w->next_hourClick();
+    EXPECT_EQ(w->Location->value(), w->Location->maximum());
+    // A selection 4500..5500 loops.
+    w->Location->setValue(4500);
+    w->Location->SetSelection(4500, 5500);
+    w->Timer1Timer();
+    EXPECT_EQ(w->Location->value(), 5000);
+    w->Timer1Timer();
+    EXPECT_EQ(w->Location->value(), 4500);
+}
+
+TEST_F(MapWindowTest, RawTableOpensOnPage4AndPlays)
+{
+    DataForm->CreateRawFeaturesTable("raw_bird", 0);
+    admin().exec("INSERT INTO raw_bird (time, file_index, amplitude, pitch, goodness, FM, entropy) "
+                 "SELECT seq * 10, 1, 60, 2000, 500 + seq % 100, 100 + seq % 50, -300 "
+                 "FROM seq_1_to_9000");
+    TDVD_map* w = open();
+    choose(w, "raw_bird");
+    EXPECT_TRUE(w->raw_mode);
+    EXPECT_EQ(w->display->currentIndex(), 4);
+    EXPECT_EQ(w->raw_features_chart->Range(), QRectF(0, 0, 3000, 1000));
+    EXPECT_FALSE(w->featureX->isVisible());
+    w->color_scheme->setItemIndex(0);  // has no cluster column: the raw movie still plays
+    w->Timer1Timer();
+    EXPECT_EQ(w->raw_features_chart->MarkCount(qRgb(255, 0, 0)), 4000);
+    EXPECT_TRUE(ui::DialogScript::shownTexts().filter("Could not read data!").isEmpty());
+    w->rawFeatureX->setItemIndex(1);
+    EXPECT_EQ(w->raw_features_chart->Range().width(), 10000);
+}
+
+TEST_F(MapWindowTest, HistogramOfDaysAndSaving)
+{
+    makeTable("syll_hist", 20000, 3000);
+    TDVD_map* w = open();
+    choose(w, "syll_hist");
+    w->Location->setValue(4000);
+    w->histInt->setValue(500);
+    w->do_histogramClick();
+    EXPECT_GE(w->dur_hist->Columns(), 1);
+    double sum = 0;
+    for (int c = 0; c < w->dur_hist->Columns(); ++c)
+        for (int r = 0; r < 100; ++r)
+            sum += w->dur_hist->Value(c, r);
+    EXPECT_GT(sum, 1000);
+    QTemporaryDir dir;
+    ui::DialogScript::answerPath(dir.filePath("hist"));
+    w->save_histo->click();
+    QImage bmp;
+    EXPECT_TRUE(bmp.load(dir.filePath("hist"), "BMP"));
+
+    // A manual scale without a range is refused before anything changes.
+    w->max_val->setText("0");
+    const int pos = w->Location->value();
+    ui::DialogScript::clear();
+    w->do_histogramClick();
+    EXPECT_EQ(w->Location->value(), pos);
+    EXPECT_FALSE(ui::DialogScript::shownTexts().isEmpty());
+}
