@@ -106,20 +106,9 @@ struct Fixture {
     }
 };
 
-Fixture* shared_fixture = nullptr;
-
-// The fixture is made by the first benchmark that needs it and goes while the application is
-// still there (its windows and connection need it), not at the program's exit.
 Fixture& Shared()
 {
-    if (!shared_fixture) {
-        shared_fixture = new Fixture;
-        qAddPostRoutine([] {
-            delete shared_fixture;
-            shared_fixture = nullptr;
-        });
-    }
-    return *shared_fixture;
+    return bench::SharedFixture<Fixture>();
 }
 
 double Seconds(std::chrono::steady_clock::time_point from)

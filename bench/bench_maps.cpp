@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include "support/bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -30,34 +32,16 @@ namespace {
 constexpr int kRows = 100000;
 
 struct Fixture {
-    QTemporaryDir home;
-    QString db;
-    platform::db::Connection admin;
+    bench::RunHome home{QStringLiteral("maps")};
+    platform::db::Connection& admin = home.admin();
     TDVD_map* window = nullptr;
     QString problem;
 
     Fixture()
     {
-        platform::db::ServerParams server;
-        server.host = qEnvironmentVariable("VIRELLE_DB_HOST");
-        server.port = qEnvironmentVariable("VIRELLE_DB_PORT").toInt();
-        server.socket = qEnvironmentVariable("VIRELLE_DB_SOCKET");
-        if (server.socket.isEmpty() && server.host.isEmpty()) {
-            problem = QStringLiteral("no database server: run scripts/bench_maps.sh");
+        problem = home.problem();
+        if (!problem.isEmpty())
             return;
-        }
-        qputenv("BRX_HOME", home.path().toLocal8Bit());
-        db = QStringLiteral("bench_maps_%1").arg(QCoreApplication::applicationPid());
-        admin.open(platform::db::osUserName(), "", "", server);
-        admin.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(db));
-        admin.exec("CREATE DATABASE " + platform::db::quoteIdentifier(db));
-        admin.setDatabase(db);
-        QFile props(home.path() + "/db.properties");
-        props.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        props.write(("schema = " + db + "\r\nusername = " + platform::db::osUserName()
-                     + "\r\npassword = \r\n")
-                        .toLocal8Bit());
-        props.close();
         Toption::taperBuilder = nullptr;
         CreateStartupObjects();
         DataForm->CreateSyllableTable("syll_bench");
@@ -86,14 +70,12 @@ struct Fixture {
         if (!problem.isEmpty())
             return;
         DestroyStartupObjects();
-        admin.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(db));
     }
 };
 
 Fixture& fixture()
 {
-    static Fixture f;
-    return f;
+    return bench::SharedFixture<Fixture>();
 }
 
 // One frame: the timer's step, then the chart painted as the screen would.
@@ -127,12 +109,5 @@ BENCHMARK(BM_Movie)->Arg(2)->Arg(3)->Iterations(100)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    ui::Application app(argc, argv);
-    ui::DialogScript::setScripted(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 #include "platform/db.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -43,6 +44,23 @@ private:
     QString problem_;
     platform::db::Connection admin_;
 };
+
+// One fixture of type T for every benchmark of the program, made by the first that asks and
+// deleted while the application still exists (its windows and connection need it), not at the
+// program's exit.
+template <typename T>
+T& SharedFixture()
+{
+    static T* fixture = nullptr;
+    if (!fixture) {
+        fixture = new T;
+        qAddPostRoutine([] {
+            delete fixture;
+            fixture = nullptr;
+        });
+    }
+    return *fixture;
+}
 
 // Runs the registered benchmarks inside the application, offscreen unless QT_QPA_PLATFORM says
 // otherwise, with scripted dialogs.
