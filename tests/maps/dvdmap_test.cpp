@@ -260,3 +260,19 @@ TEST_F(MapWindowTest, HistogramOfDaysAndSaving)
     EXPECT_EQ(w->Location->value(), pos);
     EXPECT_FALSE(ui::DialogScript::shownTexts().isEmpty());
 }
+
+// The age under the movie counts from the animal of the table shown: a table whose animal is not
+// known shows no age, not one counted from the animal of the table opened before.
+TEST_F(MapWindowTest, AgeCountsFromTheAnimalOfTheTableShown)
+{
+    makeTable("syll_nobody", 8000);
+    TDVD_map* w = open();
+    // As after a table whose animal hatched on 1 February 2008.
+    w->hatch_date = QDate(1899, 12, 30).daysTo(QDate(2008, 2, 1));
+    w->current_age->setText("180");
+    choose(w, "syll_nobody");
+    ASSERT_TRUE(w->play->isEnabled());
+    w->Timer1Timer();
+    EXPECT_EQ(w->current_age->text(), "-");
+    EXPECT_EQ(w->hatch_date, 0);
+}

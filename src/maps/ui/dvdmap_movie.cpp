@@ -130,7 +130,10 @@ void TDVD_map::TableChosen(const QString& table)
         table_name->setText(table);
         const int count = DataForm->CountRecords(table);
         recordsNum->setText(QString::number(count));
-        // No animal found (or no animals table) leaves the animal's captions as they were.
+        // No animal found (or no animals table) leaves the animal's captions as they were, but
+        // an age is only ever counted from this table's own animal.
+        hatch_date = 0;
+        current_age->setText(QStringLiteral("-"));
         try {
             if (auto animal = DataForm->AnimalForName(table); animal && !animal->isEmpty()) {
                 animal->first();
