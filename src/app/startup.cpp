@@ -15,6 +15,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/qtdialogs.h"
 #include "processing/ui/batchwindow.h"
+#include "live/ui/soundlive.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -62,6 +63,12 @@ void CreateStartupObjects()
         // A new batch window at every press; batch_window names the newest.
         auto* w = new Tbatch(StartForm);
         batch_window = w;
+        return static_cast<QWidget*>(w);
+    });
+    StartForm->SetModule(QStringLiteral("live"), [] {
+        // A new live window at every press; sound_live names the newest.
+        auto* w = new Tsound_live(StartForm);
+        sound_live = w;
         return static_cast<QWidget*>(w);
     });
     tableDialog = new TtableDialog;
