@@ -99,6 +99,7 @@ void BM_LiveEightChannels(benchmark::State& state)
     for (int ch = 0; ch < Tsound_live::N; ++ch) {
         DataForm->WriteSettingValue(ch + 3, "bird_ID", QStringLiteral("b%1").arg(ch + 1));
         DataForm->WriteSettingValue(ch + 3, "syllable_table", QStringLiteral("syll_b%1").arg(ch + 1));
+        DataForm->WriteSettingValue(ch + 3, "hatching_date", QStringLiteral("2007-05-01"));
     }
     double wall = 0;
     int ticks = 0;
@@ -130,6 +131,10 @@ void BM_LiveEightChannels(benchmark::State& state)
         }
         wall += clock.elapsed() / 1000.0;
         times = w->step_times;
+        // What the window said, when it stopped early.
+        if (!w->monitoring)
+            for (const QString& text : ui::DialogScript::shownTexts())
+                fprintf(stderr, "%s\n", qPrintable(text));
         w->stopClick();
         delete w;
     }

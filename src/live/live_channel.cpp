@@ -325,6 +325,14 @@ FilingReport LiveChannel::Filing::File(const QString& path, bool accepted)
         }
     }
     c.PlaceSavedFile(c.pending_);
+    // Under the daily policy a file recorded before the animal hatched has no day of age: no
+    // folder or raw-feature table can be named for it (the hatching date is wrong, or the
+    // recorder's clock).
+    if (c.context_.daily_folders && c.pending_.age < 0)
+        throw RowsRefused(QStringLiteral("it was recorded %1 days before the hatching date of "
+                                         "its animal (%2), so it has no day of age")
+                              .arg(-c.pending_.age)
+                              .arg(c.context_.hatching_date.toString(Qt::ISODate)));
     c.MakeTables(c.filer.choices.tables.raw_features_table);
     std::copy(std::begin(c.filer.syllable_tally), std::end(c.filer.syllable_tally),
               c.tally_before_.begin());

@@ -375,3 +375,22 @@ TEST_F(LiveWindowTest, ASecondWindowFilesRowsToo)
     EXPECT_GT(column("SELECT COUNT(*) FROM file_table_b1")[0], 0);
     second->stopClick();
 }
+
+TEST_F(LiveWindowTest, AFileRecordedBeforeItsAnimalHatchedIsKeptInTheRescueFolder)
+{
+    // Under the daily policy such a file has no day of age to name its folder and table.
+    Row(0, "hatching_date", QStringLiteral("2008-01-01"));
+    w->save[0]->setCurrentIndex(live::kAll);
+    Record({"--channels", "1", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    const QString name = Files(In(0)).front();
+    Start();
+    Tick(3);
+    EXPECT_TRUE(w->monitoring);
+    EXPECT_TRUE(Files(In(0)).isEmpty());
+    EXPECT_EQ(Files(platform::brxHome() + "/rescue"), QStringList({name}));
+    EXPECT_TRUE(w->rec[0]->text().contains("197 days before the hatching date"))
+        << w->rec[0]->text().toStdString();
+    EXPECT_EQ(Count("file_table_b1"), 0);
+    EXPECT_EQ(Count("syll_b1"), 0);
+    w->stopClick();
+}
