@@ -202,7 +202,7 @@ TEST_F(LiveWindowTest, ThresholdSlidersWriteTheirRowAndShowTheirThreshold)
     w->DerivThresh[3]->setValue(100);
     EXPECT_EQ(w->deriv_ind[3]->text(), "25");
     EXPECT_FLOAT_EQ(option->seg_active.deriv_thresh, 100);
-    EXPECT_EQ(w->thresh[3]->y(), 80);
+    EXPECT_EQ(w->thresh[3]->y(), 100 * (Tsound_live::kSliderHeight - 10) / 125 + 6);
     EXPECT_EQ(RowText(6, "deriv_thresh"), "100");
     EXPECT_DOUBLE_EQ(w->Frame1->NumLab3->value(), 20.0);
     w->entropyThresh[3]->setValue(40);

@@ -52,6 +52,8 @@ public:
     ~Tsound_live() override;
 
     static constexpr int N = live::kChannels;
+    // The height of a channel's sliders and sonogram, in pixels.
+    static constexpr int kSliderHeight = 72;
     template <class T>
     using PerChannel = std::array<T*, N>;
 

@@ -52,7 +52,7 @@ QSlider* ChannelSlider(QWidget* parent, const QByteArray& name, int min, int max
     QSlider* s = ui::Slider(parent, name.constData(), min, max, position, Qt::Vertical);
     // Position 0 at the top, as the threshold markers count it.
     s->setInvertedAppearance(true);
-    s->setFixedHeight(72);
+    s->setFixedHeight(Tsound_live::kSliderHeight);
     return s;
 }
 
@@ -82,8 +82,8 @@ void Tsound_live::BuildMainPage()
         row->addWidget(new QLabel(QStringLiteral("%1.").arg(ch + 1), box), 0, 0, 3, 1);
 
         Image[ch] = ui::Label(box, Name("Image", ch + 1).constData(), QString());
-        Image[ch]->setMinimumSize(240, 70);
-        Image[ch]->setMaximumHeight(70);
+        Image[ch]->setMinimumSize(240, kSliderHeight - 2);
+        Image[ch]->setMaximumHeight(kSliderHeight - 2);
         Image[ch]->setScaledContents(true);
         Image[ch]->setStyleSheet(QStringLiteral("background: black;"));
         row->addWidget(Image[ch], 0, 1, 3, 1);
@@ -103,9 +103,9 @@ void Tsound_live::BuildMainPage()
         entropyThresh[ch]->setSizePolicy(keep);
         entropyThresh[ch]->setVisible(ch < 2);
         auto* marks = new QWidget(box);
-        marks->setFixedSize(12, 72);
+        marks->setFixedSize(12, kSliderHeight);
         thresh[ch] = ui::Named(new QFrame(marks), Name("thresh", ch).constData());
-        thresh[ch]->setGeometry(0, 60 * 88 / 125 + 10, 12, 3);
+        thresh[ch]->setGeometry(0, 60 * (kSliderHeight - 10) / 125 + 6, 12, 3);
         thresh[ch]->setStyleSheet(QStringLiteral("background: yellow;"));
         sliders->addWidget(marks);
         sliders->addWidget(DerivThresh[ch]);
@@ -271,11 +271,14 @@ void Tsound_live::BuildActivityPage()
 {
     QWidget* body = ui::PageBody(activity_page);
     auto* grid = new QGridLayout(body);
+    // One legend for the eight charts, above them: the charts are too narrow for the titles.
+    auto* legend = ui::Label(body, "activity_legend", QString());
+    grid->addWidget(legend, 0, 0, 1, 4);
+    QStringList legend_items;
     for (int ch = 0; ch < N; ++ch) {
         auto* chart = new QChart;
         chart->setTitle(QStringLiteral("Chan %1").arg(ch + 1));
-        chart->legend()->setVisible(ch == 0);
-        chart->legend()->setAlignment(Qt::AlignBottom);
+        chart->legend()->setVisible(false);
         auto* x = new QValueAxis;
         x->setRange(0, 24);
         x->setLabelFormat(QStringLiteral("%d"));
@@ -292,14 +295,18 @@ void Tsound_live::BuildActivityPage()
             s->attachAxis(x);
             s->attachAxis(y);
             activity_series[ch][k] = s;
+            if (ch == 0)
+                legend_items << QStringLiteral("<span style=\"color:%1\">&#9632;</span> %2")
+                                    .arg(s->color().name(), kKindTitles[k]);
         }
         Chart[ch] = ui::Named(new QChartView(chart, body), Name("Chart", ch).constData());
-        Chart[ch]->setMinimumSize(280, ch == 0 ? 300 : 220);
-        grid->addWidget(Chart[ch], ch / 4, ch % 4);
+        Chart[ch]->setMinimumSize(280, 220);
+        grid->addWidget(Chart[ch], 1 + ch / 4, ch % 4);
     }
+    legend->setText(legend_items.join(QStringLiteral("&nbsp;&nbsp;&nbsp;")));
     auto* help = ui::Button(body, "BitBtn7", QStringLiteral("Help"));
     connect(help, &QPushButton::clicked, this, [] { ShowHelpContext(970); });
-    grid->addWidget(help, 2, 0);
+    grid->addWidget(help, 3, 0, Qt::AlignLeft);
 }
 
 // ---------------------------------------------------------------- settings page
@@ -330,7 +337,7 @@ void Tsound_live::BuildSettingsPage()
     slider_row(QStringLiteral("FFT data window"), data_window, windowTB, QStringLiteral("ms"));
     auto* help_spectral = ui::Button(body, "BitBtn6", QStringLiteral("Help"));
     connect(help_spectral, &QPushButton::clicked, this, [] { ShowHelpContext(2000); });
-    grid->addWidget(help_spectral, r++, 1);
+    grid->addWidget(help_spectral, r++, 1, Qt::AlignLeft);
     save_mem = ui::Radio(body, "save_mem", QStringLiteral("Spectral derivatives display"),
                          {QStringLiteral("save memory"), QStringLiteral("show entire image")}, 0, 2);
     grid->addWidget(save_mem, r++, 0, 1, 3);
@@ -362,7 +369,7 @@ void Tsound_live::BuildSettingsPage()
                min_syllables, mean_syllable_num, QString());
     auto* help_saving = ui::Button(body, "BitBtn17", QStringLiteral("Help"));
     connect(help_saving, &QPushButton::clicked, this, [] { ShowHelpContext(2010); });
-    grid->addWidget(help_saving, r++, 1);
+    grid->addWidget(help_saving, r++, 1, Qt::AlignLeft);
 
     // Folders.
     folder_choice = ui::Radio(body, "folder_choice", QStringLiteral("Folder changing policy"),
@@ -395,7 +402,7 @@ void Tsound_live::BuildSettingsPage()
     slider_row(QStringLiteral("Slow-down execution"), slow_execution, nullptr, QString());
     auto* help_performance = ui::Button(body, "help5", QStringLiteral("Help"));
     connect(help_performance, &QPushButton::clicked, this, [] { ShowHelpContext(2020); });
-    grid->addWidget(help_performance, r++, 1);
+    grid->addWidget(help_performance, r++, 1, Qt::AlignLeft);
     problem_filename = ui::Label(body, "problem_filename",
                                  QStringLiteral("No errors deteced, all files properly saved"));
     grid->addWidget(problem_filename, r++, 0, 1, 4);

@@ -20,6 +20,13 @@ namespace {
 
 constexpr int kPanelTops[Tsound_live::N] = {45, 120, 210, 300, 390, 480, 510, 540};
 
+// The threshold marker beside a channel's sliders stands at the slider's position (the primary
+// threshold's 6 pixels lower than the secondary's).
+int MarkerTop(int position, bool primary)
+{
+    return position * (Tsound_live::kSliderHeight - 10) / 125 + (primary ? 6 : 0);
+}
+
 }  // namespace
 
 void Tsound_live::LoadChannelSegmentation()
@@ -55,7 +62,7 @@ void Tsound_live::DerivThresh0Change(int ch)
         option->seg_active.deriv_thresh = static_cast<float>(position);
     Frame1->ShowPrimaryThreshold(Toption::SliderToThreshold(
         static_cast<unsigned>(Frame1->PrimaryFeature()), static_cast<float>(position), 11025));
-    thresh[ch]->move(0, position * 88 / 125 + 10);
+    thresh[ch]->move(0, MarkerTop(position, true));
     channel_segmentation[ch].deriv_thresh = static_cast<float>(position);
     if (DataForm && rows[ch].segmentation.deriv_thresh != static_cast<float>(position)) {
         DataForm->WriteSettingValue(ch + live::kFirstRow, QStringLiteral("deriv_thresh"),
@@ -72,7 +79,7 @@ void Tsound_live::entropyThresh0Change(int ch)
         option->seg_active.entropy_thresh = static_cast<float>(position);
     Frame1->ShowSecondaryThreshold(Toption::SliderToThreshold(
         static_cast<unsigned>(Frame1->SecondaryFeature()), static_cast<float>(position), 11025));
-    thresh[ch]->move(0, position * 88 / 125);
+    thresh[ch]->move(0, MarkerTop(position, false));
     channel_segmentation[ch].entropy_thresh = static_cast<float>(position);
     if (DataForm && rows[ch].segmentation.entropy_thresh != static_cast<float>(position)) {
         DataForm->WriteSettingValue(ch + live::kFirstRow, QStringLiteral("entropy_thresh"),
