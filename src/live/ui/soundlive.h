@@ -228,6 +228,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // The segmentation panel grows and shrinks with the controls it shows.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMainPage();

@@ -14,6 +14,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -42,7 +43,9 @@ NumLabel* Counter(QWidget* parent, const char* stem, int digit, QGridLayout* gri
 {
     grid->addWidget(new QLabel(caption, parent), row, column);
     NumLabel* n = ui::Number(parent, Name(stem, digit).constData(), 0, 3);
-    n->setMinimumWidth(46);
+    // Wide enough for a day's raw rows, so that a channel's columns do not shift as they grow.
+    n->setFixedWidth(64);
+    n->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(n, row, column + 1);
     return n;
 }
@@ -55,6 +58,10 @@ QSlider* ChannelSlider(QWidget* parent, const QByteArray& name, int min, int max
     s->setFixedHeight(Tsound_live::kSliderHeight);
     return s;
 }
+
+// Six colours of their own, one per kind (the chart theme repeats its first after five).
+const QColor kKindColours[] = {QColor(32, 120, 220), QColor(90, 170, 60), QColor(240, 150, 20),
+                               QColor(120, 80, 200), QColor(210, 60, 50), QColor(20, 170, 170)};
 
 const QStringList kKindTitles = {
     QStringLiteral("Low FM notes"),    QStringLiteral("High FM notes"),
@@ -171,6 +178,16 @@ void Tsound_live::BuildMainPage()
     segment_panels->adjustSize();
     segment_panels->move(340, 45);
     segment_panels->setVisible(false);
+    segment_panels->installEventFilter(this);
+}
+
+bool Tsound_live::eventFilter(QObject* watched, QEvent* event)
+{
+    // The panel stands over the channels outside any layout: it takes its size itself when
+    // its controls show or hide.
+    if (watched == segment_panels && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, segment_panels, [this] { segment_panels->adjustSize(); });
+    return TModuleWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- tables page
@@ -291,6 +308,8 @@ void Tsound_live::BuildActivityPage()
             auto* s = new QScatterSeries;
             s->setName(kKindTitles[k]);
             s->setMarkerSize(6);
+            s->setColor(kKindColours[k]);
+            s->setBorderColor(kKindColours[k]);
             chart->addSeries(s);
             s->attachAxis(x);
             s->attachAxis(y);
