@@ -247,7 +247,6 @@ private:
     // open a new folder).
     void ShowCounters(int ch);
 
-    bool tables_made_once_ = false;
     bool showing_messages_ = false;
     QString pending_stop_;
     // Each driver's sink: it tells the window which channel reports.
