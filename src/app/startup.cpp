@@ -19,6 +19,7 @@
 #include "processing/ui/batchwindow.h"
 #include "tables/ui/clusterit.h"
 #include "maps/ui/dvdmap.h"
+#include "live/ui/soundlive.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -84,6 +85,12 @@ void CreateStartupObjects()
         // A new feature-map window at every press; DVD_map names the newest.
         auto* w = new TDVD_map(StartForm);
         DVD_map = w;
+        return static_cast<QWidget*>(w);
+    });
+    StartForm->SetModule(QStringLiteral("live"), [] {
+        // A new live window at every press; sound_live names the newest.
+        auto* w = new Tsound_live(StartForm);
+        sound_live = w;
         return static_cast<QWidget*>(w);
     });
     tableDialog = new TtableDialog;

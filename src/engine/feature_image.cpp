@@ -78,6 +78,13 @@ void CKX_FeatureImage::Clear()
     dropped_ = 0;
 }
 
+int CKX_FeatureImage::LineOfFeature(int item)
+{
+    static const int lines[] = {kAmplitude, kPitch,   kMeanFrequency, kGoodness,   kFM,
+                                kAM,        kEntropy, kContinuityT,   kContinuityF};
+    return item >= 0 && item < 9 ? lines[item] : kAmplitude;
+}
+
 int CKX_FeatureImage::SegmentationFeatureColour(int feature)
 {
     switch (feature) {

@@ -158,6 +158,9 @@ public:
 
     // The colour of the smoothed-feature line for a primary segmentation feature.
     static int SegmentationFeatureColour(int feature);
+    // The overlay line of a segmentation feature (0 amplitude .. 8 continuity over frequency,
+    // the items of the feature lists); any other item: the amplitude line.
+    static int LineOfFeature(int item);
     // A row value as a signed grey step: value / divisor truncated and held at -126 .. 126.
     static int8_t Quantise(int16_t value, float divisor)
     {

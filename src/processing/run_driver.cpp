@@ -79,6 +79,14 @@ void RunDriver::End(RunEnd::Why why, const QString& reason)
     sink_.RunEnded({why, reason});
 }
 
+bool RunDriver::TakeNamedFile(const QString& path)
+{
+    if (!running_)
+        return false;
+    TakeFile(path);
+    return running_;
+}
+
 void RunDriver::TakeFile(const QString& path)
 {
     sink_.FileStarted(selected_, path);

@@ -163,6 +163,12 @@ public:
     // Analyses and files one file outside the steps of a run, as a run does once the file is
     // prepared, and reports it.
     RunOutcome AnalyseFile(const QString& path);
+    // Takes one file that the caller names (a live channel takes the file its folder offers
+    // when it is whole), as a step of the run takes the next one: its recording time, the
+    // day's tables, analysis and filing, each outcome reported; a database failure or a halt
+    // of the output stage ends the run. The run's own list of files is left as it is. Answers
+    // whether the run goes on (false at once when it is not running).
+    bool TakeNamedFile(const QString& path);
 
     // Where the run is: the current folder's files, the file taken last (-1 none) and the
     // folder.

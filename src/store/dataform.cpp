@@ -26,6 +26,20 @@ QString TDataForm::PropertiesPath()
     return platform::mapPath(QStringLiteral("c:\\brx\\db.properties"));
 }
 
+QString TDataForm::MainDatabase()
+{
+    const QString path = PropertiesPath();
+    if (QFileInfo::exists(path)) {
+        const Config config(QFile::encodeName(path).toStdString());
+        if (config.HasValue("schema")) {
+            const QString schema = QString::fromLocal8Bit(config.GetValue("schema")).left(79);
+            if (!schema.isEmpty())
+                return schema;
+        }
+    }
+    return QStringLiteral("BRX");
+}
+
 QString TDataForm::PropertyValueProblem(const QString& value)
 {
     if (value.size() > 79)

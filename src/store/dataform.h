@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 #include <string>
@@ -117,6 +118,8 @@ public:
     // ---------------------------------------------------------- connection file
     // The full path of db.properties.
     static QString PropertiesPath();
+    // The program's main database: the one the login names (db.properties), "BRX" by default.
+    static QString MainDatabase();
     // Why a value cannot go into db.properties and be read back as typed ("" when it can).
     static QString PropertyValueProblem(const QString& value);
     // Writes the three lines into a new file readable by its owner only and renames it into
@@ -146,6 +149,9 @@ public:
     QString ReadSettingText(int row, const QString& key);
     int ReadSettingInt(int row, const QString& key);
     int AgeInDays(int row);
+    // The settings rows first .. first + count - 1 (fewer when the table holds fewer), each as
+    // its columns by name, read from the server in one statement.
+    std::vector<QVariantMap> ReadSettingRows(int first, int count);
     void CreateSettingsTable(const QString& name);
     void new_settingsClick();
     void open_settingsClick();

@@ -134,6 +134,21 @@ int TDataForm::AgeInDays(int row)
     return static_cast<int>(hatched.daysTo(QDate::currentDate()));
 }
 
+std::vector<QVariantMap> TDataForm::ReadSettingRows(int first, int count)
+{
+    RequireSettingsOpen();
+    settings.refresh();
+    const QStringList names = settings.fieldNames();
+    std::vector<QVariantMap> rows;
+    for (const QVector<QVariant>& values : settings.rowsAt(first - 1, count)) {
+        QVariantMap row;
+        for (int c = 0; c < names.size() && c < values.size(); ++c)
+            row.insert(names[c], values[c]);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 void TDataForm::CreateSettingsTable(const QString& name)
 {
     const QString previous = settings.tableName();

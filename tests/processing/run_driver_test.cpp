@@ -250,6 +250,37 @@ TEST(RunDriver, OutcomesCarryWhatTheFilerDid)
                                                      "file a.wav accepted"}));
 }
 
+TEST(RunDriver, NamedFilesAreTakenOneByOneAsStepsTakeThemUntilTheRunEnds)
+{
+    Journal journal;
+    Script fails;
+    fails.filing = Script::Filing::Fails;
+    FakeEngine engine({{"bad.wav", fails}}, journal);
+    FakeFiling filing(engine, journal);
+    RecordingSink sink(journal);
+    RunDriver driver(engine, filing, sink);
+    // Not running: nothing is taken.
+    EXPECT_FALSE(driver.TakeNamedFile("/in/a.wav"));
+    EXPECT_TRUE(journal.events.isEmpty());
+
+    driver.Start(RunFiles{});
+    EXPECT_TRUE(driver.TakeNamedFile("/in/a.wav"));
+    EXPECT_TRUE(driver.TakeNamedFile("/in/b.wav"));
+    // Named files go through every step of a file, and the run's own list is left as it is.
+    EXPECT_EQ(journal.events.mid(0, 5), QStringList({"start -1 a.wav", "prepare a.wav",
+                                                     "tables a.wav", "analyse a.wav",
+                                                     "file a.wav accepted"}));
+    EXPECT_TRUE(driver.Files().isEmpty());
+    ASSERT_EQ(journal.outcomes.size(), 2u);
+    EXPECT_TRUE(journal.ends.empty());
+    // A database failure ends the run; later names are not taken.
+    EXPECT_FALSE(driver.TakeNamedFile("/in/bad.wav"));
+    ASSERT_EQ(journal.ends.size(), 1u);
+    EXPECT_EQ(journal.ends[0].why, Why::DatabaseFailed);
+    EXPECT_FALSE(driver.TakeNamedFile("/in/c.wav"));
+    EXPECT_EQ(journal.outcomes.size(), 3u);
+}
+
 TEST(RunDriver, ABreakEndsTheRunBetweenTwoFilesAndTheRunStartsAtTheChosenFile)
 {
     Journal journal;

@@ -4,7 +4,6 @@
 
 #include "processing/option.h"
 #include "engine/ui/segmentationframe.h"
-#include "store/config.h"
 #include "store/dataform.h"
 #include "frame/ui/launcherlink.h"
 #include "platform/dialogs.h"
@@ -41,25 +40,6 @@
 #include <QVBoxLayout>
 
 Tbatch* batch_window = nullptr;
-
-namespace {
-
-// The program's main database: the one the login names (db.properties), "BRX" by default.
-QString MainDatabase()
-{
-    const QString path = TDataForm::PropertiesPath();
-    if (QFileInfo::exists(path)) {
-        const Config config(QFile::encodeName(path).toStdString());
-        if (config.HasValue("schema")) {
-            const QString schema = QString::fromLocal8Bit(config.GetValue("schema")).left(79);
-            if (!schema.isEmpty())
-                return schema;
-        }
-    }
-    return QStringLiteral("BRX");
-}
-
-}  // namespace
 
 Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
 {
@@ -136,7 +116,7 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
 
     // The data store: the main database, the syllable and settings tables, the file table.
     if (DataForm) {
-        const QString main = MainDatabase();
+        const QString main = TDataForm::MainDatabase();
         if (DataForm->MyConnection1.database().compare(main, Qt::CaseInsensitive) != 0)
             DataForm->UseDatabase(main);
         DataForm->Records.open();

@@ -37,17 +37,6 @@ double ElapsedMs(const QElapsedTimer& t)
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-// The overlay line of a segmentation feature (items of the feature lists).
-int LineOfFeature(int item)
-{
-    static const int lines[] = {CKX_FeatureImage::kAmplitude,     CKX_FeatureImage::kPitch,
-                                CKX_FeatureImage::kMeanFrequency, CKX_FeatureImage::kGoodness,
-                                CKX_FeatureImage::kFM,            CKX_FeatureImage::kAM,
-                                CKX_FeatureImage::kEntropy,       CKX_FeatureImage::kContinuityT,
-                                CKX_FeatureImage::kContinuityF};
-    return item >= 0 && item < 9 ? lines[item] : CKX_FeatureImage::kAmplitude;
-}
-
 }  // namespace
 
 void Tbatch::SetEngineDrawing(bool on)
@@ -292,7 +281,7 @@ void Tbatch::RedrawSegmentation()
         static_cast<unsigned>(Frame1->PrimaryFeature()), derivTB->value(), range);
     deriv_val->setValue(primary);
     Frame1->ShowPrimaryThreshold(primary);
-    image.lines[LineOfFeature(Frame1->PrimaryFeature())].visible = 1;
+    image.lines[CKX_FeatureImage::LineOfFeature(Frame1->PrimaryFeature())].visible = 1;
     if (option->seg_active.sec_segmentation) {
         entropyTb->setVisible(true);
         entropy_val->setVisible(true);
@@ -302,7 +291,7 @@ void Tbatch::RedrawSegmentation()
         entropy_val->setValue(secondary);
         Frame1->ShowSecondaryThreshold(secondary);
         option->entropy_detect_thresh = static_cast<float>(125 - entropyTb->value());
-        image.lines[LineOfFeature(Frame1->SecondaryFeature())].visible = 1;
+        image.lines[CKX_FeatureImage::LineOfFeature(Frame1->SecondaryFeature())].visible = 1;
     } else {
         entropyTb->setVisible(false);
         entropy_val->setVisible(false);

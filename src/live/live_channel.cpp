@@ -1,0 +1,460 @@
+// One live channel: which file of its folder is taken, what the file gets, how it is filed and
+// what became of it.
+#include "live/live_channel.h"
+
+#include "platform/paths.h"
+#include "processing/option.h"
+#include "processing/sound_output.h"
+#include "store/dataform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+
+#include <cmath>
+
+namespace live {
+
+namespace {
+
+const QString kQuotaText = QStringLiteral(
+    "Folder size quata has been reached, but folder could not be changed: folder size "
+    "monitoring has been reset");
+const QString kDailyFolderText = QStringLiteral("Folder could not be changed!");
+
+QString NameOf(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+int DaySerial(const QDate& date)
+{
+    if (!date.isValid())
+        return 0;
+    return static_cast<int>(std::floor(Toption::EncodeDateTime(date, QTime(0, 0))));
+}
+
+}  // namespace
+
+LiveChannel::LiveChannel(int channel_, TDataForm* gateway, RunOutcomeSink& sink)
+    : channel(channel_),
+      filer(gateway),
+      engine_run(engine, readers.data(), 0),
+      filing(*this),
+      driver(engine_run, filing, sink),
+      gateway_(gateway)
+{
+}
+
+// ---------------------------------------------------------------- monitoring
+
+void LiveChannel::Begin()
+{
+    tables_made.clear();
+    failures_.clear();
+    readiness_.Clear();
+    driver.Start(RunFiles{});
+}
+
+void LiveChannel::End()
+{
+    driver.Stop();
+}
+
+QString LiveChannel::Rescue(const QString& path, QString* why)
+{
+    const QString folder = platform::mapPath(sound_output::kRescueFolder);
+    const sound_output::MoveReport r = sound_output::MoveWithoutLoss(
+        path, QDir(folder).filePath(QFileInfo(path).fileName()), folder);
+    switch (r.status) {
+        case sound_output::MoveStatus::Moved:
+            return QDir(folder).filePath(QFileInfo(path).fileName());
+        case sound_output::MoveStatus::Rescued:
+            return r.rescue_path;
+        case sound_output::MoveStatus::Kept:
+            break;
+    }
+    if (why)
+        *why = r.reason.isEmpty() ? QStringLiteral("the rescue folder %1 cannot take it").arg(folder)
+                                  : r.reason;
+    return QString();
+}
+
+LiveLook LiveChannel::Look(const QString& input_folder, qint64 now_ms)
+{
+    LiveLook look;
+    listed_ = ListSoundFilesAnyCase(platform::mapPath(input_folder));
+    readiness_.Retain(listed_);
+    bool decided = false;
+    for (const QString& f : listed_) {
+        if (kept_back.count(f)) {
+            look.notes << QStringLiteral("%1 stays: its rows are stored, it is not taken again")
+                              .arg(NameOf(f));
+            continue;
+        }
+        if (undeleted.count(f)) {
+            QFile file(f);
+            if (file.remove()) {
+                undeleted.erase(f);
+                readiness_.Forget(f);
+                look.notes << QStringLiteral("%1 deleted").arg(NameOf(f));
+            } else {
+                look.notes << QStringLiteral("%1 could not be deleted: %2")
+                                  .arg(NameOf(f), file.errorString());
+            }
+            continue;
+        }
+        // The files after the first are only noted, so that each is found unchanged as soon
+        // as its turn comes.
+        if (decided) {
+            readiness_.Note(f);
+            continue;
+        }
+        const FileReadiness::Verdict v = readiness_.Look(f, now_ms);
+        switch (v.state) {
+            case FileReadiness::State::Ready:
+                look.file = f;
+                decided = true;
+                break;
+            case FileReadiness::State::Changing:
+                look.waiting = true;
+                look.notes << QStringLiteral("waiting for %1").arg(NameOf(f));
+                decided = true;
+                break;
+            case FileReadiness::State::Waiting:
+                look.waiting = true;
+                look.notes << QStringLiteral("waiting for %1: %2").arg(NameOf(f), v.why);
+                decided = true;
+                break;
+            case FileReadiness::State::Overdue: {
+                QString why;
+                const QString now_at = Rescue(f, &why);
+                readiness_.Forget(f);
+                if (now_at.isEmpty())
+                    look.notes << QStringLiteral("%1 could not be read for 30 s (%2) and could "
+                                                 "not be moved to the rescue folder: %3")
+                                      .arg(NameOf(f), v.why, why);
+                else
+                    look.notes << QStringLiteral("%1 could not be read for 30 s (%2); it was "
+                                                 "moved to %3")
+                                      .arg(NameOf(f), v.why, now_at);
+                decided = true;
+                break;
+            }
+            case FileReadiness::State::Gone:
+                break;
+        }
+    }
+    return look;
+}
+
+// ---------------------------------------------------------------- a file
+
+void LiveChannel::BeginFile(const LiveFileContext& c, const QString& path)
+{
+    context_ = c;
+    file_ = path;
+    dropped_ = false;
+    pending_ = LiveFileResult();
+    if (!option)
+        throw std::logic_error("The live window has no parameter block.");
+    Toption& o = *option;
+    // What the window's construction and Start set, so that another window's choices do not
+    // reach a live file.
+    o.segmentation_context = 1;
+    o.frequency_range_hz = 11025.0f;
+    o.pitch_cepstrum = true;
+    o.display_row_step = 2;
+    o.display_rows = 256;
+    o.slave_columns = false;
+    o.keep_file_names = false;
+    o.accept_all_files = false;
+    o.noise_detect_on = false;
+    o.move_sound_files = true;
+    o.delete_rejected = true;
+    o.alloc_frame_buffers = true;
+    if (o.format.itemIndex() != 2)
+        o.format.setItemIndex(2);
+    // The window's choices.
+    o.save_memory = c.save_memory;
+    o.syllable_duration_save = c.syllable_duration_save;
+    o.bout_duration_save = c.bout_duration_save;
+    o.min_syllables_per_file = c.min_syllables_per_file;
+    o.bout_stop_frames = c.bout_stop_frames;
+    o.slow_execution_ms = c.slow_execution_ms;
+    // The channel's.
+    o.seg_active = c.segmentation;
+    o.entropy_detect_thresh = c.entropy_detect_thresh;
+    o.bird_ID = c.bird_ID;
+    o.syllable_table = c.syllable_table;
+    o.raw_features_table = c.raw_table;
+    for (QString& f : o.sound_file)
+        f.clear();
+    o.sound_file[0] = path;
+    o.channel_index = channel;
+    o.live_channel = channel + 1;
+    o.save_raw_features = SavesRaw(c.save_mode);
+    o.save_syllables = SavesSyllables(c.save_mode);
+    o.output_folder_sound[channel + 1] = c.output_folder;
+
+    engine_run.parameters = o.Snapshot();
+    engine_run.parameters.recording.bird_ID = c.bird_ID;
+    engine_run.reference_date = DaySerial(c.hatching_date);
+    engine_run.filter = nullptr;
+
+    // What the channel files, by its save mode; rejected and dropped files are deleted.
+    FilingChoices& f = filer.choices;
+    f.tables = {c.syllable_table, filer.choices.tables.raw_features_table, c.file_table,
+                c.bird_ID};
+    if (f.tables.raw_features_table.isEmpty())
+        f.tables.raw_features_table = c.raw_table;
+    f.save_raw_features = SavesRaw(c.save_mode);
+    f.save_syllables = SavesSyllables(c.save_mode);
+    f.slave_columns = false;
+    f.move_sound_files = true;
+    f.keep_file_names = false;
+    f.delete_rejected = false;
+    f.channel_index = channel;
+    f.live_channel = channel + 1;
+    f.rejected = 1;
+    f.rejected_folder.clear();
+}
+
+void LiveChannel::MakeTable(const QString& name, const std::function<void()>& make)
+{
+    if (name.isEmpty() || tables_made.count(name))
+        return;
+    make();
+    tables_made.insert(name);
+}
+
+void LiveChannel::MakeTables(const QString& raw_table)
+{
+    if (!gateway_)
+        return;
+    TDataForm& d = *gateway_;
+    const LiveFileContext& c = context_;
+    if (SavesSyllables(c.save_mode))
+        MakeTable(c.syllable_table, [&] {
+            d.CreateSyllableTable(c.syllable_table);
+            d.AddCommentsColumn(c.syllable_table);
+        });
+    if (SavesRaw(c.save_mode)) {
+        MakeTable(raw_table, [&] { d.CreateRawFeaturesTable(raw_table, 0); });
+        MakeTable(c.file_table, [&] {
+            d.file_table_name = c.file_table;
+            d.CreateFileTable();
+        });
+    }
+}
+
+void LiveChannel::MakeStartTables(const LiveFileContext& c)
+{
+    context_ = c;
+    MakeTables(c.raw_table);
+}
+
+void LiveChannel::PlaceSavedFile(LiveFileResult& result)
+{
+    Toption& o = *option;
+    const LiveFileContext& c = context_;
+    result.age = static_cast<int>(std::floor(o.file_datetime)) - DaySerial(c.hatching_date);
+    QString folder = c.output_folder;
+    QString raw = c.raw_table;
+    if (c.daily_folders) {
+        folder = DailyFolder(c.output_folder, result.age);
+        raw = RawTableName(c.bird_ID, result.age);
+        if (!platform::mapsToLocalPath(folder) || !platform::ensureFolder(platform::mapPath(folder)))
+            result.messages << kDailyFolderText;
+    } else if (c.quota_mb < megabytes) {
+        const QString next =
+            QuotaFolder(c.output_folder, QuotaFolderName(c.bird_ID, o.month, o.day, o.hour, o.minute));
+        if (!next.isEmpty() && platform::mapsToLocalPath(next)
+            && QFileInfo::exists(platform::mapPath(next))) {
+            // Made already: the next saved file tries again.
+        } else if (!next.isEmpty() && FolderTextProblem(next).isEmpty()
+                   && platform::mapsToLocalPath(next)
+                   && platform::ensureFolder(platform::mapPath(next))) {
+            folder = next;
+            result.new_output_folder = next;
+            megabytes = 0;
+        } else {
+            result.messages << kQuotaText;
+            megabytes = 0;
+        }
+    }
+    o.output_folder_sound[channel + 1] = folder;
+    // The rows of a new table start their clock again.
+    if (raw != filer.choices.tables.raw_features_table)
+        filer.raw_time = 0;
+    filer.choices.tables.raw_features_table = raw;
+    o.raw_features_table = raw;
+    result.raw_table = raw;
+}
+
+void LiveChannel::Filing::Prepare(const QString&) {}
+
+FilingReport LiveChannel::Filing::File(const QString& path, bool accepted)
+{
+    LiveChannel& c = channel_;
+    FilingReport report;
+    if (!accepted) {
+        RejectedFiling done = c.filer.FileRejected(path);
+        report.fate = done.fate;
+        report.moved_to = done.moved_to;
+        report.misfiled = std::move(done.misfiled);
+        return report;
+    }
+    if (c.context_.sampling) {
+        std::uniform_int_distribution<int> percent(0, 99);
+        if (!SampleKeeps(percent(c.sampler))) {
+            c.dropped_ = true;
+            const QString real = platform::mapPath(path);
+            QFile file(real);
+            if (file.remove()) {
+                report.fate = RejectedFiling::Fate::Deleted;
+            } else {
+                report.fate = RejectedFiling::Fate::Misfiled;
+                report.misfiled.push_back(
+                    {real, real,
+                     QStringLiteral("it was dropped by the sampling, but could not be deleted: ")
+                         + file.errorString()});
+            }
+            return report;
+        }
+    }
+    c.PlaceSavedFile(c.pending_);
+    // Under the daily policy a file recorded before the animal hatched has no day of age: no
+    // folder or raw-feature table can be named for it (the hatching date is wrong, or the
+    // recorder's clock).
+    if (c.context_.daily_folders && c.pending_.age < 0)
+        throw RowsRefused(QStringLiteral("it was recorded %1 days before the hatching date of "
+                                         "its animal (%2), so it has no day of age")
+                              .arg(-c.pending_.age)
+                              .arg(c.context_.hatching_date.toString(Qt::ISODate)));
+    c.MakeTables(c.filer.choices.tables.raw_features_table);
+    std::copy(std::begin(c.filer.syllable_tally), std::end(c.filer.syllable_tally),
+              c.tally_before_.begin());
+    FiledSound sound = SoundOfBlock(*option, c.channel + 1);
+    for (QString& f : sound.sound_file)
+        f.clear();
+    sound.sound_file[0] = path;
+    c.filer.EndOfFile(c.engine, sound);
+    report.frames_saved = c.filer.frames_saved;
+    report.syllables_saved = c.filer.syllables_saved;
+    report.misfiled = c.filer.TakeMisfiled();
+    return report;
+}
+
+QString LiveChannel::Filing::HaltReason() const
+{
+    if (!option || !option->stop_processing)
+        return {};
+    return option->output_error_text.isEmpty() ? QStringLiteral("The output stage asked to stop.")
+                                               : option->output_error_text;
+}
+
+LiveFileResult LiveChannel::Settle(const RunOutcome& outcome)
+{
+    LiveFileResult r = std::move(pending_);
+    pending_ = LiveFileResult();
+    r.analysed = outcome.analysed;
+    r.engine_ms = outcome.engine_ms;
+    r.filing_ms = outcome.filing_ms;
+    r.sound_seconds = outcome.sound_seconds;
+    const QString real = platform::mapPath(outcome.file);
+    readiness_.Forget(real);
+    auto misfiled_note = [&outcome]() {
+        QStringList notes;
+        for (const MisfiledFile& m : outcome.misfiled)
+            notes << (m.place == m.file ? QStringLiteral("%1 stayed where it was: %2")
+                                              .arg(NameOf(m.file), m.reason)
+                                        : QStringLiteral("%1 is now %2: %3")
+                                              .arg(NameOf(m.file), m.place, m.reason));
+        return notes.join(QStringLiteral("; "));
+    };
+
+    if (outcome.kind == RunOutcome::Kind::DatabaseFailed) {
+        r.kind = LiveFileResult::Kind::Failed;
+        r.note = outcome.reason;
+        return r;
+    }
+    if (outcome.kind == RunOutcome::Kind::Skipped) {
+        r.kind = LiveFileResult::Kind::Skipped;
+        r.note = QStringLiteral("%1 was not filed: %2").arg(NameOf(real), outcome.reason);
+        // Nothing of it is stored; it is kept in the rescue folder, not taken again and again.
+        if (QFileInfo::exists(real)) {
+            QString why;
+            const QString now_at = Rescue(real, &why);
+            r.note += now_at.isEmpty()
+                          ? QStringLiteral("; it could not be moved to the rescue folder: ") + why
+                          : QStringLiteral("; it was moved to ") + now_at;
+            if (now_at.isEmpty())
+                kept_back.insert(real);
+        }
+        return r;
+    }
+    if (outcome.accepted && dropped_) {
+        r.kind = LiveFileResult::Kind::Dropped;
+        if (QFileInfo::exists(real)) {
+            undeleted.insert(real);
+            r.note = misfiled_note();
+        }
+        return r;
+    }
+    if (!outcome.accepted) {
+        r.kind = LiveFileResult::Kind::Rejected;
+        if (QFileInfo::exists(real)) {
+            undeleted.insert(real);
+            r.note = misfiled_note();
+        }
+        return r;
+    }
+    r.kind = LiveFileResult::Kind::Passed;
+    r.frames_saved = outcome.frames_saved;
+    r.syllables_saved = outcome.syllables_saved;
+    r.saved_path = filer.sound_path;
+    r.saved_bytes = QFileInfo(platform::mapPath(filer.sound_path)).size();
+    for (int k = 0; k < kKinds; ++k)
+        r.counts[static_cast<size_t>(k)] =
+            filer.syllable_tally[k] - tally_before_[static_cast<size_t>(k)];
+    if (option) {
+        r.bin = ActivityBin(option->hour, option->minute);
+        r.day = static_cast<int>(std::floor(option->serial_number));
+    }
+    r.note = misfiled_note();
+    // A file whose rows are stored is never taken again, nor deleted, when it stayed.
+    if (QFileInfo::exists(real)) {
+        kept_back.insert(real);
+        r.note += (r.note.isEmpty() ? QString() : QStringLiteral("; "))
+                  + QStringLiteral("%1 stays in the input folder: its rows are stored, it is not "
+                                   "taken again")
+                        .arg(NameOf(real));
+    }
+    return r;
+}
+
+QString LiveChannel::StepFailed(const QString& path, const QString& why)
+{
+    int& n = failures_[path];
+    n += 1;
+    // Only the same file failing tick after tick counts.
+    for (auto it = failures_.begin(); it != failures_.end();)
+        it = it->first == path ? std::next(it) : failures_.erase(it);
+    pending_ = LiveFileResult();
+    if (n < 3)
+        return QString();
+    failures_.erase(path);
+    readiness_.Forget(path);
+    QString problem;
+    const QString now_at = Rescue(path, &problem);
+    if (now_at.isEmpty())
+        return QStringLiteral("%1 failed three times (%2) and could not be moved to the rescue "
+                              "folder: %3")
+            .arg(NameOf(path), why, problem);
+    return QStringLiteral("%1 failed three times (%2); it was moved to %3")
+        .arg(NameOf(path), why, now_at);
+}
+
+}  // namespace live

@@ -1,0 +1,194 @@
+#pragma once
+// LiveChannel, one channel of the eight-channel live window: the files the recorder writes
+// into its input folder, its own feature engine, readers, filer and run driver, and what the
+// channel remembers from one file to the next (files it waits for, files left behind, the
+// megabytes saved into its output folder, the tables it has made). The window sets what a file
+// of the channel gets (LiveFileContext) before each file and is the sink of the channel's
+// driver; the channel decides which file is taken, how it is filed, and what became of it.
+//
+// One tick of the window takes at most one file of one channel:
+//   Look (the folder listed, a file taken when whole) -> BeginFile (the context into the
+//   parameter block and the engine's parameters) -> driver.TakeNamedFile (analysis, filing,
+//   the outcome to the window) -> Settle (what the window shows of the outcome).
+#include "engine/feature_calc.h"
+#include "engine/segmentationset.h"
+#include "engine/wav_iterator.h"
+#include "live/live_rules.h"
+#include "processing/file_readiness.h"
+#include "processing/run_adapters.h"
+#include "processing/run_driver.h"
+#include "processing/run_filer.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+
+class TDataForm;
+
+namespace live {
+
+// What a file of a channel gets: the channel's controls and settings row, and the window's
+// choices, as they stand when the file is taken.
+struct LiveFileContext {
+    int channel = 0;  // 0 .. 7
+    QString bird_ID;
+    int save_mode = kSoundOnly;
+    QString input_folder;   // as stored
+    QString output_folder;  // the output folder edit's text
+    QString syllable_table;
+    QString raw_table;      // the channel's raw-feature table (size policy)
+    QString file_table;
+    QDate hatching_date;
+    SegmentationSet segmentation;  // with the positions of the channel's threshold sliders
+    float entropy_detect_thresh = 0;
+    bool sampling = false;
+    // The window's choices.
+    bool daily_folders = true;  // one folder per day of age; else a size limit
+    int quota_mb = 4200;
+    float syllable_duration_save = 300;
+    float bout_duration_save = 100;
+    float min_syllables_per_file = 0;
+    float bout_stop_frames = 7;
+    bool save_memory = true;
+    int slow_execution_ms = 0;
+    float display_gain = 1;  // the divisor of the channel's sonogram
+};
+
+// What a tick found in a channel's folder.
+struct LiveLook {
+    QString file;  // the file to take ("" none)
+    // What the channel did or waits for, for its status text (the last one counts).
+    QStringList notes;
+    bool waiting = false;  // a file is there but not whole yet
+};
+
+// What became of a file, as the window shows it.
+struct LiveFileResult {
+    enum class Kind {
+        Passed,    // accepted and filed
+        Dropped,   // accepted, left out by the sampling, deleted
+        Rejected,  // not accepted, deleted (or not: note)
+        Skipped,   // not analysed or not filed (note): moved to the rescue folder when it stayed
+        Failed,    // the database failed: monitoring ends (note)
+    };
+    Kind kind = Kind::Skipped;
+    bool analysed = false;
+    QString note;              // what else the user should read
+    QString saved_path;        // Passed: the sound file as stored (folder and name)
+    qint64 saved_bytes = 0;    // its size where it really is
+    int frames_saved = 0;
+    int syllables_saved = 0;
+    std::array<int, kKinds> counts{};  // the syllables of this file by kind
+    int bin = 0;               // the quarter hour of the file's time stamp
+    int day = 0;               // its recording day (days since 30 December 1899)
+    int age = 0;               // the animal's age on that day
+    QString raw_table;         // the raw-feature table its frame rows went to
+    QString new_output_folder; // the channel's output folder changed to this ("" unchanged)
+    QStringList messages;      // boxes to show after the step
+    // Time spent: analysis and filing (ms), seconds of sound.
+    double engine_ms = 0, filing_ms = 0, sound_seconds = 0;
+};
+
+class LiveChannel {
+public:
+    LiveChannel(int channel, TDataForm* gateway, RunOutcomeSink& sink);
+    LiveChannel(const LiveChannel&) = delete;
+    LiveChannel& operator=(const LiveChannel&) = delete;
+
+    const int channel;
+
+    // ================================================================= the run's parts
+    CKX_FeatureCalc engine;
+    std::array<CWavIterator, 11> readers;
+    RunFiler filer;
+    EngineRun engine_run;
+    // The channel's filing: accepted files filed by the save mode, rejected and dropped files
+    // deleted (see LiveChannel.cpp).
+    class Filing : public RunFiling {
+    public:
+        explicit Filing(LiveChannel& channel) : channel_(channel) {}
+        void Prepare(const QString& path) override;
+        FilingReport File(const QString& path, bool accepted) override;
+        QString HaltReason() const override;
+
+    private:
+        LiveChannel& channel_;
+    };
+    Filing filing;
+    RunDriver driver;
+
+    // ================================================================= monitoring
+    // Monitoring starts: the driver runs, files are looked at afresh, the megabytes start at 0
+    // and the tables are made again as they are needed.
+    void Begin();
+    void End();
+    bool Running() const { return driver.Running(); }
+
+    // The folder's files at now_ms (the window's monitoring clock): the first file that is not
+    // to be skipped decides. A whole file is taken; one that is not whole yet is waited for
+    // (the tick goes on to the next channel); one that stayed unreadable for 30 s goes to the
+    // rescue folder. Files the last steps left behind: one whose rows are stored stays and is
+    // skipped, a rejected one that could not be deleted is deleted again.
+    LiveLook Look(const QString& input_folder, qint64 now_ms);
+    // The files of the folder at the last look (full paths, in the order they are taken).
+    const QStringList& Listed() const { return listed_; }
+
+    // Before the driver takes `path`: the context into the parameter block (as the window's
+    // construction and Start set it, the channel's own, the window's choices) and the engine's
+    // parameters from it.
+    void BeginFile(const LiveFileContext& context, const QString& path);
+    // After the driver reported the file: what the window shows of it.
+    LiveFileResult Settle(const RunOutcome& outcome);
+    // The step of `path` raised an exception: the file stays; the third failure running of the
+    // same file moves it to the rescue folder (answers the note for the status, "" while it
+    // stays).
+    QString StepFailed(const QString& path, const QString& why);
+    // A step ended without an exception.
+    void StepDone() { failures_.clear(); }
+    // Monitoring starts: the tables the channel's save mode files into (CREATE ... IF NOT
+    // EXISTS), whatever another window or an earlier Start made.
+    void MakeStartTables(const LiveFileContext& context);
+
+    // ================================================================= what the channel keeps
+    // Megabytes of sound saved into the current output folder.
+    double megabytes = 0;
+    // The tables made (CREATE ... IF NOT EXISTS) since monitoring began.
+    std::set<QString> tables_made;
+    // The random numbers of the sampling (0 .. 99 from it); tests seed it.
+    std::mt19937 sampler{std::random_device{}()};
+    // Files whose rows are stored but that stayed in the input folder: never taken again.
+    std::set<QString> kept_back;
+    // Rejected or dropped files that could not be deleted: deleted again at every look.
+    std::set<QString> undeleted;
+
+    // Moves a file into the rescue folder ($BRX_HOME/rescue/) without overwriting one there;
+    // answers its new path, "" when it stayed (why).
+    static QString Rescue(const QString& path, QString* why = nullptr);
+
+private:
+    // The output folder of the next saved file, and the size policy's switch (a note, the new
+    // edit text and messages go to result).
+    void PlaceSavedFile(LiveFileResult& result);
+    // The channel's tables for the save mode, made when not made yet.
+    void MakeTables(const QString& raw_table);
+    void MakeTable(const QString& name, const std::function<void()>& make);
+
+    TDataForm* gateway_;
+    LiveFileContext context_;
+    QString file_;            // the file of the current step
+    FileReadiness readiness_;
+    QStringList listed_;
+    std::map<QString, int> failures_;  // files whose steps raised, and how often running
+    // What the filing of the current step did, for Settle.
+    bool dropped_ = false;
+    std::array<int, kKinds> tally_before_{};
+    LiveFileResult pending_;
+};
+
+}  // namespace live

@@ -1,0 +1,579 @@
+// The eight-channel live window: construction, the start-up sequence, the channels' settings
+// rows, Start, Stop and Close.
+#include "live/ui/soundlive.h"
+
+#include "engine/ui/segmentationframe.h"
+#include "frame/ui/helpcontext.h"
+#include "frame/ui/launcherlink.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/paths.h"
+#include "platform/ui/application.h"
+#include "platform/ui/builders.h"
+#include "platform/ui/filelists.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
+#include "processing/option.h"
+#include "store/dataform.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+Tsound_live* sound_live = nullptr;
+
+// Each channel's driver reports to the window, naming its channel.
+class Tsound_live::ChannelSink : public RunOutcomeSink {
+public:
+    ChannelSink(Tsound_live& window, int ch) : window_(window), ch_(ch) {}
+    void FileDone(const RunOutcome& outcome) override { window_.ChannelFileDone(ch_, outcome); }
+    void RunEnded(const RunEnd& end) override { window_.ChannelRunEnded(ch_, end); }
+
+private:
+    Tsound_live& window_;
+    int ch_;
+};
+
+namespace {
+
+void Warn(const QString& text)
+{
+    ui::messageBox(text, QStringLiteral("Live"), ui::btnOk, ui::Icon::Warning);
+}
+
+QString DefaultFolder(bool input_folder, int ch)
+{
+    return (input_folder ? QStringLiteral("c:\\brx\\in") : QStringLiteral("c:\\brx\\out"))
+           + QString::number(ch) + QStringLiteral("\\");
+}
+
+// Whether a folder text names a folder that exists or can be made here.
+bool FolderCanBeMade(const QString& folder)
+{
+    return !folder.isEmpty() && platform::mapsToLocalPath(folder)
+           && platform::ensureFolder(platform::mapPath(folder));
+}
+
+}  // namespace
+
+Tsound_live::Tsound_live(QWidget* owner) : TModuleWindow(owner)
+{
+    setObjectName(QStringLiteral("sound_live"));
+    setWindowTitle(QStringLiteral("Sound Processing Live 2011.08"));
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    clock = [timer] { return timer->elapsed(); };
+    startDetached = [](const QString& program, const QStringList& arguments) {
+        return QProcess::startDetached(program, arguments);
+    };
+
+    for (int ch = 0; ch < N; ++ch) {
+        sinks_.push_back(std::make_unique<ChannelSink>(*this, ch));
+        channels.push_back(std::make_unique<live::LiveChannel>(ch, DataForm, *sinks_.back()));
+    }
+    panel_owner_ = std::make_unique<LiveChannelPanelOwner>(*this);
+    if (option)
+        bout_stop_frames = option->bout_stop_frames;
+
+    // A bar of window-wide controls over the pages.
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    start = ui::Button(this, "start", QStringLiteral("Start"));
+    stop = ui::Button(this, "stop", QStringLiteral("Stop"));
+    start->setEnabled(false);
+    stop->setEnabled(false);
+    busy = ui::Named(new QFrame(this), "busy");
+    busy->setFixedSize(18, 18);
+    busy->setStyleSheet(QStringLiteral("background: green; border-radius: 9px;"));
+    startup_state = ui::Label(this, "startup_state", QStringLiteral("Please wait..."));
+    startup_state->setMinimumWidth(220);
+    Save_config = ui::Button(this, "Save_config", QStringLiteral("Save settings"));
+    recorder = ui::Button(this, "recorder", QStringLiteral("New Recorder"));
+    BitBtn2 = ui::Button(this, "BitBtn2", QStringLiteral("Options"));
+    BitBtn1 = ui::Button(this, "BitBtn1", QStringLiteral("Launcher"));
+    auto* help = ui::Button(this, "help", QStringLiteral("Help"));
+    connect(help, &QPushButton::clicked, this, [] { ShowHelpContext(920); });
+    for (QWidget* w : std::initializer_list<QWidget*>{start, stop, busy})
+        bar->addWidget(w);
+    bar->addWidget(startup_state, 1);
+    for (QWidget* w : std::initializer_list<QWidget*>{Save_config, recorder, BitBtn2, BitBtn1, help})
+        bar->addWidget(w);
+    layout->addLayout(bar);
+
+    pages = ui::Named(new QTabWidget(this), "PageControl1");
+    layout->addWidget(pages, 1);
+    main_page = ui::Page(pages, "main", QStringLiteral("Live channels"));
+    tables_page = ui::Page(pages, "tables", QStringLiteral("Animals &&Tables"));
+    folders_page = ui::Page(pages, "folders", QStringLiteral("Sound input && output monitor"));
+    activity_page = ui::Page(pages, "activity", QStringLiteral("Vocalization activity"));
+    settings_page = ui::Page(pages, "settings", QStringLiteral("Options and settings"));
+    BuildMainPage();
+    BuildTablesPage();
+    BuildFoldersPage();
+    BuildActivityPage();
+    BuildSettingsPage();
+
+    Timer1 = ui::Named(new QTimer(this), "Timer1");
+    Timer1->setInterval(200);
+    on_start_timer = ui::Named(new QTimer(this), "on_start_timer");
+    on_start_timer->setInterval(500);
+    on_start_timer->setSingleShot(true);
+    ConnectHandlers();
+    FormCreate();
+    // Fits a 1280 x 800 screen with its frame; the channel pages scroll below that.
+    resize(1240, 740);
+    on_start_timer->start();
+}
+
+Tsound_live::~Tsound_live()
+{
+    if (sound_live == this)
+        sound_live = nullptr;
+}
+
+void Tsound_live::Guard(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        ui::Application::showException(e);
+    }
+}
+
+// ---------------------------------------------------------------- construction
+
+void Tsound_live::FormCreate()
+{
+    for (int ch = 0; ch < N; ++ch) {
+        for (QSlider* s : {DerivThresh[ch], entropyThresh[ch]})
+            s->setStyleSheet(QStringLiteral("QSlider { background: red; }"));
+        Brightness[ch]->setStyleSheet(QStringLiteral("QSlider { background: black; }"));
+        // The sonogram of a file holds up to 10000 frames.
+        for (CKX_FeatureImage* image :
+             {channels[ch]->engine.DerivImage(), channels[ch]->engine.SonogramImage()})
+            image->max_slices = CKX_FeatureImage::capacity;
+    }
+    if (!option)
+        return;
+    Toption& o = *option;
+    o.segmentation_context = 1;
+    o.frequency_range_hz = 11025.0f;
+    o.pitch_cepstrum = true;
+    o.display_row_step = 2;
+    o.display_rows = 256;
+    o.slave_columns = false;
+    o.keep_file_names = false;
+    o.accept_all_files = false;
+    o.noise_detect_on = false;
+    o.save_syllables = false;
+    o.live_channel = 1;
+    o.save_memory = true;
+    o.move_sound_files = true;
+    o.delete_rejected = true;
+    if (o.format.itemIndex() != 2)
+        o.format.setItemIndex(2);
+    o.alloc_frame_buffers = true;
+}
+
+// ---------------------------------------------------------------- start-up
+
+void Tsound_live::CheckFolderAtStartUp(int ch, bool input_folder)
+{
+    QLineEdit* edit = input_folder ? chan_in[ch] : chan_out[ch];
+    // A stored Windows folder that maps nowhere here counts as one that cannot be made.
+    if (FolderCanBeMade(edit->text()))
+        return;
+    const QString fallback = DefaultFolder(input_folder, ch);
+    edit->setText(fallback);
+    const QString kind = input_folder ? QStringLiteral("input") : QStringLiteral("output");
+    const QString stem = input_folder ? QStringLiteral("in") : QStringLiteral("out");
+    const QString number = QString::number(ch);
+    if (FolderCanBeMade(fallback))
+        Warn(QStringLiteral("The ") + kind + QStringLiteral(" folder for chan") + number
+             + QStringLiteral(" is not accessible, VL+ has succeeded to revert to the defauld "
+                              "channel c:\\brx\\")
+             + stem + number);
+    else
+        Warn(QStringLiteral("VL+ failed to access or create ") + kind
+             + QStringLiteral(" folder c:\\brx\\") + stem + number
+             + QStringLiteral(". Please type an alterative folder name for the ") + kind
+             + QStringLiteral(" of chan") + number);
+}
+
+void Tsound_live::on_start_timerTimer()
+{
+    on_start_timer->stop();
+    startup_state->setText(QStringLiteral("retrieving state date from the settings table"));
+    if (DataForm) {
+        const QString main = TDataForm::MainDatabase();
+        Guard([&] {
+            if (DataForm->MyConnection1.database().compare(main, Qt::CaseInsensitive) != 0)
+                DataForm->UseDatabase(main);
+            if (!DataForm->settings.active())
+                DataForm->settings.open();
+        });
+    }
+    ReadChannelSettings();
+
+    startup_state->setText(QStringLiteral("Opening or creating input directories"));
+    if (!platform::ensureFolder(platform::mapPath(QStringLiteral("c:\\BRX\\tmpSound\\"))))
+        Warn(QStringLiteral(
+            "cannot create folder c:\\tmpSound. This is the default folder of VL recorder for "
+            "storage of sounds. Go to the VL recorder and make sure that each chanel has a set, "
+            "and accessable temporary folder, otherwise, you might experience no recording "
+            "input"));
+    for (int ch = 0; ch < N; ++ch)
+        CheckFolderAtStartUp(ch, true);
+
+    startup_state->setText(QStringLiteral("Updating playback files list"));
+    ListInputFolders();
+    Brightness0Change();
+
+    startup_state->setText(QStringLiteral("Opening or creating output directories"));
+    for (int ch = 0; ch < N; ++ch)
+        CheckFolderAtStartUp(ch, false);
+
+    startup_state->setText(QStringLiteral("Calculating the current birds age"));
+    for (int ch = 0; ch < N; ++ch)
+        if (hatch_dates[ch].isValid())
+            age[ch]->setValue(hatch_dates[ch].daysTo(QDate::currentDate()));
+
+    startup_state->setText(QStringLiteral("Ready"));
+    start->setEnabled(true);
+}
+
+// ---------------------------------------------------------------- settings rows
+
+std::array<QStringList, Tsound_live::N> Tsound_live::ReadRows()
+{
+    std::array<QStringList, N> problems;
+    if (!DataForm) {
+        for (QStringList& p : problems)
+            p << QStringLiteral("there is no database");
+        return problems;
+    }
+    const std::vector<QVariantMap> read = DataForm->ReadSettingRows(live::kFirstRow, N);
+    for (int ch = 0; ch < N; ++ch) {
+        if (ch >= static_cast<int>(read.size())) {
+            problems[ch] << QStringLiteral("the settings table %1 has no row %2")
+                                .arg(DataForm->settings.tableName())
+                                .arg(ch + live::kFirstRow);
+            continue;
+        }
+        rows[ch] = live::ParseChannelRow(read[static_cast<size_t>(ch)], &problems[ch]);
+    }
+    return problems;
+}
+
+void Tsound_live::ReadChannelSettings()
+{
+    std::array<QStringList, N> problems;
+    try {
+        problems = ReadRows();
+    } catch (const std::exception& e) {
+        Warn(QStringLiteral("could not open the settings table, default settings will be "
+                            "applied")
+             + QStringLiteral("\n\n") + QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    for (int ch = 0; ch < N; ++ch) {
+        if (!problems[ch].isEmpty()
+            && problems[ch].front().startsWith(QStringLiteral("the settings table"))) {
+            Warn(QStringLiteral("could not open the settings table, default settings will be "
+                                "applied"));
+            continue;
+        }
+        const live::ChannelRow& r = rows[ch];
+        try {
+            ID[ch]->setText(r.bird_ID);
+            entropyThresh[ch]->setValue(static_cast<int>(r.segmentation.entropy_thresh));
+            DerivThresh[ch]->setValue(static_cast<int>(r.segmentation.deriv_thresh));
+            chan_in[ch]->setText(r.input_folder);
+            chan_out[ch]->setText(r.output_folder);
+            channels[ch]->megabytes = r.sound_folder_size;
+            folder_size[ch]->setValue(r.sound_folder_size);
+            syllable_table[ch]->setText(r.syllable_table);
+            hatch_dates[ch] = r.hatching_date;
+            const int days = r.hatching_date.isValid()
+                                 ? static_cast<int>(r.hatching_date.daysTo(QDate::currentDate()))
+                                 : 0;
+            age_texts[ch] = QString::number(days);
+            raw_tables[ch] = live::RawTableName(r.bird_ID, days);
+            ms_table[ch]->setText(raw_tables[ch]);
+            const QString ft = live::FileTableName(r.bird_ID);
+            file_table[ch]->setText(ft);
+            if (DataForm && live::AnimalProblem(r.bird_ID).isEmpty()) {
+                DataForm->file_table_name = ft;
+                if (!DataForm->HasTable(ft))
+                    DataForm->CreateFileTable();
+                file_table_recs[ch]->setValue(DataForm->MaxFileIndex(ch));
+            }
+            save[ch]->setCurrentIndex(r.save >= -1 && r.save < save[ch]->count() ? r.save : -1);
+            channel_segmentation[ch] = r.segmentation;
+            if (!problems[ch].isEmpty())
+                throw std::runtime_error(problems[ch].join(QStringLiteral("; ")).toStdString());
+        } catch (const std::exception&) {
+            Warn(QStringLiteral("could not open the settings table, default settings will be "
+                                "applied"));
+        }
+    }
+}
+
+void Tsound_live::SaveChannelSettings()
+{
+    if (!DataForm)
+        return;
+    for (int ch = 0; ch < N; ++ch) {
+        const int row = ch + live::kFirstRow;
+        DataForm->WriteSettingValue(row, QStringLiteral("input_folder"), chan_in[ch]->text());
+        DataForm->WriteSettingValue(row, QStringLiteral("output_folder_sound"), chan_out[ch]->text());
+        DataForm->WriteSettingValue(row, QStringLiteral("bird_ID"), ID[ch]->text());
+        DataForm->WriteSettingValue(row, QStringLiteral("save"),
+                                    QString::number(save[ch]->currentIndex()));
+    }
+    LoadChannelSegmentation();
+}
+
+void Tsound_live::Save_configClick()
+{
+    SaveChannelSettings();
+    ui::messageBox(QStringLiteral("Setting is now saved."), QStringLiteral("Live"), ui::btnOk,
+                   ui::Icon::Information);
+}
+
+void Tsound_live::update_tablesClick()
+{
+    ReadChannelSettings();
+}
+
+live::LiveFileContext Tsound_live::ContextOf(int ch) const
+{
+    live::LiveFileContext c;
+    c.channel = ch;
+    c.bird_ID = ID[ch]->text();
+    c.save_mode = save[ch]->currentIndex();
+    c.input_folder = chan_in[ch]->text();
+    c.output_folder = chan_out[ch]->text();
+    c.syllable_table = syllable_table[ch]->text();
+    c.raw_table = raw_tables[ch];
+    c.file_table = live::FileTableName(c.bird_ID);
+    c.hatching_date = hatch_dates[ch];
+    c.segmentation = channel_segmentation[ch];
+    c.segmentation.deriv_thresh = static_cast<float>(DerivThresh[ch]->value());
+    c.segmentation.entropy_thresh = static_cast<float>(entropyThresh[ch]->value());
+    c.entropy_detect_thresh = static_cast<float>(-entropyThresh[ch]->value() * 0.01);
+    c.sampling = sampling[ch]->isChecked();
+    c.daily_folders = folder_choice->itemIndex() == 1;
+    c.quota_mb = folder_size_limit->value();
+    c.syllable_duration_save = static_cast<float>(SyllMinDurTb->value() * 1.4);
+    c.bout_duration_save = static_cast<float>(BoutMinDurTB->value() * 1.4);
+    c.min_syllables_per_file = static_cast<float>(min_syllables->value());
+    c.bout_stop_frames = bout_stop_frames;
+    c.save_memory = save_mem->itemIndex() == 0;
+    c.slow_execution_ms = slow_execution->value();
+    c.display_gain = display_gains[ch];
+    return c;
+}
+
+// ---------------------------------------------------------------- folders
+
+void Tsound_live::ListInputFolders()
+{
+    for (int ch = 0; ch < N; ++ch) {
+        const QString folder = platform::mapPath(chan_in[ch]->text());
+        if (platform::mapsToLocalPath(chan_in[ch]->text()) && QFileInfo(folder).isDir())
+            FileListBox[ch]->setDirectory(folder);
+    }
+}
+
+void Tsound_live::LockChannelEdits(bool locked)
+{
+    for (int ch = 0; ch < N; ++ch)
+        for (QLineEdit* e : {chan_in[ch], chan_out[ch], ID[ch]}) {
+            e->setReadOnly(locked);
+            e->setStyleSheet(locked ? QStringLiteral("QLineEdit { background: silver; }")
+                                    : QString());
+            e->setToolTip(locked ? QStringLiteral("click 'hold on' to enable") : QString());
+        }
+}
+
+void Tsound_live::CreateChannelFolders()
+{
+    for (int ch = 0; ch < N; ++ch) {
+        if (!live::Active(save[ch]->currentIndex()))
+            continue;
+        if (FolderCanBeMade(chan_in[ch]->text()))
+            FileListBox[ch]->setDirectory(platform::mapPath(chan_in[ch]->text()));
+        else
+            pending_messages << QStringLiteral("The input folder of channel %1 (%2) cannot be "
+                                               "created.")
+                                    .arg(ch + 1)
+                                    .arg(chan_in[ch]->text());
+        if (!FolderCanBeMade(chan_out[ch]->text()))
+            pending_messages << QStringLiteral("The output folder of channel %1 (%2) cannot be "
+                                               "created.")
+                                    .arg(ch + 1)
+                                    .arg(chan_out[ch]->text());
+    }
+}
+
+void Tsound_live::UpdateOutputFolders()
+{
+    const bool daily = folder_choice->itemIndex() == 1;
+    for (int ch = 0; ch < N; ++ch) {
+        channels[ch]->megabytes = 0;
+        folder_size[ch]->setValue(0);
+        const int days =
+            hatch_dates[ch].isValid() ? static_cast<int>(hatch_dates[ch].daysTo(QDate::currentDate()))
+                                      : 0;
+        age_texts[ch] = QString::number(days);
+        age[ch]->setValue(days);
+        raw_tables[ch] = live::RawTableName(ID[ch]->text(), days);
+        ms_table[ch]->setText(raw_tables[ch]);
+        const QString folder =
+            daily ? live::DailyFolder(chan_out[ch]->text(), days) : chan_out[ch]->text();
+        if (option)
+            option->output_folder_sound[ch + 1] = folder;
+        if (live::Active(save[ch]->currentIndex()) && !FolderCanBeMade(folder))
+            pending_messages << QStringLiteral("Folder ") + folder
+                                    + QStringLiteral(" could not be created")
+                                    + QStringLiteral(". Please check if the drive is accessible, "
+                                                     "or if the folders contains too many files "
+                                                     "-- move them.");
+    }
+}
+
+// ---------------------------------------------------------------- Start and Stop
+
+void Tsound_live::startClick()
+{
+    bool any = false;
+    for (int ch = 0; ch < N; ++ch) {
+        if (live::Active(save[ch]->currentIndex())) {
+            SetStatus(ch, QStringLiteral("monitoring..."), Qt::red);
+            any = true;
+        } else {
+            SetStatus(ch, QStringLiteral("Pause"), Qt::black);
+        }
+    }
+    if (!any) {
+        ui::messageBox(QStringLiteral("No channel is currently active. Go to 'Animals & Tables' "
+                                      "and activate at least one channel"),
+                       QStringLiteral("Live"), ui::btnOk, ui::Icon::Information);
+        return;
+    }
+
+    // Every active channel's row and animal are checked before anything is locked.
+    std::array<QStringList, N> problems;
+    try {
+        problems = ReadRows();
+    } catch (const std::exception& e) {
+        Warn(QStringLiteral("Monitoring cannot start: the settings rows could not be read.\n\n")
+             + QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    QStringList refused;
+    for (int ch = 0; ch < N; ++ch) {
+        const int mode = save[ch]->currentIndex();
+        if (!live::Active(mode))
+            continue;
+        live::ChannelRow typed = rows[ch];
+        typed.bird_ID = ID[ch]->text();
+        typed.syllable_table = syllable_table[ch]->text();
+        for (const QString& p : live::StartProblems(typed, problems[ch], mode))
+            refused << QStringLiteral("Channel %1 (settings row %2), %3")
+                           .arg(ch + 1)
+                           .arg(ch + live::kFirstRow)
+                           .arg(p);
+    }
+    if (!refused.isEmpty()) {
+        for (int ch = 0; ch < N; ++ch)
+            SetStatus(ch, QStringLiteral("engine off"), Qt::blue);
+        Warn(QStringLiteral("Monitoring cannot start:\n\n") + refused.join(QLatin1Char('\n')));
+        return;
+    }
+    for (int ch = 0; ch < N; ++ch) {
+        channel_segmentation[ch] = rows[ch].segmentation;
+        hatch_dates[ch] = rows[ch].hatching_date;
+    }
+
+    startup_state->setText(QStringLiteral("starting..."));
+    step_busy = false;
+    monitoring = true;
+    CreateChannelFolders();
+    UpdateOutputFolders();
+    if (option) {
+        option->stop_processing = false;
+        option->move_sound_files = true;
+        option->delete_rejected = true;
+    }
+    // The tables of every active channel, at every Start (CREATE ... IF NOT EXISTS).
+    for (int ch = 0; ch < N; ++ch) {
+        channels[ch]->Begin();
+        if (!live::Active(save[ch]->currentIndex()))
+            continue;
+        try {
+            channels[ch]->MakeStartTables(ContextOf(ch));
+        } catch (const std::exception& e) {
+            pending_messages << QStringLiteral("The tables of channel %1 could not be made: %2")
+                                    .arg(ch + 1)
+                                    .arg(QString::fromLocal8Bit(e.what()));
+        }
+    }
+    LockChannelEdits(true);
+    for (auto& c : channels) {
+        CKX_FeatureImage& image = *c->engine.SonogramImage();
+        for (int i = 0; i <= CKX_FeatureImage::kFeatureMinusThreshold; ++i)
+            image.lines[i].visible = i == CKX_FeatureImage::kAmplitude ? 1 : 0;
+    }
+    start->setEnabled(false);
+    stop->setEnabled(true);
+    activity_clock_ms = 0;
+    Timer1->start();
+    startup_state->setText(QStringLiteral("Monitoring channels"));
+    ShowPendingMessages();
+}
+
+void Tsound_live::stopClick()
+{
+    Timer1->stop();
+    monitoring = false;
+    for (auto& c : channels)
+        c->End();
+    for (int ch = 0; ch < N; ++ch)
+        SetStatus(ch, QStringLiteral("engine off"), Qt::blue);
+    start->setEnabled(true);
+    stop->setEnabled(false);
+    LockChannelEdits(false);
+    startup_state->setText(QStringLiteral("Stopped"));
+}
+
+void Tsound_live::closeEvent(QCloseEvent* e)
+{
+    // While it monitors, the window stays: Stop first (a window manager may show a close box).
+    if (monitoring) {
+        e->ignore();
+        startup_state->setText(QStringLiteral("Stop monitoring before closing the window"));
+        return;
+    }
+    try {
+        SaveChannelSettings();
+    } catch (const std::exception& ex) {
+        ui::Application::showException(ex);
+    }
+    e->accept();
+    ShowLauncher();
+}

@@ -1,0 +1,258 @@
+// The engine tick of the live window: which channel's file is taken, the file step, what the
+// window shows of its outcome, and the activity charts.
+#include "live/ui/soundlive.h"
+
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/ui/filelists.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
+#include "processing/option.h"
+#include "store/dataform.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScatterSeries>
+#include <QTimer>
+#include <QValueAxis>
+
+#include <algorithm>
+
+namespace {
+
+// Clears the window's busy flag when the step ends, however it ends.
+class StepGuard {
+public:
+    explicit StepGuard(bool& busy) : busy_(busy) { busy_ = true; }
+    ~StepGuard() { busy_ = false; }
+    StepGuard(const StepGuard&) = delete;
+    StepGuard& operator=(const StepGuard&) = delete;
+
+private:
+    bool& busy_;
+};
+
+double Ms(const QElapsedTimer& t)
+{
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+}  // namespace
+
+void Tsound_live::SetStatus(int ch, const QString& text, const QColor& colour)
+{
+    rec[ch]->setText(text);
+    rec[ch]->setToolTip(text);
+    rec[ch]->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colour.name()));
+}
+
+// ---------------------------------------------------------------- the tick
+
+void Tsound_live::Timer1Timer()
+{
+    activity_clock_ms += Timer1->interval();
+    if (activity_clock_ms > 9000)
+        UpdateActivity();
+    if (step_busy) {
+        // A step is under way (this tick came from inside it): nothing more now.
+        busy->setStyleSheet(QStringLiteral("background: red; border-radius: 9px;"));
+        return;
+    }
+    busy->setStyleSheet(QStringLiteral("background: green; border-radius: 9px;"));
+    PickNextChannel();
+    if (!pending_stop_.isEmpty()) {
+        const QString why = pending_stop_;
+        pending_stop_.clear();
+        stopClick();
+        pending_messages << why;
+    }
+    ShowPendingMessages();
+}
+
+void Tsound_live::ShowPendingMessages()
+{
+    // A box shown here lets later ticks run; they add to the list this loop shows.
+    if (showing_messages_)
+        return;
+    showing_messages_ = true;
+    while (!pending_messages.isEmpty()) {
+        const QString text = pending_messages.takeFirst();
+        ui::messageBox(text, QStringLiteral("Live"), ui::btnOk, ui::Icon::Warning);
+    }
+    showing_messages_ = false;
+}
+
+void Tsound_live::PickNextChannel()
+{
+    for (int ch = 0; ch < N; ++ch) {
+        if (!live::Active(save[ch]->currentIndex()))
+            continue;
+        live::LiveChannel& c = *channels[ch];
+        const live::LiveLook look = c.Look(chan_in[ch]->text(), clock());
+        // The file list shows what the folder holds now.
+        QStringList names;
+        for (const QString& f : c.Listed())
+            names << QFileInfo(f).fileName();
+        FileListBox[ch]->clear();
+        FileListBox[ch]->addItems(names);
+        if (!look.notes.isEmpty())
+            SetStatus(ch, look.notes.back(), look.waiting ? QColor(Qt::darkYellow) : QColor(Qt::magenta));
+        if (look.file.isEmpty())
+            continue;
+        ProcessChannelStep(ch, look.file);
+        return;
+    }
+}
+
+void Tsound_live::ProcessChannelStep(int ch, const QString& path)
+{
+    live::LiveChannel& c = *channels[ch];
+    QElapsedTimer step;
+    step.start();
+    try {
+        StepGuard guard(step_busy);
+        ApplyChannelSettings(ch);
+        c.engine.draw_images = draw_sonograms ? 1 : 0;
+        c.engine.SetDrawWindows(draw_sonograms ? 1 : 0);
+        c.engine.SonogramImage()->SetScale(display_gains[ch]);
+        c.BeginFile(ContextOf(ch), path);
+        c.driver.TakeNamedFile(path);
+        c.StepDone();
+    } catch (const platform::db::DbError& e) {
+        // The database failed outside the filing of the file's rows: monitoring ends.
+        SetStatus(ch, QStringLiteral("database error: ") + e.message(), Qt::red);
+        pending_stop_ = e.message();
+    } catch (const std::exception& e) {
+        // The file stays where it is; the same file failing three ticks running is rescued.
+        const QString why = QString::fromLocal8Bit(e.what());
+        startup_state->setText(QStringLiteral("exception had happened, error number: ") + why);
+        const QString rescued = c.StepFailed(path, why);
+        SetStatus(ch, rescued.isEmpty() ? QStringLiteral("exception: ") + why : rescued, Qt::red);
+    }
+    step_times.step_ms += Ms(step);
+    problem_filename->setText(c.engine.error_code_text);
+}
+
+// ---------------------------------------------------------------- what became of a file
+
+void Tsound_live::ChannelFileDone(int ch, const RunOutcome& outcome)
+{
+    live::LiveChannel& c = *channels[ch];
+    live::LiveFileResult r = c.Settle(outcome);
+    step_times.engine_ms += r.engine_ms;
+    step_times.filing_ms += r.filing_ms;
+    step_times.sound_seconds += r.sound_seconds;
+    step_times.files += 1;
+    if (r.analysed) {
+        syll_dur[ch]->setValue(c.engine.max_syll_dur);
+        bout_dur[ch]->setValue(c.engine.max_bout_dur);
+        syllable_num[ch]->setValue(c.engine.syllable_number);
+        if (draw_sonograms) {
+            QElapsedTimer t;
+            t.start();
+            DrawChannelSonogram(ch);
+            step_times.image_ms += Ms(t);
+        }
+    }
+    last_file_passed = r.kind == live::LiveFileResult::Kind::Passed;
+    pending_messages << r.messages;
+    auto with_note = [&r](const QString& text) {
+        return r.note.isEmpty() ? text : text + QStringLiteral(": ") + r.note;
+    };
+    switch (r.kind) {
+        case live::LiveFileResult::Kind::Passed: {
+            step_times.passed += 1;
+            SetStatus(ch, with_note(QStringLiteral("Passed")), Qt::red);
+            if (!r.new_output_folder.isEmpty())
+                chan_out[ch]->setText(r.new_output_folder);
+            if (create_bout_table->isChecked() && DataForm)
+                DataForm->InsertBout(ID[ch]->text(), static_cast<int>(bout_dur[ch]->value()),
+                                     r.saved_path);
+            file_ch[ch]->setText(r.saved_path);
+            c.megabytes += live::SavedMegabytes(r.saved_bytes);
+            folder_size[ch]->setValue(c.megabytes);
+            file_table_recs[ch]->setValue(file_table_recs[ch]->value() + 1);
+            const int mode = save[ch]->currentIndex();
+            if (live::SavesRaw(mode))
+                ms_recs[ch]->setValue(ms_recs[ch]->value() + r.frames_saved);
+            if (live::SavesSyllables(mode))
+                recnum[ch]->setValue(recnum[ch]->value() + r.syllables_saved);
+            if (folder_choice->itemIndex() == 1) {
+                age_texts[ch] = QString::number(r.age);
+                age[ch]->setValue(r.age);
+                ms_table[ch]->setText(r.raw_table);
+            }
+            activity_history.Add(ch, r.counts, r.bin, r.day);
+            break;
+        }
+        case live::LiveFileResult::Kind::Dropped:
+            SetStatus(ch, with_note(QStringLiteral("Dropped")), Qt::gray);
+            break;
+        case live::LiveFileResult::Kind::Rejected:
+            SetStatus(ch, with_note(QStringLiteral("Rejected")), Qt::darkGreen);
+            break;
+        case live::LiveFileResult::Kind::Skipped:
+            SetStatus(ch, r.note, Qt::magenta);
+            break;
+        case live::LiveFileResult::Kind::Failed:
+            SetStatus(ch, QStringLiteral("database error: ") + r.note, Qt::red);
+            break;
+    }
+}
+
+void Tsound_live::ChannelRunEnded(int ch, const RunEnd& end)
+{
+    switch (end.why) {
+        case RunEnd::Why::Completed:
+            break;
+        case RunEnd::Why::Halted:
+            SetStatus(ch, end.reason, Qt::red);
+            pending_stop_ = end.reason;
+            break;
+        case RunEnd::Why::DatabaseFailed:
+            pending_stop_ = QStringLiteral("Monitoring stopped: the database failed while a file "
+                                           "of channel %1 was filed.\n\n%2")
+                                .arg(ch + 1)
+                                .arg(end.reason);
+            break;
+    }
+}
+
+// ---------------------------------------------------------------- activity
+
+void Tsound_live::UpdateActivity()
+{
+    activity_clock_ms = 0;
+    if (activity_history.changed)
+        RedrawCharts();
+}
+
+void Tsound_live::RedrawCharts()
+{
+    activity_history.changed = false;
+    for (int ch = 0; ch < N; ++ch) {
+        int top = 0;
+        for (int k = 0; k < live::kKinds; ++k) {
+            QList<QPointF> points;
+            points.reserve(live::kBins);
+            for (int l = 0; l < live::kBins; ++l) {
+                const int y = activity_history.Count(ch, k, l);
+                top = std::max(top, y);
+                points << QPointF(l / 4, y);
+            }
+            activity_series[ch][k]->replace(points);
+        }
+        // The count axis follows the largest count.
+        const auto axes = Chart[ch]->chart()->axes(Qt::Vertical);
+        if (!axes.isEmpty())
+            if (auto* y = qobject_cast<QValueAxis*>(axes.front()))
+                y->setRange(0, std::max(10, top + top / 10 + 1));
+    }
+}

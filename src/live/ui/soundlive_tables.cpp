@@ -1,0 +1,275 @@
+// The live window's tables and animals, its folders, its settings page and the recorder.
+#include "live/ui/soundlive.h"
+
+#include "engine/ui/optionswindow.h"
+#include "frame/ui/animalsform.h"
+#include "platform/dialogs.h"
+#include "platform/paths.h"
+#include "platform/ui/filelists.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
+#include "processing/option.h"
+#include "store/dataform.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSlider>
+#include <QTimer>
+
+namespace {
+
+void Warn(const QString& text)
+{
+    ui::messageBox(text, QStringLiteral("Live"), ui::btnOk, ui::Icon::Warning);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- tables
+
+void Tsound_live::ShowCounters(int ch)
+{
+    // A label above the limit makes the next saved file open a new folder (size policy).
+    channels[ch]->megabytes = folder_size_limit->value() + 1;
+    folder_size[ch]->setValue(channels[ch]->megabytes);
+}
+
+void Tsound_live::new_table0Click(int ch)
+{
+    if (!DataForm)
+        return;
+    TDataForm& d = *DataForm;
+    const int days = d.AgeInDays(ch + live::kFirstRow);
+    const QString before = d.current_table->tableName();
+    d.new_tableClick();
+    // A cancelled or refused name changes nothing.
+    if (d.current_table->tableName() == before)
+        return;
+    age_texts[ch] = QString::number(days);
+    ShowCounters(ch);
+    const QString name = d.current_table->tableName();
+    syllable_table[ch]->setText(name);
+    recnum[ch]->setValue(0);
+    ms_recs[ch]->setValue(0);
+    d.WriteSettingValue(ch + live::kFirstRow, QStringLiteral("syllable_table"), name);
+    rows[ch].syllable_table = name;
+    raw_tables[ch] = live::RawTableName(ID[ch]->text(), days);
+    d.CreateRawFeaturesTable(raw_tables[ch], 0);
+    ms_table[ch]->setText(raw_tables[ch]);
+    const QString ft = live::FileTableName(ID[ch]->text());
+    file_table[ch]->setText(ft);
+    d.file_table_name = ft;
+    if (!d.HasTable(ft))
+        d.CreateFileTable();
+}
+
+void Tsound_live::change_table0Click(int ch)
+{
+    if (!DataForm)
+        return;
+    TDataForm& d = *DataForm;
+    const QString before = d.current_table->tableName();
+    const int count_before = d.record_count;
+    d.openTableClick();
+    // Cancel (or no table chosen) changes nothing.
+    if (d.current_table->tableName() == before && d.record_count == count_before)
+        return;
+    ShowCounters(ch);
+    const QString name = d.current_table->tableName();
+    syllable_table[ch]->setText(name);
+    recnum[ch]->setValue(d.record_count);
+    ms_recs[ch]->setValue(0);
+    d.WriteSettingValue(ch + live::kFirstRow, QStringLiteral("syllable_table"), name);
+    rows[ch].syllable_table = name;
+    const int days = d.AgeInDays(ch + live::kFirstRow);
+    age_texts[ch] = QString::number(days);
+    raw_tables[ch] = live::RawTableName(ID[ch]->text(), days);
+    d.CreateRawFeaturesTable(raw_tables[ch], 0);
+    ms_table[ch]->setText(raw_tables[ch]);
+    const QString ft = live::FileTableName(ID[ch]->text());
+    file_table[ch]->setText(ft);
+    d.file_table_name = ft;
+    if (!d.HasTable(ft))
+        d.CreateFileTable();
+    d.MaxFileIndex(ch);
+}
+
+void Tsound_live::change_bird1Click(int ch)
+{
+    if (!animals_form)
+        return;
+    Tanimals_form& a = *animals_form;
+    a.datapages->setCurrentIndex(0);
+    if (ui::execModal(&a) == ui::mrOk) {
+        a.ApplyAnimalToSettings(ch + live::kFirstRow);
+        ReadChannelSettings();
+    }
+    if (a.new_animal_ok)
+        a.AddNewAnimal();
+}
+
+void Tsound_live::create_bout_tableClick()
+{
+    if (create_bout_table->isChecked() && DataForm)
+        DataForm->CreateBoutsTable();
+}
+
+// ---------------------------------------------------------------- folders
+
+void Tsound_live::input0Click(int ch)
+{
+    const QString picked = ui::getOpenFileName(QStringLiteral("not relevant"),
+                                               platform::mapPath(chan_in[ch]->text()),
+                                               QStringLiteral("sound files (*.wav)"));
+    if (picked.isEmpty())
+        return;
+    const QString folder = QFileInfo(picked).absolutePath() + QStringLiteral("/");
+    if (const QString why = live::FolderTextProblem(folder); !why.isEmpty()) {
+        Warn(why);
+        return;
+    }
+    FileListBox[ch]->setDirectory(QFileInfo(picked).absolutePath());
+    chan_in[ch]->setText(folder);
+}
+
+void Tsound_live::output0Click(int ch)
+{
+    const QString picked = ui::getOpenFileName(QStringLiteral("not relevant"),
+                                               platform::mapPath(chan_out[ch]->text()),
+                                               QStringLiteral("sound files (*.wav)"));
+    if (picked.isEmpty())
+        return;
+    const QString folder = QFileInfo(picked).absolutePath() + QStringLiteral("/");
+    if (const QString why = live::FolderTextProblem(folder); !why.isEmpty()) {
+        Warn(why);
+        return;
+    }
+    chan_out[ch]->setText(folder);
+}
+
+void Tsound_live::chan0_outChange(int ch)
+{
+    // The row follows the edit at once; the edit holds no more than a row keeps.
+    const QString text = chan_out[ch]->text();
+    if (!DataForm || !live::FolderTextProblem(text).isEmpty())
+        return;
+    if (!DataForm->settings.active())
+        return;
+    DataForm->WriteSettingValue(ch + live::kFirstRow, QStringLiteral("output_folder_sound"), text);
+    rows[ch].output_folder = text;
+}
+
+// ---------------------------------------------------------------- settings page
+
+void Tsound_live::SyllMinDurTbChange()
+{
+    const double v = SyllMinDurTb->value() * 1.4;
+    if (option)
+        option->syllable_duration_save = static_cast<float>(v);
+    SyllDurLow->setValue(v);
+}
+
+void Tsound_live::BoutMinDurTBChange()
+{
+    const double v = BoutMinDurTB->value() * 1.4;
+    if (option)
+        option->bout_duration_save = static_cast<float>(v);
+    BoutDurLow->setValue(v);
+}
+
+void Tsound_live::min_syllablesChange()
+{
+    if (option)
+        option->min_syllables_per_file = static_cast<float>(min_syllables->value());
+    mean_syllable_num->setValue(min_syllables->value());
+}
+
+void Tsound_live::folder_choiceClick()
+{
+    const bool by_size = folder_choice->itemIndex() == 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{sizeLb, sizeLb2, folder_size_limit, folder_sizeN})
+        w->setVisible(by_size);
+    sizeH2->setVisible(!by_size);
+}
+
+void Tsound_live::folder_size_limitChange()
+{
+    folder_sizeN->setValue(folder_size_limit->value());
+}
+
+void Tsound_live::ProcTreshTBChange()
+{
+    Timer1->setInterval(ProcTreshTB->value() * 10);
+    ProcTreshN->setValue(ProcTreshTB->value() * 10);
+}
+
+void Tsound_live::slow_executionChange()
+{
+    if (option)
+        option->slow_execution_ms = slow_execution->value();
+}
+
+void Tsound_live::save_memClick()
+{
+    if (option)
+        option->save_memory = save_mem->itemIndex() == 0;
+}
+
+void Tsound_live::advanceChange()
+{
+    advanceTb->setValue(advance->value() / 44.1);
+    if (option) {
+        // The Options window's slider follows (its handler runs); at the same position the
+        // handler runs all the same.
+        if (option->advance.position() == advance->value())
+            option->advanceChange();
+        else
+            option->advance.setPosition(advance->value());
+    }
+}
+
+void Tsound_live::data_windowChange()
+{
+    windowTB->setValue(data_window->value() / 44.1);
+    if (option) {
+        // The Options window's slider follows (its handler runs); at the same position the
+        // handler runs all the same.
+        if (option->data_window.position() == data_window->value())
+            option->data_windowChange();
+        else
+            option->data_window.setPosition(data_window->value());
+    }
+}
+
+void Tsound_live::BitBtn2Click()
+{
+    if (option)
+        option->return_to_launcher = false;
+    ShowOptionsWindow();
+}
+
+void Tsound_live::BitBtn1Click()
+{
+    ShowLauncher();
+}
+
+// ---------------------------------------------------------------- the recorder
+
+void Tsound_live::recorderClick()
+{
+    QString configured;
+    const QString ini = platform::brxHome() + QStringLiteral("/server.ini");
+    if (QFileInfo::exists(ini))
+        configured = QSettings(ini, QSettings::IniFormat).value(QStringLiteral("recorder")).toString();
+    const live::RecorderCommand command =
+        live::FindRecorder(configured, qEnvironmentVariable("VIRELLE_RECORDER"));
+    const bool started = startDetached && startDetached(command.program, command.arguments);
+    startup_state->setText(
+        started ? QStringLiteral("The recorder %1 was started (from %2).")
+                      .arg(command.program, command.source)
+                : QStringLiteral("The recorder %1 (from %2) could not be started.")
+                      .arg(command.program, command.source));
+}

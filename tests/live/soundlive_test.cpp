@@ -1,0 +1,300 @@
+// The live window without files: start-up from the settings rows, folders it makes or replaces,
+// Start with nothing active or with rows that cannot be used, Stop, Close, the segmentation
+// panel and its Save, the sliders of a channel, and the window on a small screen.
+#include "live_fixture.h"
+
+#include "engine/ui/segmentationframe.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
+#include "support/windowfit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
+
+TEST_F(LiveWindowTest, StartUpFillsTheChannelsFromRowsThreeToTenAndMakesTheirFolders)
+{
+    EXPECT_EQ(w->windowTitle(), "Sound Processing Live 2011.08");
+    EXPECT_EQ(w->startup_state->text(), "Ready");
+    EXPECT_TRUE(w->start->isEnabled());
+    EXPECT_FALSE(w->stop->isEnabled());
+    for (int ch = 0; ch < Tsound_live::N; ++ch) {
+        SCOPED_TRACE(ch);
+        EXPECT_EQ(w->ID[ch]->text(), QStringLiteral("b%1").arg(ch + 1));
+        EXPECT_EQ(w->syllable_table[ch]->text(), QStringLiteral("syll_b%1").arg(ch + 1));
+        EXPECT_EQ(w->save[ch]->currentIndex(), 0);
+        EXPECT_EQ(w->DerivThresh[ch]->value(), 60);
+        // A new settings table gives channel ch the folders in(ch + 1) and out(ch + 1).
+        EXPECT_EQ(w->chan_in[ch]->text(), QStringLiteral("c:\\brx\\in%1").arg(ch + 1));
+        EXPECT_TRUE(QFileInfo(In(ch)).isDir());
+        EXPECT_TRUE(QFileInfo(platform::mapPath(w->chan_out[ch]->text())).isDir());
+        // The age from the hatching date, the tables named from the animal.
+        const int days = static_cast<int>(QDate(2007, 5, 1).daysTo(QDate::currentDate()));
+        EXPECT_EQ(w->age[ch]->value(), days);
+        EXPECT_EQ(w->ms_table[ch]->text(), QStringLiteral("raw_b%1_%2").arg(ch + 1).arg(days));
+        EXPECT_EQ(w->file_table[ch]->text(), QStringLiteral("file_table_b%1").arg(ch + 1));
+    }
+    EXPECT_TRUE(QFileInfo(platform::brxHome() + "/tmpSound").isDir());
+    EXPECT_TRUE(tables().contains("file_table_b1"));
+    EXPECT_EQ(ui::DialogScript::unanswered(), 0) << ui::DialogScript::shownTexts().join("\n").toStdString();
+}
+
+class LiveWindowBadFolders : public LiveWindowTest {
+protected:
+    void BeforeOpening() override
+    {
+        // A network share maps nowhere here; a folder whose place is taken by a file cannot be
+        // made.
+        Row(1, "input_folder", QStringLiteral("\\\\server\\share\\in"));
+        QFile blocker(platform::brxHome() + "/blocked");
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        Row(2, "output_folder_sound", QStringLiteral("c:\\blocked\\out"));
+    }
+};
+
+TEST_F(LiveWindowBadFolders, AFolderThatCannotBeMadeIsReplacedByTheChannelsDefault)
+{
+    EXPECT_EQ(w->chan_in[1]->text(), "c:\\brx\\in1\\");
+    EXPECT_EQ(w->chan_out[2]->text(), "c:\\brx\\out2\\");
+    EXPECT_TRUE(QFileInfo(platform::brxHome() + "/in1").isDir());
+    const QStringList shown = ui::DialogScript::shownTexts();
+    EXPECT_TRUE(shown.filter("The input folder for chan1 is not accessible, VL+ has succeeded to "
+                             "revert to the defauld channel c:\\brx\\in1")
+                    .size()
+                == 1)
+        << shown.join("\n").toStdString();
+    EXPECT_EQ(shown.filter("output folder for chan2").size(), 1);
+    // The row gets the replacement at the next save.
+    w->close();
+    EXPECT_EQ(RowText(4, "input_folder"), "c:\\brx\\in1\\");
+}
+
+TEST_F(LiveWindowTest, StartWithEveryChannelPausedSaysSoAndMonitorsNothing)
+{
+    ui::DialogScript::clear();
+    Start();
+    EXPECT_EQ(ui::DialogScript::shownTexts(),
+              QStringList({"No channel is currently active. Go to 'Animals & Tables' and "
+                           "activate at least one channel"}));
+    EXPECT_FALSE(w->monitoring);
+    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_TRUE(w->start->isEnabled());
+    EXPECT_EQ(w->rec[0]->text(), "Pause");
+}
+
+TEST_F(LiveWindowTest, StartRefusesRowsItCannotUseNamingChannelAndKeyBeforeLockingAnything)
+{
+    // A settings table made elsewhere may hold texts where numbers belong.
+    admin().exec("ALTER TABLE settings MODIFY hp_big varchar(10) NOT NULL DEFAULT '500'");
+    admin().exec("UPDATE settings SET hp_big='abc' WHERE num=7");
+    w->ID[2]->setText("b3");
+    w->save[2]->setCurrentIndex(live::kSyllables);
+    w->save[4]->setCurrentIndex(live::kAll);
+    w->save[6]->setCurrentIndex(live::kRaw);
+    Row(6, "bird_ID", "b 7");
+    w->ID[6]->setText("b 7");
+    ui::DialogScript::clear();
+    Start();
+    const QStringList shown = ui::DialogScript::shownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains("Channel 5 (settings row 7), hp_big: \"abc\" is not a whole number"))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("Channel 7 (settings row 9), bird_ID: the animal \"b 7\""));
+    EXPECT_FALSE(shown[0].contains("Channel 3"));
+    EXPECT_FALSE(w->monitoring);
+    EXPECT_FALSE(w->ID[2]->isReadOnly());
+    EXPECT_TRUE(w->start->isEnabled());
+    // Nothing was made either.
+    EXPECT_FALSE(tables().contains("syll_b3"));
+
+    // A paused channel's row does not keep the others from starting.
+    w->save[4]->setCurrentIndex(live::kPause);
+    w->save[6]->setCurrentIndex(live::kPause);
+    ui::DialogScript::clear();
+    Start();
+    EXPECT_TRUE(w->monitoring);
+    EXPECT_TRUE(w->ID[2]->isReadOnly());
+    EXPECT_FALSE(w->start->isEnabled());
+    EXPECT_TRUE(w->stop->isEnabled());
+    EXPECT_EQ(w->rec[2]->text(), "monitoring...");
+    EXPECT_EQ(w->rec[4]->text(), "Pause");
+    EXPECT_EQ(w->startup_state->text(), "Monitoring channels");
+    // The tables of the channel's save mode, made at Start.
+    EXPECT_TRUE(tables().contains("syll_b3"));
+}
+
+TEST_F(LiveWindowTest, TheTablesAreMadeAtEveryStartAndWhileMonitoringTheWindowStays)
+{
+    w->save[0]->setCurrentIndex(live::kAll);
+    w->save[1]->setCurrentIndex(live::kSoundOnly);
+    Start();
+    const int days = static_cast<int>(QDate(2007, 5, 1).daysTo(QDate::currentDate()));
+    const QString raw = QStringLiteral("raw_b1_%1").arg(days);
+    EXPECT_TRUE(tables().contains("syll_b1"));
+    EXPECT_TRUE(tables().contains(raw));
+    EXPECT_FALSE(tables().contains("syll_b2"));
+
+    // The window refuses to close while it monitors.
+    QCloseEvent close;
+    QApplication::sendEvent(w, &close);
+    EXPECT_FALSE(close.isAccepted());
+    EXPECT_EQ(w->startup_state->text(), "Stop monitoring before closing the window");
+
+    w->stopClick();
+    EXPECT_EQ(w->rec[0]->text(), "engine off");
+    EXPECT_EQ(w->startup_state->text(), "Stopped");
+    EXPECT_FALSE(w->ID[0]->isReadOnly());
+    // Dropped meanwhile (by another program, or another window): made again at the next Start.
+    admin().exec("DROP TABLE syll_b1");
+    admin().exec("DROP TABLE " + raw);
+    Start();
+    EXPECT_TRUE(tables().contains("syll_b1"));
+    EXPECT_TRUE(tables().contains(raw));
+    w->stopClick();
+}
+
+TEST_F(LiveWindowTest, CloseWritesTheChannelsToRowsThreeToTen)
+{
+    w->save[0]->setCurrentIndex(live::kAll);
+    w->save[3]->setCurrentIndex(live::kRaw);
+    w->ID[3]->setText("zf_104");
+    w->chan_in[5]->setText("c:\\brx\\in_six\\");
+    w->chan_out[7]->setText("/data/birds/out8/");
+    // Folders longer than a row keeps cannot be typed.
+    w->chan_out[6]->setText(QString(60, 'x'));
+    EXPECT_EQ(w->chan_out[6]->text().size(), 50);
+    w->close();
+    EXPECT_EQ(RowText(3, "save"), "4");
+    EXPECT_EQ(RowText(6, "save"), "3");
+    EXPECT_EQ(RowText(4, "save"), "0");
+    EXPECT_EQ(RowText(6, "bird_ID"), "zf_104");
+    EXPECT_EQ(RowText(8, "input_folder"), "c:\\brx\\in_six\\");
+    EXPECT_EQ(RowText(10, "output_folder_sound"), "/data/birds/out8/");
+    EXPECT_EQ(RowText(9, "output_folder_sound"), QString(50, 'x'));
+    // The launcher shows again.
+    EXPECT_TRUE(StartForm->isVisible());
+}
+
+TEST_F(LiveWindowTest, AFolderPickedLongerThanARowHoldsIsRefused)
+{
+    const QString deep = platform::brxHome() + "/" + QString(60, 'd');
+    ASSERT_TRUE(QDir().mkpath(deep));
+    ui::DialogScript::clear();
+    ui::DialogScript::answerPath(deep + "/a.wav");
+    const QString before = w->chan_out[0]->text();
+    w->output0Click(0);
+    EXPECT_EQ(w->chan_out[0]->text(), before);
+    EXPECT_TRUE(ui::DialogScript::shownTexts().last().contains("at most 50"));
+    // A short one is taken, and the row follows the edit at once.
+    const QString near = platform::brxHome() + "/o";
+    ASSERT_TRUE(QDir().mkpath(near));
+    ui::DialogScript::answerPath(near + "/a.wav");
+    w->output0Click(0);
+    EXPECT_EQ(w->chan_out[0]->text(), near + "/");
+    EXPECT_EQ(RowText(3, "output_folder_sound"), near + "/");
+}
+
+TEST_F(LiveWindowTest, ThresholdSlidersWriteTheirRowAndShowTheirThreshold)
+{
+    w->DerivThresh[3]->setValue(100);
+    EXPECT_EQ(w->deriv_ind[3]->text(), "25");
+    EXPECT_FLOAT_EQ(option->seg_active.deriv_thresh, 100);
+    EXPECT_EQ(w->thresh[3]->y(), 100 * (Tsound_live::kSliderHeight - 10) / 125 + 6);
+    EXPECT_EQ(RowText(6, "deriv_thresh"), "100");
+    EXPECT_DOUBLE_EQ(w->Frame1->NumLab3->value(), 20.0);
+    w->entropyThresh[3]->setValue(40);
+    EXPECT_EQ(RowText(6, "entropy_thresh"), "40");
+    EXPECT_FLOAT_EQ(w->channel_segmentation[3].entropy_thresh, 40);
+    // The gain of the sonograms.
+    w->Brightness[5]->setValue(700);
+    EXPECT_NEAR(w->display_gains[5], std::exp(1.0), 1e-5);
+    EXPECT_NEAR(w->display_gains[0], std::exp(3000.0 / 700), 1e-3);
+}
+
+TEST_F(LiveWindowTest, ThePanelOpenedAndSavedLeavesItsRowAsItWas)
+{
+    Row(2, "hp_big", "644");
+    Row(2, "hp_small", "37");
+    Row(2, "adapt_thresh", "1");
+    Row(2, "pri_segmented_feature", "4");
+    w->LoadChannelSegmentation();
+    // Save before any panel was opened writes nothing, neither a channel's row nor row 2.
+    const QString row2 = RowText(2, "pri_segmented_feature");
+    w->Frame1->segment_by->setCurrentIndex(6);
+    w->Frame1->save->click();
+    EXPECT_EQ(RowText(2, "pri_segmented_feature"), row2);
+    EXPECT_EQ(RowText(5, "pri_segmented_feature"), "4");
+
+    w->show_segmentation_panel1Click(2);
+    EXPECT_TRUE(w->segment_panels->isVisibleTo(w));
+    EXPECT_EQ(w->panel_channel, 3);
+    EXPECT_EQ(w->Frame1->hp_big->value(), 644);
+    EXPECT_EQ(w->Frame1->hp_small->value(), 37);
+    EXPECT_EQ(w->Frame1->segment_by->currentIndex(), 4);
+    w->Frame1->save->click();
+    EXPECT_FALSE(w->segment_panels->isVisibleTo(w));
+    for (const char* key : {"hp_big", "hp_small", "adapt_thresh", "pri_segmented_feature"})
+        EXPECT_EQ(RowText(5, key), QString::fromLatin1(key) == "hp_big"      ? "644"
+                                   : QString::fromLatin1(key) == "hp_small"  ? "37"
+                                   : QString::fromLatin1(key) == "adapt_thresh" ? "1"
+                                                                                 : "4")
+            << key;
+    // The channel's cache holds the lambda the segmentation sets' helper makes of 644.
+    EXPECT_DOUBLE_EQ(w->channel_segmentation[2].hp_big, SegmentationSet::HpBigFromPosition(644));
+    EXPECT_DOUBLE_EQ(w->channel_segmentation[2].hp_small, 3700);
+
+    // A change in the panel reaches the row at Save.
+    w->show_segmentation_panel1Click(2);
+    w->Frame1->segment_by->setCurrentIndex(1);
+    w->Frame1->save->click();
+    EXPECT_EQ(RowText(5, "pri_segmented_feature"), "1");
+    EXPECT_EQ(w->channel_segmentation[2].pri_segmented_feature, 1);
+}
+
+TEST_F(LiveWindowTest, SettingsPageControls)
+{
+    w->ProcTreshTB->setValue(20);
+    EXPECT_EQ(w->Timer1->interval(), 200);
+    EXPECT_EQ(w->ProcTreshN->value(), 200);
+    w->SyllMinDurTb->setValue(200);
+    EXPECT_DOUBLE_EQ(w->SyllDurLow->value(), 280);
+    w->folder_choice->setItemIndex(0);
+    EXPECT_FALSE(w->folder_size_limit->isHidden());
+    EXPECT_TRUE(w->sizeH2->isHidden());
+    w->folder_size_limit->setValue(100);
+    EXPECT_EQ(w->folder_sizeN->value(), 100);
+    w->advance->setValue(88);
+    EXPECT_EQ(option->advance.position(), 88);
+    EXPECT_NEAR(w->advanceTb->value(), 88 / 44.1, 1e-9);
+    // The recorder: configured in server.ini, started detached; a failure shows.
+    QStringList started;
+    w->startDetached = [&started](const QString& program, const QStringList& arguments) {
+        started << program << arguments;
+        return program != "/no/such/recorder";
+    };
+    {
+        QFile ini(platform::brxHome() + "/server.ini");
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write("\nrecorder=/opt/rec/run --channels 8\n");
+    }
+    w->recorderClick();
+    EXPECT_EQ(started, QStringList({"/opt/rec/run", "--channels", "8"}));
+    EXPECT_TRUE(w->startup_state->text().contains("was started"));
+    qputenv("VIRELLE_RECORDER", "/no/such/recorder");
+    w->recorderClick();
+    qunsetenv("VIRELLE_RECORDER");
+    EXPECT_TRUE(w->startup_state->text().contains("could not be started"));
+}
+
+TEST_F(LiveWindowTest, TheWindowFitsTheScreenOnEveryPage)
+{
+    w->show();
+    for (int i = 0; i < w->pages->count(); ++i) {
+        w->pages->setCurrentIndex(i);
+        windowfit::Settle();
+        EXPECT_WINDOW_FITS(w, w->pages->tabText(i).toStdString());
+    }
+}

@@ -1,0 +1,442 @@
+// recorder_sim: writes sound files for chosen channels as the recorder program does, so that the
+// eight-channel live window has something to file. Each file is 16-bit PCM, cut from a
+// recording (the real song of tests/data/birdsong by default) or silence, and named after its
+// recording time as the recorder names its files: prefix + channel, month name, day, year and
+// the milliseconds since midnight ("R3_June_18_2007_36900000.wav"). A file is written whole into
+// $BRX_HOME/tmpSound/ and then renamed into the channel's input folder ($BRX_HOME/in1/ for
+// channel 1 ... $BRX_HOME/in8/ for channel 8, the folders of a new settings table's rows, or
+// as --input-dir says), or, with --in-place, written into the input
+// folder in slow chunks (its header first, with the sizes of the finished file). With
+// --realtime each file is written when its sound would have been recorded.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const char* const kUsage = R"(usage: recorder_sim [options]
+
+Writes sound files into the input folders of the live window's channels.
+
+  --home DIR          data root (default: $BRX_HOME, else ~/brx)
+  --channels LIST     channels to write, 1..8 (default 1-8), e.g. 1,3,5-8
+  --files N           files per channel (default 4)
+  --seconds S         seconds of sound per file (default 3)
+  --source FILE       16-bit PCM recording the song files are cut from
+                      (default: the song of tests/data/birdsong)
+  --silence LIST      channels that get silence only
+  --silence-every K   every K-th file of every channel is silence (default 0: none)
+  --start TIME        recording time of the first files, "YYYY-MM-DD HH:MM:SS" (default: now)
+  --prefix P          file names begin with P and the channel number (default R)
+  --input-dir PATTERN the input folder of a channel under the data root: %c stands for the
+                      channel's number 1..8, %i for its index 0..7 (default in%c, the folders
+                      a new settings table gives the channels; in%i for the window's defaults)
+  --in-place          write into the input folder itself, in slow chunks
+  --chunk-ms MS       pause between the chunks of --in-place (default 100)
+  --realtime          write each file when its sound would have been recorded
+  --minutes M         with --realtime: files for M minutes of recording (instead of --files)
+  --quiet             no line per file
+)";
+
+struct Options {
+    fs::path home;
+    std::set<int> channels;
+    int files = 4;
+    double seconds = 3;
+    fs::path source = RECORDER_SIM_SOURCE;
+    std::set<int> silent_channels;
+    int silence_every = 0;
+    std::time_t start = 0;
+    std::string prefix = "R";
+    std::string input_dir = "in%c";
+    bool in_place = false;
+    int chunk_ms = 100;
+    bool realtime = false;
+    double minutes = 0;
+    bool quiet = false;
+};
+
+[[noreturn]] void Fail(const std::string& text)
+{
+    std::cerr << "recorder_sim: " << text << '\n';
+    std::exit(2);
+}
+
+std::set<int> ParseChannels(const std::string& text)
+{
+    std::set<int> out;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ',')) {
+        if (part.empty())
+            continue;
+        const auto dash = part.find('-');
+        int from = 0, to = 0;
+        try {
+            from = std::stoi(part.substr(0, dash));
+            to = dash == std::string::npos ? from : std::stoi(part.substr(dash + 1));
+        } catch (const std::exception&) {
+            Fail("not a channel list: " + text);
+        }
+        if (from < 1 || to > 8 || from > to)
+            Fail("channels are 1..8: " + text);
+        for (int c = from; c <= to; ++c)
+            out.insert(c);
+    }
+    return out;
+}
+
+std::time_t ParseTime(const std::string& text)
+{
+    std::tm tm{};
+    std::istringstream in(text);
+    in >> std::get_time(&tm, "%Y-%m-%d %H:%M:%S");
+    if (in.fail())
+        Fail("not a time of the form YYYY-MM-DD HH:MM:SS: " + text);
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+Options ParseOptions(int argc, char** argv)
+{
+    Options o;
+    const char* home = std::getenv("BRX_HOME");
+    const char* user_home = std::getenv("HOME");
+    o.home = home && *home ? fs::path(home) : fs::path(user_home ? user_home : ".") / "brx";
+    o.channels = {1, 2, 3, 4, 5, 6, 7, 8};
+    o.start = std::time(nullptr);
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                Fail(a + " needs a value");
+            return argv[++i];
+        };
+        auto number = [&](const std::string& v) {
+            try {
+                return std::stod(v);
+            } catch (const std::exception&) {
+                Fail(a + " needs a number: " + v);
+            }
+        };
+        if (a == "--home")
+            o.home = value();
+        else if (a == "--channels")
+            o.channels = ParseChannels(value());
+        else if (a == "--files")
+            o.files = static_cast<int>(number(value()));
+        else if (a == "--seconds")
+            o.seconds = number(value());
+        else if (a == "--source")
+            o.source = value();
+        else if (a == "--silence")
+            o.silent_channels = ParseChannels(value());
+        else if (a == "--silence-every")
+            o.silence_every = static_cast<int>(number(value()));
+        else if (a == "--start")
+            o.start = ParseTime(value());
+        else if (a == "--prefix")
+            o.prefix = value();
+        else if (a == "--input-dir")
+            o.input_dir = value();
+        else if (a == "--in-place")
+            o.in_place = true;
+        else if (a == "--chunk-ms")
+            o.chunk_ms = static_cast<int>(number(value()));
+        else if (a == "--realtime")
+            o.realtime = true;
+        else if (a == "--minutes")
+            o.minutes = number(value());
+        else if (a == "--quiet")
+            o.quiet = true;
+        else if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        } else
+            Fail("unknown option " + a + "\n" + kUsage);
+    }
+    if (o.seconds <= 0 || o.seconds > 3600)
+        Fail("--seconds must lie between 0 and 3600");
+    if (o.files < 0 || o.chunk_ms < 0 || o.minutes < 0)
+        Fail("--files, --chunk-ms and --minutes cannot be negative");
+    if (o.realtime && o.minutes > 0)
+        o.files = static_cast<int>(o.minutes * 60 / o.seconds + 0.5);
+    return o;
+}
+
+// ---------------------------------------------------------------- sound
+
+uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Le32(const unsigned char* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8
+           | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+struct Recording {
+    uint32_t rate = 44100;
+    std::vector<int16_t> samples;  // the first channel
+};
+
+Recording ReadRecording(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        Fail("cannot open the recording " + path.string());
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0
+        || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        Fail(path.string() + " is not a wave file");
+    Recording r;
+    uint16_t channels = 0, bits = 0, format = 0;
+    size_t pos = 12;
+    while (pos + 8 <= bytes.size()) {
+        const uint32_t size = Le32(bytes.data() + pos + 4);
+        const size_t body = pos + 8;
+        if (std::memcmp(bytes.data() + pos, "fmt ", 4) == 0 && body + 16 <= bytes.size()) {
+            format = Le16(bytes.data() + body);
+            channels = Le16(bytes.data() + body + 2);
+            r.rate = Le32(bytes.data() + body + 4);
+            bits = Le16(bytes.data() + body + 14);
+        } else if (std::memcmp(bytes.data() + pos, "data", 4) == 0) {
+            if (format != 1 || bits != 16 || channels < 1)
+                Fail(path.string() + " is not 16-bit PCM");
+            const size_t end = std::min(bytes.size(), body + static_cast<size_t>(size));
+            for (size_t p = body; p + 2 * channels <= end; p += 2 * channels)
+                r.samples.push_back(static_cast<int16_t>(Le16(bytes.data() + p)));
+            break;
+        }
+        pos = body + size + (size & 1u);
+    }
+    if (r.samples.empty())
+        Fail(path.string() + " holds no samples");
+    return r;
+}
+
+void PutLe16(std::string& out, uint16_t v)
+{
+    out += static_cast<char>(v & 0xff);
+    out += static_cast<char>(v >> 8);
+}
+void PutLe32(std::string& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xff);
+}
+
+// The 44-byte header of a mono 16-bit file of `count` samples.
+std::string Header(uint32_t rate, uint32_t count)
+{
+    std::string h = "RIFF";
+    PutLe32(h, 36 + 2 * count);
+    h += "WAVEfmt ";
+    PutLe32(h, 16);
+    PutLe16(h, 1);
+    PutLe16(h, 1);
+    PutLe32(h, rate);
+    PutLe32(h, rate * 2);
+    PutLe16(h, 2);
+    PutLe16(h, 16);
+    h += "data";
+    PutLe32(h, 2 * count);
+    return h;
+}
+
+std::string SampleBytes(const std::vector<int16_t>& samples, size_t from, size_t to)
+{
+    std::string out;
+    out.reserve(2 * (to - from));
+    for (size_t i = from; i < to; ++i)
+        PutLe16(out, static_cast<uint16_t>(samples[i]));
+    return out;
+}
+
+// ---------------------------------------------------------------- names and files
+
+// The input folder of channel c (1 .. 8).
+fs::path InputFolder(const Options& o, int c)
+{
+    std::string name;
+    for (size_t i = 0; i < o.input_dir.size(); ++i) {
+        if (o.input_dir[i] == '%' && i + 1 < o.input_dir.size()
+            && (o.input_dir[i + 1] == 'c' || o.input_dir[i + 1] == 'i')) {
+            name += std::to_string(o.input_dir[i + 1] == 'c' ? c : c - 1);
+            ++i;
+        } else {
+            name += o.input_dir[i];
+        }
+    }
+    return o.home / name;
+}
+
+const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                               "July",    "August",   "September", "October", "November", "December"};
+
+// prefix + channel, month, day, year, milliseconds since midnight (at least 1: 0 would leave the
+// time to the file's age).
+std::string FileName(const Options& o, int channel, std::time_t start, int ms_extra)
+{
+    std::tm tm{};
+    localtime_r(&start, &tm);
+    long ms = (tm.tm_hour * 3600L + tm.tm_min * 60L + tm.tm_sec) * 1000L + ms_extra;
+    if (ms == 0)
+        ms = 1;
+    std::ostringstream name;
+    name << o.prefix << channel << '_' << kMonths[tm.tm_mon] << '_' << tm.tm_mday << '_'
+         << tm.tm_year + 1900 << '_' << ms << ".wav";
+    return name.str();
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out)
+        Fail("cannot write " + path.string() + ": " + std::strerror(errno));
+}
+
+// Writes the file whole into the temporary folder, then renames it into place (or copies it
+// beside its place under a hidden name first when the folders lie on different file systems).
+void WriteThroughTemporary(const fs::path& tmp, const fs::path& target, const std::string& bytes)
+{
+    const fs::path part = tmp / (target.filename().string() + ".part");
+    WriteAll(part, bytes);
+    std::error_code ec;
+    fs::rename(part, target, ec);
+    if (!ec)
+        return;
+    std::string hidden_name = target.filename().string();
+    hidden_name.insert(0, 1, '.');
+    hidden_name.append(".part");
+    const fs::path hidden = target.parent_path() / hidden_name;
+    fs::copy_file(part, hidden, fs::copy_options::overwrite_existing, ec);
+    if (!ec)
+        fs::rename(hidden, target, ec);
+    fs::remove(part);
+    if (ec)
+        Fail("cannot move " + part.string() + " to " + target.string() + ": " + ec.message());
+}
+
+// Writes the header with the finished file's sizes, then the samples in chunks, pausing
+// between them (realtime: at the sound's own rate).
+void WriteInPlace(const Options& o, const fs::path& target, uint32_t rate,
+                  const std::vector<int16_t>& samples, Clock::time_point begin)
+{
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    const std::string header = Header(rate, static_cast<uint32_t>(samples.size()));
+    out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    out.flush();
+    const size_t chunk = std::max<size_t>(1, rate / 10);
+    for (size_t from = 0; from < samples.size(); from += chunk) {
+        const size_t to = std::min(samples.size(), from + chunk);
+        if (o.realtime)
+            std::this_thread::sleep_until(
+                begin + std::chrono::microseconds(static_cast<long long>(1e6 * to / rate)));
+        else if (from > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(o.chunk_ms));
+        const std::string bytes = SampleBytes(samples, from, to);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+    }
+    out.close();
+    if (!out)
+        Fail("cannot write " + target.string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const Options o = ParseOptions(argc, argv);
+    const Recording song = ReadRecording(o.source);
+    const uint32_t rate = song.rate;
+    const size_t per_file = static_cast<size_t>(o.seconds * rate);
+    if (per_file == 0)
+        Fail("--seconds gives no samples");
+
+    const fs::path tmp = o.home / "tmpSound";
+    std::error_code ec;
+    fs::create_directories(tmp, ec);
+    if (ec)
+        Fail("cannot make " + tmp.string() + ": " + ec.message());
+    for (int c : o.channels) {
+        fs::create_directories(InputFolder(o, c), ec);
+        if (ec)
+            Fail("cannot make the input folder of channel " + std::to_string(c) + ": "
+                 + ec.message());
+    }
+
+    std::mt19937 noise(1971);
+    std::uniform_int_distribution<int> hiss(-3, 3);
+    const Clock::time_point t0 = Clock::now();
+    int written = 0;
+    for (int k = 0; k < o.files; ++k) {
+        const std::time_t file_start = o.start + static_cast<std::time_t>(k * o.seconds);
+        const int ms_extra = static_cast<int>(std::fmod(k * o.seconds, 1.0) * 1000);
+        const Clock::time_point begin =
+            t0 + std::chrono::microseconds(static_cast<long long>(1e6 * k * o.seconds));
+        const Clock::time_point end =
+            t0 + std::chrono::microseconds(static_cast<long long>(1e6 * (k + 1) * o.seconds));
+        if (o.realtime && !o.in_place)
+            std::this_thread::sleep_until(end);
+        std::vector<std::thread> writers;
+        for (int c : o.channels) {
+            const bool silent = o.silent_channels.count(c)
+                                || (o.silence_every > 0 && (k + 1) % o.silence_every == 0);
+            std::vector<int16_t> samples(per_file);
+            if (silent) {
+                for (int16_t& s : samples)
+                    s = static_cast<int16_t>(hiss(noise));
+            } else {
+                // Each channel's files start at a place of their own in the song.
+                const size_t offset = (k * per_file + (c - 1) * rate / 2) % song.samples.size();
+                for (size_t i = 0; i < per_file; ++i)
+                    samples[i] = song.samples[(offset + i) % song.samples.size()];
+            }
+            const fs::path target = InputFolder(o, c) / FileName(o, c, file_start, ms_extra);
+            if (o.in_place) {
+                // The channels are written side by side, as a recorder does.
+                writers.emplace_back([&o, target, rate, samples, begin] {
+                    WriteInPlace(o, target, rate, samples, begin);
+                });
+            } else {
+                WriteThroughTemporary(tmp, target,
+                                      Header(rate, static_cast<uint32_t>(per_file))
+                                          + SampleBytes(samples, 0, samples.size()));
+            }
+            ++written;
+            if (!o.quiet)
+                std::cout << "wrote " << target.filename().string() << " (" << o.seconds << " s "
+                          << (silent ? "silence" : "song") << ") into "
+                          << target.parent_path().string() << '\n';
+        }
+        for (std::thread& t : writers)
+            t.join();
+        if (o.realtime && o.in_place)
+            std::this_thread::sleep_until(end);
+    }
+    if (!o.quiet)
+        std::cout << written << " files written\n";
+    return 0;
+}
