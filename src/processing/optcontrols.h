@@ -19,6 +19,9 @@ public:
     int position() const { return position_; }
     // Clamps to the range; runs onChange when the position changed.
     void setPosition(int position);
+    // The same, but onChange runs also when the position stays (a window whose own slider
+    // mirrors this one hands every change on).
+    void setPositionAndNotify(int position);
 
     std::function<void()> onChange;
 

@@ -31,6 +31,14 @@ void OptTrackBar::setPosition(int position)
         onChange();
 }
 
+void OptTrackBar::setPositionAndNotify(int position)
+{
+    if (std::clamp(position, min_, max_) != position_)
+        setPosition(position);
+    else if (onChange)
+        onChange();
+}
+
 void OptRadioGroup::setItemIndex(int index)
 {
     if (index < -1 || index >= items_.size() || index == index_)

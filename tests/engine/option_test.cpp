@@ -452,3 +452,26 @@ TEST_F(OptionBlock, FolderTestReportsFoldersThatCannotBeMade)
 }
 
 }  // namespace
+
+// A mirrored slider hands every change on: its handler runs once whether the position moves,
+// stays, or is clamped to where it already is.
+TEST(OptTrackBarTest, SetPositionAndNotifyRunsTheHandlerOnceEvenWhenThePositionStays)
+{
+    OptTrackBar bar(10, 500, 44);
+    int runs = 0;
+    bar.onChange = [&runs] { ++runs; };
+    struct Case {
+        int position;
+        int expected_position;
+    };
+    for (const Case c : {Case{44, 44}, Case{88, 88}, Case{900, 500}, Case{900, 500}, Case{5, 10}}) {
+        const int before = runs;
+        bar.setPositionAndNotify(c.position);
+        EXPECT_EQ(bar.position(), c.expected_position) << c.position;
+        EXPECT_EQ(runs, before + 1) << c.position;
+    }
+    // The plain setter stays silent when nothing moves.
+    const int before = runs;
+    bar.setPosition(10);
+    EXPECT_EQ(runs, before);
+}

@@ -221,27 +221,17 @@ void Tsound_live::save_memClick()
 void Tsound_live::advanceChange()
 {
     advanceTb->setValue(advance->value() / 44.1);
-    if (option) {
-        // The Options window's slider follows (its handler runs); at the same position the
-        // handler runs all the same.
-        if (option->advance.position() == advance->value())
-            option->advanceChange();
-        else
-            option->advance.setPosition(advance->value());
-    }
+    // The Options window's slider follows; its handler runs even at the same position.
+    if (option)
+        option->advance.setPositionAndNotify(advance->value());
 }
 
 void Tsound_live::data_windowChange()
 {
     windowTB->setValue(data_window->value() / 44.1);
-    if (option) {
-        // The Options window's slider follows (its handler runs); at the same position the
-        // handler runs all the same.
-        if (option->data_window.position() == data_window->value())
-            option->data_windowChange();
-        else
-            option->data_window.setPosition(data_window->value());
-    }
+    // The Options window's slider follows; its handler runs even at the same position.
+    if (option)
+        option->data_window.setPositionAndNotify(data_window->value());
 }
 
 void Tsound_live::BitBtn2Click()

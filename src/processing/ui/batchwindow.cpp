@@ -189,14 +189,6 @@ void Tbatch::SetBlockForBatch()
     o.format.setItemIndex(2);
 }
 
-void Tbatch::SetOptionSlider(OptTrackBar& bar, int position, void (*handler)())
-{
-    if (bar.position() == position)
-        handler();
-    else
-        bar.setPosition(position);
-}
-
 void Tbatch::ReadSettingsRow1()
 {
     if (!DataForm || !option)
@@ -214,9 +206,9 @@ void Tbatch::ReadSettingsRow1()
         data_window->setValue(fft);
         advance->setValue(adv);
         frequency_range->setValue(range);
-        SetOptionSlider(o.data_window, fft, [] { option->data_windowChange(); });
-        SetOptionSlider(o.advance, adv, [] { option->advanceChange(); });
-        SetOptionSlider(o.frequency_range, range, [] { option->frequency_rangeChange(); });
+        o.data_window.setPositionAndNotify(fft);
+        o.advance.setPositionAndNotify(adv);
+        o.frequency_range.setPositionAndNotify(range);
         derivTB->setValue(d.ReadSettingInt(1, QStringLiteral("deriv_thresh")));
         const int pri = d.ReadSettingInt(1, QStringLiteral("pri_segmented_feature"));
         deriv_val->setValue(Toption::SliderToThreshold(static_cast<unsigned>(pri), derivTB->value(),

@@ -572,9 +572,6 @@ private:
 
     // Runs a handler; an exception is shown as the application shows it, and the window goes on.
     void Guard(const std::function<void()>& handler);
-    // A slider of the Options window set to position; its handler runs even when the position
-    // does not change.
-    static void SetOptionSlider(OptTrackBar& bar, int position, void (*handler)());
     // The shape st in red (executing) or green (complete).
     void SetLight(bool executing);
     void ShowSkipped();

@@ -150,7 +150,7 @@ void Tbatch::frequency_rangeChange()
         return;
     Toption& o = *option;
     const int pos = frequency_range->value();
-    SetOptionSlider(o.frequency_range, pos, [] { option->frequency_rangeChange(); });
+    o.frequency_range.setPositionAndNotify(pos);
     const int divisor = static_cast<int>(std::pow(2.0, 4 - pos));
     // Labels go by the rate of the file the window's engine analysed last (44.1 kHz before
     // its first file).
@@ -175,7 +175,7 @@ void Tbatch::data_windowChange()
         return;
     const int pos = data_window->value();
     windowTB->setValue(pos * 1000.0 / static_cast<double>(feature_calc.sampling_rate));
-    SetOptionSlider(option->data_window, pos, [] { option->data_windowChange(); });
+    option->data_window.setPositionAndNotify(pos);
     WriteRow1("FFT_window", QString::number(pos));
 }
 
@@ -185,7 +185,7 @@ void Tbatch::advanceChange()
         return;
     const int pos = advance->value();
     advanceTb->setValue(frame_clock::SpacingMs(pos, feature_calc.sampling_rate));
-    SetOptionSlider(option->advance, pos, [] { option->advanceChange(); });
+    option->advance.setPositionAndNotify(pos);
     WriteRow1("advance_window", QString::number(pos));
 }
 
