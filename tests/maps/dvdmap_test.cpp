@@ -14,6 +14,7 @@
 #include "platform/ui/speedbuttons.h"
 #include "processing/option.h"
 #include "store/dataform.h"
+#include "support/launcher_windows.h"
 #include "support/testdb.h"
 #include "support/windowfit.h"
 
@@ -27,30 +28,9 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
-class MapWindowTest : public DbTest {
+class MapWindowTest : public LauncherWindowTest<TDVD_map> {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        Toption::taperBuilder = nullptr;
-        CreateStartupObjects();
-    }
-    void TearDown() override
-    {
-        for (TDVD_map* w : windows)
-            delete w;
-        DestroyStartupObjects();
-        DbTest::TearDown();
-    }
-    TDVD_map* open()
-    {
-        ui::DialogScript::clear();
-        StartForm->dvd->click();
-        TDVD_map* w = DVD_map;
-        EXPECT_NE(w, nullptr);
-        windows.push_back(w);
-        return w;
-    }
+    TDVD_map* open() { return openFrom(StartForm->dvd, DVD_map); }
     // A syllable table of n rows: day 10 + i / per_day, hour 8 + (i / per_hour) % 10, cluster
     // 1 + i % 3, duration 50 + i % 40, mean FM 20 + i % 30.
     void makeTable(const QString& name, int n, int per_day = 3000, int per_hour = 300)
@@ -73,7 +53,6 @@ protected:
         DataForm->tableChooser = [table](int) { return table; };
         w->open_table->click();
     }
-    std::vector<TDVD_map*> windows;
 };
 
 TEST_F(MapWindowTest, OpensFromTheLauncherAndFits)

@@ -9,6 +9,7 @@
 #include "platform/ui/radiogroup.h"
 #include "processing/option.h"
 #include "store/dataform.h"
+#include "support/launcher_windows.h"
 #include "support/testdb.h"
 #include "support/windowfit.h"
 #include "tables/ui/clusterit.h"
@@ -38,31 +39,9 @@ const Type C{100, 1500, -2.2f, 35, 3500, 300};
 
 }  // namespace
 
-class ClusterWindowTest : public DbTest {
+class ClusterWindowTest : public LauncherWindowTest<TclusterIt> {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        Toption::taperBuilder = nullptr;
-        CreateStartupObjects();
-    }
-    void TearDown() override
-    {
-        for (TclusterIt* w : windows)
-            delete w;
-        DestroyStartupObjects();
-        DbTest::TearDown();
-    }
-
-    TclusterIt* open()
-    {
-        ui::DialogScript::clear();
-        StartForm->clusters->click();
-        TclusterIt* w = clusterIt;
-        EXPECT_NE(w, nullptr);
-        windows.push_back(w);
-        return w;
-    }
+    TclusterIt* open() { return openFrom(StartForm->clusters, clusterIt); }
 
     // A syllable table of the given types in recnum order; a type's syllables differ by a
     // trifle. Each row's serial number is its recording: `per_file` rows to a file.
@@ -137,7 +116,6 @@ protected:
                                   .arg(t.pitch));
     }
 
-    std::vector<TclusterIt*> windows;
 };
 
 TEST_F(ClusterWindowTest, OpensFromTheLauncherAndFitsTheScreen)

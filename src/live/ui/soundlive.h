@@ -207,6 +207,9 @@ public:
     void change_table0Click(int ch);
     void change_bird1Click(int ch);
     void create_bout_tableClick();
+    // The folder of a sound file the user picks (starting where `shown` points), ending with
+    // "/"; "" when nothing is picked or the folder cannot be stored (the user is told why).
+    QString PickFolder(const QString& shown);
     void input0Click(int ch);
     void output0Click(int ch);
     void chan0_outChange(int ch);

@@ -119,34 +119,35 @@ void Tsound_live::create_bout_tableClick()
 
 // ---------------------------------------------------------------- folders
 
-void Tsound_live::input0Click(int ch)
+QString Tsound_live::PickFolder(const QString& shown)
 {
     const QString picked = ui::getOpenFileName(QStringLiteral("not relevant"),
-                                               platform::mapPath(chan_in[ch]->text()),
+                                               platform::mapPath(shown),
                                                QStringLiteral("sound files (*.wav)"));
     if (picked.isEmpty())
-        return;
+        return QString();
     const QString folder = QFileInfo(picked).absolutePath() + QStringLiteral("/");
     if (const QString why = live::FolderTextProblem(folder); !why.isEmpty()) {
         Warn(why);
-        return;
+        return QString();
     }
-    FileListBox[ch]->setDirectory(QFileInfo(picked).absolutePath());
+    return folder;
+}
+
+void Tsound_live::input0Click(int ch)
+{
+    const QString folder = PickFolder(chan_in[ch]->text());
+    if (folder.isEmpty())
+        return;
+    FileListBox[ch]->setDirectory(folder.chopped(1));
     chan_in[ch]->setText(folder);
 }
 
 void Tsound_live::output0Click(int ch)
 {
-    const QString picked = ui::getOpenFileName(QStringLiteral("not relevant"),
-                                               platform::mapPath(chan_out[ch]->text()),
-                                               QStringLiteral("sound files (*.wav)"));
-    if (picked.isEmpty())
+    const QString folder = PickFolder(chan_out[ch]->text());
+    if (folder.isEmpty())
         return;
-    const QString folder = QFileInfo(picked).absolutePath() + QStringLiteral("/");
-    if (const QString why = live::FolderTextProblem(folder); !why.isEmpty()) {
-        Warn(why);
-        return;
-    }
     chan_out[ch]->setText(folder);
 }
 
