@@ -255,3 +255,28 @@ TEST_F(MapWindowTest, AgeCountsFromTheAnimalOfTheTableShown)
     EXPECT_EQ(w->current_age->text(), "-");
     EXPECT_EQ(w->hatch_date, 0);
 }
+
+TEST_F(MapWindowTest, AStepThatCannotMoveDrawsTheRowsOfTheCurrentStepSize)
+{
+    // A small table opened at a small interval, then the "Clusters" preset asks for 500 rows a
+    // step: the control cannot move (the table is shorter than the interval), and each frame
+    // still draws the rows above its position at the new step size, also after Stop and Start.
+    makeTable("syll_small", 170);
+    TDVD_map* w = open();
+    w->interval->setValue(50);
+    w->slide->setValue(10);
+    choose(w, "syll_small");
+    ASSERT_EQ(w->Location->value(), 50);
+    w->cluster_mode->click();
+    ASSERT_EQ(w->slide->value(), 500);
+    w->Timer1Timer();
+    EXPECT_EQ(w->Location->value(), 50);
+    EXPECT_EQ(w->chart_items, 120);  // recnum 51 .. 170
+    w->display->setCurrentIndex(3);
+    w->Timer1Timer();
+    EXPECT_EQ(w->chart3D->ItemCount(), 120);
+    w->stopClick();
+    w->display->setCurrentIndex(1);
+    w->Timer1Timer();
+    EXPECT_EQ(w->chart->MarkCount(), 120);
+}

@@ -153,6 +153,7 @@ private:
     void ReadPosition();
     double pen_x_ = 0, pen_y_ = 0;  // where the 2-D chart's line stands
     bool stepping_ = false;  // a timer step, a jump or a histogram moves the control
+    int read_limit_ = 0;     // how many rows the last read of a position asked for
     QString read_error_;
     QRandomGenerator random_;
 };

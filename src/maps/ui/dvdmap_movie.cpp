@@ -191,6 +191,7 @@ void TDVD_map::ReadPosition()
     }
     auto q = DataForm->SelectSyllableRange(0, Location->value(), min_duration->value(),
                                            max_duration->value(), rows_per_step);
+    read_limit_ = rows_per_step;
     rows = maps::ReadSyllableRows(*q);
     if (rows.empty())
         return;
@@ -276,6 +277,7 @@ void TDVD_map::stopClick()
     // The rows read last are given back; the next step reads its own.
     rows.clear();
     raw_rows.clear();
+    read_limit_ = 0;
 }
 
 void TDVD_map::Timer1Timer()
@@ -297,6 +299,14 @@ void TDVD_map::Timer1Timer()
                                              Location->SelEnd());
         if (loop >= 0)
             cursor.SetPosition(loop);
+        // A control that did not move reads nothing; when the step size changed since its rows
+        // were read (a preset, the sliders) they are read again, so a frame draws the rows of
+        // this step and not those of the one before.
+        if (!raw_mode && read_limit_ != rows_per_step) {
+            LocationChange();
+            if (!read_error_.isEmpty())
+                throw platform::db::DbError(read_error_);
+        }
         if (!raw_mode) {
             if (page == 2)
                 DrawBitmapStep();
