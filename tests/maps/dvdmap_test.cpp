@@ -99,6 +99,12 @@ TEST_F(MapWindowTest, RefusesOtherTablesAndSmallTables)
     EXPECT_EQ(w->Location->value(), 4000);
     EXPECT_EQ(w->table_name->text(), "syll_eight");
     EXPECT_TRUE(w->date->text().contains("2008")) << w->date->text().toStdString();
+
+    // A table too small for the interval, opened after one that plays, plays nothing.
+    makeTable("syll_few", 100);
+    choose(w, "syll_few");
+    EXPECT_FALSE(w->play->isEnabled());
+    EXPECT_FALSE(w->do_histogram->isEnabled());
 }
 
 TEST_F(MapWindowTest, TwoDFramesInTheClustersColoursAndTrimming)

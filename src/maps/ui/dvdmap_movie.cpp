@@ -149,6 +149,11 @@ void TDVD_map::TableChosen(const QString& table)
         }
         const maps::OpenCheck check = maps::CheckOpen(count, interval_val->value());
         if (check == maps::OpenCheck::TooFewRows) {
+            // The time control still spans the table shown before: nothing plays until a table
+            // that fits is opened.
+            Timer1->stop();
+            SetMovieEnabled(false);
+            do_histogram->setEnabled(false);
             ui::messageBox(QStringLiteral("Table do not contain enough data, try decreasing "
                                           "interval size and then reopen."),
                            QStringLiteral("Error"), ui::btnOk, ui::Icon::Error);
