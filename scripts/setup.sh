@@ -10,6 +10,7 @@ packages=(
   mariadb-server mariadb-client
   libgtest-dev libgmock-dev libbenchmark-dev
   unzip xdg-utils
+  dbus-daemon dbus-session-bus-common
 )
 missing=()
 for p in "${packages[@]}"; do

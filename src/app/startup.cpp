@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "app/automation.h"
+
 #include "processing/option.h"
 #include "engine/ui/preview.h"
 #include "engine/ui/optionswindow.h"
@@ -22,6 +24,7 @@
 #include "live/ui/soundlive.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QDesktopServices>
 #include <QUrl>
 #include <QString>
@@ -126,8 +129,13 @@ int VirelleMain(int argc, char** argv)
 {
     const QDateTime started = QDateTime::currentDateTime();
     const CommandLine cl = ParseCommandLine(argc, argv);
-    if (cl.registration != ServerSwitch::None)
-        return 0;
+    if (cl.registration != ServerSwitch::None) {
+        // No window and no database: the bus's service file only.
+        QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+        if (program.isEmpty())
+            program = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
+        return automation::HandleRegistration(cl.registration, program);
+    }
 
     ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("BRX2011"));
@@ -144,6 +152,12 @@ int VirelleMain(int argc, char** argv)
         ui::Application::showException(e);
         return 0;
     }
+    automation::Host host(cl.automation);
+    host.Register();
+    // The close check runs before the launcher lets anything go.
+    TStartForm::closeCheck = [&host] { return host.MayClose(); };
     StartForm->show();
-    return app.exec();
+    const int code = app.exec();
+    TStartForm::closeCheck = nullptr;
+    return code;
 }

@@ -1,0 +1,143 @@
+#include "app/automation.h"
+
+#include "app/startform.h"
+#include "explore/ui/exploration.h"
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace automation {
+
+using platform::automation::Argument;
+using platform::automation::Method;
+using platform::automation::Reply;
+
+platform::automation::Interface BRXObjectInterface()
+{
+    const Argument file{QStringLiteral("FileName"), Argument::Type::Text};
+    platform::automation::Interface i;
+    i.service = kService;
+    i.path = kObjectPath;
+    i.name = kInterface;
+    i.events = kEvents;
+    i.methods = {
+        {QStringLiteral("SoundList1Add"), 201, {file}},
+        {QStringLiteral("SoundList1Clear"), 202, {}},
+        {QStringLiteral("SoundList2Add"), 203, {file}},
+        {QStringLiteral("SoundList2Clear"), 204, {}},
+        {QStringLiteral("DoBatch"), 205, {}},
+        {QStringLiteral("SetBatchDir"), 206, {{QStringLiteral("DirName"), Argument::Type::Text}}},
+        {QStringLiteral("Init"), 207, {{QStringLiteral("ButtonNumber"), Argument::Type::Int32}}},
+        {QStringLiteral("DeleteRecords"), 208, {}},
+        {QStringLiteral("SetBatchMode"), 209, {{QStringLiteral("BatchMode"), Argument::Type::Int32}}},
+    };
+    return i;
+}
+
+int HandleRegistration(ServerSwitch registration, const QString& program)
+{
+    QString why;
+    bool ok = true;
+    if (registration == ServerSwitch::RegServer) {
+        ok = platform::automation::WriteServiceFile(
+            kService,
+            platform::automation::ExecLine(program, {QStringLiteral("-Automation")}), &why);
+    } else if (registration == ServerSwitch::UnregServer) {
+        ok = platform::automation::RemoveServiceFile(kService, &why);
+    }
+    if (!ok) {
+        std::fprintf(stderr, "virelle: %s\n", qPrintable(why));
+        return 1;
+    }
+    return 0;
+}
+
+Reply Call(const QString& method, const QVariantList& arguments)
+{
+    const QString text = arguments.isEmpty() ? QString() : arguments.front().toString();
+    const int number = arguments.isEmpty() ? 0 : arguments.front().toInt();
+    if (method == QLatin1String("Init")) {
+        if (number == 1 && StartForm)
+            StartForm->singleClick();
+        return Reply::Ok();
+    }
+    if (!Form1)
+        return Reply::Error(kNoWindowError,
+                            QStringLiteral("No exploration window: call Init(1) first"));
+    if (method == QLatin1String("DeleteRecords")) {
+        if (!Form1->DeleteRecords())
+            return Reply::Error(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                                QStringLiteral("The similarity table could not be emptied"));
+        return Reply::Ok();
+    }
+    // A list, folder or mode changed under a running batch would be read past its end.
+    if (Form1->batch.running)
+        return Reply::Error(kBusyError, QStringLiteral("The similarity batch is running"));
+    if (method == QLatin1String("SoundList1Add"))
+        Form1->SoundList1Add(text);
+    else if (method == QLatin1String("SoundList1Clear"))
+        Form1->SoundList1Clear();
+    else if (method == QLatin1String("SoundList2Add"))
+        Form1->SoundList2Add(text);
+    else if (method == QLatin1String("SoundList2Clear"))
+        Form1->SoundList2Clear();
+    else if (method == QLatin1String("SetBatchMode"))
+        Form1->SetBatchMode(number);
+    else if (method == QLatin1String("SetBatchDir")) {
+        if (!Form1->SetBatchDir(text))
+            return Reply::Error(kNoFolderError, QStringLiteral("No folder %1").arg(text));
+    } else if (method == QLatin1String("DoBatch")) {
+        // The batch starts here and compares on idle passes after the call has returned.
+        Form1->DoBatchClick();
+    }
+    return Reply::Ok();
+}
+
+Host::Host(bool started_by_bus)
+    : started_by_bus_(started_by_bus), server_(BRXObjectInterface(), &Call)
+{
+    server_.onLastClientGone = [this] { LastClientGone(); };
+}
+
+Host::~Host() = default;
+
+void Host::Register()
+{
+    QString why;
+    if (!server_.Register(&why))
+        std::fprintf(stderr, "virelle: automation is not served: %s\n", qPrintable(why));
+}
+
+bool Host::MayClose() const
+{
+    if (server_.LockCount() <= 0)
+        return true;
+    const int answer = ui::messageBox(
+        QStringLiteral("There are still active COM objects in this application.  One or more "
+                       "clients may have references to these objects, so manually closing ")
+            + QStringLiteral("this application may cause those client application(s) to fail.")
+            + QStringLiteral("\n\nAre you sure you want to close this application?"),
+        QStringLiteral("COM Server Warning"), ui::btnYes | ui::btnNo, ui::Icon::Warning, ui::btnNo);
+    return answer == ui::mrYes;
+}
+
+void Host::LastClientGone()
+{
+    if (!started_by_bus_)
+        return;
+    // After the bus's notification has returned: every other window closes through its own
+    // close handling (the live windows write their settings rows), then the program ends.
+    QTimer::singleShot(0, qApp, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != StartForm)
+                w->close();
+        QApplication::quit();
+    });
+}
+
+}  // namespace automation

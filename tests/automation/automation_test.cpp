@@ -1,0 +1,431 @@
+// The automation object on a private session bus: its calls against the exploration window of
+// this process, the lock count and the close check; and the program itself registered,
+// started by the bus for a client, running a similarity batch and ending when the client leaves.
+#include "app/automation.h"
+#include "app/startform.h"
+#include "app/startup.h"
+#include "explore/ui/exploration.h"
+#include "platform/dialogs.h"
+#include "support/launcher_windows.h"
+#include "support/testdb.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// A session bus of the test's own; the bus looks for service files under XDG_DATA_HOME of
+// `env`, and programs it starts get `env`.
+class PrivateBus {
+public:
+    explicit PrivateBus(const QProcessEnvironment& env)
+    {
+        daemon_.setProcessEnvironment(env);
+        daemon_.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                       QStringLiteral("--print-address=1")});
+        if (!daemon_.waitForStarted(10000))
+            return;
+        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(10000)) {
+        }
+        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        daemon_.kill();
+        daemon_.waitForFinished(5000);
+    }
+    QString address() const { return address_; }
+
+private:
+    QProcess daemon_;
+    QString address_;
+};
+
+// A client's call, answered while this thread's event loop runs (the object may live in this
+// very process).
+QDBusMessage CallAndWait(const QDBusConnection& client, const QString& method,
+                         const QVariantList& args = {}, int timeout_ms = 120000)
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(automation::kService, automation::kObjectPath,
+                                                    automation::kInterface, method);
+    m.setArguments(args);
+    QDBusPendingCallWatcher watcher(client.asyncCall(m, timeout_ms));
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    if (!watcher.isFinished())
+        loop.exec();
+    return watcher.reply();
+}
+
+bool IsError(const QDBusMessage& m, const QString& name = QString())
+{
+    return m.type() == QDBusMessage::ErrorMessage && (name.isEmpty() || m.errorName() == name);
+}
+
+// Spins the event loop until `done` holds or `ms` have passed; answers `done()`.
+template <class Done>
+bool WaitFor(Done done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    return done();
+}
+
+QString RealSongFolder() { return QStringLiteral(VIRELLE_TEST_DATA); }
+const QString kSong44 = QStringLiteral("bf_gy6or6_song_16bit_44k.wav");
+
+}  // namespace
+
+// ---------------------------------------------------------------- in this process
+
+class AutomationCallsTest : public LauncherWindowTest<TForm1> {
+protected:
+    void SetUp() override
+    {
+        // The program's object goes on the session bus: the private one, named before anything
+        // of the process connects to a bus.
+        bus_ = std::make_unique<PrivateBus>(QProcessEnvironment::systemEnvironment());
+        ASSERT_FALSE(bus_->address().isEmpty()) << "dbus-daemon did not start";
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().toUtf8());
+        LauncherWindowTest<TForm1>::SetUp();
+        host_ = std::make_unique<automation::Host>(false);
+        host_->Register();
+        client_ = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(bus_->address(), QStringLiteral("client")));
+        ASSERT_TRUE(client_->isConnected());
+    }
+    void TearDown() override
+    {
+        client_.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+        host_.reset();
+        // Windows made by Init calls go with the others.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TForm1*>(w); f && std::find(windows.begin(), windows.end(), f) == windows.end())
+                windows.push_back(f);
+        LauncherWindowTest<TForm1>::TearDown();
+    }
+    QDBusMessage call(const QString& method, const QVariantList& args = {})
+    {
+        return CallAndWait(*client_, method, args);
+    }
+    std::unique_ptr<PrivateBus> bus_;
+    std::unique_ptr<automation::Host> host_;
+    std::unique_ptr<QDBusConnection> client_;
+};
+
+TEST_F(AutomationCallsTest, IntrospectionNamesTheMethodsTheirArgumentsAndDispatchNumbers)
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(automation::kService, automation::kObjectPath,
+                                                    QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                                    QStringLiteral("Introspect"));
+    QDBusPendingCallWatcher watcher(client_->asyncCall(m));
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    if (!watcher.isFinished())
+        loop.exec();
+    ASSERT_FALSE(IsError(watcher.reply())) << watcher.reply().errorMessage().toStdString();
+    const QString xml = watcher.reply().arguments().value(0).toString();
+    const QStringList order = {"SoundList1Add", "SoundList1Clear", "SoundList2Add", "SoundList2Clear",
+                               "DoBatch",       "SetBatchDir",     "Init",          "DeleteRecords",
+                               "SetBatchMode"};
+    int at = 0;
+    for (int i = 0; i < order.size(); ++i) {
+        const int found = xml.indexOf(QStringLiteral("<method name=\"%1\"").arg(order[i]), at);
+        ASSERT_GE(found, 0) << order[i].toStdString();
+        at = found;
+        EXPECT_GE(xml.indexOf(QStringLiteral("value=\"%1\"").arg(201 + i), found), 0);
+    }
+    for (const char* arg : {"name=\"FileName\" type=\"s\"", "name=\"DirName\" type=\"s\"",
+                            "name=\"ButtonNumber\" type=\"i\"", "name=\"BatchMode\" type=\"i\""})
+        EXPECT_TRUE(xml.contains(QLatin1String(arg))) << arg;
+    EXPECT_TRUE(xml.contains(QStringLiteral("<interface name=\"%1\"").arg(automation::kEvents)));
+}
+
+TEST_F(AutomationCallsTest, CallsOnTheNewestExplorationWindow)
+{
+    // Before any exploration window: an error, and the program goes on.
+    for (const char* method : {"SoundList1Clear", "DoBatch", "DeleteRecords"}) {
+        const QDBusMessage r = call(QLatin1String(method));
+        EXPECT_TRUE(IsError(r, automation::kNoWindowError)) << method;
+        EXPECT_EQ(r.errorMessage(), "No exploration window: call Init(1) first");
+    }
+    // Init: 0 and 2 do nothing, 1 opens a window each time and Form1 is the newest.
+    EXPECT_FALSE(IsError(call("Init", {0})));
+    EXPECT_FALSE(IsError(call("Init", {2})));
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_FALSE(IsError(call("Init", {1})));
+    TForm1* first = Form1;
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(IsError(call("Init", {1})));
+    ASSERT_NE(Form1, nullptr);
+    EXPECT_NE(Form1, first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(StartForm->isVisible());
+
+    // The batch's mode: outside 0..3 it is 1.
+    struct ModeCase {
+        int given, shown;
+    };
+    for (const ModeCase c : {ModeCase{3, 3}, ModeCase{-1, 1}, ModeCase{0, 0}, ModeCase{4, 1},
+                             ModeCase{2, 2}}) {
+        EXPECT_FALSE(IsError(call("SetBatchMode", {c.given})));
+        EXPECT_EQ(Form1->MtimesN->itemIndex(), c.shown) << c.given;
+    }
+    // The lists: an empty text is an empty line; UTF-8 stays as it is.
+    EXPECT_FALSE(IsError(call("SoundList1Add", {QString()})));
+    EXPECT_FALSE(IsError(call("SoundList1Add", {QStringLiteral("Zwölf Vögel.wav")})));
+    EXPECT_FALSE(IsError(call("SoundList2Add", {kSong44})));
+    ASSERT_EQ(Form1->List1->count(), 2);
+    EXPECT_EQ(Form1->List1->item(0)->text(), "");
+    EXPECT_EQ(Form1->List1->item(1)->text(), QStringLiteral("Zwölf Vögel.wav"));
+    EXPECT_EQ(Form1->List2->count(), 1);
+    EXPECT_EQ(first->List1->count(), 0);
+    EXPECT_FALSE(IsError(call("SoundList1Clear")));
+    EXPECT_FALSE(IsError(call("SoundList2Clear")));
+    EXPECT_EQ(Form1->List1->count(), 0);
+    EXPECT_EQ(Form1->List2->count(), 0);
+
+    // A wrong argument type is refused by name.
+    EXPECT_TRUE(IsError(call("SetBatchMode", {QStringLiteral("3")}),
+                        QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs")));
+    // A folder that does not exist leaves the folder as it was.
+    EXPECT_FALSE(IsError(call("SetBatchDir", {RealSongFolder()})));
+    EXPECT_TRUE(IsError(call("SetBatchDir", {QStringLiteral("/no/such/folder")}),
+                        automation::kNoFolderError));
+    EXPECT_EQ(QDir(Form1->SetBatchDirFolder()).canonicalPath(), QDir(RealSongFolder()).canonicalPath());
+}
+
+TEST_F(AutomationCallsTest, DeleteRecordsEmptiesTheSimilarityTable)
+{
+    call("Init", {1});
+    ASSERT_NE(Form1, nullptr);
+    admin().exec("INSERT INTO similarity (similarity) VALUES (50), (60)");
+    EXPECT_FALSE(IsError(call("DeleteRecords")));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
+    EXPECT_FALSE(IsError(call("DeleteRecords")));  // empty stays empty
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
+    // Record numbers keep growing.
+    admin().exec("INSERT INTO similarity (similarity) VALUES (70)");
+    EXPECT_GT(column("SELECT recnum FROM similarity").at(0), 2);
+}
+
+TEST_F(AutomationCallsTest, DoBatchReturnsBeforeTheFirstComparisonAndRefusesChangesWhileRunning)
+{
+    call("Init", {1});
+    ASSERT_NE(Form1, nullptr);
+    call("SetBatchDir", {RealSongFolder()});
+    call("SetBatchMode", {0});
+    call("SoundList1Add", {kSong44});
+    call("SoundList2Add", {kSong44});
+    // The call comes back with nothing compared yet; the batch runs on idle passes afterwards.
+    const QDBusMessage r = call("DoBatch");
+    ASSERT_FALSE(IsError(r)) << r.errorMessage().toStdString();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
+    if (Form1->batch.running) {
+        const int before = Form1->List1->count();
+        EXPECT_TRUE(IsError(call("SoundList1Add", {kSong44}), automation::kBusyError));
+        EXPECT_TRUE(IsError(call("SetBatchMode", {1}), automation::kBusyError));
+        EXPECT_TRUE(IsError(call("DoBatch"), automation::kBusyError));
+        EXPECT_EQ(Form1->List1->count(), before);
+    }
+    ASSERT_TRUE(WaitFor([] { return !Form1->batch.running; }, 600000));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{1});
+}
+
+TEST_F(AutomationCallsTest, LockCountAndTheCloseCheck)
+{
+    // No client yet: the launcher may close without a question.
+    EXPECT_EQ(host_->LockCount(), 0);
+    ui::DialogScript::clear();
+    EXPECT_TRUE(host_->MayClose());
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty());
+
+    call("Init", {0});
+    EXPECT_EQ(host_->LockCount(), 1);
+    call("Init", {0});
+    EXPECT_EQ(host_->LockCount(), 1);  // one client, one lock
+
+    // A client connected: the warning, No keeps everything.
+    ui::DialogScript::answer(ui::mrNo);
+    EXPECT_FALSE(host_->MayClose());
+    const QString shown = ui::DialogScript::shownTexts().join('\n');
+    EXPECT_TRUE(shown.contains(
+        "There are still active COM objects in this application.  One or more clients may have "
+        "references to these objects, so manually closing this application may cause those "
+        "client application(s) to fail.\n\nAre you sure you want to close this application?"));
+    ui::DialogScript::answer(ui::mrYes);
+    EXPECT_TRUE(host_->MayClose());
+
+    // The launcher's close request, answered No: the launcher stays and nothing is let go.
+    TStartForm::closeCheck = [this] { return host_->MayClose(); };
+    StartForm->show();
+    ui::DialogScript::answer(ui::mrNo);
+    StartForm->close();
+    EXPECT_TRUE(StartForm->isVisible());
+    EXPECT_NE(DataForm, nullptr);
+    TStartForm::closeCheck = nullptr;
+
+    // The client leaves the bus: the count falls to 0; a program not started by the bus goes on
+    // with its windows open.
+    call("Init", {1});
+    ASSERT_NE(Form1, nullptr);
+    client_.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+    EXPECT_TRUE(WaitFor([this] { return host_->LockCount() == 0; }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Form1->isVisible());
+}
+
+// ---------------------------------------------------------------- the program itself
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QString out, err;
+};
+
+Run RunProgram(const QStringList& args, const QProcessEnvironment& env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VIRELLE_PROGRAM), args);
+    Run r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+bool ProcessAlive(qint64 pid) { return pid > 0 && QFile::exists(QStringLiteral("/proc/%1").arg(pid)) && ::kill(pid_t(pid), 0) == 0; }
+
+}  // namespace
+
+class AutomationProgramTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ASSERT_TRUE(data_.isValid());
+        xdg_ = data_.path() + QStringLiteral("/data home");  // a blank in the path
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.insert(QStringLiteral("XDG_DATA_HOME"), xdg_);
+        env_.insert(QStringLiteral("BRX_HOME"), home_->path());
+        env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env_.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        testdb::writeProperties(home_->path(), dbName_);
+    }
+    QString serviceFile() const
+    {
+        return xdg_ + QStringLiteral("/dbus-1/services/org.virelle.BRX2011.service");
+    }
+    QTemporaryDir data_;
+    QString xdg_;
+    QProcessEnvironment env_;
+};
+
+TEST_F(AutomationProgramTest, RegisterAndUnregisterTheService)
+{
+    // Any letter case, "-" or "/"; no window and no database.
+    Run r = RunProgram({QStringLiteral("/regserver")}, env_);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QFile f(serviceFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    f.close();
+    EXPECT_TRUE(text.startsWith("[D-BUS Service]\nName=org.virelle.BRX2011\n")) << text.toStdString();
+    const QString program = QFileInfo(QStringLiteral(VIRELLE_PROGRAM)).canonicalFilePath();
+    EXPECT_TRUE(text.contains(QStringLiteral("Exec=\"%1\" \"-Automation\"\n").arg(program)))
+        << text.toStdString();
+
+    r = RunProgram({QStringLiteral("-UNREGSERVER")}, env_);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_FALSE(QFile::exists(serviceFile()));
+    r = RunProgram({QStringLiteral("-UnregServer")}, env_);  // nothing to remove is no failure
+    EXPECT_EQ(r.code, 0);
+
+    // Both switches: registration only.
+    r = RunProgram({QStringLiteral("-UnregServer"), QStringLiteral("-RegServer")}, env_);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(QFile::exists(serviceFile()));
+
+    // A folder that cannot be made: the reason and exit code 1.
+    QFile blocker(data_.path() + QStringLiteral("/file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QProcessEnvironment bad = env_;
+    bad.insert(QStringLiteral("XDG_DATA_HOME"), blocker.fileName());
+    r = RunProgram({QStringLiteral("-RegServer")}, bad);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("could not")) << r.err.toStdString();
+}
+
+TEST_F(AutomationProgramTest, TheBusStartsTheProgramWhichRunsABatchAndEndsWhenTheClientLeaves)
+{
+    ASSERT_EQ(RunProgram({QStringLiteral("-RegServer")}, env_).code, 0);
+    PrivateBus bus(env_);
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+    const QString name = QStringLiteral("program-client");
+    {
+        QDBusConnection client = QDBusConnection::connectToBus(bus.address(), name);
+        ASSERT_TRUE(client.isConnected());
+        // The first call starts the program.
+        QDBusMessage r = CallAndWait(client, "Init", {1});
+        ASSERT_FALSE(IsError(r)) << r.errorMessage().toStdString();
+        const qint64 pid = client.interface()->servicePid(automation::kService).value();
+        ASSERT_TRUE(ProcessAlive(pid));
+        for (const auto& [method, args] :
+             std::vector<std::pair<QString, QVariantList>>{{"SetBatchDir", {RealSongFolder()}},
+                                                           {"SetBatchMode", {0}},
+                                                           {"SoundList1Add", {kSong44}},
+                                                           {"SoundList2Add", {kSong44}},
+                                                           {"DeleteRecords", {}},
+                                                           {"DoBatch", {}}}) {
+            r = CallAndWait(client, method, args);
+            ASSERT_FALSE(IsError(r)) << method.toStdString() << ": " << r.errorMessage().toStdString();
+        }
+        // The batch fills `similarity` after DoBatch has returned.
+        EXPECT_TRUE(WaitFor([this] { return column("SELECT COUNT(*) FROM similarity") == std::vector<int>{1}; },
+                            600000));
+        // The client leaves the bus: the program ends.
+        QDBusConnection::disconnectFromBus(name);
+        EXPECT_TRUE(WaitFor([pid] { return !ProcessAlive(pid); }, 60000));
+    }
+
+    // Unregistered, a new call no longer starts the program.
+    ASSERT_EQ(RunProgram({QStringLiteral("-UnregServer")}, env_).code, 0);
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), name + "2");
+    QDBusMessage r;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            r = CallAndWait(client, "Init", {1}, 20000);
+            return IsError(r, QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"));
+        },
+        30000))
+        << r.errorName().toStdString();
+    QDBusConnection::disconnectFromBus(name + "2");
+}
