@@ -111,7 +111,9 @@ void Tsal::entropyThresh1Change()
 
 void Tsal::Brightness1Change()
 {
-    // The contrast is taken at the next drawing (position x 0.0256).
+    // The last file's image again, at the new contrast (position x 0.0256).
+    if (master->engine.DerivImage()->SliceCount() > 0)
+        DrawDerivativeImage();
 }
 
 void Tsal::image_stretch1Click()
