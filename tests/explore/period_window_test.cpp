@@ -126,7 +126,7 @@ TEST_F(PeriodWindowTest, RhythmSpectrumAndDurations)
     EXPECT_TRUE(w->calc_rhythm->isEnabled());
     w->rhythm_range->setItemIndex(0);
     w->calc_rhythm->click();
-    EXPECT_TRUE(w->rhythm_chart->isVisible() || !w->isVisible());
+    EXPECT_FALSE(w->rhythm_chart->isHidden());
     EXPECT_EQ(w->rhythm_series->count(), 200);
     EXPECT_EQ(w->rhythm_series->at(0), QPointF(0, 0));
     EXPECT_NEAR(w->rhythm_series->at(199).x(),
@@ -281,7 +281,8 @@ TEST_F(PeriodWindowTest, FeatureSpacePlotsTheInterval)
     w->DrawB->click();
     w->DrawB->click();
     EXPECT_TRUE(messages().isEmpty());
-    EXPECT_EQ(w->feature_space->ItemCount(), 2);
+    // Lines and markers: a mark and a line to it per Draw.
+    EXPECT_EQ(w->feature_space->ItemCount(), 4);
     EXPECT_EQ(w->feature_space->AxisName(0), "Mean Pitch");
 
     // Pick colour && draw: cancelled leaves colour and plot; confirmed recolours and draws.
@@ -289,14 +290,14 @@ TEST_F(PeriodWindowTest, FeatureSpacePlotsTheInterval)
     ui::DialogScript::answerModal([](QObject*) { return static_cast<int>(ui::mrCancel); });
     w->Color1->trigger();
     EXPECT_EQ(w->FeatureSpaceColour(), red);
-    EXPECT_EQ(w->feature_space->ItemCount(), 2);
+    EXPECT_EQ(w->feature_space->ItemCount(), 4);
     ui::DialogScript::answerModal([](QObject* object) {
         qobject_cast<QColorDialog*>(object)->setCurrentColor(QColor(0, 128, 255));
         return static_cast<int>(ui::mrOk);
     });
     w->Color1->trigger();
     EXPECT_EQ(w->FeatureSpaceColour(), QColor(0, 128, 255));
-    EXPECT_EQ(w->feature_space->ItemCount(), 3);
+    EXPECT_EQ(w->feature_space->ItemCount(), 6);
     EXPECT_EQ(w->feature_space->DataColor(), QColor(0, 128, 255).rgb());
 
     // The mouse modes.
