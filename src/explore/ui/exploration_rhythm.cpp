@@ -137,8 +137,8 @@ void TForm1::BuildPeriodPages()
         {"calc_period2", "save_period2", "meanEuclideanDist2", "median_period2",
          "random_period2", QStringLiteral("calc"), QStringLiteral("Sound 2")}};
     ui::Label(periods, nullptr, QStringLiteral("Mean distance"), {90, 22, 100, 18});
-    ui::Label(periods, nullptr, QStringLiteral("Median period (ms)"), {196, 22, 110, 18});
-    ui::Label(periods, nullptr, QStringLiteral("Random period (ms)"), {310, 22, 110, 18});
+    ui::Label(periods, nullptr, QStringLiteral("Median (ms)"), {196, 22, 110, 18});
+    ui::Label(periods, nullptr, QStringLiteral("Random (ms)"), {310, 22, 110, 18});
     for (int k = 0; k < 2; ++k) {
         PeriodPanel& p = k == 0 ? period1 : period2;
         const PanelNames& N = names[k];
