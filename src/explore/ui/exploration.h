@@ -7,18 +7,24 @@
 // The handlers are split by feature: construction, show and close (exploration.cpp), the pages'
 // controls (exploration_build.cpp), opening and analysing sounds (exploration_open.cpp),
 // segmentation (exploration_segmentation.cpp), gain, display type, axes and the analysis
-// sliders (exploration_display.cpp) and the players (exploration_players.cpp).
+// sliders (exploration_display.cpp), the players (exploration_players.cpp), the period, rhythm
+// and state durations (exploration_rhythm.cpp), the long-file viewer (exploration_viewer.cpp)
+// and the 3-D feature space (exploration_featurespace.cpp).
 #include "engine/feature_calc.h"
 #include "processing/segmentationpanel.h"
 #include "engine/segmentationset.h"
 #include "explore/ui/opensound.h"
+#include "explore/long_file_viewer.h"
+#include "explore/period.h"
 #include "frame/ui/modulewindow.h"
 
 #include <QImage>
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 class QCheckBox;
@@ -37,6 +43,13 @@ class RadioGroup;
 class TFrame1;
 class TImageControl;
 class CWavIterator;
+class QAction;
+class QChartView;
+class QGroupBox;
+class QLineSeries;
+class QMenu;
+class QToolButton;
+class TScatter3D;
 namespace ui {
 class DirectoryListBox;
 class MediaPlayer;
@@ -297,6 +310,140 @@ public:
     // Draws the shown image of a sound into its image control, with the note on what a long
     // sound leaves out.
     void DrawSoundImage(int sound);
+
+    // ==== period, rhythm, state durations, long-file viewer and feature space
+    // ---- the Rhythm page: the period panels of sound 1 and sound 2
+    struct PeriodPanel {
+        QPushButton* calc = nullptr;    // calc_period (calc_period2)
+        QPushButton* save = nullptr;    // save_period (save_period2)
+        NumLabel* mean = nullptr;       // meanEuclideanDist (meanEuclideanDist2)
+        NumLabel* median = nullptr;     // median_period (median_period2)
+        NumLabel* random = nullptr;     // random_period (random_period2)
+    };
+    PeriodPanel period1, period2;
+    QCheckBox* period_estimate = nullptr;
+    QSlider* TBperiod = nullptr;
+    QSlider* TBperThresh = nullptr;
+    NumLabel* ThreshNum2 = nullptr;
+    NumLabel* ThreshNum3 = nullptr;
+    // What the last "Calc" of a sound computed, and on which interval.
+    struct PeriodResult {
+        bool computed = false;
+        int start = 0, end = 0;
+        double start_ms = 0;
+        double mean = 0;
+        double median = 0, random = 0;
+    };
+    PeriodResult period_result1, period_result2;
+    // The generator of a period estimate on frames a .. b - 1 (tests put their own).
+    std::function<std::mt19937(int a, int b)> period_generator = explore::PeriodGenerator;
+    // ---- the rhythm spectrum
+    RadioGroup* rhythm_range = nullptr;
+    RadioGroup* rhythm_feature = nullptr;
+    RadioGroup* rhythm_filter = nullptr;
+    QPushButton* calc_rhythm = nullptr;
+    QChartView* rhythm_chart = nullptr;
+    QLineSeries* rhythm_series = nullptr;
+    RadioGroup* zoom = nullptr;
+    QCheckBox* print_rhythm = nullptr;
+    QPlainTextEdit* rhythm_data = nullptr;
+    QToolButton *copy13 = nullptr, *cut13 = nullptr, *paste13 = nullptr;
+    // ---- the options page: durations of states
+    QSlider* state_transition_TB = nullptr;
+    NumLabel* state_transition_Num = nullptr;
+    QSlider* missmatchesTb = nullptr;
+    NumLabel* missmatchesNum = nullptr;
+    QPushButton* calcnote = nullptr;
+    QCheckBox* smoothy = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    // ---- the Viewer page
+    QPushButton* open_viewer = nullptr;
+    QPushButton* forward = nullptr;
+    QPushButton* backwards = nullptr;
+    QLabel* page = nullptr;
+    QSlider* gain3 = nullptr;
+    QSlider* advance_viewer = nullptr;
+    NumLabel* advance_viewerTb = nullptr;
+    QSlider* viewer_range = nullptr;
+    NumLabel* viewer_freq = nullptr;
+    // The viewer's own engine and reader, and its pages.
+    std::unique_ptr<explore::EngineViewerScanner> viewer_scanner;
+    std::unique_ptr<explore::ViewerPager> viewer;
+    bool viewer_loaded() const { return viewer && viewer->loaded(); }
+    // ---- the feature-space page
+    TScatter3D* feature_space = nullptr;
+    QMenu* mouse_action = nullptr;
+    QAction *Rotate1 = nullptr, *Pan1 = nullptr, *Zoom1 = nullptr;
+    QWidget* ChoiseBox = nullptr;
+    QGroupBox* featuresBox1 = nullptr;
+    QGroupBox* featuresBox2 = nullptr;
+    // The check boxes of the two boxes, in the order their values are taken.
+    std::vector<QCheckBox*> frame_feature_boxes, interval_measure_boxes;
+    ui::SpeedButton* DrawAll = nullptr;
+    ui::SpeedButton* GlobalPlotB = nullptr;
+    RadioGroup* SelectSound = nullptr;
+    TImageControl* Image8 = nullptr;
+    QComboBox* ColorBox = nullptr;
+    QComboBox* MarkSel = nullptr;
+    RadioGroup* FS_plot_options = nullptr;
+    QPushButton *DrawB = nullptr, *ClearB = nullptr, *printB = nullptr, *BitBtn1 = nullptr;
+    QMenu* draw_features = nullptr;
+    QAction *Draw1 = nullptr, *Color1 = nullptr, *Goway = nullptr;
+    // The sound a press on Image8 outlines: 0 sound 1, 1 sound 2 (SelectSound's item).
+    int feature_space_sound = 0;
+
+    // The Rhythm, Viewer and feature-space pages and the state-duration controls.
+    void BuildPeriodPages();
+    void BuildViewerControls();
+    void BuildFeatureSpacePage();
+    // Rhythm page and state durations (exploration_rhythm.cpp).
+    void calc_periodClick();
+    void calc_period2Click();
+    void CalcPeriod(int sound);
+    void save_periodClick();
+    void save_period2Click();
+    void SavePeriodRow(int sound);
+    // The p value of a period slider (TBperiod: ThreshNum2, TBperThresh: ThreshNum3).
+    void PeriodSliderChange(QObject* sender);
+    void calc_rhythmClick();
+    void zoomClick();
+    void copy13Click();
+    void cut13Click();
+    void paste13Click();
+    void calcnoteClick();
+    void DurationOfStates();
+    void state_transition_TBChange();
+    void missmatchesTbChange();
+    void smoothyClick();
+    // The per-frame arrays of sound 1 (0) or sound 2 (1) as the period and states read them.
+    explore::FrameFeatures PeriodFeatures(int sound) const;
+    // Viewer (exploration_viewer.cpp).
+    void open_viewerClick();
+    void forwardClick();
+    void backwardsClick();
+    void gain3Change();
+    void advance_viewerChange();
+    void viewer_rangeChange();
+    void ShowViewerState();
+    // Feature space (exploration_featurespace.cpp).
+    void DrawBClick();
+    void ClearBClick();
+    void printBClick();
+    void BitBtn1Click();
+    void DrawAllClick();
+    void GlobalPlotBClick();
+    void SelectSoundClick();
+    void Draw1Click();
+    void Color1Click();
+    void Rotate1Click();
+    void Pan1Click();
+    void Zoom1Click();
+    void Image8MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+    // The per-frame values of a feature of the table of "Raw features" for a sound (1 or 2).
+    const float* FrameFeatureValues(int sound, int feature) const;
+    // The colour ColorBox shows.
+    QColor FeatureSpaceColour() const;
+    void SetFeatureSpaceColour(const QColor& colour);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -395,8 +395,10 @@ bool TForm1::LoadSound(int n, const QString& path, int draw_windows, bool paged,
             if (v)
                 explore::SmoothInPlace(v, s.frames, c);
     }
-    if (n == 1)
+    if (n == 1) {
         sound1_loaded = true;
+        calc_rhythm->setEnabled(true);
+    }
     return true;
 }
 
