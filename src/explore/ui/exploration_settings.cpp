@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -140,7 +141,8 @@ void TForm1::BuildSettingsControls()
              n == 1 ? QStringLiteral("Fund. freq.") : QStringLiteral("Fund. Freq.")},
             n == 1 ? 0 : 1, 2);
         r->setGeometry(4, 668, 324, 30);
-        page_body->setMinimumHeight(std::max(page_body->minimumHeight(), 700));
+        if (r->layout())
+            r->layout()->setContentsMargins(6, 0, 6, 0);
         (n == 1 ? cepst_pitch : cepstrum_pitch2) = r;
     }
     ConnectSettingsHandlers();
