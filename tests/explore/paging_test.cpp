@@ -420,3 +420,27 @@ TEST_F(TemplateWindowTest, EmptyValuesEmptyTableAndSavedSettings)
                              "current setting");
     EXPECT_EQ(w->s1.derivTB->value(), deriv);
 }
+
+TEST_F(PagingWindowTest, ChoosingSoundTwoBeforeOneIsLoadedOpensTheDialog)
+{
+    ui::DialogScript::clear();
+    int asked = 0;
+    ui::DialogScript::answerModal([&asked](QObject* o) {
+        asked += qobject_cast<Topen_sound*>(o) != nullptr;
+        return static_cast<int>(ui::mrCancel);
+    });
+    w->display->setCurrentPage(w->Song2);
+    w->displayChange();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(w->target_sound1);
+    EXPECT_FALSE(w->sound2_loaded);
+    // Once sound 2 is loaded, showing its page opens nothing.
+    Choice c;
+    c.file = Song32k();
+    c.paging = 0;
+    open(2, c);
+    ASSERT_TRUE(w->sound2_loaded);
+    ui::DialogScript::clear();
+    w->displayChange();
+    EXPECT_EQ(ui::DialogScript::shown().size(), 0);
+}

@@ -188,6 +188,20 @@ TEST(ReportXml, FailedWriteKeepsTheOldFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
+TEST(ReportXml, AWriteThatCannotBeMadeNamesTheFile)
+{
+    QTemporaryDir dir;
+    // The folder the file should go in is a file.
+    const QString blocker = dir.filePath(QStringLiteral("data"));
+    Write(blocker, "not a folder");
+    const QString path = blocker + QStringLiteral("/list.xml");
+    const QString problem = SaveReportXml(Sample(), path, QStringLiteral("id"));
+    EXPECT_TRUE(problem.contains(path)) << problem.toStdString();
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("not a folder"));
+}
+
 TEST(ReportListWidget, SelectionRemovalScrollingAndClipboard)
 {
     ui::ReportList list(3);
