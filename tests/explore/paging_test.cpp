@@ -37,7 +37,7 @@ TEST(PagingRules, BackJumpCursorAndCounters)
         int page_start, width, frames, left, cursor_width;
     };
     for (const Cursor& c : {Cursor{1000, 650, 9000, 0, 72}, Cursor{3000, 650, 9000, 144, 72},
-                            Cursor{31000, 1000, 60000, 500, 16},
+                            Cursor{31000, 1000, 60000, 500, 16}, Cursor{9500, 650, 9090, 607, 43},
                             Cursor{1000, 650, 1000000, 0, 5}, Cursor{5000, 650, 0, 0, 5}}) {
         const StripCursor s = PageCursor(c.page_start, c.width, c.frames);
         EXPECT_EQ(s.left, c.left) << c.page_start << " of " << c.frames;
