@@ -135,6 +135,7 @@ void TForm1::BuildPages()
     BuildSoundPage(1);
     BuildSoundPage(2);
     BuildOtherPages();
+    BuildSimilarityPage();
 }
 
 void TForm1::BuildSoundPage(int n)
