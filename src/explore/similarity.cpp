@@ -2,6 +2,7 @@
 #include "explore/similarity.h"
 
 #include "engine/feature_calc.h"
+#include "explore/feature_lists.h"
 #include "platform/numfmt.h"
 
 #include <algorithm>
@@ -804,11 +805,6 @@ double SegmentedDistance(const SyllableMeasures& s1, const SyllableMeasures& s2,
     return sum / 11.0;
 }
 
-QString ListNumber(double value)
-{
-    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
-        return QString::number(static_cast<long long>(value));
-    return QString::fromStdString(platform::formatRealStd(value)).left(5);
-}
+QString ListNumber(double value) { return ListCellText(value, 5); }
 
 }  // namespace explore

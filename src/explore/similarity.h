@@ -182,7 +182,8 @@ using SyllableMeasures = std::array<double, 11>;
 double SegmentedDistance(const SyllableMeasures& sound1, const SyllableMeasures& sound2,
                          const SyllableMeasures& deviations);
 
-// The text of a number in the result lists: its general form cut to its first 5 characters.
+// The text of a number in the result lists: the lists' cell text cut to 5 characters (whole
+// numbers stay whole).
 QString ListNumber(double value);
 
 }  // namespace explore

@@ -7,7 +7,7 @@
 
 #include <QFile>
 #include <QLineEdit>
-#include <QTableWidget>
+#include "platform/ui/reportlist.h"
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -94,11 +94,11 @@ TEST_F(SimilarityWindowTest, ScoreSaveWithSectionsResetAndDeleteAll)
     EXPECT_EQ(count(QStringLiteral("similarity_sections WHERE recnum=%1").arg(recnum)),
               int(w->kept_sections.size()));
     // The list row: names, numbers, sample positions and the comment.
-    QTableWidget* list = w->similarity_view;
-    EXPECT_EQ(list->item(1, 1)->text(), "bf_gy6or6_song_16bit_44k.wav");
-    EXPECT_EQ(list->item(1, 11)->text(), QString::number(a * 44));
-    EXPECT_EQ(list->item(1, 15)->text(), "same stretch");
-    EXPECT_FALSE(list->item(1, 6)->text().isEmpty());  // pitch diff
+    ui::ReportList* list = w->similarity_view;
+    EXPECT_EQ(list->cell(1, 1), "bf_gy6or6_song_16bit_44k.wav");
+    EXPECT_EQ(list->cell(1, 11), QString::number(a * 44));
+    EXPECT_EQ(list->cell(1, 15), "same stretch");
+    EXPECT_FALSE(list->cell(1, 6).isEmpty());  // pitch diff
     EXPECT_EQ(w->similarity_row, 2);
     // The pictures: q x r, row 0 and column 0 white; the buttons choose them.
     const QImage& all = w->similarity_images[explore::kImageAll];
@@ -252,9 +252,9 @@ TEST_F(SimilarityWindowTest, SegmentedComparisonRowAndItsRecord)
     w->SegmentedComparison();
     EXPECT_EQ(w->syll_Score->value(), 100);
     EXPECT_EQ(w->ks_all->value(), 0);
-    EXPECT_EQ(w->comparison_view->item(1, 1)->text(), "bf_gy6or6_song_16bit_44k.wav");
-    EXPECT_EQ(w->comparison_view->item(1, 3)->text(), "100");
-    EXPECT_EQ(w->comparison_view->item(1, 11)->text(), QString::number(runs[1].first * 44));
+    EXPECT_EQ(w->comparison_view->cell(1, 1), "bf_gy6or6_song_16bit_44k.wav");
+    EXPECT_EQ(w->comparison_view->cell(1, 3), "100");
+    EXPECT_EQ(w->comparison_view->cell(1, 11), QString::number(runs[1].first * 44));
     EXPECT_EQ(w->comparison_row, 2);
     // Another syllable: the distributions differ.
     outline(runs[1].first, runs[1].second, runs[0].first, runs[0].second);

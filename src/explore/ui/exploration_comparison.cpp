@@ -8,6 +8,7 @@
 #include "platform/ui/builders.h"
 #include "platform/ui/numlabel.h"
 #include "platform/ui/pagecontrol.h"
+#include "platform/ui/reportlist.h"
 #include "processing/option.h"
 #include "store/dataform.h"
 
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTableWidget>
 #include <cmath>
 
 using platform::db::DbError;
@@ -29,14 +29,11 @@ const char* const kMeasureNames[2][11] = {
     {"duration2L", "pitch2AvgL", "pitch2VarL", "FM2AvgL", "FM2VarL", "ent2AvgL", "ent2VarL",
      "pgood2AvgL", "pgood2VarL", "peakFreq2AvgL", "peakFreq2VarL"}};
 
-void SetCell(QTableWidget* list, int row, int column, const QString& text)
+void SetCell(ui::ReportList* list, int row, int column, const QString& text)
 {
-    if (list->rowCount() <= row)
-        list->setRowCount(row + 1);
-    auto* item = list->item(row, column);
-    if (!item)
-        list->setItem(row, column, item = new QTableWidgetItem);
-    item->setText(text);
+    while (list->rowCount() < row)
+        list->addRow();
+    list->setCell(row, column, text);
 }
 
 }  // namespace
@@ -44,16 +41,16 @@ void SetCell(QTableWidget* list, int row, int column, const QString& text)
 void TForm1::BuildComparisonPage()
 {
     QWidget* body = comparison_view->parentWidget();
-    body->setMinimumSize(1200, 760);
-    per_sound2->setGeometry(8, 740, 10, 10);
-    ScrollBox7 = ui::Named(new QWidget(body), "ScrollBox7", {8, 8, 1180, 170});
-    comp_sound1 = ui::Label(ScrollBox7, "comp_sound1", QString(), {4, 150, 400, 18});
-    Image6 = ui::Named(new TImageControl(ScrollBox7), "Image6", {0, 0, 1000, 145});
+    body->setMinimumSize(1200, 600);
+    per_sound2->setGeometry(1190, 590, 4, 4);
+    ScrollBox7 = ui::Named(new QWidget(body), "ScrollBox7", {8, 8, 1180, 150});
+    comp_sound1 = ui::Label(ScrollBox7, "comp_sound1", QString(), {4, 130, 400, 18});
+    Image6 = ui::Named(new TImageControl(ScrollBox7), "Image6", {0, 0, 1000, 128});
     // The box of sound 2 moves here from the Similarity page.
     show_song2->setParent(body);
-    show_song2->setGeometry(8, 182, 1180, 170);
-    comp_sound2 = ui::Label(show_song2, "comp_sound2", QString(), {4, 150, 400, 18});
-    Image7 = ui::Named(new TImageControl(show_song2), "Image7", {0, 0, 1000, 145});
+    show_song2->setGeometry(8, 162, 1180, 150);
+    comp_sound2 = ui::Label(show_song2, "comp_sound2", QString(), {4, 130, 400, 18});
+    Image7 = ui::Named(new TImageControl(show_song2), "Image7", {0, 0, 1000, 128});
     for (TImageControl* im : {Image6, Image7}) {
         im->SetStretch(true);
         im->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -63,7 +60,7 @@ void TForm1::BuildComparisonPage()
         box->installEventFilter(this);
     }
 
-    ks_panel = ui::Named(new QWidget(body), "ks_panel", {8, 356, 1180, 110});
+    ks_panel = ui::Named(new QWidget(body), "ks_panel", {8, 316, 1180, 92});
     ui::Label(ks_panel, nullptr, QStringLiteral("Score:"), {4, 4, 60, 20});
     syll_Score = ui::Number(ks_panel, "syll_Score", 0, 0, {64, 4, 60, 20});
     ui::Label(ks_panel, nullptr, QStringLiteral("KS all:"), {130, 4, 60, 20});
@@ -91,7 +88,9 @@ void TForm1::BuildComparisonPage()
     BitBtn31 = ui::Button(ks_panel, "BitBtn31", QStringLiteral("?"), {562, 30, 30, 26});
     ui::Label(ks_panel, nullptr, QStringLiteral("Comments:"), {4, 66, 80, 20});
     comparison_comments = ui::Edit(ks_panel, "comparison_comments", {}, {84, 64, 400, 22});
-    comparison_view->setGeometry(8, 470, 1180, 260);
+    comparison_view->setGeometry(8, 410, 1180, 150);
+    if (QWidget* bar = copy_comparison ? copy_comparison->parentWidget() : nullptr)
+        bar->setGeometry(8, 562, 1180, 28);
 
     connect(saveScoreSegm, &QPushButton::clicked, this, [this] { saveScoreSegmClick(); });
     connect(BitBtn18, &QPushButton::clicked, this, [this] { delete_similarity_recsClick(); });
@@ -106,8 +105,8 @@ void TForm1::CombinedEnter()
     comp_sound2->setText(s2.name->text());
     Image6->SetPicture(s1.image->Picture());
     Image7->SetPicture(s2.image->Picture());
-    Image6->resize(s1.image->Picture().width(), 145);
-    Image7->resize(s2.image->Picture().width(), 145);
+    Image6->resize(s1.image->Picture().width(), 128);
+    Image7->resize(s2.image->Picture().width(), 128);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -212,8 +211,9 @@ void TForm1::SegmentedComparison()
     SetCell(comparison_view, row, 13, explore::ListNumber(start2 * a2));
     SetCell(comparison_view, row, 14, explore::ListNumber(end2 * a2));
     SetCell(comparison_view, row, 15, comparison_comments->text());
+    if (comparison_view->rowCount() <= row)
+        comparison_view->addRow();
     ++comparison_row;
-    comparison_view->setRowCount(comparison_row + 1);
 }
 
 void TForm1::saveScoreSegmClick()

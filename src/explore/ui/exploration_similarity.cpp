@@ -10,6 +10,7 @@
 #include "platform/ui/builders.h"
 #include "platform/ui/numlabel.h"
 #include "platform/ui/pagecontrol.h"
+#include "platform/ui/reportlist.h"
 #include "platform/ui/speedbuttons.h"
 #include "processing/option.h"
 #include "store/dataform.h"
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
-#include <QTableWidget>
 #include <cstring>
 
 using platform::db::DbError;
@@ -56,14 +56,11 @@ QImage ToImage(Rgb32Picture& picture)
     return image;
 }
 
-void SetCell(QTableWidget* list, int row, int column, const QString& text)
+void SetCell(ui::ReportList* list, int row, int column, const QString& text)
 {
-    if (list->rowCount() <= row)
-        list->setRowCount(row + 1);
-    auto* item = list->item(row, column);
-    if (!item)
-        list->setItem(row, column, item = new QTableWidgetItem);
-    item->setText(text);
+    while (list->rowCount() < row)
+        list->addRow();
+    list->setCell(row, column, text);
 }
 
 }  // namespace
@@ -71,16 +68,16 @@ void SetCell(QTableWidget* list, int row, int column, const QString& text)
 void TForm1::BuildSimilarityPage()
 {
     QWidget* body = similarity_view->parentWidget();
-    body->setMinimumSize(1200, 1000);
-    s1.name_b->setGeometry(180, 4, 480, 18);
-    s2.name_b->setGeometry(8, 4, 170, 18);
+    body->setMinimumSize(1200, 600);
     // The strips of the two intervals and the matrix picture between them.
+    s1.name_b->setGeometry(164, 4, 484, 18);
+    s2.name_b->setGeometry(8, 134, 154, 18);
     Image3 = ui::Named(new TImageControl, "Image3");
     Image4 = ui::Named(new TImageControl, "Image4");
     Similarity_image = ui::Named(new TImageControl, "Similarity_image");
-    Box(body, "ScrollBox5", {180, 24, 484, 176}, Image3);
-    Box(body, "ScrollBox6", {8, 204, 170, 484}, Image4);
-    Box(body, "ScrollBox8", {180, 204, 484, 484}, Similarity_image);
+    Box(body, "ScrollBox5", {164, 24, 484, 130}, Image3);
+    Box(body, "ScrollBox6", {8, 158, 154, 430}, Image4);
+    Box(body, "ScrollBox8", {164, 158, 484, 430}, Similarity_image);
     for (TImageControl* im : {Image3, Image4}) {
         im->SetAutoSize(true);
         im->SetStretch(false);
@@ -88,34 +85,34 @@ void TForm1::BuildSimilarityPage()
     Similarity_image->resize(480, 480);
     Similarity_image->SetStretch(true);
 
-    const int x = 680;
-    ScoreB = ui::Button(body, "ScoreB", QStringLiteral("Score"), {x, 24, 110, 32});
-    ui::Label(body, nullptr, QStringLiteral("Comments:"), {x + 120, 24, 80, 18});
-    similarity_comments = ui::Edit(body, "similarity_comments", {}, {x + 200, 24, 300, 22});
+    const int x = 656;
+    ScoreB = ui::Button(body, "ScoreB", QStringLiteral("Score"), {x, 4, 90, 28});
+    ui::Label(body, nullptr, QStringLiteral("Comments:"), {x + 96, 8, 70, 18});
+    similarity_comments = ui::Edit(body, "similarity_comments", {}, {x + 166, 4, 374, 24});
     // Results.
     similarityCB = ui::Check(body, "similarityCB", QStringLiteral("% similarity:"), true,
-                             {x, 64, 130, 20});
+                             {x, 36, 130, 20});
     accuracyCB = ui::Check(body, "accuracyCB", QStringLiteral("mean accuracy:"), true,
-                           {x, 86, 130, 20});
+                           {x, 58, 130, 20});
     sequentialCB = ui::Check(body, "sequentialCB", QStringLiteral("sequential match:"), true,
-                             {x, 108, 130, 20});
-    ui::Label(body, nullptr, QStringLiteral("Score:"), {x, 130, 130, 20});
-    similarityN = ui::Number(body, "similarityN", 0, 0, {x + 134, 64, 70, 20});
-    accuracyN = ui::Number(body, "accuracyN", 0, 1, {x + 134, 86, 70, 20});
-    sequentialN = ui::Number(body, "sequentialN", 0, 1, {x + 134, 108, 70, 20});
-    scoreN = ui::Number(body, "scoreN", 0, 1, {x + 134, 130, 70, 20});
+                             {x, 80, 130, 20});
+    ui::Label(body, nullptr, QStringLiteral("Score:"), {x + 20, 102, 110, 20});
+    similarityN = ui::Number(body, "similarityN", 0, 0, {x + 134, 36, 60, 20});
+    accuracyN = ui::Number(body, "accuracyN", 0, 1, {x + 134, 58, 60, 20});
+    sequentialN = ui::Number(body, "sequentialN", 0, 1, {x + 134, 80, 60, 20});
+    scoreN = ui::Number(body, "scoreN", 0, 1, {x + 134, 102, 60, 20});
     // Modes.
     conservative = ui::Named(new ui::SpeedButton(QStringLiteral("time-courses"), 3, body),
-                             "conservative", {x + 220, 64, 100, 24});
+                             "conservative", {x + 204, 36, 100, 24});
     liberal = ui::Named(new ui::SpeedButton(QStringLiteral("Mean values"), 3, body), "liberal",
-                        {x + 322, 64, 100, 24});
+                        {x + 306, 36, 100, 24});
     sections = ui::Named(new ui::SpeedButton(QStringLiteral("Asymmetric"), 4, body), "sections",
-                         {x + 220, 92, 100, 24});
+                         {x + 204, 62, 100, 24});
     diagonal = ui::Named(new ui::SpeedButton(QStringLiteral("Symmetric"), 4, body), "diagonal",
-                         {x + 322, 92, 100, 24});
+                         {x + 306, 62, 100, 24});
     conservative->setDown(true);
     sections->setDown(true);
-    gui = ui::Check(body, "gui", QStringLiteral("GUI"), true, {x + 430, 64, 60, 20});
+    gui = ui::Check(body, "gui", QStringLiteral("GUI"), true, {x + 204, 90, 60, 20});
     gui->hide();
     // Image buttons: the windowed pictures on the left, the frame-pair pictures on the right.
     struct ImageButton {
@@ -142,63 +139,66 @@ void TForm1::BuildSimilarityPage()
     for (const ImageButton& b : kButtons) {
         auto* button = ui::Named(
             new ui::SpeedButton(QLatin1String(b.caption), 2, body), b.name,
-            {x + b.column * 104, 160 + b.row * 26, 100, 24});
+            {x + b.column * 104, 126 + b.row * 26, 100, 24});
         similarity_buttons[size_t(b.image)] = button;
         const int image = b.image;
         connect(button, &ui::SpeedButton::clicked, this, [this, image] { ShowSimilarityImage(image); });
     }
     similarity_buttons[explore::kImageAll]->setDown(true);
-    ZoomIB = ui::Button(body, "ZoomIB", QStringLiteral("+"), {x + 220, 160, 40, 24});
-    ZoomOB = ui::Button(body, "ZoomOB", QStringLiteral("-"), {x + 264, 160, 40, 24});
-    SaveScore = ui::Button(body, "SaveScore", QStringLiteral("Save images"), {x + 310, 160, 110, 24});
+    ZoomIB = ui::Button(body, "ZoomIB", QStringLiteral("+"), {x + 414, 36, 40, 24});
+    ZoomOB = ui::Button(body, "ZoomOB", QStringLiteral("-"), {x + 458, 36, 40, 24});
+    SaveScore = ui::Button(body, "SaveScore", QStringLiteral("Save images"), {x + 414, 62, 126, 24});
     ZoomIB->hide();
     ZoomOB->hide();
     SaveScore->setEnabled(false);
-    // Sliders.
+    // Sliders: caption, slider and value on one line.
     auto slider = [&](const char* name, const QString& caption, int min, int max, int pos,
                       int y, NumLabel*& label, const char* label_name, int decimals) {
-        ui::Label(body, nullptr, caption, {x + 220, y, 200, 18});
+        ui::Label(body, nullptr, caption, {x + 214, y, 120, 20});
         QSlider* s = ui::Slider(body, name, min, max, pos);
-        s->setGeometry(x + 220, y + 18, 200, 20);
+        s->setGeometry(x + 336, y, 140, 20);
         if (label_name)
-            label = ui::Number(body, label_name, 0, decimals, {x + 424, y + 18, 70, 20});
+            label = ui::Number(body, label_name, 0, decimals, {x + 480, y, 60, 20});
         return s;
     };
-    IntervalTB = slider("IntervalTB", QStringLiteral("Interval (ms)"), 10, 30, 25, 194,
+    IntervalTB = slider("IntervalTB", QStringLiteral("Interval (ms)"), 10, 30, 25, 126,
                         IntervalNum, "IntervalNum", 1);
-    ThreshlodTB = slider("ThreshlodTB", QStringLiteral("Min p value"), 0, 15, 4, 234, ThreshNum,
+    ThreshlodTB = slider("ThreshlodTB", QStringLiteral("Min p value"), 0, 15, 4, 150, ThreshNum,
                          "ThreshNum", 2);
     ThreshNum->setValue(0.05);
     NumLabel* none = nullptr;
-    sim_contrast = slider("sim_contrast", QStringLiteral("Contrast"), 10, 500, 250, 274, none,
+    sim_contrast = slider("sim_contrast", QStringLiteral("Contrast"), 10, 500, 250, 174, none,
                           nullptr, 0);
     SimilaritySection = slider("SimilaritySection", QStringLiteral("Min duration (ms)"), 1, 100,
-                               15, 314, SectionTab, "SectionTab", 1);
+                               15, 198, SectionTab, "SectionTab", 1);
     SimilaritySection->setToolTip(QStringLiteral(
         "The position of this slider determine the minimal duration of a similarity section "
         "that Virelle accepts"));
-    TimeWarpTB = slider("TimeWarpTB", QStringLiteral("Time warping"), 0, 50, 5, 354, TimeWarpLB,
+    TimeWarpTB = slider("TimeWarpTB", QStringLiteral("Time warping"), 0, 50, 5, 222, TimeWarpLB,
                         "TimeWarpLB", 2);
-    match_tolerance = slider("match_tolerance", QStringLiteral("Match tolerance (frames)"), 0,
-                             200, 70, 394, match_tolerance_level, "match_tolerance_level", 0);
+    match_tolerance = slider("match_tolerance", QStringLiteral("Match tolerance"), 0, 200, 70,
+                             246, match_tolerance_level, "match_tolerance_level", 0);
     IntervalNum->setValue(2 * 25 * FrameMs(calc1));
     SectionTab->setValue(15 * FrameMs(calc1));
     TimeWarpLB->setValue(0.05);
     match_tolerance_level->setValue(70);
     // Records.
-    save_score = ui::Button(body, "save_score", QStringLiteral("Save score"), {x, 440, 110, 26});
+    save_score = ui::Button(body, "save_score", QStringLiteral("Save score"), {x + 214, 272, 100, 26});
+    delete_similarity_recs = ui::Button(body, "delete_similarity_recs",
+                                        QStringLiteral("delete all recs. "), {x + 318, 272, 120, 26});
     autosave_similarity = ui::Check(body, "autosave_similarity",
                                     QStringLiteral("Automatically save similarity"), false,
-                                    {x, 472, 210, 20});
+                                    {x + 214, 302, 326, 20});
     save_sections = ui::Check(body, "save_sections",
                               QStringLiteral("Save detailed sections matching"), false,
-                              {x, 494, 230, 20});
+                              {x + 214, 322, 326, 20});
     save_sections->setEnabled(false);
     save_matrix = ui::Check(body, "save_matrix", QStringLiteral("Save similarity matrix"), false,
-                            {x, 516, 210, 20});
-    delete_similarity_recs = ui::Button(body, "delete_similarity_recs",
-                                        QStringLiteral("delete all recs. "), {x, 542, 110, 26});
-    similarity_view->setGeometry(8, 700, 1180, 290);
+                            {x, 314, 200, 20});
+    similarity_view->setGeometry(x, 346, 540, 212);
+    // The list's buttons stay under it.
+    if (QWidget* bar = copy12 ? copy12->parentWidget() : nullptr)
+        bar->setGeometry(x, 560, 540, 28);
 
     // The "show warnings" box of the options page.
     if (QWidget* opts = templates->parentWidget())
@@ -235,7 +235,7 @@ void TForm1::BuildSimilarityPage()
 
 // ---------------------------------------------------------------- scoring
 
-QTableWidget* TForm1::ScoreList() const
+ui::ReportList* TForm1::ScoreList() const
 {
     return display->currentPage() == Similarity ? similarity_view : similarity_batch_view;
 }
@@ -275,7 +275,7 @@ void TForm1::ScoreBClick()
     scoring_now = false;
     if (!ok)
         return;
-    QTableWidget* list = ScoreList();
+    ui::ReportList* list = ScoreList();
     int& row = ScoreListRow();
     const double advance = advance_used1 > 0 ? advance_used1 : (option ? option->advance_window : 44);
     const double advance2 = advance_used2 > 0 ? advance_used2 : advance;
@@ -289,7 +289,8 @@ void TForm1::ScoreBClick()
     SetCell(list, row, 13, explore::ListNumber(start2 * advance2));
     SetCell(list, row, 14, explore::ListNumber(end2 * advance2));
     SetCell(list, row, 15, similarity_comments->text());
-    list->setRowCount(row + 2);
+    if (list->rowCount() <= row)
+        list->addRow();
     ++ScoreListRow();
 }
 
@@ -346,7 +347,7 @@ bool TForm1::ScoreSimilarity()
     next_section_row = static_cast<int>(res.sections.size());
     section_count = next_section_row;
     if (res.have_diffs) {
-        QTableWidget* list = ScoreList();
+        ui::ReportList* list = ScoreList();
         for (size_t f = 0; f < 5; ++f)
             SetCell(list, ScoreListRow(), 6 + int(f), explore::ListNumber(res.diff_means[f]));
     }
