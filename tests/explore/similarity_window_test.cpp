@@ -5,7 +5,9 @@
 
 #include "explore/similarity.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include "platform/ui/reportlist.h"
 #include <QTemporaryDir>
@@ -247,6 +249,16 @@ TEST_F(SimilarityWindowTest, SegmentedComparisonRowAndItsRecord)
     w->display->setCurrentPage(w->Combined);
     EXPECT_TRUE(w->calc_KS->isChecked());
     EXPECT_EQ(w->comp_sound1->text(), "bf_gy6or6_song_16bit_44k.wav");
+    // A press in a sonogram's box moves its picture there; a double click toggles tracking.
+    const QPointF at(50, 20);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->ScrollBox7->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->ScrollBox7, &press);
+    EXPECT_EQ(w->Image6->x(), 50);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, w->show_song2->mapToGlobal(at),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->show_song2, &twice);
+    EXPECT_TRUE(w->smoothi->isChecked());
     // The same syllable as both: score 100, KS values 0.
     outline(runs[1].first, runs[1].second, runs[1].first, runs[1].second);
     w->SegmentedComparison();

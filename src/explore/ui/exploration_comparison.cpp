@@ -61,22 +61,25 @@ void TForm1::BuildComparisonPage()
     }
 
     ks_panel = ui::Named(new QWidget(body), "ks_panel", {8, 316, 1180, 92});
-    ui::Label(ks_panel, nullptr, QStringLiteral("Score:"), {4, 4, 60, 20});
-    syll_Score = ui::Number(ks_panel, "syll_Score", 0, 0, {64, 4, 60, 20});
-    ui::Label(ks_panel, nullptr, QStringLiteral("KS all:"), {130, 4, 60, 20});
-    ks_all = ui::Number(ks_panel, "ks_all", 0, 3, {190, 4, 60, 20});
+    ui::Label(ks_panel, nullptr, QStringLiteral("Score:"), {4, 4, 50, 20});
+    syll_Score = ui::Number(ks_panel, "syll_Score", 0, 0, {56, 4, 50, 20});
+    ui::Label(ks_panel, nullptr, QStringLiteral("KS all:"), {120, 4, 56, 20});
+    ks_all = ui::Number(ks_panel, "ks_all", 0, 3, {178, 4, 56, 20});
     struct Ks {
         NumLabel** label;
         const char* name;
         const char* caption;
     };
-    const Ks ks[6] = {{&ks_pitch, "ks_pitch", "pitch"},     {&ks_entropy, "ks_entropy", "entropy"},
-                      {&ks_FM, "ks_FM", "FM"},              {&ks_Amplitude, "ks_Amplitude", "amplitude"},
-                      {&ks_peak, "ks_peak", "mean freq."},  {&ks_goodness, "ks_goodness", "goodness"}};
+    const Ks ks[6] = {{&ks_pitch, "ks_pitch", "pitch:"},     {&ks_entropy, "ks_entropy", "entropy:"},
+                      {&ks_FM, "ks_FM", "FM:"},              {&ks_Amplitude, "ks_Amplitude", "amplitude:"},
+                      {&ks_peak, "ks_peak", "mean freq.:"},  {&ks_goodness, "ks_goodness", "goodness:"}};
     for (int k = 0; k < 6; ++k) {
-        ui::Label(ks_panel, nullptr, QLatin1String(ks[k].caption), {260 + k * 120, 4, 70, 20});
-        *ks[k].label = ui::Number(ks_panel, ks[k].name, 0, 3, {330 + k * 120, 4, 46, 20});
+        ui::Label(ks_panel, nullptr, QLatin1String(ks[k].caption), {250 + k * 150, 4, 84, 20});
+        *ks[k].label = ui::Number(ks_panel, ks[k].name, 0, 3, {336 + k * 150, 4, 56, 20});
     }
+    for (NumLabel* label : {syll_Score, ks_all, ks_pitch, ks_entropy, ks_FM, ks_Amplitude, ks_peak,
+                            ks_goodness})
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     calc_KS = ui::Check(ks_panel, "calc_KS", QStringLiteral("Calculate KS statistic"), false,
                         {4, 32, 180, 20});
     smoothi = ui::Check(ks_panel, "smoothi", QStringLiteral("smooth tracking"), false,
