@@ -115,7 +115,7 @@ void BM_Score4000(benchmark::State& state) { Score(state, 4000, false, false, fa
 void BM_Score2000(benchmark::State& state) { Score(state, 2000, false, false, false); }
 void BM_Score2000Images(benchmark::State& state) { Score(state, 2000, true, false, false); }
 void BM_Score2000Symmetric(benchmark::State& state) { Score(state, 2000, false, true, false); }
-void BM_Score800AgainstItself(benchmark::State& state) { Score(state, 800, false, false, true); }
+void BM_Score2000AgainstItself(benchmark::State& state) { Score(state, 2000, false, false, true); }
 
 void BM_MinuteSongsRefused(benchmark::State& state)
 {
@@ -133,7 +133,7 @@ BENCHMARK(BM_Score4000)->Unit(benchmark::kSecond)->Iterations(2);
 BENCHMARK(BM_Score2000)->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_Score2000Images)->Unit(benchmark::kSecond)->Iterations(2);
 BENCHMARK(BM_Score2000Symmetric)->Unit(benchmark::kSecond)->Iterations(2);
-BENCHMARK(BM_Score800AgainstItself)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_Score2000AgainstItself)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_MinuteSongsRefused)->Iterations(1);
 
 }  // namespace
