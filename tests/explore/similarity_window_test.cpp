@@ -259,8 +259,13 @@ TEST_F(SimilarityWindowTest, SegmentedComparisonRowAndItsRecord)
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w->show_song2, &twice);
     EXPECT_TRUE(w->smoothi->isChecked());
-    // The same syllable as both: score 100, KS values 0.
+    // Only after sound 1's interval was measured with signal.
     outline(runs[1].first, runs[1].second, runs[1].first, runs[1].second);
+    w->interval_has_signal1 = false;
+    w->SegmentedComparison();
+    EXPECT_EQ(w->comparison_row, 1);
+    w->interval_has_signal1 = true;
+    // The same syllable as both: score 100, KS values 0.
     w->SegmentedComparison();
     EXPECT_EQ(w->syll_Score->value(), 100);
     EXPECT_EQ(w->ks_all->value(), 0);

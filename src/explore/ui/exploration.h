@@ -333,6 +333,7 @@ public:
     std::array<QImage, 13> similarity_images;
     float zoom_offset = 0;
     bool interval_outlined = false;
+    std::array<int, 4> strips_interval{};  // the intervals the strips show
     int length1 = 0, length2 = 0, half_window = 0;
     int section_count = 1, section_score_sum = 0, section_cell_sum = 0;
     bool interval_warning_given = false;

@@ -133,6 +133,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::SegmentedComparison()
 {
+    // Run by a completed sound-2 outline with signal: only while "Calculate KS statistic" is
+    // checked and sound 1's current interval was measured with signal.
+    if (!calc_KS->isChecked() || !interval_has_signal1)
+        return;
     // The measures shown by each sound's statistics labels; where a label is missing they are
     // measured over the sound frames of the interval.
     auto measures = [this](int n) {

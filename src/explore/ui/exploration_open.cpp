@@ -361,6 +361,7 @@ bool TForm1::LoadSound(int n, const QString& path, int draw_windows, bool paged,
     }
     if (scored)
         FreeSimilarityBitmaps();
+    interval_outlined = true;
     interval_changed = true;
     if (option) {
         option->stop_processing = false;

@@ -462,9 +462,8 @@ void TForm1::ShowSimilarityImage(int image)
     const QImage& picture = similarity_images[size_t(image)];
     if (picture.isNull())
         return;
-    const QSize size = Similarity_image->size();
+    // Auto-sized after the strips are drawn, stretched while zoomed.
     Similarity_image->SetPicture(picture);
-    Similarity_image->resize(size);
 }
 
 void TForm1::DrawIntervalStrips()
@@ -504,16 +503,19 @@ void TForm1::DrawIntervalStrips()
     }
     Image3->SetPicture(strip1);
     Image4->SetPicture(strip2);
+    strips_interval = {start1, end1, start2, end2};
 }
 
 // ---------------------------------------------------------------- page handlers
 
 void TForm1::SimilarityEnter()
 {
-    if (interval_outlined || interval_changed)
+    // The strips show the intervals as they were when last drawn: a new outline (or a sound
+    // opened since) draws them again.
+    const std::array<int, 4> now{start1, end1, start2, end2};
+    if (interval_outlined || now != strips_interval)
         DrawIntervalStrips();
     interval_outlined = false;
-    interval_changed = false;
 }
 
 void TForm1::conservativeClick()
