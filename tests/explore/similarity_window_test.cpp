@@ -121,6 +121,7 @@ TEST_F(SimilarityWindowTest, ScoreSaveWithSectionsResetAndDeleteAll)
     EXPECT_EQ(w->Similarity_image->size(), before);
     EXPECT_FALSE(w->scored);
     EXPECT_TRUE(w->similarity_images[explore::kImageAll].isNull());
+    EXPECT_FALSE(w->SaveScore->isEnabled());
 
     // "delete all recs. " asks, empties the table and keeps the counter.
     ui::DialogScript::answer(ui::mrNo);

@@ -446,6 +446,8 @@ void TForm1::FreeSimilarityBitmaps()
     for (QImage& im : similarity_images)
         im = QImage();
     Similarity_image->SetPicture(QImage());
+    // Nothing is left to save until the next scoring.
+    SaveScore->setEnabled(false);
     kept_sections.clear();
     section_score_sum = section_cell_sum = 0;
     section_count = 1;
