@@ -135,6 +135,7 @@ void TForm1::BuildPages()
     BuildSoundPage(1);
     BuildSoundPage(2);
     BuildOtherPages();
+    BuildMenus();
 }
 
 void TForm1::BuildSoundPage(int n)
