@@ -68,8 +68,9 @@ TEST(Outline, ClicksAndSnapping)
         EXPECT_EQ(s.kind, c.kind) << c.what;
         EXPECT_EQ(s.state, c.new_state) << c.what;
         EXPECT_EQ(s.start, c.new_start) << c.what;
-        if (c.kind != OutlineStep::Started)
+        if (c.kind != OutlineStep::Started) {
             EXPECT_EQ(s.end, c.new_end) << c.what;
+        }
     }
 }
 
@@ -292,8 +293,9 @@ TEST(ReturnPlans, TheCasesOfTheLists)
     for (const Case& c : cases) {
         ASSERT_TRUE(c.plan.valid) << c.what;
         EXPECT_EQ(c.plan.load_page, c.load) << c.what;
-        if (c.load)
+        if (c.load) {
             EXPECT_EQ(c.plan.page_first, c.page_first) << c.what;
+        }
         EXPECT_EQ(c.plan.red_x, c.red) << c.what;
         EXPECT_EQ(c.plan.blue_x, c.blue) << c.what;
         EXPECT_EQ(c.plan.scroll, c.scroll) << c.what;

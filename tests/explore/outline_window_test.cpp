@@ -4,7 +4,12 @@
 // "Save sound As" and "Save Sonogram".
 #include "explore_fixture.h"
 
+#include "platform/paths.h"
+
 #include <QAction>
+#include <QImage>
+#include <QLineEdit>
+#include <QDir>
 #include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -17,7 +22,7 @@ protected:
     // Opens the 44.1 kHz song whole as sound 1 and shows the statistics tab.
     void openWhole()
     {
-        open(1, {Song44k(), 0});
+        open(1, {Song44k(), 0, {}});
         ASSERT_TRUE(w->sound1_loaded);
         ASSERT_FALSE(w->pagination1);
         w->s1.features_display->setCurrentIndex(2);
@@ -197,7 +202,7 @@ TEST_F(OutlineWindowTest, SaveSoundAsCopiesAndSonogramsSave)
     QTemporaryDir dir;
     const QString source = dir.filePath("song.wav");
     ASSERT_TRUE(QFile::copy(Song44k(), source));
-    open(1, {source, 0});
+    open(1, {source, 0, {}});
     ASSERT_TRUE(w->sound1_loaded);
     w->display->setCurrentPage(w->Song1);
     const QString target = dir.filePath("copy.wav");
@@ -217,7 +222,7 @@ TEST_F(OutlineWindowTest, SaveSoundAsCopiesAndSonogramsSave)
     w->m1.autosave_image->setChecked(true);
     EXPECT_TRUE(w->m2.autosave_image->isChecked());
     w->m1.SaveB->click();
-    const QString bmp = platform::mapPath(QStringLiteral("c:\\brx\\song.bmp"));
+    const QString bmp = QDir(platform::brxHome()).filePath(QStringLiteral("song.bmp"));
     EXPECT_TRUE(QFileInfo::exists(bmp)) << bmp.toStdString();
     QImage saved(bmp);
     EXPECT_EQ(saved.width(), w->s1.image->Picture().width());

@@ -119,8 +119,8 @@ void TForm1::SaveSonogramImage()
     QString file;
     if ((n == 1 ? m1 : m2).autosave_image->isChecked()) {
         // Named after the sound, in the data root.
-        const QString root = platform::mapPath(QStringLiteral("c:\\brx"));
-        QDir().mkpath(root);
+        const QString root = platform::brxHome();
+        platform::ensureFolder(root);
         file = QDir(root).filePath(c.name->text().chopped(std::min<qsizetype>(4, c.name->text().size()))
                                    + QStringLiteral(".bmp"));
     } else {

@@ -6,11 +6,14 @@
 #include "processing/option.h"
 #include "engine/ui/image_control.h"
 #include "explore/feature_lists.h"
+#include "explore/paging.h"
 #include "platform/dialogs.h"
+#include "platform/ui/builders.h"
 #include "platform/ui/numlabel.h"
 #include "platform/ui/pagecontrol.h"
 #include "platform/ui/radiogroup.h"
 #include "platform/ui/reportlist.h"
+#include "platform/ui/speedbuttons.h"
 
 #include <QBoxLayout>
 #include <QClipboard>
@@ -339,18 +342,19 @@ void TForm1::ReturnTo(int sound, const explore::ReturnPlan& plan)
         return;
     Sound s = S(sound);
     if (plan.load_page && s.pagination && !s.path.isEmpty()) {
+        const int kept_start = s.page_start;
+        const int kept_pos = s.page_pos;
         s.page_start = plan.page_first;
         if (plan.page_pos >= 0)
             s.page_pos = plan.page_pos;
         page_forward = true;
-        const bool loaded = sound == 1 ? LoadSound1Page(s.path, 1, plan.page_first)
-                                       : LoadSound2(s.path, 1);
-        if (!loaded)
+        if (!LoadPage(sound)) {
+            s.page_start = kept_start;
+            s.page_pos = kept_pos;
             return;
-        const explore::CursorPlace cursor = explore::PreviewCursor(
-            s.c.preview_sono->width(), s.frame_count, s.page_start, s.pagination);
-        s.c.preview_cursor->setGeometry(cursor.left, 0, cursor.width,
-                                        s.c.preview_sono->height());
+        }
+        s.page_back = s.page_start > explore::kPageFrames;
+        PlaceStripCursor(sound);
     }
     DrawSoundImage(sound);
     DrawTimeLabels(sound);
@@ -478,11 +482,12 @@ void TForm1::BuildListEditing()
                 row->addWidget(made[t][4]);
             }
             if (t == 2) {
-                RadioGroup* radio = ui::Radio(tab, n == 1 ? "switch_stats_diplay" : "RadioGroup1",
-                                              QString(),
-                                              {QStringLiteral("Avg"), QStringLiteral("Min"),
-                                               QStringLiteral("Max"), QStringLiteral("STD")},
-                                              0, 4);
+                auto* radio = ui::Named(
+                    new RadioGroup(QString(),
+                                   {QStringLiteral("Avg"), QStringLiteral("Min"),
+                                    QStringLiteral("Max"), QStringLiteral("STD")},
+                                   0, 4, tab),
+                    n == 1 ? "switch_stats_diplay" : "RadioGroup1");
                 row->addWidget(radio);
                 (n == 1 ? switch_stats_diplay : RadioGroup1) = radio;
                 connect(radio, &RadioGroup::itemClicked, this,
