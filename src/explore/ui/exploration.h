@@ -697,6 +697,8 @@ public:
     void Playsound1Click();
     void gotoothersound1Click();
     void similarity2Click();
+    void songnameClick();
+    void SongName2aClick();
     void Button1Click();
     void HelpClick();
     void help3Click();

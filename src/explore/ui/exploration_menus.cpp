@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -33,8 +34,28 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
+
+// Calls `pressed` when the watched widget gets a mouse press; owned by the widget.
+class PressWatcher : public QObject {
+public:
+    PressWatcher(QWidget* watched, std::function<void()> pressed)
+        : QObject(watched), pressed_(std::move(pressed))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            pressed_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> pressed_;
+};
 
 // The statistics labels' stems (sound 1; sound 2 adds "2" after the stem) in the order of
 // MeasureControls::stats, with the captions the panel shows.
@@ -94,7 +115,7 @@ void TForm1::BuildMeasureControls(int n)
     QWidget* body = c.page->findChild<QWidget*>(c.page->objectName() + QStringLiteral("_body"));
     if (!body)
         body = c.page;
-    body->setMinimumHeight(std::max(body->minimumHeight(), 722));
+    body->setMinimumHeight(std::max(body->minimumHeight(), 700));
 
     // ---- the statistics tab: the comment edit, "Add rec" and the labels
     // The labels and the comment edit stand above the tab's list.
@@ -189,28 +210,30 @@ void TForm1::BuildMeasureControls(int n)
         c.feature[5], c.feature[6], c.feature[7], c.feature[8], das};
     m.curve = curve;
 
-    // ---- the image commands and the contour threshold, under the segmentation controls
-    const int y = 694;
-    m.SaveB = ui::Button(body, n == 1 ? "SaveB" : "SaveB2", QStringLiteral("Save Sonogram"),
-                         {4, y, 120, 24});
-    m.autosave_image = ui::Check(body, n == 1 ? "autosave_image" : "autosave_image2",
-                                 QStringLiteral("Automatically name songoram"), false,
-                                 {128, y, 200, 24});
-    m.add_raw_features = ui::Button(body, n == 1 ? "add_raw_features" : "add_raw_features2",
-                                    QStringLiteral("Add features"), {334, y, 110, 24});
-    ui::Label(body, nullptr, QStringLiteral("Contour threshold"), {450, y, 110, 24});
+    // ---- the contour threshold and the image commands, under the file's comments (which
+    // give up part of their height for them)
+    c.file_comments->setGeometry(334, 578, 306, 32);
+    const int y = 612;
+    ui::Label(body, nullptr, QStringLiteral("Contour threshold"), {334, y, 106, 22});
     m.contour_thresh = ui::Slider(body, n == 1 ? "contour_thresh" : "contour_thresh2", -10, 100, 10);
-    m.contour_thresh->setGeometry(562, y, 200, 24);
+    m.contour_thresh->setGeometry(440, y, 118, 22);
     if (n == 1)
         m.contour_thresh->setToolTip(QStringLiteral(
             "higher threshold detect less contours (affect continuity features)"));
     m.contour_thresh_val = ui::Number(body, n == 1 ? "contour_thresh_val" : "contour_thresh_val2",
-                                      0, 0, {766, y, 40, 24});
-    ui::Label(body, nullptr, QStringLiteral("bias"), {810, y, 30, 24});
+                                      0, 0, {560, y, 26, 22});
+    ui::Label(body, nullptr, QStringLiteral("bias"), {588, y, 26, 22});
     m.contour_bias = ui::Number(body, n == 1 ? "contour_bias" : "contour_bias2", 0, 0,
-                                {842, y, 40, 24});
+                                {614, y, 26, 22});
+    m.SaveB = ui::Button(body, n == 1 ? "SaveB" : "SaveB2", QStringLiteral("Save Sonogram"),
+                         {334, y + 24, 112, 24});
+    m.add_raw_features = ui::Button(body, n == 1 ? "add_raw_features" : "add_raw_features2",
+                                    QStringLiteral("Add features"), {450, y + 24, 100, 24});
     m.help = ui::Button(body, n == 1 ? "help3" : "BitBtn34", QStringLiteral("?"),
-                        {886, y, 24, 24});
+                        {554, y + 24, 24, 24});
+    m.autosave_image = ui::Check(body, n == 1 ? "autosave_image" : "autosave_image2",
+                                 QStringLiteral("Automatically name songoram"), false,
+                                 {334, y + 50, 306, 18});
     if (n == 1)
         m.help->hide();
 }
@@ -225,22 +248,24 @@ void TForm1::BuildMenus()
     QWidget* body = options->findChild<QWidget*>(QStringLiteral("options_body"));
     if (!body)
         body = options;
-    body->setMinimumSize(std::max(body->minimumWidth(), 900), std::max(body->minimumHeight(), 560));
+    // A column of their own right of the analysis settings.
+    body->setMinimumSize(std::max(body->minimumWidth(), 1200), std::max(body->minimumHeight(), 560));
+    const int x0 = 930;
     adjust_pitch = ui::Check(body, "adjust_pitch", QStringLiteral("Adjust pitch by goodness"),
-                             true, {300, 8, 220, 20});
+                             true, {x0, 8, 260, 20});
     sound_detection_terms = ui::Radio(body, "sound_detection_terms", QStringLiteral("Sound detection"),
                                       {QStringLiteral("and"), QStringLiteral("or")}, 1, 2);
-    sound_detection_terms->setGeometry(300, 32, 220, 44);
-    ui::Label(body, nullptr, QStringLiteral("Contour bias (sound 1, sound 2)"), {300, 82, 260, 20});
+    sound_detection_terms->setGeometry(x0, 32, 260, 56);
+    ui::Label(body, nullptr, QStringLiteral("Contour bias (sound 1, sound 2)"), {x0, 94, 260, 20});
     contour_biasTB = ui::Slider(body, "contour_biasTB", 1, 200, 10);
-    contour_biasTB->setGeometry(300, 104, 200, 22);
+    contour_biasTB->setGeometry(x0, 116, 200, 22);
     contour_biasTB2 = ui::Slider(body, "contour_biasTB2", 1, 200, 10);
-    contour_biasTB2->setGeometry(300, 130, 200, 22);
-    Button1 = ui::Button(body, "Button1", QStringLiteral("Button1"), {8, 160, 100, 26});
-    Memo1 = ui::Named(new QPlainTextEdit(body), "Memo1", {8, 190, 280, 200});
-    paste11 = ui::Button(body, "paste11", QStringLiteral("Paste"), {112, 160, 60, 26});
+    contour_biasTB2->setGeometry(x0, 142, 200, 22);
+    Button1 = ui::Button(body, "Button1", QStringLiteral("Button1"), {x0, 210, 100, 26});
+    Memo1 = ui::Named(new QPlainTextEdit(body), "Memo1", {x0, 240, 270, 200});
+    paste11 = ui::Button(body, "paste11", QStringLiteral("Paste"), {x0 + 104, 210, 60, 26});
     paste11->hide();
-    BitBtn17 = ui::Button(body, "BitBtn17", QString(), {176, 160, 30, 26});
+    BitBtn17 = ui::Button(body, "BitBtn17", QString(), {x0 + 168, 210, 30, 26});
     BitBtn17->hide();
     struct HelpButton {
         const char* name;
@@ -252,12 +277,13 @@ void TForm1::BuildMenus()
                                 {"BitBtn39", "Help", true}, {"BitBtn32", "?", false},
                                 {"BitBtn33", "?", false},  {"help4", "?", true},
                                 {"BitBtn30", "?", true},  {"BitBtn35", "?", true}};
-    int x = 300;
+    int x = x0;
     for (const HelpButton& h : helps) {
-        auto* b = ui::Button(body, h.name, QLatin1String(h.caption), {x, 170, 40, 24});
-        x += 44;
+        auto* b = ui::Button(body, h.name, QLatin1String(h.caption), {x, 176, 48, 24});
         if (h.hidden)
             b->hide();
+        else
+            x += 52;
         help_buttons.push_back(b);
     }
 
@@ -343,6 +369,9 @@ void TForm1::ConnectMeasureHandlers()
     connect(sound_detection_terms, &RadioGroup::itemClicked, this,
             [this] { sound_detection_termsClick(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    // A click on a sound's name label toggles its transparency.
+    new PressWatcher(s1.name, [this] { songnameClick(); });
+    new PressWatcher(s2.name, [this] { SongName2aClick(); });
     for (QPushButton* b : help_buttons)
         connect(b, &QPushButton::clicked, this, [this] { HelpClick(); });
 
@@ -494,11 +523,23 @@ void TForm1::Playsound1Click()
 void TForm1::gotoothersound1Click()
 {
     display->setCurrentPage(display->currentPage() == Song1 ? Song2 : Song1);
+    displayChange();
 }
 
 void TForm1::similarity2Click()
 {
     display->setCurrentPage(Similarity);
+    displayChange();
+}
+
+void TForm1::songnameClick()
+{
+    s1.name->setAutoFillBackground(!s1.name->autoFillBackground());
+}
+
+void TForm1::SongName2aClick()
+{
+    s2.name->setAutoFillBackground(!s2.name->autoFillBackground());
 }
 
 // ---------------------------------------------------------------- small controls
