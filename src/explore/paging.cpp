@@ -30,7 +30,9 @@ StripCursor PageCursor(int page_start, int width, int frames)
     if (width <= 0 || frames <= 0)
         return c;
     c.left = StripPixel(std::max(page_start - kPageFrames, 0), width, frames);
-    c.width = std::max(StripSpan(kPageFrames, width, frames), kMinCursorWidth);
+    // The file's last page may be shorter than a page: the cursor ends with the strip.
+    c.width = std::max(std::min(StripSpan(kPageFrames, width, frames), width - c.left),
+                       kMinCursorWidth);
     return c;
 }
 

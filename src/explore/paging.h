@@ -22,7 +22,8 @@ int StripPixel(int frame, int width, int frames);
 int StripSpan(int span, int width, int frames);
 
 // The cursor over the strip for the page that ends before frame `page_start`: its left pixel
-// (from the strip's origin) and its width (at least kMinCursorWidth).
+// (from the strip's origin) and its width (at least kMinCursorWidth, else not past the strip's
+// end).
 struct StripCursor {
     int left = 0;
     int width = kMinCursorWidth;

@@ -17,8 +17,8 @@ constexpr int kMaxRows = 50000000;
 
 const QString kRoot = QStringLiteral("reportlist");
 const QString kColumn = QStringLiteral("column");
-const QString kRow = QStringLiteral("row");
-const QString kCell = QStringLiteral("cell");
+// A row: its cells by column, separated by tabs.
+const QString kRow = QStringLiteral("r");
 
 // Characters XML 1.0 cannot carry become U+FFFD, so every written file reads back.
 QString XmlSafe(const QString& text)
@@ -46,6 +46,50 @@ QString XmlSafe(const QString& text)
             out += bad ? QChar(0xFFFD) : c;
     }
     return out.isNull() ? text : out;
+}
+
+// A cell in a row's text: a backslash, tab, line feed or carriage return is written as a
+// backslash followed by a backslash, t, n or r.
+void AppendEscaped(QString& out, const QString& cell)
+{
+    for (const QChar c : cell) {
+        switch (c.unicode()) {
+            case '\\': out += QLatin1String("\\\\"); break;
+            case '\t': out += QLatin1String("\\t"); break;
+            case '\n': out += QLatin1String("\\n"); break;
+            case '\r': out += QLatin1String("\\r"); break;
+            default: out += c;
+        }
+    }
+}
+
+// Splits a row's text into its cells; false for a broken escape.
+bool SplitRow(QStringView text, QStringList& cells)
+{
+    cells.clear();
+    QString cell;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\t')) {
+            cells << cell;
+            cell.clear();
+        } else if (c == QLatin1Char('\\')) {
+            if (++i >= n)
+                return false;
+            switch (text[i].unicode()) {
+                case '\\': cell += QLatin1Char('\\'); break;
+                case 't': cell += QLatin1Char('\t'); break;
+                case 'n': cell += QLatin1Char('\n'); break;
+                case 'r': cell += QLatin1Char('\r'); break;
+                default: return false;
+            }
+        } else {
+            cell += c;
+        }
+    }
+    cells << cell;
+    return true;
 }
 
 // A whole number attribute in lo .. hi; false when missing or out of range.
@@ -165,7 +209,10 @@ QString SaveReportXml(const ReportTable& table, const QString& path, const QStri
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("The list file %1 could not be written: %2")
             .arg(path, file.errorString());
-    QXmlStreamWriter w(&file);
+    // Written in memory first, then in one piece.
+    QByteArray bytes;
+    bytes.reserve(64 * 1024 + table.rowCount() * table.columnCount() * 12);
+    QXmlStreamWriter w(&bytes);
     w.setAutoFormatting(false);
     w.writeStartDocument();
     w.writeStartElement(kRoot);
@@ -178,31 +225,29 @@ QString SaveReportXml(const ReportTable& table, const QString& path, const QStri
         w.writeAttribute(QStringLiteral("name"), XmlSafe(table.columnName(c)));
         w.writeEndElement();
     }
-    const QString number = QStringLiteral("number");
-    const QString column = QStringLiteral("column");
+    const QString number = QStringLiteral("n");
+    QString line;
     for (int r = 1; r <= table.rowCount(); ++r) {
         const QStringList& cells = table.row(r);
-        bool open = false;
-        for (int c = 0; c < cells.size(); ++c) {
-            const QString& text = cells.at(c);
-            if (text.isEmpty())
-                continue;
-            if (!open) {
-                w.writeStartElement(kRow);
-                w.writeAttribute(number, QString::number(r));
-                open = true;
-            }
-            w.writeStartElement(kCell);
-            w.writeAttribute(column, QString::number(c + 1));
-            w.writeCharacters(XmlSafe(text));
-            w.writeEndElement();
+        int last = static_cast<int>(cells.size()) - 1;
+        while (last >= 0 && cells.at(last).isEmpty())
+            --last;
+        if (last < 0)
+            continue;
+        line.clear();
+        for (int c = 0; c <= last; ++c) {
+            if (c > 0)
+                line += QLatin1Char('\t');
+            AppendEscaped(line, cells.at(c));
         }
-        if (open)
-            w.writeEndElement();
+        w.writeStartElement(kRow);
+        w.writeAttribute(number, QString::number(r));
+        w.writeCharacters(XmlSafe(line));
+        w.writeEndElement();
     }
     w.writeEndElement();
     w.writeEndDocument();
-    if (w.hasError() || !file.commit())
+    if (w.hasError() || file.write(bytes) != bytes.size() || !file.commit())
         return QStringLiteral("The list file %1 could not be written: %2")
             .arg(path, file.errorString().isEmpty() ? name : file.errorString());
     return {};
@@ -223,8 +268,11 @@ ReportLoadResult LoadReportXml(ReportTable& table, const QString& path, const QS
     };
     if (!file.open(QIODevice::ReadOnly))
         return malformed(file.errorString());
+    const QByteArray bytes = file.readAll();
+    file.close();
 
-    QXmlStreamReader x(&file);
+    QXmlStreamReader x(bytes);
+    x.setNamespaceProcessing(false);
     if (!x.readNextStartElement())
         return malformed(x.hasError() ? x.errorString() : QStringLiteral("the file is empty"));
     if (x.name() != kRoot) {
@@ -244,7 +292,7 @@ ReportLoadResult LoadReportXml(ReportTable& table, const QString& path, const QS
     ReportTable read(columns);
     read.setRowCount(rows);
     const QString number = QStringLiteral("number");
-    const QString column = QStringLiteral("column");
+    QStringList cells;
     while (x.readNextStartElement()) {
         if (x.name() == kColumn) {
             int c = 0;
@@ -254,17 +302,18 @@ ReportLoadResult LoadReportXml(ReportTable& table, const QString& path, const QS
             x.skipCurrentElement();
         } else if (x.name() == kRow) {
             int r = 0;
-            if (!ReadInt(x.attributes(), number, 1, rows, r))
+            if (!ReadInt(x.attributes(), QStringLiteral("n"), 1, rows, r))
                 return malformed(QStringLiteral("a row number is out of range"));
-            while (x.readNextStartElement()) {
-                int c = 0;
-                if (x.name() != kCell || !ReadInt(x.attributes(), column, 1, columns, c))
-                    return malformed(QStringLiteral("a cell of row %1 is out of place").arg(r));
-                const QString text = x.readElementText();
-                if (x.hasError())
-                    break;
-                read.setCell(r, c, text);
-            }
+            const QString text = x.readElementText();
+            if (x.hasError())
+                break;
+            if (!SplitRow(text, cells))
+                return malformed(QStringLiteral("row %1 holds a broken escape").arg(r));
+            if (cells.size() > columns)
+                return malformed(QStringLiteral("row %1 has more cells than columns").arg(r));
+            for (int c = 0; c < cells.size(); ++c)
+                if (!cells.at(c).isEmpty())
+                    read.setCell(r, c + 1, cells.at(c));
         } else {
             x.skipCurrentElement();
         }

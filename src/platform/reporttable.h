@@ -9,8 +9,12 @@
 //
 //   <reportlist identifier="features_list" columns="3" rows="2">
 //     <column number="1" name="Time"/> ...
-//     <cell row="1" column="1">12.5</cell> ...
+//     <r n="1">12.5\t\tx</r> ...
 //   </reportlist>
+//
+// A row (r, its number n) is written when it holds a non-empty cell: its cells by column up to
+// its last non-empty one, separated by tabs, a cell's own "\", tab, line feed and carriage
+// return written as \\, \t, \n and \r. Rows without an element are empty.
 //
 // A list loads only from a file stored under a matching identifier (compared without regard to
 // letter case). A file is written under a temporary name and takes its own name only when it

@@ -27,7 +27,7 @@ ReportTable Sample()
     t.setCell(1, 1, QStringLiteral("12.5"));
     t.setCell(1, 2, QStringLiteral("a & b < c > d \"e\" 'f'"));
     t.setCell(2, 4, QStringLiteral("Grünfink – 鳥 🐦"));
-    t.setCell(2, 3, QStringLiteral("line one\nline two\tand a tab"));
+    t.setCell(2, 3, QStringLiteral("line one\nline two\tand a tab\r\\t back\\slash"));
     return t;
 }
 
@@ -87,7 +87,7 @@ TEST(ReportXml, RoundTripKeepsQuotesAmpersandsAndUtf8)
     EXPECT_TRUE(read == written);
     EXPECT_EQ(read.columnName(3), " ");
     EXPECT_EQ(read.columnName(4), "C-4");
-    EXPECT_EQ(read.cell(2, 3), "line one\nline two\tand a tab");
+    EXPECT_EQ(read.cell(2, 3), "line one\nline two\tand a tab\r\\t back\\slash");
 }
 
 TEST(ReportXml, ControlCharactersStillReadBack)
@@ -128,17 +128,21 @@ TEST(ReportXml, OtherIdentifierMissingAndBrokenFilesLeaveTheTable)
          ReportLoad::OtherIdentifier},
         {"row out of range",
          "<reportlist identifier=\"features_vector\" columns=\"2\" rows=\"1\">"
-         "<row number=\"2\"><cell column=\"1\">x</cell></row></reportlist>",
+         "<r n=\"2\">x</r></reportlist>",
          ReportLoad::Malformed},
-        {"cell out of range",
+        {"more cells than columns",
          "<reportlist identifier=\"features_vector\" columns=\"2\" rows=\"1\">"
-         "<row number=\"1\"><cell column=\"3\">x</cell></row></reportlist>",
+         "<r n=\"1\">a\tb\tc</r></reportlist>",
+         ReportLoad::Malformed},
+        {"broken escape",
+         "<reportlist identifier=\"features_vector\" columns=\"2\" rows=\"1\">"
+         "<r n=\"1\">a\\q</r></reportlist>",
          ReportLoad::Malformed},
         {"huge counts", "<reportlist identifier=\"features_vector\" columns=\"2\" rows=\"-1\"/>",
          ReportLoad::Malformed},
         {"broken entity",
          "<reportlist identifier=\"features_vector\" columns=\"1\" rows=\"1\">"
-         "<row number=\"1\"><cell column=\"1\">&nope;</cell></row></reportlist>",
+         "<r n=\"1\">&nope;</r></reportlist>",
          ReportLoad::Malformed},
     };
     int k = 0;
@@ -182,6 +186,20 @@ TEST(ReportXml, FailedWriteKeepsTheOldFile)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST(ReportXml, AWriteThatCannotBeMadeNamesTheFile)
+{
+    QTemporaryDir dir;
+    // The folder the file should go in is a file.
+    const QString blocker = dir.filePath(QStringLiteral("data"));
+    Write(blocker, "not a folder");
+    const QString path = blocker + QStringLiteral("/list.xml");
+    const QString problem = SaveReportXml(Sample(), path, QStringLiteral("id"));
+    EXPECT_TRUE(problem.contains(path)) << problem.toStdString();
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("not a folder"));
 }
 
 TEST(ReportListWidget, SelectionRemovalScrollingAndClipboard)

@@ -151,8 +151,8 @@ void TForm1::BuildReadout(int n)
     const int x = c.contrast->geometry().x();
     int y = c.contrast->geometry().bottom() + 4;
     for (Field& f : fields) {
-        Caption(body, QLatin1String(f.caption), x - 4, y, 36);
-        *f.label = ui::Number(body, n == 1 ? f.name1 : f.name2, 0, f.decimals, {x + 34, y, 52, 18});
+        Caption(body, QLatin1String(f.caption), x - 6, y, 44);
+        *f.label = ui::Number(body, n == 1 ? f.name1 : f.name2, 0, f.decimals, {x + 40, y, 48, 18});
         y += 21;
     }
 }
@@ -384,6 +384,10 @@ void TForm1::paginationClick(QObject* sender)
     }
     ShowPagingLayout(n);
     PlaceStripCursor(n);
+    // The pointer offers the page buttons again where they apply.
+    PagingControls& p = n == 1 ? paging1 : paging2;
+    p.advanceDisplay->hide();
+    p.goBackDisplay->hide();
 }
 
 // ---------------------------------------------------------------- the window's pages

@@ -20,6 +20,8 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -42,17 +44,28 @@ QSlider* LimitSlider(QWidget* parent, const char* name, int position, const QRec
     return s;
 }
 
-// A hatched shape over a sound image, hidden until its slider moves.
-void Hatch(QFrame* f, QWidget* image, const QColor& colour)
-{
-    f->setParent(image);
-    f->setAttribute(Qt::WA_TransparentForMouseEvents);
-    f->setAutoFillBackground(true);
-    QPalette pal = f->palette();
-    pal.setBrush(QPalette::Window, QBrush(colour, Qt::BDiagPattern));
-    f->setPalette(pal);
-    f->hide();
-}
+// A hatched shape over a sound image, hidden until its slider moves; the image shows through
+// between its lines.
+class HatchFrame : public QFrame {
+public:
+    HatchFrame(QWidget* image, const char* name, const QColor& colour)
+        : QFrame(image), colour_(colour)
+    {
+        ui::Named(this, name);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QBrush(colour_, Qt::BDiagPattern));
+    }
+
+private:
+    QColor colour_;
+};
 
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -88,12 +101,12 @@ void TForm1::BuildSettingsControls()
         s->hide();
     }
     // The shadings lie over the sound images: red below the lower limit, blue above the upper.
-    range_down_shading2 = ui::Named(new QFrame, "range_down_shading2");
-    range_up_shading2 = ui::Named(new QFrame, "range_up_shading2");
-    Hatch(range_down_shading, s1.image, Qt::red);
-    Hatch(range_up_shading, s1.image, Qt::blue);
-    Hatch(range_down_shading2, s2.image, Qt::red);
-    Hatch(range_up_shading2, s2.image, Qt::blue);
+    delete range_down_shading;
+    delete range_up_shading;
+    range_down_shading = new HatchFrame(s1.image, "range_down_shading", Qt::red);
+    range_up_shading = new HatchFrame(s1.image, "range_up_shading", Qt::blue);
+    range_down_shading2 = new HatchFrame(s2.image, "range_down_shading2", Qt::red);
+    range_up_shading2 = new HatchFrame(s2.image, "range_up_shading2", Qt::blue);
 
     ui::Label(body, nullptr, QStringLiteral("Minimum peak frequency"), {640, 8, 200, 18});
     min_peak_freq = ui::Slider(body, "min_peak_freq", -100, 10000, 500);
@@ -102,19 +115,19 @@ void TForm1::BuildSettingsControls()
 
     noise_detect = ui::Radio(body, "noise_detect", QStringLiteral("Noise rejection"),
                              {QStringLiteral("Off"), QStringLiteral("On")}, 0, 2);
-    noise_detect->setGeometry(640, 58, 200, 46);
-    BitBtn23 = ui::Button(body, "BitBtn23", QStringLiteral("?"), {846, 70, 28, 26});
-    ui::Label(body, nullptr, QStringLiteral("Rejection ratio (%)"), {640, 108, 200, 18});
+    noise_detect->setGeometry(640, 58, 200, 58);
+    BitBtn23 = ui::Button(body, "BitBtn23", QStringLiteral("?"), {846, 76, 28, 26});
+    ui::Label(body, nullptr, QStringLiteral("Rejection ratio (%)"), {640, 120, 200, 18});
     noise_ratio = ui::Slider(body, "noise_ratio", 0, 100, 50);
-    noise_ratio->setGeometry(640, 128, 200, 22);
-    noise_tb = ui::Number(body, "noise_tb", 50, 0, {846, 128, 60, 20});
+    noise_ratio->setGeometry(640, 140, 200, 22);
+    noise_tb = ui::Number(body, "noise_tb", 50, 0, {846, 140, 60, 20});
 
-    boost = ui::Check(body, "boost", QStringLiteral("Boost Amplitude"), false, {640, 160, 200, 22});
+    boost = ui::Check(body, "boost", QStringLiteral("Boost Amplitude"), false, {640, 172, 200, 22});
     ui::Label(body, nullptr, QStringLiteral("Fundamental frequency: lowest (Hz)"),
-              {640, 190, 240, 18});
+              {640, 200, 240, 18});
     minfr_tb = ui::Slider(body, "minfr_tb", 100, 1000, 300);
-    minfr_tb->setGeometry(640, 210, 200, 22);
-    minfr = ui::Number(body, "minfr", 300, 0, {846, 210, 60, 20});
+    minfr_tb->setGeometry(640, 220, 200, 22);
+    minfr = ui::Number(body, "minfr", 300, 0, {846, 220, 60, 20});
 
     pitch_method = ui::Radio(
         body, "pitch_method", QStringLiteral("Pitch method"),
@@ -123,12 +136,12 @@ void TForm1::BuildSettingsControls()
          QStringLiteral("Dynanic alternation between Cepstrum and Mean Frequency"),
          QStringLiteral("Fundamental frequency (yinacf algorithm)")},
         2);
-    pitch_method->setGeometry(8, 290, 380, 116);
+    pitch_method->setGeometry(8, 290, 440, 116);
     age_or_day = ui::Radio(body, "age_or_day", QStringLiteral("Day of syllable records"),
                            {QStringLiteral("day=age"), QStringLiteral("day=day of month")}, 1, 2);
-    age_or_day->setGeometry(400, 290, 230, 46);
+    age_or_day->setGeometry(460, 290, 260, 58);
     calc_contours =
-        ui::Check(body, "calc_contours", QStringLiteral("show contours"), true, {400, 344, 200, 22});
+        ui::Check(body, "calc_contours", QStringLiteral("show contours"), true, {460, 356, 200, 22});
 
     // The pitch estimator of each sound, on its own page.
     for (int n : {1, 2}) {
@@ -140,7 +153,8 @@ void TForm1::BuildSettingsControls()
              n == 1 ? QStringLiteral("Fund. freq.") : QStringLiteral("Fund. Freq.")},
             n == 1 ? 0 : 1, 2);
         r->setGeometry(4, 668, 324, 30);
-        page_body->setMinimumHeight(std::max(page_body->minimumHeight(), 700));
+        if (r->layout())
+            r->layout()->setContentsMargins(6, 0, 6, 0);
         (n == 1 ? cepst_pitch : cepstrum_pitch2) = r;
     }
     ConnectSettingsHandlers();
