@@ -758,6 +758,7 @@ private:
     void ReturnTo(int sound, const explore::ReturnPlan& plan);
     void BuildMeasureControls(int n);
     void BuildMenus();
+    void PlacePitchChoices();
     void ConnectMeasureHandlers();
 };
 

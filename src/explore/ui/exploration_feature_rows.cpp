@@ -457,6 +457,14 @@ void TForm1::BuildListEditing()
                             {"copy_stats2", "BitBtn19", "BitBtn4", "Clear_featurestatview2"}};
     for (int n : {1, 2}) {
         SoundControls& c = n == 1 ? s1 : s2;
+        // The lists take most of the panel; the data controls keep the rest. Every tab's caption
+        // shows (shortened when it must be) so that a tab is one click away.
+        c.features_display->setGeometry(0, 0, 202, 200);
+        c.data_control->setGeometry(0, 204, 202, 104);
+        c.features_display->setElideMode(Qt::ElideRight);
+        c.features_display->setUsesScrollButtons(false);
+        QFont small = c.features_display->font();
+        small.setPointSize(std::max(small.pointSize() - 2, 6));
         QPushButton* made[3][5] = {};
         const Names* names[3] = {&pointer[n - 1], &vector[n - 1], &stats[n - 1]};
         for (int t = 0; t < 3; ++t) {
@@ -464,8 +472,12 @@ void TForm1::BuildListEditing()
             auto* layout = qobject_cast<QVBoxLayout*>(tab->layout());
             if (!layout)
                 layout = new QVBoxLayout(tab);
+            // Two rows of small buttons fit the panel's width: copy, cut and delete row; delete
+            // all and clear selection (the statistics tab: its Avg/Min/Max/STD choice).
             auto* row = new QHBoxLayout;
+            auto* row2 = new QHBoxLayout;
             row->setSpacing(2);
+            row2->setSpacing(2);
             const char* button_names[4] = {names[t]->copy, names[t]->cut, names[t]->row,
                                            names[t]->all};
             const char* captions[4] = {"Copy", "Cut", "Delete row",
@@ -474,12 +486,16 @@ void TForm1::BuildListEditing()
                                                         : "Delete all data"};
             for (int k = 0; k < 4; ++k) {
                 made[t][k] = ui::Button(tab, button_names[k], QLatin1String(captions[k]));
-                row->addWidget(made[t][k]);
+                made[t][k]->setFont(small);
+                made[t][k]->setMinimumWidth(0);
+                (k < 3 ? row : row2)->addWidget(made[t][k]);
             }
             if (t == 0) {
                 made[t][4] = ui::Button(tab, n == 1 ? "clear_selection" : "BitBtn10",
                                         QStringLiteral("Clear selection"));
-                row->addWidget(made[t][4]);
+                made[t][4]->setFont(small);
+                made[t][4]->setMinimumWidth(0);
+                row2->addWidget(made[t][4]);
             }
             if (t == 2) {
                 auto* radio = ui::Named(
@@ -488,13 +504,16 @@ void TForm1::BuildListEditing()
                                     QStringLiteral("Max"), QStringLiteral("STD")},
                                    0, 4, tab),
                     n == 1 ? "switch_stats_diplay" : "RadioGroup1");
-                row->addWidget(radio);
+                radio->setFont(small);
+                layout->addWidget(radio);
                 (n == 1 ? switch_stats_diplay : RadioGroup1) = radio;
                 connect(radio, &RadioGroup::itemClicked, this,
                         [this, radio] { switch_stats_diplayClick(radio); });
             }
             row->addStretch(1);
+            row2->addStretch(1);
             layout->addLayout(row);
+            layout->addLayout(row2);
         }
         if (n == 1) {
             features_to_clipboard = made[0][0];

@@ -178,9 +178,11 @@ void TForm1::BuildMeasureControls(int n)
         c.features_display->addTab(new QWidget, n == 1 ? QStringLiteral("Syllable table")
                                                        : QStringLiteral("Syllable Table"));
     // "Add rec" serves whichever tab shows: a statistics row or a syllable record.
-    m.AddBt = ui::Button(c.features_display, n == 1 ? "AddBt" : "AddBt2",
-                         QStringLiteral("Add rec"));
-    c.features_display->setCornerWidget(m.AddBt, Qt::TopRightCorner);
+    // It stands over the panel's top right corner, so that the tabs keep the panel's width.
+    m.AddBt = ui::Button(body, n == 1 ? "AddBt" : "AddBt2", QStringLiteral("Add rec"),
+                         {1148, 356, 68, 22});
+    for (int t = 0; t < c.features_display->count(); ++t)
+        c.features_display->setTabToolTip(t, c.features_display->tabText(t));
 
     // ---- the feature buttons: principal contour and DAS beside the others, the group toggle
     QWidget* fb = c.feature_buttons;
@@ -238,11 +240,21 @@ void TForm1::BuildMeasureControls(int n)
         m.help->hide();
 }
 
+void TForm1::PlacePitchChoices()
+{
+    // The menu bar takes the pages' bottom rows: each sound's pitch estimator moves to the free
+    // end of its page's top line.
+    for (RadioGroup* r : {cepst_pitch, cepstrum_pitch2})
+        if (r)
+            r->setGeometry(880, 0, 324, 30);
+}
+
 void TForm1::BuildMenus()
 {
     BuildMeasureControls(1);
     BuildMeasureControls(2);
     BuildListEditing();
+    PlacePitchChoices();
 
     // ---- the options page: curve and pitch settings, the pitch track, help
     QWidget* body = options->findChild<QWidget*>(QStringLiteral("options_body"));
