@@ -315,3 +315,24 @@ TEST_F(SimilarityWindowTest, SlidersAndChecks)
 }
 
 }  // namespace
+
+TEST_F(SimilarityWindowTest, OutliningASyllableOnSound2ComparesItWithSound1s)
+{
+    openBoth();
+    const auto runs = syllables();
+    ASSERT_GE(runs.size(), 2u);
+    w->display->setCurrentPage(w->Combined);
+    ASSERT_TRUE(w->calc_KS->isChecked());
+    const int x = (runs[1].first + runs[1].second) / 2;
+    w->s1.CalcMode->setItemIndex(1);
+    w->s2.CalcMode->setItemIndex(1);
+    const int before = w->comparison_row;
+    w->Image1MouseDown(Qt::LeftButton, x, 100);  // sound 1's syllable, measured
+    ASSERT_TRUE(w->interval_has_signal1);
+    EXPECT_EQ(w->comparison_row, before);
+    w->Image2MouseDown(Qt::LeftButton, x, 100);  // the same syllable of sound 2
+    ASSERT_TRUE(w->interval_has_signal2);
+    EXPECT_EQ(w->comparison_row, before + 1);
+    EXPECT_EQ(w->syll_Score->value(), 100);
+    EXPECT_EQ(w->comparison_view->cell(before, 1), "bf_gy6or6_song_16bit_44k.wav");
+}

@@ -236,6 +236,7 @@ void TForm1::ConnectHandlers()
         if (option)
             option->return_to_launcher = false;
     });
+    ConnectMeasureHandlers();
 }
 
 void TForm1::ReadSettingsRows()

@@ -20,6 +20,7 @@
 #include "explore/long_file_viewer.h"
 #include "explore/period.h"
 #include "frame/ui/modulewindow.h"
+#include "explore/outline.h"
 
 #include <QImage>
 #include <QPointer>
@@ -35,6 +36,9 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QMenu;
+class QMenuBar;
+class QAction;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -813,7 +817,176 @@ private:
     void BuildListControls();
     void BuildSoundLists(int n);
     void ConnectListHandlers();
+
+    // ==== outlining, interval statistics, syllable records, feature rows, feature curves,
+    // ==== returns to listed positions, menus and small controls
+    // (exploration_outline.cpp, exploration_records.cpp, exploration_curves.cpp,
+    // exploration_menus.cpp)
+public:
+    // The statistics labels of one feature: mean, minimum, maximum and spread.
+    struct StatLabels {
+        NumLabel *avg = nullptr, *min = nullptr, *max = nullptr, *var = nullptr;
+    };
+    // The feature buttons of a sound page in the order of the Features menu (amplitude, pitch,
+    // mean frequency, principal contour, goodness, FM, AM, entropy, continuity in time and in
+    // frequency, DAS).
+    static constexpr int kCurveButtons = 11;
+    struct MeasureControls {
+        // By feature: mean frequency, principal frequency, pitch, FM, DAS, AM, entropy,
+        // amplitude, goodness, continuity in time, continuity in frequency.
+        std::array<StatLabels, 11> stats{};
+        NumLabel *begin = nullptr, *end = nullptr, *duration = nullptr;  // beginL, endL, durationL
+        QLineEdit* comments = nullptr;         // comments (comments2)
+        QPushButton* AddBt = nullptr;          // "Add rec"
+        QPushButton* add_raw_features = nullptr;
+        QPushButton* SaveB = nullptr;          // "Save Sonogram" (SaveB2)
+        QCheckBox* autosave_image = nullptr;   // autosave_image (autosave_image2)
+        ui::SpeedButton* group = nullptr;      // "Group features display"
+        std::array<ui::SpeedButton*, kCurveButtons> curve{};
+        ui::SpeedButton* mfa = nullptr;        // mfaB (mfaB2), hidden
+        QSlider* contour_thresh = nullptr;
+        NumLabel* contour_thresh_val = nullptr;
+        NumLabel* contour_bias = nullptr;
+        QPushButton* help = nullptr;           // the pointer page's help (help3, BitBtn34)
+    };
+    MeasureControls m1, m2;
+    NumLabel* Pos_maxAmp1 = nullptr;
+    NumLabel* Pos_maxFreq1 = nullptr;
+    QCheckBox* adjust_pitch = nullptr;
+    RadioGroup* sound_detection_terms = nullptr;
+    QSlider* contour_biasTB = nullptr;
+    QSlider* contour_biasTB2 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* paste11 = nullptr;
+    QPushButton* BitBtn17 = nullptr;
+    std::vector<QPushButton*> help_buttons;
+
+    // The statistics of the interval measured last on each sound.
+    explore::IntervalStats interval1, interval2;
+    bool interval_stats1 = false, interval_stats2 = false;
+    // The serial number the next syllable record takes (both sounds).
+    int record_serial = 0;
+    bool save_image_sound2 = false;
+
+    // Menus.
+    QMenuBar* MainMenu1 = nullptr;
+    QAction *Open1 = nullptr, *Play3 = nullptr, *SaveAs1 = nullptr, *Saverawfeatures1 = nullptr,
+            *Save1 = nullptr, *Close1 = nullptr, *Exit1 = nullptr, *ou1 = nullptr,
+            *Sound11 = nullptr, *Sound21 = nullptr, *Sounds121 = nullptr;
+    std::array<QAction*, kCurveButtons> feature_menu{};  // Amplitude_m .. Continuityoverspace_m
+    QMenu* save_features = nullptr;
+    QAction *save_features_at_pointer = nullptr, *save_rawfeatures = nullptr,
+            *save_mean_features = nullptr, *Playsound1 = nullptr, *gotoothersound1 = nullptr,
+            *similarity2 = nullptr, *Goaway1 = nullptr;
+
+    // Clicks and releases on the sound images.
+    void Image1MouseDown(Qt::MouseButton button, int x, int y);
+    void Image2MouseDown(Qt::MouseButton button, int x, int y);
+    void Image1MouseUp(int x);
+    void Image2MouseUp(int x);
+    // Measures frames a .. b of the sound stats_sound names into its labels; false (with the
+    // message) when the interval holds no sound frame.
+    bool IntervalStatistics(int a, int b);
+    void AddBtClick(QObject* sender);
+    void SaveAllSyllables(int sound);
+    void Save1Click();
+    // Feature rows of the lists.
+    void save_features_at_pointerClick(QObject* sender);
+    void add_raw_featuresClick(QObject* sender);
+    void save_rawfeaturesClick();
+    void Saverawfeatures1Click();
+    void save_mean_featuresClick();
+    // Feature curves (feature: the index of kCurveButtons; sender: the button or the window).
+    void FeatureButtonClick(int feature, QObject* sender);
+    void mfaBClick();
+    void mfaB2Click();
+    void HighlightFeatureColumn(int column, int sound);
+    void SaveSonogramImage();
+    void SaveBClick();
+    void SaveB2Click();
+    void contour_threshChange(QObject* sender);
+    void contour_biasTBChange(QObject* sender);
+    void adjust_pitchClick();
+    void sound_detection_termsClick();
+    // Menus, popups and small controls.
+    void Open1Click();
+    void Play3Click();
+    void SaveAs1Click();
+    void Close1Click();
+    void Exit1Click();
+    void ou1Click();
+    void FeatureMenuClick(int feature);
+    void EnableFeatureMenuItems(int mode);
+    void PreparePopupItems(bool outlined);
+    void save_featuresPopup();
+    void Playsound1Click();
+    void gotoothersound1Click();
+    void similarity2Click();
+    void songnameClick();
+    void SongName2aClick();
+    void Button1Click();
+    void HelpClick();
+    void help3Click();
+    // The editing commands of the feature lists.
+    QPushButton *features_to_clipboard = nullptr, *features_to_clipboard2 = nullptr,
+                *cut = nullptr, *BitBtn8 = nullptr, *delete_feature_row = nullptr,
+                *BitBtn11 = nullptr, *Clear_featurelist = nullptr, *BitBtn13 = nullptr,
+                *clear_selection = nullptr, *BitBtn10 = nullptr;
+    QPushButton *feature_vector_to_clipboard = nullptr, *feature_vector_to_clipboard2 = nullptr,
+                *feature_vector_cut = nullptr, *feature_vector_cut2 = nullptr,
+                *delete_featurevector_rows = nullptr, *delete_vector_row2 = nullptr,
+                *delete_featurevector = nullptr, *delete_featurevector2 = nullptr;
+    QPushButton *copy_stats = nullptr, *copy_stats2 = nullptr, *cut_featurestatview = nullptr,
+                *BitBtn19 = nullptr, *delete_row_stats = nullptr, *BitBtn4 = nullptr,
+                *Clear_featurestatview = nullptr, *Clear_featurestatview2 = nullptr;
+    RadioGroup *switch_stats_diplay = nullptr, *RadioGroup1 = nullptr;
+    void features_to_clipboardClick(QObject* sender);
+    void cutClick();
+    void delete_feature_rowClick();
+    void Clear_featurelistClick();
+    void clear_selectionClick();
+    void feature_vector_to_clipboardClick(QObject* sender);
+    void feature_vector_cutClick(QObject* sender);
+    void delete_featurevector_rowsClick(QObject* sender);
+    void delete_featurevectorClick(QObject* sender);
+    void copy_statsClick(QObject* sender);
+    void cut_featurestatviewClick();
+    void delete_row_statsClick();
+    void Clear_featurestatviewClick(int sound);
+    void switch_stats_diplayClick(QObject* sender);
+    void features_displayChange(QObject* sender);
+    void help4Click();
+    // A selected row of a feature list (data rows from 1) takes the user back to its place.
+    void feature_at_pointer_listSelectCell(int row);
+    void feature_vector_listSelectCell(int sound, int row);
+    void feature_statistics_ViewSelectCell(int sound, int row);
+
+private:
+    int SoundOfPage() const;
+    void CopyFeatureList(ui::ReportList* list, int last_column);
+    void ClearFeatureList(ui::ReportList* list, int& counter, int empty_value);
+    void DeleteFeatureRows(ui::ReportList* list, int& counter);
+    // The pointer panel of a sound shows a pointer row's values.
+    void ShowPointerRow(int sound, int row);
+    void BuildListEditing();
+    // The sound's outline drawn on its picture: a line of `colour` at x.
+    void MarkLine(int sound, int x, const QColor& colour);
+    // The statistics labels of a sound show a measurement.
+    void ShowStatistics(int sound, const explore::IntervalStats& st);
+    // Completes an outline of a sound at `end` (a click's or a release's).
+    void CompleteOutline(int sound, int end, bool by_release);
+    // A row of the sound's statistics list from its statistics labels.
+    void AddStatisticsRow(int sound);
+    // The sound's per-frame arrays and flags as the last run left them.
+    explore::FeatureArrays ArraysOf(int sound);
+    // Takes the user back to a listed row's place (the row's numbers of its cells).
+    void ReturnTo(int sound, const explore::ReturnPlan& plan);
+    void BuildMeasureControls(int n);
+    void BuildMenus();
+    void PlacePitchChoices();
+    void ConnectMeasureHandlers();
 };
+
 
 // The exploration window the launcher made last.
 extern TForm1* Form1;

@@ -139,6 +139,7 @@ void TForm1::BuildPages()
     BuildPagingControls();
     BuildSettingsControls();
     BuildSimilarityPage();
+    BuildMenus();
 }
 
 void TForm1::BuildSoundPage(int n)
