@@ -335,4 +335,12 @@ TEST_F(SimilarityWindowTest, OutliningASyllableOnSound2ComparesItWithSound1s)
     EXPECT_EQ(w->comparison_row, before + 1);
     EXPECT_EQ(w->syll_Score->value(), 100);
     EXPECT_EQ(w->comparison_view->cell(before, 1), "bf_gy6or6_song_16bit_44k.wav");
+    // Both intervals' times are shown, and a saved score carries them.
+    EXPECT_NEAR(w->m2.begin->value(), w->start2 * w->calc2.ms_per_frame, 1e-3);
+    EXPECT_NEAR(w->m2.end->value(), w->end2 * w->calc2.ms_per_frame, 1e-3);
+    w->display->setCurrentPage(w->Similarity);
+    w->ScoreBClick();
+    w->save_scoreClick();
+    EXPECT_NEAR(admin().scalar("SELECT start2 FROM similarity").toDouble(), w->m2.begin->value(), 1e-2);
+    EXPECT_NEAR(admin().scalar("SELECT end2 FROM similarity").toDouble(), w->m2.end->value(), 1e-2);
 }

@@ -58,8 +58,9 @@ TForm1::TForm1(QWidget* owner) : TModuleWindow(owner)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Explore & Score"));
-    // Fits a 1280 x 800 screen with the window's frame and a title bar.
-    resize(1240, 740);
+    // Fits a 1280 x 800 screen with the window's frame and a title bar; the sound pages show
+    // whole under the menu bar, without scrolling.
+    resize(1240, 764);
     BuildPages();
 
     // Step 2: the list rows and the lists' columns.

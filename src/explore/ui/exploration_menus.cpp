@@ -216,9 +216,9 @@ void TForm1::BuildMeasureControls(int n)
     // give up part of their height for them)
     c.file_comments->setGeometry(334, 578, 306, 32);
     const int y = 612;
-    ui::Label(body, nullptr, QStringLiteral("Contour threshold"), {334, y, 106, 22});
+    ui::Label(body, nullptr, QStringLiteral("Contour threshold"), {334, y, 112, 22});
     m.contour_thresh = ui::Slider(body, n == 1 ? "contour_thresh" : "contour_thresh2", -10, 100, 10);
-    m.contour_thresh->setGeometry(440, y, 118, 22);
+    m.contour_thresh->setGeometry(448, y, 110, 22);
     if (n == 1)
         m.contour_thresh->setToolTip(QStringLiteral(
             "higher threshold detect less contours (affect continuity features)"));
@@ -227,6 +227,11 @@ void TForm1::BuildMeasureControls(int n)
     ui::Label(body, nullptr, QStringLiteral("bias"), {588, y, 26, 22});
     m.contour_bias = ui::Number(body, n == 1 ? "contour_bias" : "contour_bias2", 0, 0,
                                 {614, y, 26, 22});
+    // Narrower than a number label's usual width, so they stay clear of the panel beside them.
+    for (NumLabel* l : {m.contour_thresh_val, m.contour_bias}) {
+        l->setMinimumWidth(0);
+        l->resize(26, 22);
+    }
     m.SaveB = ui::Button(body, n == 1 ? "SaveB" : "SaveB2", QStringLiteral("Save Sonogram"),
                          {334, y + 24, 112, 24});
     m.add_raw_features = ui::Button(body, n == 1 ? "add_raw_features" : "add_raw_features2",
