@@ -5,10 +5,15 @@
 // batch window beside it. Eight channels recorded in real time take at most a fifth of one core
 // when the live figure is 40 or more.
 //
+// The window with slave channels beside them: a master channel of the real song with five slave
+// channels, also of the real song, analysed and filed together; reports seconds of master sound
+// filed per second of step time.
+//
 // Needs the server of VIRELLE_DB_SOCKET (or VIRELLE_DB_HOST / VIRELLE_DB_PORT), logging in as the
 // OS user's own account: scripts/bench_live.sh starts a throwaway one and runs this program.
 #include "app/startform.h"
 #include "app/startup.h"
+#include "live/ui/sal.h"
 #include "live/ui/soundlive.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
@@ -144,6 +149,73 @@ void BM_LiveEightChannels(benchmark::State& state)
     DestroyStartupObjects();
 }
 BENCHMARK(BM_LiveEightChannels)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The window with slave channels: a master with five slaves, every channel the real song.
+void BM_SalMasterWithFiveSlaves(benchmark::State& state)
+{
+    if (bench::Server().socket.isEmpty() && bench::Server().host.isEmpty()) {
+        state.SkipWithError("no database server: run scripts/bench_live.sh");
+        return;
+    }
+    Setting setting(QStringLiteral("bench_sal_"));
+    Toption::taperBuilder = nullptr;
+    CreateStartupObjects();
+    DataForm->WriteSettingValue(2, "bird_ID", QStringLiteral("b1"));
+    DataForm->WriteSettingValue(2, "syllable_table", QStringLiteral("syll_b1"));
+    DataForm->WriteSettingValue(2, "hatching_date", QStringLiteral("2007-05-01"));
+    for (int s = 1; s <= 5; ++s)
+        DataForm->WriteSettingValue(s + 2, "active_or_slave", QStringLiteral("1"));
+    // No recorder program is started.
+    TStartForm::startDetached = [](const QString&, const QStringList&) { return false; };
+    Tsal::StepTimes times;
+    int ticks = 0;
+    for (auto _ : state) {
+        QProcess p;
+        p.start(QStringLiteral(VIRELLE_RECORDER_SIM),
+                {"--home", setting.home(), "--quiet", "--master", "--slaves", "5", "--slave-source",
+                 QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"), "--files",
+                 QString::number(kFilesPerChannel), "--seconds", QString::number(kSecondsPerFile),
+                 "--start", "2007-06-18 10:15:00"});
+        if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+            state.SkipWithError("the recorder imitation failed");
+            break;
+        }
+        StartForm->brainClick();
+        Tsal* w = sal;
+        w->start_timerTimer();
+        qint64 now = 0;
+        w->clock = [&now] { return now; };
+        w->save1->setItemIndex(0);
+        // As the batch benchmark segments: above 40 dB.
+        w->DerivThresh1->setValue(75);
+        w->BoutMinDurTB->setValue(20);
+        w->ProcTreshTB->setValue(1);
+        w->startClick();
+        const QDir in(platform::mapPath(w->chan_in[0]->text()));
+        while (!in.entryList(QDir::Files).isEmpty() && w->monitoring && ticks < 100000) {
+            now += w->Timer1->interval();
+            w->Timer1Timer();
+            ++ticks;
+        }
+        times = w->step_times;
+        if (!w->monitoring)
+            for (const QString& text : ui::DialogScript::shownTexts())
+                fprintf(stderr, "%s\n", qPrintable(text));
+        w->stopClick();
+        delete w;
+    }
+    const double step = times.step_ms / 1000.0;
+    state.counters["master_sound_s_per_step_s"] = step > 0 ? times.sound_seconds / step : 0;
+    state.counters["engine_share"] = step > 0 ? times.engine_ms / 1000.0 / step : 0;
+    state.counters["image_share"] = step > 0 ? times.image_ms / 1000.0 / step : 0;
+    state.counters["filing_share"] = step > 0 ? times.filing_ms / 1000.0 / step : 0;
+    state.counters["files"] = times.files;
+    state.counters["passed"] = times.passed;
+    state.counters["master_sound_s"] = times.sound_seconds;
+    state.counters["ticks"] = ticks;
+    DestroyStartupObjects();
+}
+BENCHMARK(BM_SalMasterWithFiveSlaves)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The same files through the batch window, for comparison.
 void BM_BatchOfTheSameFiles(benchmark::State& state)

@@ -84,8 +84,8 @@ case "$cmd" in
   status) alive ;;
   start)
     if alive; then exit 0; fi
-    mkdir -p "$files"
-    chmod 700 "$files"
+    mkdir -p "$files" "$dir/mysql-tmp"
+    chmod 700 "$files" "$dir/mysql-tmp"
     if [ ! -d "$datadir/mysql" ]; then
       # --cross-bootstrap: no look-up of the host name and no accounts named after it.
       "$INSTALL_DB" --no-defaults --datadir="$datadir" --user="$user" \
@@ -98,7 +98,7 @@ case "$cmd" in
     rm -f "$sock"
     "$MYSQLD" --no-defaults --datadir="$datadir" --socket="$sock" --pid-file="$pidf" \
       --log-error="$log" --skip-networking --skip-name-resolve --user="$user" \
-      --secure-file-priv="$files" \
+      --secure-file-priv="$files" --tmpdir="$dir/mysql-tmp" \
       --lower-case-table-names=1 --local-infile=1 \
       --innodb-buffer-pool-size=128M --innodb-log-file-size=48M \
       --max-allowed-packet=64M --character-set-server=utf8mb4 \

@@ -1,5 +1,6 @@
 #include "app/startform.h"
 
+#include "live/live_rules.h"
 #include "store/dataform.h"
 #include "frame/ui/helpcontext.h"
 #include "platform/dialogs.h"
@@ -10,11 +11,16 @@
 #include <QDesktopServices>
 #include <QFont>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QUrl>
 
 TStartForm* StartForm = nullptr;
 std::function<bool()> TStartForm::closeCheck;
+std::function<bool(const QString&, const QStringList&)> TStartForm::startDetached =
+    [](const QString& program, const QStringList& arguments) {
+        return QProcess::startDetached(program, arguments);
+    };
 
 namespace {
 
@@ -190,7 +196,13 @@ void TStartForm::OpenModule(const QString& button, bool pleaseWait)
 void TStartForm::singleClick() { OpenModule(QStringLiteral("single"), true); }
 void TStartForm::similarity_batchClick() { OpenModule(QStringLiteral("similarity_batch"), false); }
 void TStartForm::liveClick() { OpenModule(QStringLiteral("live"), true); }
-void TStartForm::brainClick() { OpenModule(QStringLiteral("brain"), true); }
+void TStartForm::brainClick()
+{
+    // The recorder first, as the eight-channel window's recorder button starts it; then the
+    // window with slave channels.
+    recorder_status = live::StartRecorder(startDetached);
+    OpenModule(QStringLiteral("brain"), true);
+}
 void TStartForm::batchClick() { OpenModule(QStringLiteral("batch"), true); }
 void TStartForm::clustersClick() { OpenModule(QStringLiteral("clusters"), true); }
 void TStartForm::dvdClick() { OpenModule(QStringLiteral("dvd"), false); }

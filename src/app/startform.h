@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -89,6 +90,10 @@ public:
     // Runs when the user ends the program from the launcher: the close check (an exit with
     // automation objects alive asks first). Answers whether the program may end.
     static std::function<bool()> closeCheck;
+    // How "Live Sound && Brain" starts the recorder program (detached); tests give their own.
+    static std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
+    // What starting the recorder said, for the window it opens.
+    QString recorder_status;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -21,6 +21,7 @@
 #include "processing/ui/batchwindow.h"
 #include "tables/ui/clusterit.h"
 #include "maps/ui/dvdmap.h"
+#include "live/ui/sal.h"
 #include "live/ui/soundlive.h"
 
 #include <QDateTime>
@@ -94,6 +95,13 @@ void CreateStartupObjects()
         // A new live window at every press; sound_live names the newest.
         auto* w = new Tsound_live(StartForm);
         sound_live = w;
+        return static_cast<QWidget*>(w);
+    });
+    StartForm->SetModule(QStringLiteral("brain"), [] {
+        // A new window with slave channels at every press; sal names the newest.
+        auto* w = new Tsal(StartForm);
+        sal = w;
+        w->recorder_state->setText(StartForm->recorder_status);
         return static_cast<QWidget*>(w);
     });
     tableDialog = new TtableDialog;

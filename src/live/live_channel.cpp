@@ -13,6 +13,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace live {
 
@@ -64,7 +65,15 @@ void LiveChannel::End()
 
 QString LiveChannel::Rescue(const QString& path, QString* why)
 {
-    const QString folder = platform::mapPath(sound_output::kRescueFolder);
+    return Rescue(path, QString(), why);
+}
+
+QString LiveChannel::Rescue(const QString& path, const QString& subfolder, QString* why)
+{
+    QString folder = platform::mapPath(sound_output::kRescueFolder);
+    if (!subfolder.isEmpty())
+        folder = QDir(folder).filePath(subfolder);
+    platform::ensureFolder(folder);
     const sound_output::MoveReport r = sound_output::MoveWithoutLoss(
         path, QDir(folder).filePath(QFileInfo(path).fileName()), folder);
     switch (r.status) {
@@ -84,6 +93,12 @@ QString LiveChannel::Rescue(const QString& path, QString* why)
 LiveLook LiveChannel::Look(const QString& input_folder, qint64 now_ms)
 {
     LiveLook look;
+    for (auto it = undeleted_slaves.begin(); it != undeleted_slaves.end();) {
+        if (!QFileInfo::exists(*it) || QFile::remove(*it))
+            it = undeleted_slaves.erase(it);
+        else
+            ++it;
+    }
     listed_ = ListSoundFilesAnyCase(platform::mapPath(input_folder));
     readiness_.Retain(listed_);
     bool decided = false;
@@ -196,12 +211,23 @@ void LiveChannel::BeginFile(const LiveFileContext& c, const QString& path)
     o.live_channel = channel + 1;
     o.save_raw_features = SavesRaw(c.save_mode);
     o.save_syllables = SavesSyllables(c.save_mode);
-    o.output_folder_sound[channel + 1] = c.output_folder;
+    if (c.master_with_slaves) {
+        o.output_folder_sound[0] = c.output_folder;
+        for (int s = 0; s < c.slave_files.size() && s < 10; ++s) {
+            o.sound_file[s + 1] = c.slave_files[s];
+            o.output_folder_sound[s + 1] = c.slave_output_folders.value(s);
+        }
+        for (int s = 0; s < 10; ++s)
+            o.slave_output_type[s] = c.slave_output_types[static_cast<size_t>(s)];
+    } else {
+        o.output_folder_sound[channel + 1] = c.output_folder;
+    }
 
     engine_run.parameters = o.Snapshot();
     engine_run.parameters.recording.bird_ID = c.bird_ID;
     engine_run.reference_date = DaySerial(c.hatching_date);
-    engine_run.filter = nullptr;
+    engine_run.filter = c.filter;
+    engine_run.SetSlaveFiles(c.master_with_slaves ? c.slave_files : QStringList());
 
     // What the channel files, by its save mode; rejected and dropped files are deleted.
     FilingChoices& f = filer.choices;
@@ -241,7 +267,22 @@ void LiveChannel::MakeTables(const QString& raw_table)
             d.AddCommentsColumn(c.syllable_table);
         });
     if (SavesRaw(c.save_mode)) {
-        MakeTable(raw_table, [&] { d.CreateRawFeaturesTable(raw_table, 0); });
+        MakeTable(raw_table, [&] {
+            // An existing table without columns for every slave takes no rows of this file
+            // (asked inside a step, the gateway's warning would be a box).
+            if (c.table_slaves > 0 && d.HasTable(raw_table)
+                && d.CountSlaveChannels(raw_table, c.table_slaves) == 0)
+                throw RowsRefused(QStringLiteral("the raw-feature table %1 has columns for fewer "
+                                                 "than %2 slave channels")
+                                      .arg(raw_table)
+                                      .arg(c.table_slaves));
+            if (d.CreateRawFeaturesTable(raw_table, c.table_slaves).isEmpty())
+                throw std::runtime_error(QStringLiteral("the raw-feature table %1 cannot take the "
+                                                        "rows of %2 slave channels")
+                                             .arg(raw_table)
+                                             .arg(c.table_slaves)
+                                             .toStdString());
+        });
         MakeTable(c.file_table, [&] {
             d.file_table_name = c.file_table;
             d.CreateFileTable();
@@ -284,7 +325,15 @@ void LiveChannel::PlaceSavedFile(LiveFileResult& result)
             megabytes = 0;
         }
     }
-    o.output_folder_sound[channel + 1] = folder;
+    if (c.master_with_slaves) {
+        o.output_folder_sound[0] = folder;
+        for (int s = 0; s < c.slave_output_folders.size() && s < 10; ++s)
+            o.output_folder_sound[s + 1] = c.daily_folders
+                                               ? DailyFolder(c.slave_output_folders[s], result.age)
+                                               : WithSeparator(c.slave_output_folders[s]);
+    } else {
+        o.output_folder_sound[channel + 1] = folder;
+    }
     // The rows of a new table start their clock again.
     if (raw != filer.choices.tables.raw_features_table)
         filer.raw_time = 0;
@@ -304,6 +353,19 @@ FilingReport LiveChannel::Filing::File(const QString& path, bool accepted)
         report.fate = done.fate;
         report.moved_to = done.moved_to;
         report.misfiled = std::move(done.misfiled);
+        // The slave files recorded with it go with it.
+        for (const QString& slave : c.context_.slave_files) {
+            const QString real = platform::mapPath(slave);
+            QFile file(real);
+            if (!file.exists() || file.remove())
+                continue;
+            c.undeleted_slaves.insert(real);
+            report.misfiled.push_back(
+                {real, real,
+                 QStringLiteral("it was recorded with a rejected file, but could not be "
+                                "deleted: ")
+                     + file.errorString()});
+        }
         return report;
     }
     if (c.context_.sampling) {
@@ -336,10 +398,13 @@ FilingReport LiveChannel::Filing::File(const QString& path, bool accepted)
     c.MakeTables(c.filer.choices.tables.raw_features_table);
     std::copy(std::begin(c.filer.syllable_tally), std::end(c.filer.syllable_tally),
               c.tally_before_.begin());
-    FiledSound sound = SoundOfBlock(*option, c.channel + 1);
+    FiledSound sound = SoundOfBlock(*option, c.context_.master_with_slaves ? 0 : c.channel + 1);
     for (QString& f : sound.sound_file)
         f.clear();
     sound.sound_file[0] = path;
+    if (c.context_.master_with_slaves)
+        for (int s = 0; s < c.context_.slave_files.size() && s < 10; ++s)
+            sound.sound_file[s + 1] = c.context_.slave_files[s];
     c.filer.EndOfFile(c.engine, sound);
     report.frames_saved = c.filer.frames_saved;
     report.syllables_saved = c.filer.syllables_saved;
@@ -393,6 +458,9 @@ LiveFileResult LiveChannel::Settle(const RunOutcome& outcome)
             if (now_at.isEmpty())
                 kept_back.insert(real);
         }
+        const QString slaves = RescueSlaveFiles();
+        if (!slaves.isEmpty())
+            r.note += QStringLiteral("; ") + slaves;
         return r;
     }
     if (outcome.accepted && dropped_) {
@@ -415,6 +483,11 @@ LiveFileResult LiveChannel::Settle(const RunOutcome& outcome)
     r.frames_saved = outcome.frames_saved;
     r.syllables_saved = outcome.syllables_saved;
     r.saved_path = filer.sound_path;
+    if (context_.master_with_slaves) {
+        r.channel_files[0] = filer.sound_path;
+        for (int s = 1; s <= context_.slave_files.size() && s < 11; ++s)
+            r.channel_files[static_cast<size_t>(s)] = filer.channel_files[s];
+    }
     r.saved_bytes = QFileInfo(platform::mapPath(filer.sound_path)).size();
     for (int k = 0; k < kKinds; ++k)
         r.counts[static_cast<size_t>(k)] =
@@ -449,12 +522,33 @@ QString LiveChannel::StepFailed(const QString& path, const QString& why)
     readiness_.Forget(path);
     QString problem;
     const QString now_at = Rescue(path, &problem);
+    const QString slaves = RescueSlaveFiles();
+    const QString also = slaves.isEmpty() ? QString() : QStringLiteral("; ") + slaves;
     if (now_at.isEmpty())
         return QStringLiteral("%1 failed three times (%2) and could not be moved to the rescue "
                               "folder: %3")
-            .arg(NameOf(path), why, problem);
+                   .arg(NameOf(path), why, problem)
+               + also;
     return QStringLiteral("%1 failed three times (%2); it was moved to %3")
-        .arg(NameOf(path), why, now_at);
+               .arg(NameOf(path), why, now_at)
+           + also;
+}
+
+QString LiveChannel::RescueSlaveFiles()
+{
+    QStringList notes;
+    for (const QString& slave : context_.slave_files) {
+        const QString real = platform::mapPath(slave);
+        if (!QFileInfo::exists(real))
+            continue;
+        QString why;
+        const QString now_at = Rescue(real, &why);
+        notes << (now_at.isEmpty()
+                      ? QStringLiteral("its slave file %1 could not be moved to the rescue folder: %2")
+                            .arg(NameOf(real), why)
+                      : QStringLiteral("its slave file %1 was moved to %2").arg(NameOf(real), now_at));
+    }
+    return notes.join(QStringLiteral("; "));
 }
 
 }  // namespace live

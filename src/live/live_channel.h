@@ -58,6 +58,16 @@ struct LiveFileContext {
     bool save_memory = true;
     int slow_execution_ms = 0;
     float display_gain = 1;  // the divisor of the channel's sonogram
+    // The high-pass filter the file is read through (null: none); the window owns it.
+    CKX_PcmBufferFilter* filter = nullptr;
+    // The window with slave channels: the master's file goes to output folder 0 and the files of
+    // the slave channels recorded with it (analysed in this order as slaves 1 .. N) to folders
+    // 1 .. N; a rejected file's slave files are deleted with it.
+    bool master_with_slaves = false;
+    QStringList slave_files;
+    QStringList slave_output_folders;        // the output folder edits of the same slaves
+    std::array<int, 10> slave_output_types{};  // the engine's measure of each, in the same order
+    int table_slaves = 0;  // the slave channels of the raw-feature tables the channel makes
 };
 
 // What a tick found in a channel's folder.
@@ -90,6 +100,8 @@ struct LiveFileResult {
     int age = 0;               // the animal's age on that day
     QString raw_table;         // the raw-feature table its frame rows went to
     QString new_output_folder; // the channel's output folder changed to this ("" unchanged)
+    // Passed with slave channels: where each file of the set was stored (master first).
+    std::array<QString, 11> channel_files{};
     QStringList messages;      // boxes to show after the step
     // Time spent: analysis and filing (ms), seconds of sound.
     double engine_ms = 0, filing_ms = 0, sound_seconds = 0;
@@ -166,10 +178,14 @@ public:
     std::set<QString> kept_back;
     // Rejected or dropped files that could not be deleted: deleted again at every look.
     std::set<QString> undeleted;
+    // Slave files of rejected sets that could not be deleted: deleted again at every look.
+    std::set<QString> undeleted_slaves;
 
     // Moves a file into the rescue folder ($BRX_HOME/rescue/) without overwriting one there;
     // answers its new path, "" when it stayed (why).
     static QString Rescue(const QString& path, QString* why = nullptr);
+    // The same into a folder of the rescue folder ("" the rescue folder itself).
+    static QString Rescue(const QString& path, const QString& subfolder, QString* why);
 
 private:
     // The output folder of the next saved file, and the size policy's switch (a note, the new
@@ -178,6 +194,9 @@ private:
     // The channel's tables for the save mode, made when not made yet.
     void MakeTables(const QString& raw_table);
     void MakeTable(const QString& name, const std::function<void()>& make);
+    // The slave files of the current set that are still where they were, moved to the rescue
+    // folder; answers the note for the status.
+    QString RescueSlaveFiles();
 
     TDataForm* gateway_;
     LiveFileContext context_;

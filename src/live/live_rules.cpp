@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,22 @@ const QStringList& SaveModeItems()
         QStringLiteral("Save all tables"),
     };
     return items;
+}
+
+int SalSaveMode(int item)
+{
+    switch (item) {
+        case 0:
+            return kAll;
+        case 1:
+            return kSyllables;
+        case 2:
+            return kRaw;
+        case 4:
+            return kPause;
+        default:
+            return kSoundOnly;
+    }
 }
 
 // ---------------------------------------------------------------- activity
@@ -111,6 +128,37 @@ bool EndsWithSeparator(const QString& folder)
 }
 
 }  // namespace
+
+QString DefaultFolder(bool input_folder, int k)
+{
+    return (input_folder ? QStringLiteral("c:\\brx\\in") : QStringLiteral("c:\\brx\\out"))
+           + QString::number(k) + QStringLiteral("\\");
+}
+
+bool FolderCanBeMade(const QString& folder)
+{
+    return !folder.isEmpty() && platform::mapsToLocalPath(folder)
+           && platform::ensureFolder(platform::mapPath(folder));
+}
+
+QString ReplaceUnusableFolder(QString& folder, bool input_folder, int k)
+{
+    if (FolderCanBeMade(folder))
+        return QString();
+    folder = DefaultFolder(input_folder, k);
+    const QString kind = input_folder ? QStringLiteral("input") : QStringLiteral("output");
+    const QString stem = input_folder ? QStringLiteral("in") : QStringLiteral("out");
+    const QString number = QString::number(k);
+    if (FolderCanBeMade(folder))
+        return QStringLiteral("The ") + kind + QStringLiteral(" folder for chan") + number
+               + QStringLiteral(" is not accessible, VL+ has succeeded to revert to the defauld "
+                                "channel c:\\brx\\")
+               + stem + number;
+    return QStringLiteral("VL+ failed to access or create ") + kind
+           + QStringLiteral(" folder c:\\brx\\") + stem + number
+           + QStringLiteral(". Please type an alterative folder name for the ") + kind
+           + QStringLiteral(" of chan") + number;
+}
 
 QString WithSeparator(const QString& folder)
 {
@@ -332,6 +380,34 @@ RecorderCommand FindRecorder(const QString& configured, const QString& environme
     c.program = kRecorderName;
     c.source = QStringLiteral("the system's search path");
     return c;
+}
+
+QString StartRecorder(const DetachedStart& start)
+{
+    QString configured;
+    const QString ini = platform::brxHome() + QStringLiteral("/server.ini");
+    if (QFileInfo::exists(ini))
+        configured = QSettings(ini, QSettings::IniFormat).value(QStringLiteral("recorder")).toString();
+    const RecorderCommand command = FindRecorder(configured, qEnvironmentVariable("VIRELLE_RECORDER"));
+    const bool started = start && start(command.program, command.arguments);
+    return started ? QStringLiteral("The recorder %1 was started (from %2).")
+                         .arg(command.program, command.source)
+                   : QStringLiteral("The recorder %1 (from %2) could not be started.")
+                         .arg(command.program, command.source);
+}
+
+// ---------------------------------------------------------------- slave channels
+
+QString FileKey(const QString& bare_name)
+{
+    const qsizetype from = std::max<qsizetype>(bare_name.size() - 21, 0);
+    return bare_name.mid(from, 17);
+}
+
+int EntropyLineY(int position)
+{
+    const int y = position * 5 / 18;
+    return position > 0 && position % 18 == 0 ? y - 1 : y;
 }
 
 }  // namespace live

@@ -12,6 +12,7 @@
 #include <QVariantMap>
 
 #include <array>
+#include <functional>
 
 namespace live {
 
@@ -37,6 +38,9 @@ inline bool SavesRaw(int mode) { return mode == kRaw || mode == kAll; }
 inline bool SavesSyllables(int mode) { return mode == kSyllables || mode == kAll; }
 // A channel takes files in every mode but "Pause" (also with no item chosen).
 inline bool Active(int mode) { return mode != kPause; }
+// The save mode of an item of the save-mode group of the window with slave channels: 0 raw
+// features and syllables, 1 syllables only, 2 raw features only, 3 nothing but sound, 4 pause.
+int SalSaveMode(int item);
 
 // ---------------------------------------------------------------- activity
 
@@ -86,6 +90,17 @@ inline bool SampleKeeps(int r) { return r >= 0 && r < 10; }
 // The megabytes a saved file of `bytes` bytes adds to the channel's count: whole kilobytes
 // (1000 bytes) times 0.001.
 double SavedMegabytes(qint64 bytes);
+
+// The default folder of channel k ("c:\brx\in" + k + "\" or "c:\brx\out" + k + "\").
+QString DefaultFolder(bool input_folder, int k);
+// Whether a folder text names a folder that exists or can be made here (a Windows path that
+// maps nowhere cannot).
+bool FolderCanBeMade(const QString& folder);
+
+// A channel's folder at start-up: a folder that cannot be made (a stored Windows folder that
+// maps nowhere counts as one) is replaced by the channel's default, made when it can be.
+// Answers the message for the user ("" when the folder stays).
+QString ReplaceUnusableFolder(QString& folder, bool input_folder, int k);
 
 // A folder text with its final separator ("\" for a Windows path, "/" otherwise, or the one
 // the text uses already).
@@ -155,8 +170,32 @@ struct RecorderCommand {
     QString source;  // where it came from, for the user
 };
 RecorderCommand FindRecorder(const QString& configured, const QString& environment);
+// How a program is started detached (QProcess::startDetached); tests give their own.
+using DetachedStart = std::function<bool(const QString& program, const QStringList& arguments)>;
+// Starts the recorder by its command (the key `recorder` of $BRX_HOME/server.ini, then
+// VIRELLE_RECORDER, then its paths) through `start`; answers the text that says whether it
+// started, and from where.
+QString StartRecorder(const DetachedStart& start);
 // The recorder's Windows paths, in the order they are tried, and its bare name.
 const QStringList& RecorderPaths();
 extern const QString kRecorderName;
+
+// ---------------------------------------------------------------- slave channels
+
+// The most slave channels analysed with a master file: the engine, the raw-feature rows and the
+// brain tables hold five.
+constexpr int kMaxAnalysedSlaves = 5;
+
+// The key by which a slave channel's file is matched to its master file: of the bare name (no
+// folder) of length L, the text from position L - 20 (counted from 1; from the first character
+// when that is below 1), at most 17 characters. For a recorder's name these are the 17
+// characters before ".wav": "R0_June_18_2007_36900000.wav" has the key "_18_2007_36900000".
+QString FileKey(const QString& bare_name);
+
+// The height (pixels from the top) of the secondary threshold's line over the derivative image
+// of the window with slave channels for the slider position: position x 5 / 18 truncated, one
+// less at the positions above 0 that are multiples of 18 (the product computed with the
+// constant just below 5 / 18): 18 gives 4, 200 gives 55, 360 gives 99, 500 gives 138.
+int EntropyLineY(int position);
 
 }  // namespace live

@@ -7,6 +7,7 @@
 #include "store/dataform.h"
 #include "processing/batch_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -15,6 +16,12 @@
 EngineRun::EngineRun(CKX_FeatureCalc& engine, CWavIterator* readers, int slave_count)
     : engine_(engine), readers_(readers), slave_count_(slave_count)
 {
+}
+
+void EngineRun::SetSlaveFiles(const QStringList& files)
+{
+    slave_files_ = files;
+    slave_count_ = static_cast<int>(std::min<qsizetype>(files.size(), 10));
 }
 
 QString EngineRun::Prepare(const QString& path)
@@ -70,10 +77,15 @@ EngineVerdict EngineRun::Analyse(const QString& path)
         reader.Close();
         return v;
     }
+    // The slave channels recorded with it, on readers 1 .. N.
+    for (int s = 1; s <= slave_count_ && s <= slave_files_.size(); ++s)
+        readers_[s].Open(slave_files_[s - 1]);
     // The results are this file's alone: no syllable of a file before stays with them.
     engine_.syllables.clear();
     const int accepted = Calc();
-    reader.Close();
+    // Closing detaches the filter: it belongs to the owner and serves this file only.
+    for (int s = 0; s <= slave_count_; ++s)
+        readers_[s].Close();
     v.kind = accepted ? EngineVerdict::Kind::Accepted : EngineVerdict::Kind::Rejected;
     return v;
 }

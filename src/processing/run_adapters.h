@@ -4,6 +4,8 @@
 #include "engine/run_parameters.h"
 #include "processing/run_driver.h"
 
+#include <QStringList>
+
 #include <functional>
 
 class CKX_FeatureCalc;
@@ -24,6 +26,11 @@ public:
     CKX_PcmBufferFilter* filter = nullptr;
     // The day serial that the animal's age of a file counts from (days since 30 December 1899).
     int reference_date = 0;
+    // The slave channels analysed with the next file: their files (slave 1 first), opened on
+    // readers 1 .. N before the analysis; the count given at construction is replaced by theirs.
+    // A slave file that cannot be opened leaves its reader empty (the engine reads silence).
+    void SetSlaveFiles(const QStringList& files);
+    int SlaveCount() const { return slave_count_; }
 
     // The file's recording time into the parameter block (as its time-stamp setting says), the
     // animal's age on that day, and both into the recording stamp of the run's parameters.
@@ -39,6 +46,7 @@ private:
     CKX_FeatureCalc& engine_;
     CWavIterator* readers_;
     int slave_count_;
+    QStringList slave_files_;
 };
 
 class FilerRun : public RunFiling {

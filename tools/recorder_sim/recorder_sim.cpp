@@ -8,6 +8,11 @@
 // as --input-dir says), or, with --in-place, written into the input
 // folder in slow chunks (its header first, with the sizes of the finished file). With
 // --realtime each file is written when its sound would have been recorded.
+//
+// With --master and --slaves N it writes for the live window with slave channels instead: the
+// master channel's files ("R0_June_18_2007_36900000.wav", the song) into in0 and, recorded at
+// the same moments, the files of slaves 1 .. N ("S2_June_18_2007_36900000.wav": a tone, or
+// another recording) into in1 .. inN; their names share the 17 characters before ".wav".
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -54,6 +59,11 @@ Writes sound files into the input folders of the live window's channels.
   --chunk-ms MS       pause between the chunks of --in-place (default 100)
   --realtime          write each file when its sound would have been recorded
   --minutes M         with --realtime: files for M minutes of recording (instead of --files)
+  --master            write the master channel (0) of the window with slave channels
+  --slaves N          with --master: slave channels 1..N (0..10, default 0)
+  --slave-source FILE with --master: the slaves' files are cut from this recording
+                      (default: a tone)
+  --slave-tone HZ     the slaves' tone (default 440)
   --quiet             no line per file
 )";
 
@@ -73,6 +83,10 @@ struct Options {
     bool realtime = false;
     double minutes = 0;
     bool quiet = false;
+    bool master = false;
+    int slaves = 0;
+    fs::path slave_source;
+    double slave_tone = 440;
 };
 
 [[noreturn]] void Fail(const std::string& text)
@@ -168,6 +182,14 @@ Options ParseOptions(int argc, char** argv)
             o.minutes = number(value());
         else if (a == "--quiet")
             o.quiet = true;
+        else if (a == "--master")
+            o.master = true;
+        else if (a == "--slaves")
+            o.slaves = static_cast<int>(number(value()));
+        else if (a == "--slave-source")
+            o.slave_source = value();
+        else if (a == "--slave-tone")
+            o.slave_tone = number(value());
         else if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             std::exit(0);
@@ -178,6 +200,14 @@ Options ParseOptions(int argc, char** argv)
         Fail("--seconds must lie between 0 and 3600");
     if (o.files < 0 || o.chunk_ms < 0 || o.minutes < 0)
         Fail("--files, --chunk-ms and --minutes cannot be negative");
+    if (o.slaves < 0 || o.slaves > 10)
+        Fail("--slaves must lie between 0 and 10");
+    if (o.master) {
+        // The master channel 0 and its slaves 1 .. N.
+        o.channels.clear();
+        for (int c = 0; c <= o.slaves; ++c)
+            o.channels.insert(c);
+    }
     if (o.realtime && o.minutes > 0)
         o.files = static_cast<int>(o.minutes * 60 / o.seconds + 0.5);
     return o;
@@ -294,7 +324,7 @@ const char* const kMonths[] = {"January", "February", "March",     "April",   "M
 
 // prefix + channel, month, day, year, milliseconds since midnight (at least 1: 0 would leave the
 // time to the file's age).
-std::string FileName(const Options& o, int channel, std::time_t start, int ms_extra)
+std::string FileName(const std::string& prefix, int channel, std::time_t start, int ms_extra)
 {
     std::tm tm{};
     localtime_r(&start, &tm);
@@ -302,7 +332,7 @@ std::string FileName(const Options& o, int channel, std::time_t start, int ms_ex
     if (ms == 0)
         ms = 1;
     std::ostringstream name;
-    name << o.prefix << channel << '_' << kMonths[tm.tm_mon] << '_' << tm.tm_mday << '_'
+    name << prefix << channel << '_' << kMonths[tm.tm_mon] << '_' << tm.tm_mday << '_'
          << tm.tm_year + 1900 << '_' << ms << ".wav";
     return name.str();
 }
@@ -370,6 +400,8 @@ int main(int argc, char** argv)
 {
     const Options o = ParseOptions(argc, argv);
     const Recording song = ReadRecording(o.source);
+    const bool other_recording = o.master && !o.slave_source.empty();
+    const Recording slave_song = other_recording ? ReadRecording(o.slave_source) : Recording{};
     const uint32_t rate = song.rate;
     const size_t per_file = static_cast<size_t>(o.seconds * rate);
     if (per_file == 0)
@@ -405,16 +437,29 @@ int main(int argc, char** argv)
             const bool silent = o.silent_channels.count(c)
                                 || (o.silence_every > 0 && (k + 1) % o.silence_every == 0);
             std::vector<int16_t> samples(per_file);
+            const bool slave = o.master && c > 0;
             if (silent) {
                 for (int16_t& s : samples)
                     s = static_cast<int16_t>(hiss(noise));
+            } else if (slave && other_recording) {
+                const size_t offset = (k * per_file + c * rate / 3) % slave_song.samples.size();
+                for (size_t i = 0; i < per_file; ++i)
+                    samples[i] = slave_song.samples[(offset + i) % slave_song.samples.size()];
+            } else if (slave) {
+                // A tone, each slave a little louder than the one before.
+                const double amplitude = 4000.0 + 1000.0 * c;
+                const double step = 2 * 3.14159265358979323846 * o.slave_tone / rate;
+                for (size_t i = 0; i < per_file; ++i)
+                    samples[i] = static_cast<int16_t>(
+                        amplitude * std::sin(step * static_cast<double>(k * per_file + i)));
             } else {
                 // Each channel's files start at a place of their own in the song.
                 const size_t offset = (k * per_file + (c - 1) * rate / 2) % song.samples.size();
                 for (size_t i = 0; i < per_file; ++i)
                     samples[i] = song.samples[(offset + i) % song.samples.size()];
             }
-            const fs::path target = InputFolder(o, c) / FileName(o, c, file_start, ms_extra);
+            const std::string prefix = o.master ? (c == 0 ? "R" : "S") : o.prefix;
+            const fs::path target = InputFolder(o, c) / FileName(prefix, c, file_start, ms_extra);
             if (o.in_place) {
                 // The channels are written side by side, as a recorder does.
                 writers.emplace_back([&o, target, rate, samples, begin] {
@@ -428,7 +473,7 @@ int main(int argc, char** argv)
             ++written;
             if (!o.quiet)
                 std::cout << "wrote " << target.filename().string() << " (" << o.seconds << " s "
-                          << (silent ? "silence" : "song") << ") into "
+                          << (silent ? "silence" : o.master && c > 0 ? "slave" : "song") << ") into "
                           << target.parent_path().string() << '\n';
         }
         for (std::thread& t : writers)

@@ -7,24 +7,38 @@
 // The handlers are split by feature: construction, show and close (exploration.cpp), the pages'
 // controls (exploration_build.cpp), opening and analysing sounds (exploration_open.cpp),
 // segmentation (exploration_segmentation.cpp), gain, display type, axes and the analysis
-// sliders (exploration_display.cpp) and the players (exploration_players.cpp).
+// sliders (exploration_display.cpp), the players (exploration_players.cpp), the period, rhythm
+// and state durations (exploration_rhythm.cpp), the long-file viewer (exploration_viewer.cpp)
+// and the 3-D feature space (exploration_featurespace.cpp).
 #include "engine/feature_calc.h"
 #include "processing/segmentationpanel.h"
 #include "engine/segmentationset.h"
+#include "explore/analysis_settings.h"
+#include "explore/feature_lists.h"
+#include "explore/similarity.h"
 #include "explore/ui/opensound.h"
+#include "explore/long_file_viewer.h"
+#include "explore/period.h"
 #include "frame/ui/modulewindow.h"
+#include "explore/outline.h"
 
 #include <QImage>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QMenu;
+class QMenuBar;
+class QAction;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -36,12 +50,23 @@ class NumLabel;
 class RadioGroup;
 class TFrame1;
 class TImageControl;
+namespace platform::db {
+class Table;
+}
 class CWavIterator;
+class QAction;
+class QChartView;
+class QGroupBox;
+class QLineSeries;
+class QMenu;
+class QToolButton;
+class TScatter3D;
 namespace ui {
 class DirectoryListBox;
 class MediaPlayer;
 class Page;
 class PageControl;
+class ReportList;
 class SpeedButton;
 }  // namespace ui
 
@@ -191,9 +216,6 @@ public:
     QComboBox* templates = nullptr;
     QPushButton* BitBtn5 = nullptr;
     ui::DirectoryListBox* DirectoryListBox1 = nullptr;
-    QTableWidget* similarity_view = nullptr;
-    QTableWidget* similarity_batch_view = nullptr;
-    QTableWidget* comparison_view = nullptr;
     std::array<TImageControl*, 5> viewer_images{};  // Image10 .. Image14
     QWidget* show_song2 = nullptr;
     QWidget* per_sound2 = nullptr;
@@ -291,12 +313,380 @@ public:
     void FillTemplates();
     void NameListColumns();
 
+    // ==== similarity scoring (exploration_similarity.cpp, exploration_comparison.cpp)
+    // Similarity page.
+    QPushButton* ScoreB = nullptr;
+    NumLabel *similarityN = nullptr, *accuracyN = nullptr, *sequentialN = nullptr,
+             *scoreN = nullptr;
+    QCheckBox *similarityCB = nullptr, *accuracyCB = nullptr, *sequentialCB = nullptr;
+    TImageControl *Image3 = nullptr, *Image4 = nullptr, *Similarity_image = nullptr;
+    // The image buttons by picture (explore::SimilarityImage).
+    std::array<ui::SpeedButton*, 13> similarity_buttons{};
+    QPushButton *ZoomIB = nullptr, *ZoomOB = nullptr, *SaveScore = nullptr;
+    ui::SpeedButton *conservative = nullptr, *liberal = nullptr, *sections = nullptr,
+                    *diagonal = nullptr;
+    QCheckBox* gui = nullptr;
+    QSlider *IntervalTB = nullptr, *ThreshlodTB = nullptr, *sim_contrast = nullptr,
+            *SimilaritySection = nullptr, *TimeWarpTB = nullptr, *match_tolerance = nullptr;
+    NumLabel *IntervalNum = nullptr, *ThreshNum = nullptr, *SectionTab = nullptr,
+             *TimeWarpLB = nullptr, *match_tolerance_level = nullptr;
+    QPushButton *save_score = nullptr, *delete_similarity_recs = nullptr;
+    QCheckBox *autosave_similarity = nullptr, *save_sections = nullptr, *save_matrix = nullptr;
+    QLineEdit* similarity_comments = nullptr;
+    QCheckBox* warnings = nullptr;  // on the options page
+    // Segmented comparisons page.
+    QWidget* ScrollBox7 = nullptr;
+    TImageControl *Image6 = nullptr, *Image7 = nullptr;
+    QLabel *comp_sound1 = nullptr, *comp_sound2 = nullptr;
+    QWidget* ks_panel = nullptr;
+    NumLabel *syll_Score = nullptr, *ks_all = nullptr, *ks_pitch = nullptr,
+             *ks_entropy = nullptr, *ks_FM = nullptr, *ks_Amplitude = nullptr,
+             *ks_peak = nullptr, *ks_goodness = nullptr;
+    QCheckBox *calc_KS = nullptr, *smoothi = nullptr;
+    QPushButton *saveScoreSegm = nullptr, *BitBtn31 = nullptr, *BitBtn18 = nullptr;
+    QLineEdit* comparison_comments = nullptr;
+    // Scoring state: the thirteen pictures of the last scoring, the zoom applied to the
+    // pictures, the sections kept by it (stored with an automatically saved score).
+    std::array<QImage, 13> similarity_images;
+    float zoom_offset = 0;
+    bool interval_outlined = false;
+    std::array<int, 4> strips_interval{};  // the intervals the strips show
+    int length1 = 0, length2 = 0, half_window = 0;
+    int section_count = 1, section_score_sum = 0, section_cell_sum = 0;
+    bool interval_warning_given = false;
+    std::vector<explore::KeptSection> kept_sections;
+
+    void BuildSimilarityPage();
+    void ScoreBClick();
+    // Scores the outlined intervals; false (with the reason shown) when they cannot be.
+    bool ScoreSimilarity();
+    void FreeSimilarityBitmaps();
+    void DrawIntervalStrips();
+    void ShowSimilarityImage(int image);
+    void SimilarityEnter();
+    void conservativeClick();
+    void liberalClick();
+    void diagonalClick();
+    void guiClick();
+    void ZoomIBClick();
+    void ZoomOBClick();
+    void SaveScoreClick();
+    void save_scoreClick();
+    // Stores the score shown; with sections, the kept sections go with the row.
+    bool SaveScoreRow(bool with_sections);
+    void delete_similarity_recsClick();
+    void autosave_similarityClick();
+    void SimilaritySectionChange();
+    void TimeWarpTBChange();
+    void match_toleranceChange();
+    void ThreshlodTBChange(QObject* sender);
+    void IntervalTBChange();
+    // The similarity list row being built: the active page's list and row.
+    ui::ReportList* ScoreList() const;
+    int& ScoreListRow();
+    // Segmented comparisons.
+    void BuildComparisonPage();
+    void CombinedEnter();
+    void SegmentedComparison();
+    void saveScoreSegmClick();
+    void BitBtn31Click();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     // The image of a sound's engine its display type chooses (0 derivatives, 1 contours,
     // 2 sonogram).
     CKX_FeatureImage& ShownImage(int sound);
     // Draws the shown image of a sound into its image control, with the note on what a long
     // sound leaves out.
     void DrawSoundImage(int sound);
+
+    // ==== period, rhythm, state durations, long-file viewer and feature space
+    // ---- the Rhythm page: the period panels of sound 1 and sound 2
+    struct PeriodPanel {
+        QPushButton* calc = nullptr;    // calc_period (calc_period2)
+        QPushButton* save = nullptr;    // save_period (save_period2)
+        NumLabel* mean = nullptr;       // meanEuclideanDist (meanEuclideanDist2)
+        NumLabel* median = nullptr;     // median_period (median_period2)
+        NumLabel* random = nullptr;     // random_period (random_period2)
+    };
+    PeriodPanel period1, period2;
+    QCheckBox* period_estimate = nullptr;
+    QSlider* TBperiod = nullptr;
+    QSlider* TBperThresh = nullptr;
+    NumLabel* ThreshNum2 = nullptr;
+    NumLabel* ThreshNum3 = nullptr;
+    // What the last "Calc" of a sound computed, and on which interval.
+    struct PeriodResult {
+        bool computed = false;
+        int start = 0, end = 0;
+        double start_ms = 0;
+        double mean = 0;
+        double median = 0, random = 0;
+    };
+    PeriodResult period_result1, period_result2;
+    // The generator of a period estimate on frames a .. b - 1 (tests put their own).
+    std::function<std::mt19937(int a, int b)> period_generator = explore::PeriodGenerator;
+    // ---- the rhythm spectrum
+    RadioGroup* rhythm_range = nullptr;
+    RadioGroup* rhythm_feature = nullptr;
+    RadioGroup* rhythm_filter = nullptr;
+    QPushButton* calc_rhythm = nullptr;
+    QChartView* rhythm_chart = nullptr;
+    QLineSeries* rhythm_series = nullptr;
+    RadioGroup* zoom = nullptr;
+    QCheckBox* print_rhythm = nullptr;
+    QPlainTextEdit* rhythm_data = nullptr;
+    QToolButton *copy13 = nullptr, *cut13 = nullptr, *paste13 = nullptr;
+    // ---- the options page: durations of states
+    QSlider* state_transition_TB = nullptr;
+    NumLabel* state_transition_Num = nullptr;
+    QSlider* missmatchesTb = nullptr;
+    NumLabel* missmatchesNum = nullptr;
+    QPushButton* calcnote = nullptr;
+    QCheckBox* smoothy = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    // ---- the Viewer page
+    QPushButton* open_viewer = nullptr;
+    QPushButton* forward = nullptr;
+    QPushButton* backwards = nullptr;
+    QLabel* page = nullptr;
+    QSlider* gain3 = nullptr;
+    QSlider* advance_viewer = nullptr;
+    NumLabel* advance_viewerTb = nullptr;
+    QSlider* viewer_range = nullptr;
+    NumLabel* viewer_freq = nullptr;
+    // The viewer's own engine and reader, and its pages.
+    std::unique_ptr<explore::EngineViewerScanner> viewer_scanner;
+    std::unique_ptr<explore::ViewerPager> viewer;
+    bool viewer_loaded() const { return viewer && viewer->loaded(); }
+    // ---- the feature-space page
+    TScatter3D* feature_space = nullptr;
+    QMenu* mouse_action = nullptr;
+    QAction *Rotate1 = nullptr, *Pan1 = nullptr, *Zoom1 = nullptr;
+    QWidget* ChoiseBox = nullptr;
+    QGroupBox* featuresBox1 = nullptr;
+    QGroupBox* featuresBox2 = nullptr;
+    // The check boxes of the two boxes, in the order their values are taken.
+    std::vector<QCheckBox*> frame_feature_boxes, interval_measure_boxes;
+    ui::SpeedButton* DrawAll = nullptr;
+    ui::SpeedButton* GlobalPlotB = nullptr;
+    RadioGroup* SelectSound = nullptr;
+    TImageControl* Image8 = nullptr;
+    QComboBox* ColorBox = nullptr;
+    QComboBox* MarkSel = nullptr;
+    RadioGroup* FS_plot_options = nullptr;
+    QPushButton *DrawB = nullptr, *ClearB = nullptr, *printB = nullptr, *BitBtn1 = nullptr;
+    QMenu* draw_features = nullptr;
+    QAction *Draw1 = nullptr, *Color1 = nullptr, *Goway = nullptr;
+    // The sound a press on Image8 outlines: 0 sound 1, 1 sound 2 (SelectSound's item).
+    int feature_space_sound = 0;
+
+    // The Rhythm, Viewer and feature-space pages and the state-duration controls.
+    void BuildPeriodPages();
+    void BuildViewerControls();
+    void BuildFeatureSpacePage();
+    // Rhythm page and state durations (exploration_rhythm.cpp).
+    void calc_periodClick();
+    void calc_period2Click();
+    void CalcPeriod(int sound);
+    void save_periodClick();
+    void save_period2Click();
+    void SavePeriodRow(int sound);
+    // The p value of a period slider (TBperiod: ThreshNum2, TBperThresh: ThreshNum3).
+    void PeriodSliderChange(QObject* sender);
+    void calc_rhythmClick();
+    void zoomClick();
+    void copy13Click();
+    void cut13Click();
+    void paste13Click();
+    void calcnoteClick();
+    void DurationOfStates();
+    void state_transition_TBChange();
+    void missmatchesTbChange();
+    void smoothyClick();
+    // The per-frame arrays of sound 1 (0) or sound 2 (1) as the period and states read them.
+    explore::FrameFeatures PeriodFeatures(int sound) const;
+    // Viewer (exploration_viewer.cpp).
+    void open_viewerClick();
+    void forwardClick();
+    void backwardsClick();
+    void gain3Change();
+    void advance_viewerChange();
+    void viewer_rangeChange();
+    void ShowViewerState();
+    // Feature space (exploration_featurespace.cpp).
+    void DrawBClick();
+    void ClearBClick();
+    void printBClick();
+    void BitBtn1Click();
+    void DrawAllClick();
+    void GlobalPlotBClick();
+    void SelectSoundClick();
+    void Draw1Click();
+    void Color1Click();
+    void Rotate1Click();
+    void Pan1Click();
+    void Zoom1Click();
+    void Image8MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+    // The per-frame values of a feature of the table of "Raw features" for a sound (1 or 2).
+    const float* FrameFeatureValues(int sound, int feature) const;
+    // The colour ColorBox shows.
+    QColor FeatureSpaceColour() const;
+    void SetFeatureSpaceColour(const QColor& colour);
+    // ==== paging, preview strips and the pointer readout (exploration_paging.cpp)
+    // Per sound: the page buttons over the image (">>" advanceDisplay / advanceDisplay2, "<<"
+    // goBackDisplay / goBackDisplay2, hidden until the pointer offers them), the line that
+    // follows a drag over the image (drag_cursor / drag_cursor2) and the readout under the
+    // pointer (timeL / time2L, frequencyL / frequency2L and the eleven feature labels).
+    struct PagingControls {
+        QPushButton* advanceDisplay = nullptr;
+        QPushButton* goBackDisplay = nullptr;
+        QFrame* drag_cursor = nullptr;
+        NumLabel *timeL = nullptr, *frequencyL = nullptr, *entropyL = nullptr,
+                 *modulationL = nullptr, *AML = nullptr, *PeakFreqL = nullptr,
+                 *pitchL = nullptr, *AmplitudeL = nullptr, *PgoodL = nullptr,
+                 *Principal_frN = nullptr, *continuity_tN = nullptr, *continuity_fN = nullptr,
+                 *slopeN = nullptr;
+        // A drag of the strip's cursor: where the pointer took it.
+        int cursor_grab = 0;
+        bool cursor_dragging = false;
+    };
+    PagingControls paging1, paging2;
+    void advanceDisplayClick(QObject* sender);
+    void goBackDisplayClick(QObject* sender);
+    // A press on a sound's strip (picture pixel x) moves the cursor of the sound on show there.
+    void preview_sonoMouseDown(int sound, int x);
+    // A release on a strip: jump to the page at x (picture pixels of the sender strip; strip
+    // pixels when the window itself is the sender).
+    void preview_sonoMouseUp(QObject* sender, int x);
+    void preview_cursorMouseDown(int sound, int x);
+    void preview_cursorMouseMove(int sound, int x);
+    void preview_cursorMouseUp(int sound);
+    // Loads the page of a sound that starts at strip pixel x.
+    void JumpToStripPixel(int sound, int x);
+    // Puts the strip's cursor over the page shown (the whole strip for a whole sound).
+    void PlaceStripCursor(int sound);
+    // The window's page changed by the user's choice.
+    void displayChange();
+    // The pointer moved over a sound image, a preview strip or a copy of a sound image.
+    void Image2MouseMove(QObject* sender, Qt::MouseButtons buttons, int x, int y);
+    // Binds a control's pointer moves to Image2MouseMove; `reads_frames`: its x is a frame of
+    // the sound shown (a sound image or a copy of one), so the readout reads there.
+    void BindPointerReadout(TImageControl* control, bool reads_frames = true);
+
+    // ==== analysis-setting controls and settings templates (exploration_settings.cpp)
+    QPushButton* newScale = nullptr;  // "Save settings"
+    QSlider *range_down = nullptr, *range_up = nullptr;
+    NumLabel *range_down_val = nullptr, *range_up_val = nullptr;
+    // Sliders of sound 2's limits whose change does nothing.
+    QSlider *range_down2 = nullptr, *range_up2 = nullptr;
+    QFrame *range_down_shading2 = nullptr, *range_up_shading2 = nullptr;
+    QSlider* min_peak_freq = nullptr;
+    NumLabel* min_peak = nullptr;
+    RadioGroup* noise_detect = nullptr;
+    QSlider* noise_ratio = nullptr;
+    NumLabel* noise_tb = nullptr;
+    QPushButton* BitBtn23 = nullptr;
+    QCheckBox* boost = nullptr;
+    QSlider* minfr_tb = nullptr;
+    NumLabel* minfr = nullptr;
+    RadioGroup *cepst_pitch = nullptr, *cepstrum_pitch2 = nullptr;
+    RadioGroup* pitch_method = nullptr;
+    RadioGroup* age_or_day = nullptr;
+    QCheckBox* calc_contours = nullptr;
+    void range_downChange();
+    void range_upChange();
+    // The limits in Hz become the Options window's min_freq and max_freq bins.
+    void ApplyFrequencyLimits();
+    void frequency_range2Change();
+    void min_peak_freqChange();
+    void noise_detectClick();
+    void noise_ratioChange();
+    void BitBtn23Click();
+    void boostClick();
+    void minfr_tbChange();
+    void cepst_pitchClick();
+    void cepstrum_pitch2Click();
+    void pitch_methodClick();
+    void age_or_dayClick();
+    void calc_contoursClick();
+    // A template chosen in `templates` (item index): its row applies to the sound on show.
+    void templatesChange(int index);
+    // Moves the sound's controls to a template's values (sound 1 or 2).
+    void ApplyTemplate(int sound, const explore::TemplateValues& values);
+    void newScaleClick();
+
+    // ==== result and feature lists (exploration_lists.cpp)
+    // The three feature lists of each sound (features at pointer, feature vectors, feature
+    // statistics) and the three result lists; rows and columns count from 1 and every list ends
+    // in the one empty row where its next entry goes. Their counters are pointer_row1 ..
+    // comparison_row above.
+    ui::ReportList *feature_at_pointer_list = nullptr, *feature_at_pointer_list2 = nullptr;
+    ui::ReportList *feature_vector_list = nullptr, *feature_vector_list2 = nullptr;
+    ui::ReportList *feature_statistics_View = nullptr, *feature_statistics_View2 = nullptr;
+    ui::ReportList* similarity_view = nullptr;
+    ui::ReportList* similarity_batch_view = nullptr;
+    ui::ReportList* comparison_view = nullptr;
+    // "Save" of the pointer pages, of sound 2's statistics page and of the result pages.
+    QPushButton *save_xml = nullptr, *BitBtn9 = nullptr, *save_stats2 = nullptr,
+                *save_sim = nullptr, *save_comparison = nullptr, *save_batch = nullptr;
+    // "Save" of the vector pages and of sound 1's statistics page, under a name of the user's.
+    QPushButton *feature_vector_XML = nullptr, *BitBtn41 = nullptr, *save_stats = nullptr;
+    // "Copy", "Cut", "Delete row" and "Delete All" of the three result lists.
+    QPushButton *copy12 = nullptr, *cut12 = nullptr, *delete_sim_row = nullptr,
+                *delete_similarity = nullptr;
+    QPushButton *copy_comparison = nullptr, *cut_comparison = nullptr,
+                *delete_row_comparison = nullptr, *delete_comparison = nullptr;
+    QPushButton *batch_copy = nullptr, *batch_cut = nullptr, *batch_deleterow = nullptr,
+                *batch_delete = nullptr;
+
+    // Names a list's columns as its kind has them.
+    static void NameColumns(ui::ReportList* list, explore::ListKind kind);
+    // A sound's three feature lists (sound 1 or 2).
+    ui::ReportList* PointerList(int sound) const;
+    ui::ReportList* VectorList(int sound) const;
+    ui::ReportList* StatisticsList(int sound) const;
+    // Writes the lists of the sound on show (sound 1 on the "Sound 1" page, else sound 2) under
+    // its stem, and every result list that holds data, into the data folder.
+    void SaveResultLists();
+    // Writes the lists of one sound under its own stem (all three, empty ones too); false when
+    // a file could not be written (that was told).
+    bool SaveSoundLists(int sound);
+    // Writes the result lists that hold data.
+    void SaveResultViews();
+    void save_xmlClick(QObject* sender);
+    // Loads a sound's three lists from the data folder by the sound's name and sets its
+    // counters from them.
+    void LoadSound1Lists(const QString& sound_name);
+    void LoadSound2Lists(const QString& sound_name);
+    // Empties a sound's three lists (one empty row each) and resets its counters.
+    void EmptySoundLists(int sound);
+    // Before a new sound replaces sound `sound`: its lists (and the result lists) are written
+    // when they hold data and, once written, emptied.
+    void PutAwaySoundLists(int sound);
+    // At close: each loaded sound's lists under its own stem, when they hold data or have
+    // files, and every result list that holds data.
+    void SaveListsAtClose();
+    // Loads the three result lists from the data folder and sets their counters (window shown).
+    void LoadResultLists();
+    void feature_vector_XMLClick(QObject* sender);
+    void save_statsClick(QObject* sender);
+    // The editing commands of a result list (copy, cut, delete row, delete all), by list.
+    void CopyResultList(ui::ReportList* list);
+    void CutResultList(ui::ReportList* list);
+    void DeleteResultRows(ui::ReportList* list);
+    void DeleteAllResults(ui::ReportList* list);
+    void copy12Click();
+    void cut12Click();
+    void delete_sim_rowClick();
+    void delete_similarityClick();
+    void copy_comparisonClick();
+    void cut_comparisonClick();
+    void delete_row_comparisonClick();
+    void delete_comparisonClick();
+    void batch_copyClick();
+    void batch_cutClick();
+    void batch_deleterowClick();
+    void batch_deleteClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -397,7 +787,206 @@ private:
     void ReleaseDialog();
     // The dialog this window's dialog replaced, given back on close.
     QPointer<Topen_sound> replaced_dialog_;
+
+    // ==== paging, preview strips and the pointer readout
+    void BuildPagingControls();
+    void BuildReadout(int n);
+    void ShowReadout(int n, int x, int y);
+    int StripPixelOfPicture(int n, int x) const;
+    bool LoadPage(int n);
+    void AfterPageLoad(int n, bool mark_frames);
+    // Controls whose pointer x is a frame of the sound shown.
+    QSet<QObject*> readout_images_;
+
+    // ==== analysis-setting controls and settings templates
+    void BuildSettingsControls();
+    void ConnectSettingsHandlers();
+    double FrequencyLimitHz(int position) const;
+    static void PlaceShading(QFrame* shading, TImageControl* image, int top, int height);
+    void OfferBothUpdates();
+    explore::TemplateValues ReadTemplate(const platform::db::Table& scale) const;
+
+    // ==== result and feature lists
+    // The counter of a result list.
+    int& ResultRow(ui::ReportList* list);
+    // Loads a list from a file; a broken file is told (once per call) and leaves the list.
+    bool LoadListFile(ui::ReportList* list, const QString& path, const QString& identifier);
+    // Writes a list to a file of the data folder (made when missing); a failure is told with
+    // the file's name. False when it was not written.
+    bool SaveListFile(ui::ReportList* list, const QString& path, const QString& identifier);
+    void BuildListControls();
+    void BuildSoundLists(int n);
+    void ConnectListHandlers();
+
+    // ==== outlining, interval statistics, syllable records, feature rows, feature curves,
+    // ==== returns to listed positions, menus and small controls
+    // (exploration_outline.cpp, exploration_records.cpp, exploration_curves.cpp,
+    // exploration_menus.cpp)
+public:
+    // The statistics labels of one feature: mean, minimum, maximum and spread.
+    struct StatLabels {
+        NumLabel *avg = nullptr, *min = nullptr, *max = nullptr, *var = nullptr;
+    };
+    // The feature buttons of a sound page in the order of the Features menu (amplitude, pitch,
+    // mean frequency, principal contour, goodness, FM, AM, entropy, continuity in time and in
+    // frequency, DAS).
+    static constexpr int kCurveButtons = 11;
+    struct MeasureControls {
+        // By feature: mean frequency, principal frequency, pitch, FM, DAS, AM, entropy,
+        // amplitude, goodness, continuity in time, continuity in frequency.
+        std::array<StatLabels, 11> stats{};
+        NumLabel *begin = nullptr, *end = nullptr, *duration = nullptr;  // beginL, endL, durationL
+        QLineEdit* comments = nullptr;         // comments (comments2)
+        QPushButton* AddBt = nullptr;          // "Add rec"
+        QPushButton* add_raw_features = nullptr;
+        QPushButton* SaveB = nullptr;          // "Save Sonogram" (SaveB2)
+        QCheckBox* autosave_image = nullptr;   // autosave_image (autosave_image2)
+        ui::SpeedButton* group = nullptr;      // "Group features display"
+        std::array<ui::SpeedButton*, kCurveButtons> curve{};
+        ui::SpeedButton* mfa = nullptr;        // mfaB (mfaB2), hidden
+        QSlider* contour_thresh = nullptr;
+        NumLabel* contour_thresh_val = nullptr;
+        NumLabel* contour_bias = nullptr;
+        QPushButton* help = nullptr;           // the pointer page's help (help3, BitBtn34)
+    };
+    MeasureControls m1, m2;
+    NumLabel* Pos_maxAmp1 = nullptr;
+    NumLabel* Pos_maxFreq1 = nullptr;
+    QCheckBox* adjust_pitch = nullptr;
+    RadioGroup* sound_detection_terms = nullptr;
+    QSlider* contour_biasTB = nullptr;
+    QSlider* contour_biasTB2 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* paste11 = nullptr;
+    QPushButton* BitBtn17 = nullptr;
+    std::vector<QPushButton*> help_buttons;
+
+    // The statistics of the interval measured last on each sound.
+    explore::IntervalStats interval1, interval2;
+    bool interval_stats1 = false, interval_stats2 = false;
+    // The serial number the next syllable record takes (both sounds).
+    int record_serial = 0;
+    bool save_image_sound2 = false;
+
+    // Menus.
+    QMenuBar* MainMenu1 = nullptr;
+    QAction *Open1 = nullptr, *Play3 = nullptr, *SaveAs1 = nullptr, *Saverawfeatures1 = nullptr,
+            *Save1 = nullptr, *Close1 = nullptr, *Exit1 = nullptr, *ou1 = nullptr,
+            *Sound11 = nullptr, *Sound21 = nullptr, *Sounds121 = nullptr;
+    std::array<QAction*, kCurveButtons> feature_menu{};  // Amplitude_m .. Continuityoverspace_m
+    QMenu* save_features = nullptr;
+    QAction *save_features_at_pointer = nullptr, *save_rawfeatures = nullptr,
+            *save_mean_features = nullptr, *Playsound1 = nullptr, *gotoothersound1 = nullptr,
+            *similarity2 = nullptr, *Goaway1 = nullptr;
+
+    // Clicks and releases on the sound images.
+    void Image1MouseDown(Qt::MouseButton button, int x, int y);
+    void Image2MouseDown(Qt::MouseButton button, int x, int y);
+    void Image1MouseUp(int x);
+    void Image2MouseUp(int x);
+    // Measures frames a .. b of the sound stats_sound names into its labels; false (with the
+    // message) when the interval holds no sound frame.
+    bool IntervalStatistics(int a, int b);
+    void AddBtClick(QObject* sender);
+    void SaveAllSyllables(int sound);
+    void Save1Click();
+    // Feature rows of the lists.
+    void save_features_at_pointerClick(QObject* sender);
+    void add_raw_featuresClick(QObject* sender);
+    void save_rawfeaturesClick();
+    void Saverawfeatures1Click();
+    void save_mean_featuresClick();
+    // Feature curves (feature: the index of kCurveButtons; sender: the button or the window).
+    void FeatureButtonClick(int feature, QObject* sender);
+    void mfaBClick();
+    void mfaB2Click();
+    void HighlightFeatureColumn(int column, int sound);
+    void SaveSonogramImage();
+    void SaveBClick();
+    void SaveB2Click();
+    void contour_threshChange(QObject* sender);
+    void contour_biasTBChange(QObject* sender);
+    void adjust_pitchClick();
+    void sound_detection_termsClick();
+    // Menus, popups and small controls.
+    void Open1Click();
+    void Play3Click();
+    void SaveAs1Click();
+    void Close1Click();
+    void Exit1Click();
+    void ou1Click();
+    void FeatureMenuClick(int feature);
+    void EnableFeatureMenuItems(int mode);
+    void PreparePopupItems(bool outlined);
+    void save_featuresPopup();
+    void Playsound1Click();
+    void gotoothersound1Click();
+    void similarity2Click();
+    void songnameClick();
+    void SongName2aClick();
+    void Button1Click();
+    void HelpClick();
+    void help3Click();
+    // The editing commands of the feature lists.
+    QPushButton *features_to_clipboard = nullptr, *features_to_clipboard2 = nullptr,
+                *cut = nullptr, *BitBtn8 = nullptr, *delete_feature_row = nullptr,
+                *BitBtn11 = nullptr, *Clear_featurelist = nullptr, *BitBtn13 = nullptr,
+                *clear_selection = nullptr, *BitBtn10 = nullptr;
+    QPushButton *feature_vector_to_clipboard = nullptr, *feature_vector_to_clipboard2 = nullptr,
+                *feature_vector_cut = nullptr, *feature_vector_cut2 = nullptr,
+                *delete_featurevector_rows = nullptr, *delete_vector_row2 = nullptr,
+                *delete_featurevector = nullptr, *delete_featurevector2 = nullptr;
+    QPushButton *copy_stats = nullptr, *copy_stats2 = nullptr, *cut_featurestatview = nullptr,
+                *BitBtn19 = nullptr, *delete_row_stats = nullptr, *BitBtn4 = nullptr,
+                *Clear_featurestatview = nullptr, *Clear_featurestatview2 = nullptr;
+    RadioGroup *switch_stats_diplay = nullptr, *RadioGroup1 = nullptr;
+    void features_to_clipboardClick(QObject* sender);
+    void cutClick();
+    void delete_feature_rowClick();
+    void Clear_featurelistClick();
+    void clear_selectionClick();
+    void feature_vector_to_clipboardClick(QObject* sender);
+    void feature_vector_cutClick(QObject* sender);
+    void delete_featurevector_rowsClick(QObject* sender);
+    void delete_featurevectorClick(QObject* sender);
+    void copy_statsClick(QObject* sender);
+    void cut_featurestatviewClick();
+    void delete_row_statsClick();
+    void Clear_featurestatviewClick(int sound);
+    void switch_stats_diplayClick(QObject* sender);
+    void features_displayChange(QObject* sender);
+    void help4Click();
+    // A selected row of a feature list (data rows from 1) takes the user back to its place.
+    void feature_at_pointer_listSelectCell(int row);
+    void feature_vector_listSelectCell(int sound, int row);
+    void feature_statistics_ViewSelectCell(int sound, int row);
+
+private:
+    int SoundOfPage() const;
+    void CopyFeatureList(ui::ReportList* list, int last_column);
+    void ClearFeatureList(ui::ReportList* list, int& counter, int empty_value);
+    void DeleteFeatureRows(ui::ReportList* list, int& counter);
+    // The pointer panel of a sound shows a pointer row's values.
+    void ShowPointerRow(int sound, int row);
+    void BuildListEditing();
+    // The sound's outline drawn on its picture: a line of `colour` at x.
+    void MarkLine(int sound, int x, const QColor& colour);
+    // The statistics labels of a sound show a measurement.
+    void ShowStatistics(int sound, const explore::IntervalStats& st);
+    // Completes an outline of a sound at `end` (a click's or a release's).
+    void CompleteOutline(int sound, int end, bool by_release);
+    // A row of the sound's statistics list from its statistics labels.
+    void AddStatisticsRow(int sound);
+    // The sound's per-frame arrays and flags as the last run left them.
+    explore::FeatureArrays ArraysOf(int sound);
+    // Takes the user back to a listed row's place (the row's numbers of its cells).
+    void ReturnTo(int sound, const explore::ReturnPlan& plan);
+    void BuildMeasureControls(int n);
+    void BuildMenus();
+    void PlacePitchChoices();
+    void ConnectMeasureHandlers();
 };
+
 
 // The exploration window the launcher made last.
 extern TForm1* Form1;

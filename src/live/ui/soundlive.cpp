@@ -54,19 +54,6 @@ void Warn(const QString& text)
     ui::messageBox(text, QStringLiteral("Live"), ui::btnOk, ui::Icon::Warning);
 }
 
-QString DefaultFolder(bool input_folder, int ch)
-{
-    return (input_folder ? QStringLiteral("c:\\brx\\in") : QStringLiteral("c:\\brx\\out"))
-           + QString::number(ch) + QStringLiteral("\\");
-}
-
-// Whether a folder text names a folder that exists or can be made here.
-bool FolderCanBeMade(const QString& folder)
-{
-    return !folder.isEmpty() && platform::mapsToLocalPath(folder)
-           && platform::ensureFolder(platform::mapPath(folder));
-}
-
 }  // namespace
 
 Tsound_live::Tsound_live(QWidget* owner) : TModuleWindow(owner)
@@ -193,24 +180,12 @@ void Tsound_live::FormCreate()
 void Tsound_live::CheckFolderAtStartUp(int ch, bool input_folder)
 {
     QLineEdit* edit = input_folder ? chan_in[ch] : chan_out[ch];
-    // A stored Windows folder that maps nowhere here counts as one that cannot be made.
-    if (FolderCanBeMade(edit->text()))
+    QString text = edit->text();
+    const QString message = live::ReplaceUnusableFolder(text, input_folder, ch);
+    if (message.isEmpty())
         return;
-    const QString fallback = DefaultFolder(input_folder, ch);
-    edit->setText(fallback);
-    const QString kind = input_folder ? QStringLiteral("input") : QStringLiteral("output");
-    const QString stem = input_folder ? QStringLiteral("in") : QStringLiteral("out");
-    const QString number = QString::number(ch);
-    if (FolderCanBeMade(fallback))
-        Warn(QStringLiteral("The ") + kind + QStringLiteral(" folder for chan") + number
-             + QStringLiteral(" is not accessible, VL+ has succeeded to revert to the defauld "
-                              "channel c:\\brx\\")
-             + stem + number);
-    else
-        Warn(QStringLiteral("VL+ failed to access or create ") + kind
-             + QStringLiteral(" folder c:\\brx\\") + stem + number
-             + QStringLiteral(". Please type an alterative folder name for the ") + kind
-             + QStringLiteral(" of chan") + number);
+    edit->setText(text);
+    Warn(message);
 }
 
 void Tsound_live::on_start_timerTimer()
@@ -415,14 +390,14 @@ void Tsound_live::CreateChannelFolders()
     for (int ch = 0; ch < N; ++ch) {
         if (!live::Active(save[ch]->currentIndex()))
             continue;
-        if (FolderCanBeMade(chan_in[ch]->text()))
+        if (live::FolderCanBeMade(chan_in[ch]->text()))
             FileListBox[ch]->setDirectory(platform::mapPath(chan_in[ch]->text()));
         else
             pending_messages << QStringLiteral("The input folder of channel %1 (%2) cannot be "
                                                "created.")
                                     .arg(ch + 1)
                                     .arg(chan_in[ch]->text());
-        if (!FolderCanBeMade(chan_out[ch]->text()))
+        if (!live::FolderCanBeMade(chan_out[ch]->text()))
             pending_messages << QStringLiteral("The output folder of channel %1 (%2) cannot be "
                                                "created.")
                                     .arg(ch + 1)
@@ -447,7 +422,7 @@ void Tsound_live::UpdateOutputFolders()
             daily ? live::DailyFolder(chan_out[ch]->text(), days) : chan_out[ch]->text();
         if (option)
             option->output_folder_sound[ch + 1] = folder;
-        if (live::Active(save[ch]->currentIndex()) && !FolderCanBeMade(folder))
+        if (live::Active(save[ch]->currentIndex()) && !live::FolderCanBeMade(folder))
             pending_messages << QStringLiteral("Folder ") + folder
                                     + QStringLiteral(" could not be created")
                                     + QStringLiteral(". Please check if the drive is accessible, "

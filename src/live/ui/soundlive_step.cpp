@@ -2,6 +2,7 @@
 // window shows of its outcome, and the activity charts.
 #include "live/ui/soundlive.h"
 
+#include "live/step_guard.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/ui/filelists.h"
@@ -26,18 +27,6 @@
 #include <algorithm>
 
 namespace {
-
-// Clears the window's busy flag when the step ends, however it ends.
-class StepGuard {
-public:
-    explicit StepGuard(bool& busy) : busy_(busy) { busy_ = true; }
-    ~StepGuard() { busy_ = false; }
-    StepGuard(const StepGuard&) = delete;
-    StepGuard& operator=(const StepGuard&) = delete;
-
-private:
-    bool& busy_;
-};
 
 double Ms(const QElapsedTimer& t)
 {
@@ -117,7 +106,7 @@ void Tsound_live::ProcessChannelStep(int ch, const QString& path)
     QElapsedTimer step;
     step.start();
     try {
-        StepGuard guard(step_busy);
+        live::StepGuard guard(step_busy);
         ApplyChannelSettings(ch);
         c.engine.draw_images = draw_sonograms ? 1 : 0;
         c.engine.SetDrawWindows(draw_sonograms ? 1 : 0);

@@ -3,6 +3,7 @@
 
 #include "engine/ui/optionswindow.h"
 #include "frame/ui/animalsform.h"
+#include "live/ui/folder_pick.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/ui/filelists.h"
@@ -15,18 +16,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSettings>
 #include <QSlider>
 #include <QTimer>
 
-namespace {
-
-void Warn(const QString& text)
-{
-    ui::messageBox(text, QStringLiteral("Live"), ui::btnOk, ui::Icon::Warning);
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- tables
 
@@ -121,17 +113,7 @@ void Tsound_live::create_bout_tableClick()
 
 QString Tsound_live::PickFolder(const QString& shown)
 {
-    const QString picked = ui::getOpenFileName(QStringLiteral("not relevant"),
-                                               platform::mapPath(shown),
-                                               QStringLiteral("sound files (*.wav)"));
-    if (picked.isEmpty())
-        return QString();
-    const QString folder = QFileInfo(picked).absolutePath() + QStringLiteral("/");
-    if (const QString why = live::FolderTextProblem(folder); !why.isEmpty()) {
-        Warn(why);
-        return QString();
-    }
-    return folder;
+    return live::PickSoundFolder(shown);
 }
 
 void Tsound_live::input0Click(int ch)
@@ -251,16 +233,5 @@ void Tsound_live::BitBtn1Click()
 
 void Tsound_live::recorderClick()
 {
-    QString configured;
-    const QString ini = platform::brxHome() + QStringLiteral("/server.ini");
-    if (QFileInfo::exists(ini))
-        configured = QSettings(ini, QSettings::IniFormat).value(QStringLiteral("recorder")).toString();
-    const live::RecorderCommand command =
-        live::FindRecorder(configured, qEnvironmentVariable("VIRELLE_RECORDER"));
-    const bool started = startDetached && startDetached(command.program, command.arguments);
-    startup_state->setText(
-        started ? QStringLiteral("The recorder %1 was started (from %2).")
-                      .arg(command.program, command.source)
-                : QStringLiteral("The recorder %1 (from %2) could not be started.")
-                      .arg(command.program, command.source));
+    startup_state->setText(live::StartRecorder(startDetached));
 }

@@ -125,34 +125,72 @@ void TScatter3D::FitScale() const
     high_ = hi;
 }
 
-std::array<double, 3> TScatter3D::Unit(double x, double y, double z) const
+void TScatter3D::SetPan(QPointF offset)
 {
-    const double v[3] = {x, y, z};
-    std::array<double, 3> u{};
-    for (size_t a = 0; a < 3; ++a)
-        u[a] = (v[a] - low_[a]) / (high_[a] - low_[a]) * 2 - 1;
-    // Turn about X, then Y, then Z.
+    pan_ = offset;
+    update();
+}
+
+void TScatter3D::SetZoom(double factor)
+{
+    if (std::isfinite(factor) && factor > 0)
+        zoom_ = std::clamp(factor, 0.05, 50.0);
+    update();
+}
+
+TScatter3D::View TScatter3D::MakeView(QSize size) const
+{
+    View v;
+    for (size_t a = 0; a < 3; ++a) {
+        v.low[a] = low_[a];
+        v.span[a] = high_[a] - low_[a];
+    }
+    // Turn about X, then Y, then Z: one matrix for every point.
     const double rx = angles_[0] * M_PI / 180, ry = angles_[1] * M_PI / 180,
                  rz = angles_[2] * M_PI / 180;
-    double px = u[0], py = u[1], pz = u[2];
-    double t = py * std::cos(rx) - pz * std::sin(rx);
-    pz = py * std::sin(rx) + pz * std::cos(rx);
-    py = t;
-    t = px * std::cos(ry) + pz * std::sin(ry);
-    pz = -px * std::sin(ry) + pz * std::cos(ry);
-    px = t;
-    t = px * std::cos(rz) - py * std::sin(rz);
-    py = px * std::sin(rz) + py * std::cos(rz);
-    px = t;
-    return {px, py, pz};
+    const double cx = std::cos(rx), sx = std::sin(rx), cy = std::cos(ry), sy = std::sin(ry),
+                 cz = std::cos(rz), sz = std::sin(rz);
+    const double X[3][3] = {{1, 0, 0}, {0, cx, -sx}, {0, sx, cx}};
+    const double Y[3][3] = {{cy, 0, sy}, {0, 1, 0}, {-sy, 0, cy}};
+    const double Z[3][3] = {{cz, -sz, 0}, {sz, cz, 0}, {0, 0, 1}};
+    double YX[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            YX[i][j] = 0;
+            for (int k = 0; k < 3; ++k)
+                YX[i][j] += Y[i][k] * X[k][j];
+        }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            v.m[i][j] = 0;
+            for (int k = 0; k < 3; ++k)
+                v.m[i][j] += Z[i][k] * YX[k][j];
+        }
+    // The turned unit cube fits within a sphere of radius sqrt(3).
+    v.r = std::min(size.width(), size.height()) / 2.0 / 1.8 * zoom_;
+    v.cx = size.width() / 2.0 + pan_.x();
+    v.cy = size.height() / 2.0 + pan_.y();
+    return v;
+}
+
+std::array<double, 3> TScatter3D::View::Turn(double x, double y, double z) const
+{
+    const double u[3] = {(x - low[0]) / span[0] * 2 - 1, (y - low[1]) / span[1] * 2 - 1,
+                         (z - low[2]) / span[2] * 2 - 1};
+    return {m[0][0] * u[0] + m[0][1] * u[1] + m[0][2] * u[2],
+            m[1][0] * u[0] + m[1][1] * u[1] + m[1][2] * u[2],
+            m[2][0] * u[0] + m[2][1] * u[1] + m[2][2] * u[2]};
+}
+
+QPointF TScatter3D::View::Point(double x, double y, double z) const
+{
+    const auto u = Turn(x, y, z);
+    return {cx + u[0] * r, cy - u[1] * r};
 }
 
 QPointF TScatter3D::Project(double x, double y, double z, QSize size) const
 {
-    const auto u = Unit(x, y, z);
-    // The turned unit cube fits within a sphere of radius sqrt(3).
-    const double r = std::min(size.width(), size.height()) / 2.0 / 1.8;
-    return {size.width() / 2.0 + u[0] * r, size.height() / 2.0 - u[1] * r};
+    return MakeView(size).Point(x, y, z);
 }
 
 void TScatter3D::Paint(QPainter& p, QSize size) const
@@ -160,13 +198,11 @@ void TScatter3D::Paint(QPainter& p, QSize size) const
     if (auto_scale_)
         FitScale();
     p.fillRect(QRect(QPoint(0, 0), size), QColor(chart_colour_));
+    const View view = MakeView(size);
     const double c[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
                             {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
-    auto corner = [&](int i) {
-        return Project(low_[0] + (c[i][0] + 1) / 2 * (high_[0] - low_[0]),
-                       low_[1] + (c[i][1] + 1) / 2 * (high_[1] - low_[1]),
-                       low_[2] + (c[i][2] + 1) / 2 * (high_[2] - low_[2]), size);
-    };
+    auto at = [&](int i, size_t a) { return low_[a] + (c[i][a] + 1) / 2 * (high_[a] - low_[a]); };
+    auto corner = [&](int i) { return view.Point(at(i, 0), at(i, 1), at(i, 2)); };
     if (box_ == BoundBox::Faces) {
         // The three faces behind the items: those whose centre lies farthest from the viewer.
         const int faces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
@@ -175,9 +211,7 @@ void TScatter3D::Paint(QPainter& p, QSize size) const
         for (const auto& f : faces) {
             double depth = 0;
             for (int k : f)
-                depth += Unit(low_[0] + (c[k][0] + 1) / 2 * (high_[0] - low_[0]),
-                              low_[1] + (c[k][1] + 1) / 2 * (high_[1] - low_[1]),
-                              low_[2] + (c[k][2] + 1) / 2 * (high_[2] - low_[2]))[2];
+                depth += view.Turn(at(k, 0), at(k, 1), at(k, 2))[2];
             if (depth > 0)
                 continue;
             QPolygonF poly;
@@ -196,25 +230,41 @@ void TScatter3D::Paint(QPainter& p, QSize size) const
         if (!names_[a].isEmpty())
             p.drawText(ends[a] + QPointF(3, -3), names_[a]);
     }
+    // Lines in runs of one colour, each run drawn as one polyline.
+    QPolygonF run;
+    QRgb run_colour = 0;
+    auto flush = [&] {
+        if (run.size() >= 2) {
+            p.setPen(QColor(run_colour));
+            p.drawPolyline(run);
+        }
+        run.clear();
+    };
     QPointF last;
     bool have_last = false;
     for (const Item& it : items_) {
-        const QPointF q = Project(it.x, it.y, it.z, size);
-        const QColor colour(it.colour);
+        const QPointF q = view.Point(it.x, it.y, it.z);
         switch (it.type) {
         case Kind::Move:
+            flush();
             last = q;
             have_last = true;
             break;
         case Kind::Draw:
             if (have_last) {
-                p.setPen(colour);
-                p.drawLine(last, q);
+                if (run.isEmpty() || it.colour != run_colour) {
+                    flush();
+                    run_colour = it.colour;
+                    run << last;
+                }
+                run << q;
             }
             last = q;
             have_last = true;
             break;
         case Kind::Mark: {
+            flush();
+            const QColor colour(it.colour);
             p.setPen(Qt::NoPen);
             p.setBrush(colour);
             switch (it.kind) {
@@ -235,6 +285,7 @@ void TScatter3D::Paint(QPainter& p, QSize size) const
         }
         }
     }
+    flush();
 }
 
 QImage TScatter3D::Render(QSize size) const
@@ -266,10 +317,21 @@ void TScatter3D::mouseMoveEvent(QMouseEvent* event)
 {
     if (!(event->buttons() & Qt::LeftButton))
         return;
-    // Dragging turns the view: sideways about Y, up and down about X.
     const QPointF d = event->position() - press_;
     press_ = event->position();
-    angles_[1] += d.x() * 0.5;
-    angles_[0] += d.y() * 0.5;
+    switch (mouse_mode_) {
+    case MouseMode::Rotate:
+        // Dragging turns the view: sideways about Y, up and down about X.
+        angles_[1] += d.x() * 0.5;
+        angles_[0] += d.y() * 0.5;
+        break;
+    case MouseMode::Pan:
+        pan_ += d;
+        break;
+    case MouseMode::Zoom:
+        // Up enlarges, down shrinks.
+        zoom_ = std::clamp(zoom_ * std::exp(-d.y() * 0.01), 0.05, 50.0);
+        break;
+    }
     update();
 }

@@ -3,7 +3,8 @@
 // 1 small square, 14 large circle, 26 huge circle), polylines by move-to and draw-to, each item
 // in the data colour it was added with. The view turns about X, Y and Z (degrees). The scale
 // follows the items (automatic scale and origin) or stays where it was when that was turned
-// off. A bounding box shows its back faces, or nothing. Items appear at MakeVisible.
+// off. A bounding box shows its back faces, or nothing. Items appear at MakeVisible. The mouse
+// turns the view, moves it (pan) or zooms it, by the mouse mode.
 //
 // Shared by the feature-map window's 3-D movie and the exploration window's feature space.
 #include <QColor>
@@ -18,6 +19,7 @@ class TScatter3D : public QWidget {
     Q_OBJECT
 public:
     enum class BoundBox { None, Faces };
+    enum class MouseMode { Rotate, Pan, Zoom };
 
     explicit TScatter3D(QWidget* parent = nullptr);
 
@@ -46,6 +48,14 @@ public:
     void SetRange(int axis, double low, double high);
     void SetBoundBox(BoundBox box);
     BoundBox boundBox() const { return box_; }
+    // What dragging with the left button does.
+    void SetMouseMode(MouseMode mode) { mouse_mode_ = mode; }
+    MouseMode mouseMode() const { return mouse_mode_; }
+    // The view moved by a number of pixels, and its magnification (1: the box fits the chart).
+    void SetPan(QPointF offset);
+    QPointF Pan() const { return pan_; }
+    void SetZoom(double factor);
+    double Zoom() const { return zoom_; }
 
     // Where a point lands on a picture of `size` (after the scale of the last drawing).
     QPointF Project(double x, double y, double z, QSize size) const;
@@ -67,10 +77,18 @@ private:
         QRgb colour;
         double x, y, z;
     };
+    // The view of one drawing: scale, turn, pan and zoom, worked out once.
+    struct View {
+        std::array<double, 3> low, span;
+        double m[3][3];
+        double cx, cy, r;
+        std::array<double, 3> Turn(double x, double y, double z) const;
+        QPointF Point(double x, double y, double z) const;
+    };
+    View MakeView(QSize size) const;
     void Add(Kind type, int kind, double x, double y, double z);
     void FitScale() const;
     void Paint(QPainter& p, QSize size) const;
-    std::array<double, 3> Unit(double x, double y, double z) const;
 
     std::deque<Item> items_;
     QRgb data_colour_ = qRgb(255, 0, 0);
@@ -81,5 +99,8 @@ private:
     mutable std::array<double, 3> low_{-1, -1, -1};
     mutable std::array<double, 3> high_{1, 1, 1};
     BoundBox box_ = BoundBox::Faces;
+    MouseMode mouse_mode_ = MouseMode::Rotate;
+    QPointF pan_;
+    double zoom_ = 1;
     QPointF press_;
 };

@@ -1,0 +1,810 @@
+// Similarity scoring of two outlined intervals (see similarity.h).
+#include "explore/similarity.h"
+
+#include "engine/feature_calc.h"
+#include "explore/feature_lists.h"
+#include "platform/numfmt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+namespace explore {
+
+namespace {
+
+template <size_t N>
+int Step(double distance, const double (&bounds)[N], const int (&values)[N + 1])
+{
+    if (std::isnan(distance))
+        return values[N];
+    for (size_t k = 0; k < N; ++k)
+        if (distance < bounds[k])
+            return values[k];
+    return values[N];
+}
+
+constexpr double kLocalBounds[17] = {0.03, 0.065, 0.095, 0.125, 0.17, 0.23, 0.32, 0.44, 0.55,
+                                     0.66, 0.72,  1.0,   1.38,  1.65, 2.7,  3.8,  5.5};
+constexpr int kLocalValues[18] = {100, 99, 98, 97, 95, 93, 90, 85, 80,
+                                  75,  70, 60, 50, 40, 30, 20, 10, 0};
+
+constexpr double kIntervalBounds[16] = {0.48, 0.56, 0.66, 0.84, 0.95, 1.04, 1.12, 1.17,
+                                        1.29, 1.38, 1.62, 2.05, 2.62, 3.4,  4.3,  6.0};
+constexpr int kIntervalValues[17] = {100, 98, 95, 90, 85, 80, 75, 70, 65,
+                                     60,  50, 40, 30, 20, 10, 5,  0};
+
+constexpr double kSegmentBounds[19] = {0.05, 0.15, 0.3,  0.418, 0.545, 0.61, 0.71,
+                                       0.85, 1.0,  1.25, 1.36,  1.64,  1.86, 2.36,
+                                       2.72, 3.36, 4.09, 5.45,  7.1};
+constexpr int kSegmentValues[20] = {100, 99, 98, 97, 96, 95, 94, 93, 90, 85,
+                                    80,  75, 70, 60, 50, 40, 30, 20, 10, 0};
+
+constexpr ThresholdRow kThresholds[16] = {
+    {0.01, 0.79f, 0.14f}, {0.02, 0.92f, 0.23f}, {0.05, 1.08f, 0.32f}, {0.1, 1.3f, 0.5f},
+    {0.15, 1.5f, 0.7f},   {0.2, 1.67f, 0.8f},   {0.25, 1.82f, 0.98f}, {0.3, 2.0f, 1.2f},
+    {0.35, 2.2f, 1.3f},   {0.4, 2.33f, 1.45f},  {0.5, 2.6f, 1.75f},   {0.6, 3.0f, 2.25f},
+    {0.7, 3.5f, 3.0f},    {0.8, 4.7f, 4.1f},    {0.9, 6.2f, 5.2f},    {1.0, 1000.0f, 1000.0f}};
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kAqua = 0xFF00FFFFu;
+constexpr uint32_t kBlue = 0xFF0000FFu;
+constexpr uint32_t kGreen = 0xFF008000u;
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr uint32_t kYellow = 0xFFFFFF00u;
+
+inline uint32_t Grey(int g) { return 0xFF000000u | (uint32_t(g) << 16) | (uint32_t(g) << 8) | uint32_t(g); }
+
+// The scoring's working state.
+struct Scoring {
+    const SimilaritySound& a;
+    const SimilaritySound& b;
+    int s1, s2, q, r;
+    const SimilarityOptions& o;
+    SimilarityResult& res;
+    std::vector<int32_t> lp;   // local percentage, q x r
+    std::vector<float> im;     // windowed value, q x r
+    bool draw;
+
+    int32_t& LP(int i, int j) { return lp[size_t(i) * size_t(r) + size_t(j)]; }
+    float& IM(int i, int j) { return im[size_t(i) * size_t(r) + size_t(j)]; }
+    bool Sound1(int f) const { return a.sound[f] != 0; }
+    bool Sound2(int f) const { return b.sound[f] != 0; }
+    void Mark(SimilarityMark::Kind kind, int target, uint32_t colour, int x1, int y1, int x2,
+              int y2, int pen = 1)
+    {
+        res.marks.push_back({kind, target, colour, x1, y1, x2, y2, QString(), pen});
+    }
+    void Frame(int target, uint32_t colour, const SimilaritySection& s)
+    {
+        Mark(SimilarityMark::Frame, target, colour, int(s.start1), int(s.start2), int(s.end1),
+             int(s.end2));
+    }
+    void Cross(int target, uint32_t colour, const SimilaritySection& s)
+    {
+        Mark(SimilarityMark::Cross, target, colour, int(s.start1), int(s.start2), int(s.end1),
+             int(s.end2));
+    }
+
+    void Build();
+    void Symmetric();
+    void Trace(std::vector<SimilaritySection>& area);
+    void Measure(std::vector<SimilaritySection>& area);
+};
+
+// The frame-pair pass and the window pass, diagonal by diagonal: along diagonal δ = j - i the
+// window of pair (i, i + δ) is the run of pairs t = i - P .. i + P of the same diagonal, so
+// prefix sums over the diagonal give every window's sums; a pair's distance is computed once.
+void Scoring::Build()
+{
+    const int P = o.interval_position + 1;
+    const bool mean = o.mean_values;
+    const double W = o.W();
+    const double w[5] = {o.w_pitch, o.w_FM, o.w_entropy, o.w_goodness, o.w_AM};
+    const float T = mean ? o.threshold_mean_values : o.threshold_time_courses;
+    const float* fa[5] = {a.pitch_norm, a.FM_norm, a.entropy_norm, a.goodness_norm, a.am_norm};
+    const float* fb[5] = {b.pitch_norm, b.FM_norm, b.entropy_norm, b.goodness_norm, b.am_norm};
+    const bool feature_sums = draw && !mean;  // per-feature window sums (time-courses images)
+
+    lp.assign(size_t(q) * size_t(r), 0);
+    im.assign(size_t(q) * size_t(r), 0.0f);
+    if (draw)
+        for (Rgb32Picture& p : res.images) {
+            p = Rgb32Picture(q, r);
+            std::fill(p.pixels.begin(), p.pixels.end(), kWhite);
+        }
+    double diff_sum[5] = {0, 0, 0, 0, 0};
+    const double c = o.contrast;
+
+    // Per diagonal: prefix sums (index t - t_lo + 1) of the count, the distance, the squared
+    // differences (time-courses images) or the features of both sounds ("Mean values").
+    std::vector<int> n_pre;
+    std::vector<double> d_pre;
+    std::vector<std::array<double, 5>> f_pre, g1_pre, g2_pre;
+    std::vector<std::array<float, 5>> sq;  // the pair's own squared differences
+    std::vector<float> dist;
+
+    for (int delta = -(q - 2); delta <= r - 2; ++delta) {
+        const int i_lo = std::max(1, 1 - delta);
+        const int i_hi = std::min(q - 1, r - 1 - delta);
+        if (i_lo > i_hi)
+            continue;
+        // Pairs of the diagonal inside both files, up to the last window's reach.
+        const int t_file = std::min(a.frames - 1 - s1, b.frames - 1 - s2 - delta);
+        const int t_hi = std::min(t_file, i_hi + P);
+        const int len = std::max(0, t_hi - i_lo + 1);
+        n_pre.assign(size_t(len) + 1, 0);
+        d_pre.assign(size_t(len) + 1, 0.0);
+        if (feature_sums)
+            f_pre.assign(size_t(len) + 1, {});
+        if (mean) {
+            g1_pre.assign(size_t(len) + 1, {});
+            g2_pre.assign(size_t(len) + 1, {});
+        }
+        sq.resize(size_t(len));
+        dist.resize(size_t(len));
+        for (int k = 0; k < len; ++k) {
+            const int t = i_lo + k;
+            const int f1 = s1 + t, f2 = s2 + t + delta;
+            std::array<float, 5> d;
+            for (int f = 0; f < 5; ++f) {
+                const float diff = fa[f][f1] - fb[f][f2];
+                d[size_t(f)] = diff * diff;
+            }
+            const float distance = static_cast<float>(
+                (double(d[0]) * w[0] + double(d[2]) * w[2] + double(d[1]) * w[1]
+                 + double(d[3]) * w[3] + double(d[4]) * w[4])
+                / W);
+            sq[size_t(k)] = d;
+            dist[size_t(k)] = distance;
+            const bool counted = Sound1(f1) && Sound2(f2);
+            n_pre[size_t(k) + 1] = n_pre[size_t(k)] + (counted ? 1 : 0);
+            d_pre[size_t(k) + 1] = d_pre[size_t(k)] + (counted && !mean ? double(distance) : 0.0);
+            if (feature_sums)
+                for (size_t f = 0; f < 5; ++f)
+                    f_pre[size_t(k) + 1][f] =
+                        f_pre[size_t(k)][f] + (counted ? double(d[f]) : 0.0);
+            if (mean)
+                for (size_t f = 0; f < 5; ++f) {
+                    g1_pre[size_t(k) + 1][f] =
+                        g1_pre[size_t(k)][f] + (counted ? double(fa[f][f1]) : 0.0);
+                    g2_pre[size_t(k) + 1][f] =
+                        g2_pre[size_t(k)][f] + (counted ? double(fb[f][f2]) : 0.0);
+                }
+        }
+
+        for (int i = i_lo; i <= i_hi; ++i) {
+            const int j = i + delta;
+            const int k = i - i_lo;
+            // The pair's own distance and local percentage (every pair of the intervals).
+            int32_t& local = LP(i, j);
+            local = LocalSimilarityPercent(double(dist[size_t(k)]));
+            // The window: pairs t = i - P .. i + P that lie inside both files.
+            const int lo = std::max(0, k - P);
+            const int hi = std::min(len, k + P + 1);
+            const int n = n_pre[size_t(hi)] - n_pre[size_t(lo)];
+            const bool centre = Sound1(s1 + i) && Sound2(s2 + j);
+            float cells[5] = {0, 0, 0, 0, 0};
+            float value = 0;
+            if (feature_sums)
+                for (size_t f = 0; f < 5; ++f)
+                    cells[f] = static_cast<float>(f_pre[size_t(hi)][f] - f_pre[size_t(lo)][f]);
+            if (n < 8) {
+                value = 0;
+            } else if (centre) {
+                float v;
+                if (mean) {
+                    double s = 0;
+                    for (size_t f = 0; f < 5; ++f) {
+                        const float m = static_cast<float>(
+                            (g1_pre[size_t(hi)][f] - g1_pre[size_t(lo)][f]
+                             - (g2_pre[size_t(hi)][f] - g2_pre[size_t(lo)][f]))
+                            / n);
+                        cells[f] = m * m;
+                    }
+                    // weights in the order pitch, FM, entropy, goodness, AM
+                    for (size_t f = 0; f < 5; ++f)
+                        s += double(cells[f]) * w[f];
+                    v = static_cast<float>(s / W);
+                } else {
+                    v = static_cast<float>(d_pre[size_t(hi)] - d_pre[size_t(lo)]) / float(n);
+                }
+                if (o.symmetric) {
+                    value = float(IntervalSimilarityPercent(double(v)));
+                } else if (v > T) {
+                    value = 0;
+                } else {
+                    value = mean ? 255.0f - 300.0f * v : 255.0f - 60.0f * v;
+                    if (value < 0)
+                        value = 0;
+                }
+                if (feature_sums)
+                    for (float& cell : cells)
+                        cell = cell / float(n - 1);
+            } else {
+                value = 0;
+                local = 0;
+            }
+            IM(i, j) = value;
+
+            if (!draw)
+                continue;
+            const std::array<float, 5>& d = sq[size_t(k)];
+            for (size_t f = 0; f < 5; ++f)
+                diff_sum[f] += double(d[f]);
+            static constexpr int kInterval[5] = {kImageIntervalPitch, kImageIntervalFM,
+                                                 kImageIntervalEntropy, kImageIntervalGoodness,
+                                                 kImageIntervalAM};
+            static constexpr int kFrame[5] = {kImageFramePitch, kImageFrameFM,
+                                              kImageFrameEntropy, kImageFrameGoodness,
+                                              kImageFrameAM};
+            const int grey = static_cast<int>(value);
+            res.images[kImageAll].Line(j)[i] = Grey(grey);
+            res.images[kImageRegions].Line(j)[i] = Grey(grey);
+            res.images[kImageFrames].Line(j)[i] =
+                Grey(centre ? static_cast<int>(local * 2.55) : 0);
+            for (size_t f = 0; f < 5; ++f) {
+                const double vi = std::min(c * double(cells[f]), 255.0);
+                const double vf = std::min(2 * c * double(d[f]), 255.0);
+                res.images[size_t(kInterval[f])].Line(j)[i] =
+                    Grey(centre ? static_cast<int>(255.0 - vi) : 0);
+                res.images[size_t(kFrame[f])].Line(j)[i] =
+                    Grey(centre ? static_cast<int>(255.0 - vf) : 0);
+            }
+        }
+    }
+
+    if (o.export_matrix) {
+        QByteArray& text = res.matrix_text;
+        for (int i = 1; i < q; ++i) {
+            for (int j = 1; j < r; ++j) {
+                text += platform::formatRealStd(double(IM(i, j))).c_str();
+                text += ',';
+            }
+            text += "\r\n";
+        }
+    }
+    if (draw) {
+        const double cells = double(q - 1) * double(r - 1);
+        // the list's order: pitch, FM, entropy, goodness, AM
+        for (size_t f = 0; f < 5; ++f)
+            res.diff_means[f] = cells > 0 ? diff_sum[f] / cells : 0.0;
+        res.have_diffs = true;
+    }
+    if (o.keep_matrices) {
+        res.interval_matrix = im;
+        res.local_percent = lp;
+    }
+}
+
+void Scoring::Symmetric()
+{
+    const int B = static_cast<int>(o.section_tab);
+    const int n = std::min(q, r);
+    float count = 1;
+    double acc_sum = 0, sim_sum = 0;
+    int best = 0;  // the best offset, kept from row to row
+    for (int i = 1; i < n; ++i) {
+        int maxL = 0, maxI = 0;
+        for (int d = -B; d < B; ++d) {
+            const int j = i + d;
+            if (j <= 0 || j >= r || s1 + i >= a.frames || s2 + j <= 0 || s2 + j >= b.frames)
+                continue;
+            if (!Sound1(s1 + i) || !Sound2(s2 + j))
+                continue;
+            if (LP(i, j) > maxL) {
+                maxL = LP(i, j);
+                best = d;
+            }
+            if (IM(i, j) > float(maxI))
+                maxI = static_cast<int>(IM(i, j));
+        }
+        const int f2 = s2 + i + best;
+        if (f2 < 0 || f2 >= b.frames || !Sound1(s1 + i) || !Sound2(f2))
+            continue;
+        if (maxL < 0 || maxL > 100)
+            maxL = 0;
+        if (maxI < 0 || maxI > 100)
+            maxI = 0;
+        acc_sum += maxL;
+        sim_sum += maxI;
+        if (draw)
+            Mark(SimilarityMark::FillSquare, kImageAll, ScoreColor(maxL), i - 1, i + best - 1,
+                 i + 2, i + best + 2);
+        count += 1;
+    }
+    res.accuracy = acc_sum / count;
+    res.similarity = sim_sum / count;
+    const int L1 = q == 0 ? 1 : q;
+    const int L2 = r;
+    res.sequential = double(std::min(L1, L2)) * 100.0 / double(std::max(L1, L2));
+    res.score = res.similarity * res.accuracy * res.sequential * 0.0001;
+}
+
+void Scoring::Trace(std::vector<SimilaritySection>& area)
+{
+    area.clear();
+    for (int i = 0; i < std::min(4, q); ++i)
+        for (int j = 0; j < r; ++j)
+            IM(i, j) = 0;
+    for (int i = 0; i < q; ++i)
+        for (int j = 0; j < std::min(4, r); ++j)
+            IM(i, j) = 0;
+    // Border cells are marked -1 in the windowed matrix (its values are never negative).
+    constexpr float kBorder = -1.0f;
+    for (int i = 1; i <= q - 2; ++i)
+        for (int j = 1; j <= r - 2; ++j) {
+            if (IM(i, j) != 0)
+                continue;
+            if (IM(i + 1, j) > 0 || IM(i, j + 1) > 0 || IM(i - 1, j) > 0 || IM(i, j - 1) > 0) {
+                IM(i, j) = kBorder;
+                if (draw)
+                    res.images[kImageRegions].Line(j - 1)[i - 1] = kAqua;
+            }
+        }
+    const int C0 = 1;
+    std::vector<std::pair<int, int>> chain;
+    std::vector<int> offsets;
+    int cursor_i = 1, cursor_j = 1;
+    for (;;) {
+        // The first border cell in row order.
+        bool found = false;
+        for (; cursor_i <= q - 2 && !found; ++cursor_i) {
+            for (; cursor_j <= r - 2; ++cursor_j)
+                if (IM(cursor_i, cursor_j) == kBorder) {
+                    found = true;
+                    break;
+                }
+            if (found)
+                break;
+            cursor_j = 1;
+        }
+        if (!found)
+            break;
+        // The region: every border cell reached through the eight neighbours.
+        chain.clear();
+        IM(cursor_i, cursor_j) = 0;
+        chain.emplace_back(cursor_i, cursor_j);
+        int x_lo = cursor_i, x_hi = cursor_i, y_lo = cursor_j, y_hi = cursor_j;
+        for (size_t k = 0; k < chain.size(); ++k) {
+            const auto [t, u] = chain[k];
+            static constexpr int kStep[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                                {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+            for (const auto& s : kStep) {
+                const int x = t + s[0], y = u + s[1];
+                if (x < 1 || x > q - 2 || y < 1 || y > r - 2 || IM(x, y) != kBorder)
+                    continue;
+                IM(x, y) = 0;
+                chain.emplace_back(x, y);
+                x_lo = std::min(x_lo, x);
+                x_hi = std::max(x_hi, x);
+                y_lo = std::min(y_lo, y);
+                y_hi = std::max(y_hi, y);
+            }
+        }
+        const int Wd = x_hi - x_lo, H = y_hi - y_lo;
+        if (Wd == 0 || H == 0)
+            continue;
+        // The best straight line of the region: start (a, b), slope (W - 2c) / W.
+        const int C = std::max(C0, static_cast<int>(Wd * o.time_warp * 0.5));
+        SimilaritySection row;
+        long long best = 0;
+        int best_a = 0, best_b = 0, best_c = 0;
+        bool any = false;
+        for (int cc = -C; cc <= C; ++cc) {
+            const double slope = double(Wd - 2 * cc) / double(Wd);
+            offsets.resize(size_t(Wd));
+            for (int m = 0; m < Wd; ++m)
+                offsets[size_t(m)] = static_cast<int>(m * slope);
+            for (int aa = 0; aa < Wd / 2; ++aa)
+                for (int bb = 0; bb < H / 2; ++bb) {
+                    long long sum = 0;
+                    int cells = 0, lx = 0, ly = 0;
+                    for (int m = 0; m < Wd; ++m) {
+                        const int x = x_lo + aa + m, y = y_lo + bb + offsets[size_t(m)];
+                        if (x > x_hi || y > y_hi)
+                            continue;
+                        sum += LP(x, y);
+                        ++cells;
+                        lx = x;
+                        ly = y;
+                    }
+                    // Ties keep the earlier line in the order a, b, c.
+                    const bool better =
+                        sum > best
+                        || (any && sum == best
+                            && std::tie(aa, bb, cc) < std::tie(best_a, best_b, best_c));
+                    if (!better)
+                        continue;
+                    any = true;
+                    best = sum;
+                    best_a = aa;
+                    best_b = bb;
+                    best_c = cc;
+                    row = {double(x_lo + aa), double(y_lo + bb), double(lx), double(ly),
+                           double(sum), double(cells)};
+                }
+        }
+        if (draw)
+            Frame(kImageRegions, kBlue, row);
+        if (best < static_cast<long long>(o.section_position) * 100) {
+            row.score = 0;
+            row.cells = 0;
+            if (draw)
+                Cross(kImageRegions, kGreen, row);
+        }
+        area.push_back(row);
+    }
+    area.push_back(SimilaritySection{});  // the empty row after the last section
+}
+
+}  // namespace
+
+void PruneSections(std::vector<SimilaritySection>& area, std::vector<SimilarityMark>* marks)
+{
+    const bool draw = marks != nullptr;
+    auto Cross = [marks](int target, uint32_t colour, const SimilaritySection& s) {
+        marks->push_back({SimilarityMark::Cross, target, colour, int(s.start1), int(s.start2),
+                          int(s.end1), int(s.end2), QString(), 1});
+    };
+    const size_t N = area.size() - 1;
+    const auto by_score = [](const SimilaritySection& x, const SimilaritySection& y) {
+        return x.score > y.score;
+    };
+    for (size_t pass = 0; pass < N; ++pass) {
+        std::stable_sort(area.begin(), area.end(), by_score);
+        area[0].score = -area[0].score;
+        const SimilaritySection B = area[0];
+        for (size_t j = 1; j < area.size(); ++j) {
+            SimilaritySection& s = area[j];
+            if (!(s.score > 0))
+                continue;
+            const SimilaritySection before = s;
+            bool rejected = false;
+            if (s.end1 > B.start1 && s.start1 < B.end1) {
+                if ((B.start1 > s.start1 && s.end1 > B.end1)
+                    || (B.start1 < s.start1 && s.end1 < B.end1)) {
+                    rejected = true;
+                } else if (B.start1 < s.start1) {
+                    const double S1 = s.start1, E1 = s.end1, S2 = s.start2, E2 = s.end2;
+                    s.start1 = B.end1;
+                    s.start2 = S2 + (E2 - S2) * (B.end1 - S1) / (E1 - S1);
+                    s.score *= (E1 - B.end1) / (E1 - S1);
+                } else {
+                    const double S1 = s.start1, E1 = s.end1, S2 = s.start2, E2 = s.end2;
+                    s.end1 = B.start1;
+                    s.end2 = S2 + (E2 - S2) * (B.start1 - S1) / (E1 - S1);
+                    s.score *= (B.start1 - S1) / (E1 - S1);
+                }
+            }
+            if (!rejected && s.score != 0 && s.end2 > B.start2 && s.start2 < B.end2) {
+                if ((B.start2 > s.start2 && s.end2 > B.end2)
+                    || (B.start2 < s.start2 && s.end2 < B.end2)) {
+                    rejected = true;
+                } else {
+                    const double S1 = s.start1, E1 = s.end1, S2 = s.start2, E2 = s.end2;
+                    if (B.start2 >= S2) {
+                        s.end2 = B.start2;
+                        s.end1 = S1 + (E1 - S1) * (B.start2 - S2) / (E2 - S2);
+                    } else {
+                        s.start2 = B.end2;
+                        s.start1 = S1 + (E1 - S1) * (B.end2 - S2) / (E2 - S2);
+                    }
+                    s.score *= (s.end2 - s.start2) / (E2 - S2);
+                }
+            }
+            if (!rejected && (s.end1 - s.start1 < 3 || s.end2 - s.start2 < 3))
+                rejected = true;
+            if (rejected) {
+                s.score = 0;
+                if (draw)
+                    Cross(kImageRegions, kWhite, before);
+            }
+        }
+    }
+    for (SimilaritySection& s : area)
+        s.score = -s.score + 0.0;  // kept sections positive; rejected ones stay 0
+    std::stable_sort(area.begin(), area.end(), by_score);
+}
+
+namespace {
+
+void Scoring::Measure(std::vector<SimilaritySection>& area)
+{
+    const size_t N = area.size() - 1;
+    const long long least = static_cast<long long>(o.section_position) * 100;
+    for (size_t k = 0; k < N; ++k) {
+        SimilaritySection& s = area[k];
+        if (s.score == 0)
+            continue;
+        if (draw)
+            Frame(kImageRegions, kRed, s);
+        const int x1 = static_cast<int>(s.start1), x2 = static_cast<int>(s.end1);
+        const int y1 = static_cast<int>(s.start2), y2 = static_cast<int>(s.end2);
+        const double slope = double(y2 - y1) / double(std::max(x2 - x1, 1));
+        long long sum = 0;
+        int cells = 0;
+        for (int m = x1; m <= x2; ++m) {
+            const int y = static_cast<int>((m - x1) * slope + y1);
+            const int v = (m >= 0 && m < q && y >= 0 && y < r) ? LP(m, y) : 0;
+            if (v != 0) {
+                ++cells;
+                sum += v;
+            }
+            if (draw)
+                Mark(SimilarityMark::FillSquare, kImageAll, v != 0 ? ScoreColor(v) : kWhite,
+                     m - 2, y - 2, m + 2, y + 2);
+        }
+        s.cells = cells;
+        s.score = double(sum);
+        if (sum < least) {
+            s.score = 0;
+            if (draw) {
+                Cross(kImageRegions, kYellow, s);
+                Cross(kImageAll, kYellow, s);
+            }
+        }
+    }
+    int F = 0;
+    for (int f = s1; f < s1 + q; ++f)
+        if (Sound1(f))
+            ++F;
+    F = std::max(F, 1);
+    if (draw) {
+        Mark(SimilarityMark::FillSquare, SimilarityMark::kStrip1, kWhite, 0, 130, q, 155);
+        Mark(SimilarityMark::FillSquare, SimilarityMark::kStrip2, kWhite, 130, 0, 145, r);
+    }
+    long long L = 0, K = 0;
+    double S = 0;
+    for (size_t k = 0; k < N; ++k) {
+        const SimilaritySection& s = area[k];
+        if (s.score == 0)
+            continue;
+        int length = static_cast<int>(s.end1 - s.start1 - 1);
+        if (length == 0)
+            length = 1;
+        L += length + 1;
+        S += s.score;
+        K += static_cast<long long>(s.cells);
+        if (draw) {
+            SimilarityMark text{SimilarityMark::Text, SimilarityMark::kStrip1, kRed,
+                                static_cast<int>(s.start1 + 3), 140, 0, 0,
+                                QString::number(static_cast<long long>(s.score / s.cells))
+                                    + QLatin1Char('%'),
+                                1};
+            res.marks.push_back(text);
+        }
+        res.kept.push_back({float(s.start1), float(s.end1), float(s.start2), float(s.end2),
+                            float(s.score / s.cells)});
+    }
+    if (draw)
+        for (size_t k = N; k-- > 0;) {
+            const SimilaritySection& s = area[k];
+            if (s.score == 0)
+                continue;
+            Mark(SimilarityMark::Outline, SimilarityMark::kAllButFramesAndRegions, kYellow,
+                 int(s.start1), int(s.start2), int(s.end1), int(s.end2), 2);
+            Mark(SimilarityMark::LineX, SimilarityMark::kStrip1, kYellow, int(s.start1), 0,
+                 int(s.end1), 240, 2);
+            Mark(SimilarityMark::LineY, SimilarityMark::kStrip2, kYellow, 0, int(s.start2), 240,
+                 int(s.end2), 2);
+        }
+    res.similarity = double(L * 100 / F);
+    res.accuracy = res.similarity == 0 ? -1.0 : S / double(std::max<long long>(K, 1));
+}
+
+}  // namespace
+
+SequentialOutcome SequentialMatch(std::vector<SimilaritySection>& area, int q, double similarity,
+                                  double accuracy, const SimilarityOptions& o)
+{
+    SequentialOutcome res;
+    std::stable_sort(area.begin(), area.end(),
+                     [](const SimilaritySection& x, const SimilaritySection& y) {
+                         return x.start1 < y.start1;
+                     });
+    const double T = o.match_tolerance;
+    float breaks = 0;
+    const SimilaritySection* prev = nullptr;
+    for (const SimilaritySection& s : area) {
+        if (s.score == 0)
+            continue;
+        if (prev) {
+            const SimilaritySection& A = *prev;
+            const SimilaritySection& B = s;
+            if (A.start2 > B.start2 + 5 || std::fabs(A.end1 - B.start1) > T
+                || std::fabs(A.end2 - B.start2) > T) {
+                const double la = A.end1 - A.start1, lb = B.end1 - B.start1;
+                breaks += static_cast<float>(lb < la ? lb : la);
+            }
+        }
+        prev = &s;
+    }
+    res.order_break_sum = breaks;
+    const float seq = (1.0f - 2.0f * breaks / float(q)) * 100.0f;
+    res.sequential = similarity == 0 ? -1.0 : double(seq);
+    double x = o.use_similarity ? similarity : 100.0;
+    if (o.use_accuracy)
+        x = x * accuracy * 0.01;
+    if (o.use_sequential) {
+        const double c = res.sequential * 0.01;
+        x = x * c + 0.5 * x * (1 - c);
+    }
+    res.score = x;
+    return res;
+}
+
+int LocalSimilarityPercent(double distance) { return Step(distance, kLocalBounds, kLocalValues); }
+
+int IntervalSimilarityPercent(double distance)
+{
+    return Step(distance, kIntervalBounds, kIntervalValues);
+}
+
+int SyllableSimilarityPercent(double distance)
+{
+    return Step(distance, kSegmentBounds, kSegmentValues);
+}
+
+double PeriodThreshold(int position)
+{
+    if (position >= 0 && position <= 14)
+        return kIntervalBounds[position];
+    return position == 15 ? 1000.0 : -1.0;
+}
+
+bool ThresholdForPosition(int position, ThresholdRow& row)
+{
+    if (position < 0 || position > 15)
+        return false;
+    row = kThresholds[position];
+    return true;
+}
+
+uint32_t ScoreColor(int p)
+{
+    if (p >= 96)
+        return 0xFFFF0000u;
+    if (p >= 86)
+        return 0xFFFFFF00u;
+    if (p >= 76)
+        return 0xFF00FF00u;
+    if (p >= 66)
+        return 0xFF008000u;
+    if (p >= 50)
+        return 0xFF808000u;
+    if (p >= 35)
+        return 0xFF0000FFu;
+    return 0xFF808080u;
+}
+
+SimilaritySound SimilaritySound::From(const CKX_FeatureCalc& calc)
+{
+    SimilaritySound s;
+    s.pitch_norm = calc.pitch_norm.data();
+    s.FM_norm = calc.FM_norm.data();
+    s.entropy_norm = calc.entropy_norm.data();
+    s.goodness_norm = calc.goodness_norm.data();
+    s.am_norm = calc.am_norm.data();
+    s.sound = calc.sound_frames.data();
+    size_t n = size_t(std::max(calc.frames, 0));
+    for (size_t size : {calc.pitch_norm.size(), calc.FM_norm.size(), calc.entropy_norm.size(),
+                        calc.goodness_norm.size(), calc.am_norm.size(),
+                        calc.sound_frames.size()})
+        n = std::min(n, size);
+    s.frames = static_cast<int>(n);
+    return s;
+}
+
+QString ScoringRefusal(const SimilaritySound& a, int s1, int e1, const SimilaritySound& b,
+                       int s2, int e2, const SimilarityOptions& o)
+{
+    if (!(o.W() > 0))
+        return QStringLiteral(
+            "Similarity cannot be scored: every feature weight is off. Check at least one of "
+            "pitch, FM, entropy, goodness and AM among the similarity weights of the Options "
+            "window.");
+    for (const SimilaritySound* s : {&a, &b})
+        if (s->frames <= 0 || !s->pitch_norm || !s->FM_norm || !s->entropy_norm
+            || !s->goodness_norm || !s->am_norm || !s->sound)
+            return QStringLiteral("Please open and analyse both sounds before scoring.");
+    const int q = e1 - s1, r = e2 - s2;
+    if (s1 < 0 || e1 > a.frames || s2 < 0 || e2 > b.frames)
+        return QStringLiteral("The outlined intervals lie outside their sounds (sound 1: "
+                              "frames %1 to %2 of %3; sound 2: frames %4 to %5 of %6). Please "
+                              "outline them again.")
+            .arg(s1).arg(e1).arg(a.frames).arg(s2).arg(e2).arg(b.frames);
+    if (q < 2 || r < 2)
+        return QStringLiteral("Please outline an interval of at least 2 frames in each sound "
+                              "(sound 1: %1 frames, sound 2: %2 frames).")
+            .arg(q).arg(r);
+    const double pairs = double(q) * double(r);
+    const bool images = o.images || o.mean_values;
+    const double bytes = pairs * (8.0 + (images ? 4.0 * int(kImageCount) : 0.0));
+    if (bytes > kScoringMemoryLimit)
+        return QStringLiteral("The intervals are too long to score together: %1 frames of "
+                              "sound 1 against %2 frames of sound 2 would need %3 MiB for the "
+                              "similarity matrices%4, more than 1024 MiB. Please outline "
+                              "shorter intervals%5.")
+            .arg(q)
+            .arg(r)
+            .arg(static_cast<long long>(bytes / (1024.0 * 1024.0)))
+            .arg(images ? QStringLiteral(" and images") : QString())
+            .arg(images && !o.mean_values ? QStringLiteral(" or score without images")
+                                          : QString());
+    return {};
+}
+
+SimilarityResult ScoreIntervals(const SimilaritySound& a, int s1, int e1,
+                                const SimilaritySound& b, int s2, int e2,
+                                const SimilarityOptions& options)
+{
+    SimilarityResult res;
+    res.refusal = ScoringRefusal(a, s1, e1, b, s2, e2, options);
+    if (!res.refusal.isEmpty())
+        return res;
+    res.q = e1 - s1;
+    res.r = e2 - s2;
+    Scoring sc{a, b, s1, s2, res.q, res.r, options, res, {}, {},
+               options.images || options.mean_values};
+    sc.Build();
+    if (options.symmetric) {
+        sc.Symmetric();
+    } else {
+        std::vector<SimilaritySection> area;
+        sc.Trace(area);
+        PruneSections(area, sc.draw ? &res.marks : nullptr);
+        sc.Measure(area);
+        const SequentialOutcome seq =
+            SequentialMatch(area, res.q, res.similarity, res.accuracy, options);
+        res.sequential = seq.sequential;
+        res.score = seq.score;
+        res.order_break_sum = seq.order_break_sum;
+        res.sections = std::move(area);
+    }
+    return res;
+}
+
+double KolmogorovSmirnov(const float* values1, const uint8_t* flags1, int start1, int end1,
+                         const float* values2, const uint8_t* flags2, int start2, int end2)
+{
+    std::vector<float> x, y;
+    for (int f = std::max(start1, 0); f < end1; ++f)
+        if (flags1[f])
+            x.push_back(values1[f]);
+    for (int f = std::max(start2, 0); f < end2; ++f)
+        if (flags2[f])
+            y.push_back(values2[f]);
+    const size_t n1 = x.size(), n2 = y.size();
+    if (n1 < 5 || n2 < 5)
+        return 0;
+    std::sort(x.begin(), x.end());
+    std::sort(y.begin(), y.end());
+    size_t k = 0, l = 0;
+    double F1 = 0, F2 = 0, D = 0;
+    while (k < n1 && l < n2) {
+        const float d1 = x[k], d2 = y[l];
+        if (d1 <= d2)
+            F1 = double(++k) / double(n1);
+        if (d2 <= d1)
+            F2 = double(++l) / double(n2);
+        D = std::max(D, std::fabs(F2 - F1));
+    }
+    return D;
+}
+
+double SegmentedDistance(const SyllableMeasures& s1, const SyllableMeasures& s2,
+                         const SyllableMeasures& dev)
+{
+    double sum = 0;
+    for (size_t k = 0; k < s1.size(); ++k) {
+        const double d = s1[k] - s2[k];
+        sum += (d * d) / (dev[k] * dev[k]);
+    }
+    return sum / 11.0;
+}
+
+QString ListNumber(double value) { return ListCellText(value, 5); }
+
+}  // namespace explore

@@ -1,0 +1,189 @@
+#pragma once
+// Similarity scoring of two outlined intervals, without widgets: the step tables that turn
+// distances into percentages, the frame-pair and windowed matrices, the symmetric score, the
+// similarity sections with their sequential match and overall score, the score colours, the
+// threshold tables, the two-sample Kolmogorov-Smirnov statistic and the segmented distance.
+//
+// Entry point: explore::ScoreIntervals scores frames [s1, e1) of sound 1 against [s2, e2) of
+// sound 2, each given by its engine's per-frame arrays (SimilaritySound::From(calc)), with the
+// page's choices in SimilarityOptions. It refuses (result.refusal) before allocating anything
+// when the choices or the intervals cannot be scored.
+//
+// Matrix row i stands for frame s1 + i of sound 1, column j for frame s2 + j of sound 2; only
+// rows 1 .. q - 1 and columns 1 .. r - 1 are computed (q = e1 - s1, r = e2 - s2). The windowed
+// pass runs along each diagonal with running sums, so the frame-pair distances are never kept:
+// a scoring holds two q x r matrices (the local percentage and the windowed value, 8 bytes per
+// frame pair), plus the thirteen pictures (4 bytes per pixel each) when images are asked for.
+#include "engine/rgb_picture.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class CKX_FeatureCalc;
+
+namespace explore {
+
+// ----------------------------------------------------------------------------- step tables
+// Each table is tested in order: the first bound the distance lies strictly below gives the
+// percentage; at or above the last bound, and for a distance that is not a number, the last
+// value. Distances are compared in double precision.
+int LocalSimilarityPercent(double distance);     // one frame pair
+int IntervalSimilarityPercent(double distance);  // one window of frames around a pair
+int SyllableSimilarityPercent(double distance);  // two outlined syllables
+
+// The distance thresholds of the period sliders: positions 0 .. 14 are the first fifteen bounds
+// of the interval table, 15 is 1000, any other position -1.
+double PeriodThreshold(int position);
+
+// One row of the similarity threshold slider `ThreshlodTB` (positions 0 .. 15).
+struct ThresholdRow {
+    double p;
+    float time_courses;
+    float mean_values;
+};
+// False for a position outside 0 .. 15 (nothing changes then).
+bool ThresholdForPosition(int position, ThresholdRow& row);
+
+// The colour of a local similarity percentage, as 0xAARRGGBB.
+uint32_t ScoreColor(int percentage);
+
+// ----------------------------------------------------------------------------- inputs
+// The per-frame arrays of one analysed sound (its engine's), and its frame count.
+struct SimilaritySound {
+    const float* pitch_norm = nullptr;
+    const float* FM_norm = nullptr;
+    const float* entropy_norm = nullptr;
+    const float* goodness_norm = nullptr;
+    const float* am_norm = nullptr;
+    const uint8_t* sound = nullptr;  // non-zero: the frame lies inside a syllable
+    int frames = 0;
+    static SimilaritySound From(const CKX_FeatureCalc& calc);
+};
+
+struct SimilarityOptions {
+    // Feature weights: pitch, FM, Wiener entropy and AM weigh their value when checked;
+    // goodness weighs 1 when checked.
+    double w_pitch = 1, w_FM = 1, w_entropy = 1, w_AM = 1, w_goodness = 1;
+    int interval_position = 25;        // IntervalTB: the window reaches position + 1 frames
+    bool mean_values = false;          // "Mean values" (liberal) down, else "time-courses"
+    bool symmetric = false;            // "Symmetric" (diagonal) down, else "Asymmetric"
+    float threshold_time_courses = 1.08f;
+    float threshold_mean_values = 0.32f;
+    bool images = true;                // gui_drawing (always on in "Mean values")
+    int contrast = 250;                // sim_contrast
+    int section_position = 15;         // SimilaritySection: least section score / 100
+    double section_tab = 15;           // SectionTab's value; truncated, the symmetric band
+    double time_warp = 0.05;           // the time-warp allowance
+    int match_tolerance = 70;          // match_tolerance_level, frames
+    bool use_similarity = true, use_accuracy = true, use_sequential = true;
+    bool export_matrix = false;        // save_matrix: the windowed matrix as text
+    bool keep_matrices = false;        // keep copies of the two matrices in the result
+    double W() const { return w_pitch + w_FM + w_entropy + w_AM + w_goodness; }
+};
+
+// ----------------------------------------------------------------------------- results
+// The thirteen pictures, by the number of the button that shows them.
+enum SimilarityImage {
+    kImageFrames = 0,          // 1  LocalScoreB "Global (all)"
+    kImageIntervalFM,          // 2  GlobModuScoreB "FM"
+    kImageAll,                 // 3  OverallScoreB "All"
+    kImageIntervalEntropy,     // 4  GlobEntrScoreB "entropy"
+    kImageFramePitch,          // 5  LocalPitchScoreB "pitch"
+    kImageFrameEntropy,        // 6  LocalEntrScoreB "entropy"
+    kImageFrameFM,             // 7  LocalModulScoreB "FM"
+    kImageIntervalPitch,       // 8  GlobPitchScoreB "pitch"
+    kImageRegions,             // 9  GlobalScoreB "Local (all)"
+    kImageFrameGoodness,       // 10 LocalContScoreB "Pgood"
+    kImageIntervalGoodness,    // 11 GlobContScoreB "Pgood"
+    kImageFrameAM,             // 12 LocalAMScoreB "AM"
+    kImageIntervalAM,          // 13 GlobAMScoreB "AM"
+    kImageCount
+};
+
+// A shape drawn over a picture after its grey levels (in the order listed). Pictures are the
+// thirteen above; kStrip1 / kStrip2 are the strips of sound 1 (Image3) and sound 2 (Image4).
+struct SimilarityMark {
+    enum Kind { FillSquare, Frame, Cross, Text, Outline, LineX, LineY };
+    enum Target { kStrip1 = 100, kStrip2 = 101, kAllButFramesAndRegions = 102 };
+    Kind kind;
+    int target;
+    uint32_t colour;
+    int x1, y1, x2, y2;  // FillSquare: columns x1..x2, rows y1..y2; others: the corners
+    QString text;        // Text
+    int pen = 1;
+};
+
+// One section of the frame-pair plane, in interval offsets (possibly fractional after trims).
+struct SimilaritySection {
+    double start1 = 0, start2 = 0, end1 = 0, end2 = 0, score = 0, cells = 0;
+};
+
+// A kept section as stored beside its score row.
+struct KeptSection {
+    float start1, end1, start2, end2, accuracy;
+};
+
+struct SimilarityResult {
+    QString refusal;  // not empty: nothing was scored, the text says why
+    int q = 0, r = 0;
+    double similarity = 0, accuracy = 0, sequential = 0, score = 0;
+    bool have_diffs = false;
+    std::array<double, 5> diff_means{};  // pitch, FM, entropy, goodness, AM
+    std::array<Rgb32Picture, kImageCount> images;  // empty without images
+    std::vector<SimilarityMark> marks;
+    std::vector<SimilaritySection> sections;  // the sections table after the last sort
+    std::vector<KeptSection> kept;            // kept sections, in measuring order
+    float order_break_sum = 0;
+    QByteArray matrix_text;                    // with export_matrix
+    std::vector<float> interval_matrix;        // with keep_matrices: q x r, row-major
+    std::vector<int32_t> local_percent;        // with keep_matrices: q x r, row-major
+};
+
+// Why two intervals cannot be scored with these options (empty when they can).
+QString ScoringRefusal(const SimilaritySound& a, int s1, int e1, const SimilaritySound& b,
+                       int s2, int e2, const SimilarityOptions& options);
+
+// The memory limit of one scoring: matrices and pictures together.
+constexpr double kScoringMemoryLimit = 1024.0 * 1024.0 * 1024.0;
+
+SimilarityResult ScoreIntervals(const SimilaritySound& a, int s1, int e1,
+                                const SimilaritySound& b, int s2, int e2,
+                                const SimilarityOptions& options);
+
+// The stages after tracing, on a sections table whose last row is all zero: pruning rejects
+// (score 0) and trims the sections that overlap a better one and sorts the kept ones first,
+// best first; with marks, each rejection adds a white cross over the section as it was.
+void PruneSections(std::vector<SimilaritySection>& area,
+                   std::vector<SimilarityMark>* marks = nullptr);
+// Sorts the table by start1 and finds the kept sections out of order; the sequential match
+// (-1 when similarity is 0) and the overall score.
+struct SequentialOutcome {
+    double sequential = 0, score = 0;
+    float order_break_sum = 0;
+};
+SequentialOutcome SequentialMatch(std::vector<SimilaritySection>& area, int q, double similarity,
+                                  double accuracy, const SimilarityOptions& options);
+
+// ----------------------------------------------------------------------------- comparisons
+// Two-sample Kolmogorov-Smirnov statistic between the sound frames of [start1, end1) of sound 1
+// and of [start2, end2) of sound 2; 0 when either sample has fewer than 5 values.
+double KolmogorovSmirnov(const float* values1, const uint8_t* flags1, int start1, int end1,
+                         const float* values2, const uint8_t* flags2, int start2, int end2);
+
+// The eleven measures of an outlined syllable the segmented comparison sums, in order:
+// duration, mean pitch, pitch spread, mean FM, FM spread, mean entropy, entropy spread, mean
+// goodness, goodness spread, mean of mean frequency, mean-frequency variance.
+using SyllableMeasures = std::array<double, 11>;
+// The mean of the eleven squared differences, each over its deviation squared (a deviation of
+// 0 gives a distance that is not finite, which the segment table maps to 0).
+double SegmentedDistance(const SyllableMeasures& sound1, const SyllableMeasures& sound2,
+                         const SyllableMeasures& deviations);
+
+// The text of a number in the result lists: the lists' cell text cut to 5 characters (whole
+// numbers stay whole).
+QString ListNumber(double value);
+
+}  // namespace explore

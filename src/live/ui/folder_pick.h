@@ -1,0 +1,12 @@
+#pragma once
+// The folder of a sound file the user picks, for the folder edits of the live windows.
+#include <QString>
+
+namespace live {
+
+// Shows the open dialog ("not relevant") starting where `shown` points; answers the folder of
+// the chosen file with a final "/", or "" when nothing was chosen or the folder is longer than a
+// settings row keeps (the user is told why).
+QString PickSoundFolder(const QString& shown);
+
+}  // namespace live

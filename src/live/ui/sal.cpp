@@ -1,0 +1,488 @@
+// The window with slave channels: construction, the start-up, Start, Stop, the engine tick and
+// closing.
+#include "live/ui/sal.h"
+
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/paths.h"
+#include "platform/ui/application.h"
+#include "platform/ui/builders.h"
+#include "platform/ui/filelists.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
+#include "processing/option.h"
+#include "store/dataform.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+
+Tsal* sal = nullptr;
+
+// The master channel's driver reports to the window.
+class Tsal::MasterSink : public RunOutcomeSink {
+public:
+    explicit MasterSink(Tsal& window) : window_(window) {}
+    void FileDone(const RunOutcome& outcome) override { window_.MasterFileDone(outcome); }
+    void RunEnded(const RunEnd& end) override { window_.MasterRunEnded(end); }
+
+private:
+    Tsal& window_;
+};
+
+namespace {
+
+void Warn(const QString& text)
+{
+    ui::messageBox(text, QStringLiteral("Live"), ui::btnOk, ui::Icon::Warning);
+}
+
+// The status appended to "Monitoring channels" for each item of save1.
+const char* const kSaveModeStatus[] = {
+    " saving raw features && syllable table", " saving syllable table only",
+    " saving raw features only", " save nothing but sound files", " paused"};
+
+}  // namespace
+
+Tsal::Tsal(QWidget* owner) : TModuleWindow(owner)
+{
+    setObjectName(QStringLiteral("sal"));
+    setWindowTitle(QStringLiteral("Virelle with Brain 2.065"));
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    clock = [timer] { return timer->elapsed(); };
+    startDetached = [](const QString& program, const QStringList& arguments) {
+        return QProcess::startDetached(program, arguments);
+    };
+    sink_ = std::make_unique<MasterSink>(*this);
+    master = std::make_unique<live::LiveChannel>(0, DataForm, *sink_);
+    if (option)
+        bout_stop_frames = option->bout_stop_frames;
+
+    auto* layout = new QVBoxLayout(this);
+    PageControl1 = ui::Named(new QTabWidget(this), "PageControl1");
+    layout->addWidget(PageControl1, 1);
+    main_page = ui::Page(PageControl1, "Main", QStringLiteral("Main"));
+    io_page = ui::Page(PageControl1, "InputOutput", QStringLiteral("Input && Output"));
+    options_page = ui::Page(PageControl1, "options", QStringLiteral("options && settings"));
+    clock_page = ui::Page(PageControl1, "around_the_clock", QStringLiteral("Around the clock"));
+    BuildMainPage();
+    BuildInputOutputPage();
+    BuildOptionsPage();
+    BuildClockPage();
+
+    Timer1 = ui::Named(new QTimer(this), "Timer1");
+    Timer1->setInterval(200);
+    start_timer = ui::Named(new QTimer(this), "start_timer");
+    start_timer->setInterval(1000);
+    start_timer->setSingleShot(true);
+    ConnectHandlers();
+
+    // The parameter block as the window sets it; every master file gets it again (its context).
+    if (option) {
+        Toption& o = *option;
+        o.display_row_step = 2;
+        o.display_rows = 256;
+        o.slave_columns = false;
+        o.keep_file_names = false;
+        o.accept_all_files = false;
+        o.noise_detect_on = false;
+        o.save_syllables = false;
+        o.channel_index = 0;
+        o.live_channel = 1;
+        o.save_memory = true;
+        o.move_sound_files = true;
+        o.delete_rejected = true;
+        o.alloc_frame_buffers = true;
+        if (o.format.itemIndex() != 2)
+            o.format.setItemIndex(2);
+    }
+    DerivThresh1->setStyleSheet(QStringLiteral("QSlider::groove:vertical { background: yellow; }"));
+    entropyThresh1->setStyleSheet(QStringLiteral("QSlider::groove:vertical { background: red; }"));
+    Brightness1->setStyleSheet(QStringLiteral("QSlider::groove:vertical { background: black; }"));
+    master->engine.DerivImage()->max_slices = CKX_FeatureImage::capacity;
+    // Fits a 1280 x 800 screen with its frame; the pages scroll below that.
+    resize(1240, 740);
+    start_timer->start();
+}
+
+Tsal::~Tsal()
+{
+    if (sal == this)
+        sal = nullptr;
+}
+
+void Tsal::Guard(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        ui::Application::showException(e);
+    }
+}
+
+void Tsal::SetStatus(const QString& text, const QColor& colour)
+{
+    rec1->setText(text);
+    rec1->setToolTip(text);
+    rec1->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colour.name()));
+}
+
+void Tsal::showEvent(QShowEvent* e)
+{
+    TModuleWindow::showEvent(e);
+    if (!shown_once_) {
+        shown_once_ = true;
+        FormShow();
+    }
+}
+
+void Tsal::FormShow()
+{
+    // The overlay lines of the derivative image: entropy and amplitude.
+    CKX_FeatureImage& image = *master->engine.DerivImage();
+    for (int i = 0; i <= CKX_FeatureImage::kFeatureMinusThreshold; ++i)
+        image.lines[i].visible = 0;
+    image.lines[CKX_FeatureImage::kEntropy].visible = EntropyB->isChecked() ? 1 : 0;
+    image.lines[CKX_FeatureImage::kAmplitude].visible = DerivPowerB->isChecked() ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- start-up
+
+void Tsal::start_timerTimer()
+{
+    start_timer->stop();
+    startup_state->setText(QStringLiteral("retrieving settings from tables"));
+    if (DataForm) {
+        const QString main = TDataForm::MainDatabase();
+        Guard([&] {
+            if (DataForm->MyConnection1.database().compare(main, Qt::CaseInsensitive) != 0)
+                DataForm->UseDatabase(main);
+            if (!DataForm->settings.active())
+                DataForm->settings.open();
+        });
+    }
+    ReadSlaveSettings();
+
+    startup_state->setText(QStringLiteral("openning input folders"));
+    if (!platform::ensureFolder(platform::mapPath(QStringLiteral("c:\\BRX\\tmpSound\\"))))
+        Warn(QStringLiteral(
+            "cannot create folder c:\\tmpSound. This is the default folder of VL recorder for "
+            "storage of sounds. Go to the VL recorder and make sure that each chanel has a set, "
+            "and accessable temporary folder, otherwise, you might experience no recording "
+            "input"));
+    for (int k = 0; k < kChannels; ++k) {
+        QString text = chan_in[k]->text();
+        const QString message = live::ReplaceUnusableFolder(text, true, k);
+        if (!message.isEmpty()) {
+            chan_in[k]->setText(text);
+            Warn(message);
+        }
+    }
+    startup_state->setText(QStringLiteral("updating pending wave file lists"));
+    ListSlaveFolders();
+    startup_state->setText(QStringLiteral("openning output folders"));
+    for (int k = 0; k < kChannels; ++k) {
+        QString text = chan_out[k]->text();
+        const QString message = live::ReplaceUnusableFolder(text, false, k);
+        if (!message.isEmpty()) {
+            chan_out[k]->setText(text);
+            Warn(message);
+        }
+    }
+
+    startup_state->setText(QStringLiteral("finalizing tables activation"));
+    if (DataForm) {
+        TDataForm& d = *DataForm;
+        try {
+            const QString table = d.ReadSettingText(AnimalRow(), QStringLiteral("syllable_table"));
+            if (!platform::db::isValidIdentifier(table))
+                throw platform::db::DbError(
+                    QStringLiteral("\"%1\" is no table name").arg(table));
+            d.Records1.close();
+            d.Records1.setTableName(table);
+            d.Records1.open();
+            d.current_table = &d.Records1;
+        } catch (const std::exception&) {
+            // The stored table cannot be used: "recs_n1" is made and recorded.
+            Guard([&] {
+                d.CreateSyllableTable(QStringLiteral("recs_n1"));
+                d.Records1.close();
+                d.Records1.setTableName(QStringLiteral("recs_n1"));
+                d.WriteSettingValue(AnimalRow(), QStringLiteral("syllable_table"),
+                                    QStringLiteral("recs_n1"));
+            });
+        }
+        syllable_table1->setText(d.Records1.tableName());
+    }
+    settings_read = true;
+    startup_state->setText(QStringLiteral("ready"));
+    start->setEnabled(true);
+}
+
+// ---------------------------------------------------------------- Start and Stop
+
+bool Tsal::PrepareRawTable()
+{
+    if (!DataForm)
+        return true;
+    TDataForm& d = *DataForm;
+    QString name;
+    try {
+        const int age = d.AgeInDays(AnimalRow());
+        age_text = QString::number(age);
+        name = live::RawTableName(ID_1->text(), age);
+        ms_table1->setText(name);
+        if (option)
+            option->raw_features_table = name;
+        if (d.HasTable(name) && d.CountSlaveChannels(name, table_slave_count) == 0) {
+            // An existing table with fewer slave columns than there are active slaves: made
+            // again, after a question when it holds rows.
+            const int rows = d.CountRecords(name);
+            if (rows > 0
+                && ui::messageBox(QStringLiteral("The raw-feature table %1 (%2 rows) has columns for "
+                                              "fewer slave channels than the %3 now active. "
+                                              "Delete it with its rows and create it again with "
+                                              "the right number of channels?")
+                                   .arg(name)
+                                   .arg(rows)
+                                   .arg(table_slave_count),
+                               QStringLiteral("Live"), ui::btnYes | ui::btnNo,
+                               ui::Icon::Warning, ui::btnNo)
+                != ui::mrYes) {
+                stopClick();
+                return false;
+            }
+            d.DropTable(name);
+        }
+        if (d.CreateRawFeaturesTable(name, table_slave_count).isEmpty())
+            throw std::runtime_error(
+                QStringLiteral("the table %1 cannot be used").arg(name).toStdString());
+        slaves_in_table->setValue(d.CountSlaveChannels(name, 1));
+    } catch (const std::exception& e) {
+        Warn(QStringLiteral("failed to create raw_feature tables") + QStringLiteral("\n\n")
+             + QString::fromLocal8Bit(e.what()));
+        stopClick();
+        return false;
+    }
+    return true;
+}
+
+void Tsal::startClick()
+{
+    // At most five slaves are analysed with a master file.
+    const int active = CountActiveSlaves();
+    if (active > live::kMaxAnalysedSlaves) {
+        Warn(QStringLiteral("Monitoring cannot start: %1 slave channels are active, but at most "
+                            "%2 can be analysed with the master channel. Uncheck 'Active' of %3 "
+                            "of them.")
+                 .arg(active)
+                 .arg(live::kMaxAnalysedSlaves)
+                 .arg(active - live::kMaxAnalysedSlaves));
+        return;
+    }
+    // The animal's row is read again and checked before anything is locked.
+    QStringList problems;
+    if (DataForm) {
+        try {
+            const std::vector<QVariantMap> rows = DataForm->ReadSettingRows(AnimalRow(), 1);
+            if (rows.empty())
+                problems << QStringLiteral("the settings table has no row %1").arg(AnimalRow());
+            else
+                master_row = live::ParseChannelRow(rows.front(), &problems);
+        } catch (const std::exception& e) {
+            problems << QString::fromLocal8Bit(e.what());
+        }
+        master_row.bird_ID = master_row.bird_ID.trimmed();
+        const int mode = live::SalSaveMode(save1->itemIndex());
+        problems = live::StartProblems(master_row, problems, mode);
+        if (live::SavesSyllables(mode) && !platform::db::isValidIdentifier(syllable_table1->text()))
+            problems << QStringLiteral("syllable_table: \"%1\" is no table name")
+                            .arg(syllable_table1->text());
+    }
+    if (!problems.isEmpty()) {
+        Warn(QStringLiteral("Monitoring cannot start (settings row %1):\n\n").arg(AnimalRow())
+             + problems.join(QLatin1Char('\n')));
+        return;
+    }
+
+    startup_state->setText(QStringLiteral("starting..."));
+    rec1->setText(QStringLiteral("monitoring..."));
+    CreateSlaveFolders();
+    ID_1->setText(master_row.bird_ID);
+    table_slave_count = active;
+    if (DataForm) {
+        TDataForm& d = *DataForm;
+        Guard([&] {
+            d.Records1.close();
+            d.Records1.setTableName(syllable_table1->text());
+            if (option)
+                option->syllable_table = syllable_table1->text();
+            recnum1->setValue(d.CountRecords(syllable_table1->text()));
+        });
+    }
+    if (!PrepareRawTable())
+        return;
+    IDL1->setText(ID_1->text());
+    if (option) {
+        option->stop_processing = false;
+        option->move_sound_files = true;
+        option->delete_rejected = true;
+    }
+    step_busy = false;
+    monitoring = true;
+    matcher.Clear();
+    master->Begin();
+    master->megabytes = folder_size1->value();
+    last_raw_table = ms_table1->text();
+    // The tables of the save mode (CREATE ... IF NOT EXISTS), whatever another window made.
+    try {
+        live::LiveFileContext c = MasterContext({});
+        c.table_slaves = table_slave_count;
+        master->MakeStartTables(c);
+    } catch (const std::exception& e) {
+        pending_messages << QStringLiteral("The tables could not be made: ")
+                                + QString::fromLocal8Bit(e.what());
+    }
+    UpdateSlaveOutputFolders();
+    LockSlaveEdits(true);
+    Timer1->start();
+    start->setEnabled(false);
+    stop->setEnabled(true);
+    startup_state->setText(QStringLiteral("Monitoring channels")
+                           + QString::fromLatin1(kSaveModeStatus[std::clamp(save1->itemIndex(), 0, 4)])
+                                 .replace(QStringLiteral("&&"), QStringLiteral("&")));
+    ShowPendingMessages();
+}
+
+void Tsal::stopClick()
+{
+    Timer1->stop();
+    monitoring = false;
+    master->End();
+    SetStatus(QStringLiteral("engine off"), Qt::blue);
+    start->setEnabled(true);
+    stop->setEnabled(false);
+    LockSlaveEdits(false);
+    startup_state->setText(QStringLiteral("Stoped"));
+}
+
+// ---------------------------------------------------------------- the tick
+
+void Tsal::Timer1Timer()
+{
+    activity_clock_ms += Timer1->interval();
+    if (activity_clock_ms >= 900000)
+        UpdateActivity();
+    // Files the output stage could neither move nor delete.
+    if (option && option->delete_pending) {
+        const QString f = platform::mapPath(option->undeleted_file);
+        if (!QFileInfo::exists(f) || QFile::remove(f))
+            option->delete_pending = false;
+    }
+    if (!step_busy) {
+        if (save1->itemIndex() == 4)
+            SetStatus(QStringLiteral("paused"), Qt::black);
+        else
+            ProcessMasterStep();
+    }
+    if (option)
+        problem_filename->setText(option->error_code_text == QLatin1String("0")
+                                      ? QStringLiteral("No errors deteced, all files properly saved")
+                                      : option->error_code_text);
+    if (!pending_stop_.isEmpty()) {
+        const QString why = pending_stop_;
+        pending_stop_.clear();
+        stopClick();
+        pending_messages << why;
+    }
+    ShowPendingMessages();
+}
+
+void Tsal::ShowPendingMessages()
+{
+    // A box shown here lets later ticks run; they add to the list this loop shows.
+    if (showing_messages_)
+        return;
+    showing_messages_ = true;
+    while (!pending_messages.isEmpty())
+        Warn(pending_messages.takeFirst());
+    showing_messages_ = false;
+}
+
+void Tsal::ProcTreshTBChange()
+{
+    Timer1->setInterval(ProcTreshTB->value() * 10);
+    ProcTreshN->setValue(ProcTreshTB->value() * 10);
+}
+
+void Tsal::UpdateActivity()
+{
+    activity_clock_ms = 0;
+    if (activity_history.changed)
+        RedrawChart();
+}
+
+void Tsal::RedrawChart()
+{
+    activity_history.changed = false;
+    int top = 0;
+    for (int k = 0; k < live::kKinds; ++k) {
+        QList<QPointF> points;
+        points.reserve(live::kBins);
+        for (int l = 0; l < live::kBins; ++l) {
+            const int y = activity_history.Count(0, k, l);
+            top = std::max(top, y);
+            points << QPointF(l / 4, y);
+        }
+        activity_series[static_cast<size_t>(k)]->replace(points);
+    }
+    const auto axes = Chart1->chart()->axes(Qt::Vertical);
+    if (!axes.isEmpty())
+        if (auto* y = qobject_cast<QValueAxis*>(axes.front()))
+            y->setRange(0, std::max(10, top + top / 10 + 1));
+}
+
+// ---------------------------------------------------------------- closing
+
+void Tsal::closeEvent(QCloseEvent* e)
+{
+    // While it monitors, the window stays: Stop first.
+    if (monitoring) {
+        e->ignore();
+        startup_state->setText(QStringLiteral("Stop monitoring before closing the window"));
+        return;
+    }
+    // Before the start-up has read the settings there is nothing of them to save.
+    if (settings_read
+        && ui::messageBox(QStringLiteral("Save settings?"), QStringLiteral("Live"),
+                          ui::btnYes | ui::btnNo, ui::Icon::Question)
+               == ui::mrYes) {
+        try {
+            SaveSlaveSettings();
+        } catch (const std::exception& ex) {
+            ui::Application::showException(ex);
+        }
+    }
+    start_timer->stop();
+    e->accept();
+    image_copy = QImage();
+    ShowLauncher();
+}

@@ -1,0 +1,254 @@
+#pragma once
+// Tsal, the live window with slave channels ("Virelle with Brain 2.065"): it analyses the sound
+// files of one animal, the master channel, while the recorder still writes them, together with
+// the files that up to five of its ten slave channels (brain signals, say) recorded at the same
+// time. Every tick of Timer1 takes at most one master file: the oldest whole one, once every
+// active slave has shown a whole file with its key (live/slave_matching.h). The master channel
+// (live/live_channel.h: its engine, readers, filer and run driver, as a channel of the
+// eight-channel window has them) analyses the master with its slaves as one run and files the
+// set: raw-feature rows with one group of slave columns per slave, syllable rows, the file row,
+// and the master and slave files moved into their output folders.
+//
+// Handlers are split by feature: construction, start-up, Start, Stop, the tick and Close
+// (sal.cpp), the pages and connections (sal_pages.cpp), the master step (sal_step.cpp), the
+// displays and options (sal_options.cpp), and the settings rows, tables and folders
+// (sal_settings.cpp).
+#include "frame/ui/modulewindow.h"
+#include "live/live_channel.h"
+#include "live/live_rules.h"
+#include "live/slave_matching.h"
+#include "engine/pcm_eq.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QChartView;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScatterSeries;
+class QScrollArea;
+class QSlider;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class NumLabel;
+class RadioGroup;
+class TMarkChart;
+namespace ui {
+class FileListBox;
+}  // namespace ui
+
+class Tsal : public TModuleWindow {
+    Q_OBJECT
+public:
+    explicit Tsal(QWidget* owner = nullptr);
+    ~Tsal() override;
+
+    // Channel 0 is the master, channels 1 .. 10 the slaves.
+    static constexpr int kChannels = 11;
+    static constexpr int kSlaves = 10;
+    // The saved-file labels: the master's and those of slaves 1 .. 8.
+    static constexpr int kSavedLabels = 9;
+    // The settings row of the animal (recorder_chan + 1) and of slave s (s + 2).
+    static constexpr int kMasterRow = 2;
+
+    // ================================================================= the run
+    // The master channel: engine, readers, filer and run driver.
+    std::unique_ptr<live::LiveChannel> master;
+    live::SlaveMatcher matcher;
+    // The window's high-pass filter, attached to the master's reader for one analysis when
+    // equalize1 is checked.
+    CKX_PcmEq equalizer;
+    // The slaves analysed with the file of the step under way (their numbers, 1 .. 10).
+    std::vector<int> analysed_slaves;
+
+    // ================================================================= state
+    bool step_busy = false;
+    bool monitoring = false;
+    // The start-up has read the settings rows: handlers may write row 2 from now on.
+    bool settings_read = false;
+    // The number of active slaves counted at Start: the slave columns of the raw-feature tables
+    // this monitoring makes.
+    int table_slave_count = 0;
+    // The bout gap of the window's files: the block's when the window opened.
+    float bout_stop_frames = 7;
+    QString age_text;
+    // Row 2 as read last: the animal's segmentation keys, its hatching date.
+    live::ChannelRow master_row;
+    QImage image_copy;
+    live::ActivityHistory activity_history;
+    int activity_clock_ms = 0;
+    int last_activity_bin = 0;
+    // The raw-feature table of the last file (a new one is a day change).
+    QString last_raw_table;
+    // The monitoring clock (ms); the real clock unless a test gives the window another.
+    std::function<qint64()> clock;
+    // Time spent on master files (ms) and their seconds of sound.
+    struct StepTimes {
+        double engine_ms = 0, image_ms = 0, filing_ms = 0, step_ms = 0, sound_seconds = 0;
+        int files = 0, passed = 0;
+    } step_times;
+
+    // ================================================================= controls
+    QTabWidget* PageControl1;
+    QWidget *main_page, *io_page, *options_page, *clock_page;
+    QPushButton *start, *stop;
+    QLabel *startup_state, *rec1, *problem_filename;
+    // Whether the recorder was started when the window was opened, and from where.
+    QLabel* recorder_state;
+    QTimer *start_timer, *Timer1;
+    // Main page.
+    QScrollArea* ScrollBox1;
+    QLabel* Image1;
+    QSlider *DerivThresh1, *entropyThresh1, *Brightness1;
+    NumLabel *deriv_ind1, *ent_ind1;
+    RadioGroup* image_stretch1;
+    QToolButton *PitchB, *EntropyB, *FMB, *PeakFrB, *PitchGoodnessB, *DerivPowerB, *AM;
+    NumLabel *max_syll_dur1, *max_bout_dur1, *syllable_number1;
+    std::array<QLabel*, kChannels> file_ch{};
+    std::array<QLabel*, kSavedLabels> saved_file{};
+    // Slave s at index s - 1.
+    std::array<QCheckBox*, kSlaves> slave_active{};
+    std::array<RadioGroup*, kSlaves> slave_state{};
+    std::array<QSlider*, kSlaves> gain{};
+    std::array<TMarkChart*, kSlaves> RChart{};
+    std::array<QLabel*, kSlaves> ch_Lb{};
+    // Input && Output page.
+    std::array<QLineEdit*, kChannels> chan_in{}, chan_out{};
+    std::array<QPushButton*, kChannels> input{}, output{};
+    std::array<ui::FileListBox*, kChannels> FileListBox{};
+    QLineEdit *ID_1, *bird_age;
+    NumLabel* recorder_chan;
+    QPushButton *chang_bird1, *table1, *new_table1, *save_config;
+    QLabel *syllable_table1, *ms_table1, *file_table;
+    NumLabel *recnum1, *ms_recs0, *file_table_recs0, *slaves_in_table, *num_slaves, *folder_size1;
+    // options && settings page.
+    QSlider *SyllMinDurTb, *BoutMinDurTB, *min_syllables;
+    NumLabel *SyllDurLow, *BoutDurLow, *mean_syllable_num;
+    RadioGroup *save1, *folder_choice;
+    QLabel *sizeLb, *sizeLb2, *sizeH2;
+    QSlider* folder_size_limit;
+    NumLabel* folder_sizeN;
+    QSlider *ProcTreshTB, *slow_execution;
+    NumLabel* ProcTreshN;
+    QCheckBox* equalize1;
+    QPlainTextEdit *Memo1, *Memo3, *Memo4;
+    QPushButton *help5, *BitBtn1, *BitBtn2, *BitBtn37;
+    // Around the clock page.
+    QChartView* Chart1;
+    std::array<QScatterSeries*, live::kKinds> activity_series{};
+    QLabel* IDL1;
+
+    // ================================================================= spine (sal.cpp)
+    void start_timerTimer();
+    void startClick();
+    void stopClick();
+    void Timer1Timer();
+    void ProcTreshTBChange();
+    void FormShow();
+    // The activity check of the tick (every 15 minutes of intervals): the chart is drawn again.
+    void UpdateActivity();
+    void RedrawChart();
+
+    // ================================================================= master step (sal_step.cpp)
+    // One step: true when a master file was analysed (accepted or rejected).
+    bool ProcessMasterStep();
+    // The age and the output folders of every channel (Start).
+    void UpdateSlaveOutputFolders();
+    // The context of the master file of this step with its slaves' files.
+    live::LiveFileContext MasterContext(const QStringList& slave_files) const;
+    // The master channel's driver reports.
+    void MasterFileDone(const RunOutcome& outcome);
+    void MasterRunEnded(const RunEnd& end);
+    // The slave traces of the last analysis into the charts of their own slaves.
+    void DrawSlaveTraces();
+    void DrawDerivativeImage();
+
+    // ================================================================= displays, options
+    void PitchBClick();
+    void EntropyBClick();
+    void FMBClick();
+    void PitchGoodnessBClick();
+    void DerivPowerBClick();
+    void PeakFrBClick();
+    void AMClick();
+    void DerivThresh1Change();
+    void entropyThresh1Change();
+    void Brightness1Change();
+    void image_stretch1Click();
+    void gain1Change(int s);
+    void SyllMinDurTbChange();
+    void BoutMinDurTBChange();
+    void min_syllablesChange();
+    void save1Click();
+    void folder_choiceClick();
+    void folder_size_limitChange();
+    void slow_executionChange();
+    void help5Click();
+    void BitBtn2Click();
+    void BitBtn1Click();
+    void BitBtn37Click();
+
+    // ================================================================= settings, tables, folders
+    void ReadSlaveSettings();
+    void SaveSlaveSettings();
+    void save_configClick();
+    void ID_1Change();
+    void chan0_outChange();
+    void chan0_inChange();
+    void ListSlaveFolders();
+    void CreateSlaveFolders();
+    void input0Click(int k);
+    void output0Click(int k);
+    void slave1_activeClick(int s);
+    void slave_state1Click(int s);
+    int CountActiveSlaves();
+    void LockSlaveEdits(bool lock);
+    void table1Click();
+    void new_table1Click();
+    void chang_bird1Click();
+    // The animal's settings row: recorder_chan + 1, truncated.
+    int AnimalRow() const;
+    // The active slaves, in order (1 .. 10).
+    std::vector<int> ActiveSlaves() const;
+
+    // How the recorder is started; the launcher starts it before it opens the window.
+    live::DetachedStart startDetached;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void BuildMainPage();
+    void BuildInputOutputPage();
+    void BuildOptionsPage();
+    void BuildClockPage();
+    void ConnectHandlers();
+    void Guard(const std::function<void()>& handler);
+    void SetStatus(const QString& text, const QColor& colour);
+    // The raw-feature table of the animal at Start, with the question when an existing one has
+    // too few slave columns. False when monitoring cannot start.
+    bool PrepareRawTable();
+    // The edits locked while monitoring, or by the save mode.
+    void LockEdits(bool lock);
+    void ShowPendingMessages();
+    QStringList pending_messages;
+    QString pending_stop_;
+    bool showing_messages_ = false;
+    bool shown_once_ = false;
+    class MasterSink;
+    std::unique_ptr<MasterSink> sink_;
+};
+
+// The newest window with slave channels (null when none); the launcher sets it.
+extern Tsal* sal;

@@ -1,0 +1,236 @@
+// The measuring half of the exploration window on the real song and the real server: a syllable
+// outlined by one click, its statistics, "Add rec" as a syllable record, saving every syllable of
+// an interval, one save per drag in "Auto-segment all", feature buttons and the Features menu,
+// "Save sound As" and "Save Sonogram".
+#include "explore_fixture.h"
+
+#include "platform/paths.h"
+
+#include <QAction>
+#include <QImage>
+#include <QLineEdit>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <cmath>
+
+namespace {
+
+class OutlineWindowTest : public ExploreWindowTest {
+protected:
+    // Opens the 44.1 kHz song whole as sound 1 and shows the statistics tab.
+    void openWhole()
+    {
+        open(1, {Song44k(), 0, {}});
+        ASSERT_TRUE(w->sound1_loaded);
+        ASSERT_FALSE(w->pagination1);
+        w->s1.features_display->setCurrentIndex(2);
+        ui::DialogScript::clear();
+    }
+    // A frame in the middle of a syllable of sound 1.
+    int syllableFrame() const
+    {
+        const auto& f = w->calc1.sound_frames;
+        for (int i = 50; i + 30 < static_cast<int>(f.size()); ++i) {
+            bool inside = true;
+            for (int k = -10; k <= 10 && inside; ++k)
+                inside = f[static_cast<size_t>(i + k)] != 0;
+            if (inside)
+                return i;
+        }
+        return -1;
+    }
+    int rows(const char* table)
+    {
+        return admin().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt();
+    }
+};
+
+TEST_F(OutlineWindowTest, OneClickOutlinesTheSyllableAndAddRecKeepsIt)
+{
+    openWhole();
+    const int x = syllableFrame();
+    ASSERT_GT(x, 0);
+    w->s1.CalcMode->setItemIndex(1);
+    w->Image1MouseDown(Qt::LeftButton, x, 100);
+    EXPECT_EQ(w->outline_state1, 2);
+    EXPECT_LT(w->start1, x);
+    EXPECT_GT(w->end1, x);
+    EXPECT_TRUE(w->outlined1);
+    EXPECT_TRUE(w->interval_stats1);
+    const double ms = w->calc1.ms_per_frame;
+    EXPECT_NEAR(w->m1.begin->value(), w->start1 * ms, 1e-6);
+    EXPECT_NEAR(w->m1.end->value(), w->end1 * ms, 1e-6);
+    EXPECT_GT(w->m1.stats[2].avg->value(), 0);  // pitch
+    EXPECT_EQ(w->s1.player->startPosition(), static_cast<qint64>(w->start1 * ms));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+
+    // "Add rec" on the syllable-table tab: one row in the table the page shows.
+    w->s1.features_display->setCurrentIndex(3);
+    w->m1.comments->setText(QStringLiteral("it's a note"));
+    const QString table = w->s1.table_name->text();
+    const int before = rows(table.toLatin1().constData());
+    w->m1.AddBt->click();
+    ASSERT_EQ(rows(table.toLatin1().constData()), before + 1) << messages().join('|').toStdString();
+    EXPECT_EQ(w->s1.RecordsNum->text(), QString::number(before + 1));
+    const QString last = QStringLiteral(" FROM %1 ORDER BY recnum DESC LIMIT 1").arg(table);
+    EXPECT_EQ(admin().scalar("SELECT comments" + last).toString(), "it's a note");
+    EXPECT_EQ(admin().scalar("SELECT mean_pitch" + last).toInt(),
+              static_cast<int>(std::trunc(w->m1.stats[2].avg->value())));
+    EXPECT_EQ(admin().scalar("SELECT serial_number" + last).toInt(), 0);
+    EXPECT_NEAR(admin().scalar("SELECT start_on" + last).toDouble(),
+                static_cast<int>(w->m1.begin->value() / ms) * ms, 1.0);
+    EXPECT_EQ(w->record_serial, 1);
+
+    // Without an outline: the message, nothing added.
+    w->Image1MouseDown(Qt::LeftButton, x, 100);  // a third click clears
+    EXPECT_EQ(w->outline_state1, 0);
+    ui::DialogScript::clear();
+    w->m1.AddBt->click();
+    EXPECT_EQ(messages(), QStringList{"Please Outline the sound and try again"});
+    EXPECT_EQ(rows(table.toLatin1().constData()), before + 1);
+}
+
+TEST_F(OutlineWindowTest, FitScreenAndEmptyIntervals)
+{
+    openWhole();
+    w->s1.stretch->setItemIndex(0);
+    ui::DialogScript::clear();
+    w->Image1MouseDown(Qt::LeftButton, 100, 100);
+    EXPECT_EQ(w->outline_state1, 0);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith("Sorry, you cannot outline sounds in fit-screen mode"));
+    w->s1.stretch->setItemIndex(1);
+    // A manual outline over silence: no signal, nothing outlined.
+    std::fill(w->calc1.sound_frames.begin() + 10, w->calc1.sound_frames.begin() + 40, 0);
+    ui::DialogScript::clear();
+    w->Image1MouseDown(Qt::LeftButton, 10, 100);
+    w->Image1MouseDown(Qt::LeftButton, 40, 100);
+    EXPECT_EQ(w->outline_state1, 2);
+    EXPECT_FALSE(w->outlined1);
+    EXPECT_FALSE(w->interval_stats1);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith("No signal identified"));
+}
+
+TEST_F(OutlineWindowTest, SaveAllSyllablesStrictlyInsideAndOncePerDrag)
+{
+    openWhole();
+    const QString table = w->s1.table_name->text();
+    const QByteArray t = table.toLatin1();
+    // Syllables at frames 100, 150 and 200 of an interval 100 .. 200: only 150 goes in.
+    w->calc1.syllables.assign(3, Features());
+    w->calc1.syllables[0].start_on = 100;
+    w->calc1.syllables[1].start_on = 150;
+    w->calc1.syllables[2].start_on = 200;
+    w->start1 = 100;
+    w->end1 = 200;
+    int before = rows(t.constData());
+    w->SaveAllSyllables(1);
+    EXPECT_EQ(rows(t.constData()), before + 1);
+    EXPECT_EQ(admin().scalar(QStringLiteral("SELECT bird_ID FROM %1 ORDER BY recnum DESC LIMIT 1").arg(table)).toString(),
+              "NA");
+
+    // No syllable inside: the warning.
+    w->start1 = 300;
+    w->end1 = 400;
+    ui::DialogScript::clear();
+    w->SaveAllSyllables(1);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith("Warning, Virelle failed to update the table."));
+
+    // "Auto-segment all": a drag saves the interval's syllables once.
+    const int x = syllableFrame();
+    ASSERT_GT(x, 0);
+    w->calc1.syllables.assign(1, Features());
+    w->calc1.syllables[0].start_on = x;
+    w->s1.CalcMode->setItemIndex(2);
+    w->Image1MouseDown(Qt::LeftButton, x - 20, 100);
+    ASSERT_EQ(w->outline_state1, 1);
+    w->dragging = true;
+    before = rows(t.constData());
+    ui::DialogScript::clear();
+    w->Image1MouseUp(x + 20);
+    EXPECT_EQ(w->outline_state1, 2);
+    EXPECT_EQ(rows(t.constData()), before + 1) << messages().join('|').toStdString();
+    // A release without a drag changes nothing.
+    w->Image1MouseUp(x + 30);
+    EXPECT_EQ(w->end1, x + 20);
+}
+
+TEST_F(OutlineWindowTest, FeatureButtonsAndTheFeaturesMenu)
+{
+    openWhole();
+    CKX_FeatureImage& image = *w->calc1.DerivImage();
+    ui::SpeedButton* pitch = w->m1.curve[1];
+    ui::SpeedButton* fm = w->m1.curve[5];
+    // Group up: only the last feature's curve.
+    pitch->click();
+    EXPECT_TRUE(pitch->isDown());
+    EXPECT_EQ(image.lines[CKX_FeatureImage::kPitch].visible, 1);
+    fm->click();
+    EXPECT_EQ(image.lines[CKX_FeatureImage::kPitch].visible, 0);
+    EXPECT_EQ(image.lines[CKX_FeatureImage::kFM].visible, 1);
+    EXPECT_TRUE(option->show_feature_curve);
+    // Pressing the down button raises it and hides its curve.
+    fm->click();
+    EXPECT_FALSE(fm->isDown());
+    EXPECT_EQ(image.lines[CKX_FeatureImage::kFM].visible, 0);
+    // Group down: curves accumulate.
+    w->m1.group->click();
+    ASSERT_TRUE(w->m1.group->isDown());
+    pitch->click();
+    fm->click();
+    EXPECT_EQ(image.lines[CKX_FeatureImage::kPitch].visible, 1);
+    EXPECT_EQ(image.lines[CKX_FeatureImage::kFM].visible, 1);
+    EXPECT_FALSE(pitch->isDown());
+
+    // The Features menu presses the button it names.
+    w->m1.group->click();
+    w->findChild<QAction*>("Wienerentropy_m")->trigger();
+    EXPECT_TRUE(w->m1.curve[7]->isDown());
+    EXPECT_EQ(image.lines[CKX_FeatureImage::kEntropy].visible, 1);
+    w->findChild<QAction*>("Durationofstate_m")->trigger();
+    EXPECT_TRUE(w->m1.curve[10]->isDown());
+    EXPECT_EQ(image.lines[CKX_FeatureImage::kDAS].visible, 1);
+    EXPECT_EQ(image.lines[CKX_FeatureImage::kEntropy].visible, 0);
+}
+
+TEST_F(OutlineWindowTest, SaveSoundAsCopiesAndSonogramsSave)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("song.wav");
+    ASSERT_TRUE(QFile::copy(Song44k(), source));
+    open(1, {source, 0, {}});
+    ASSERT_TRUE(w->sound1_loaded);
+    w->display->setCurrentPage(w->Song1);
+    const QString target = dir.filePath("copy.wav");
+    ui::DialogScript::answerPath(target);
+    w->SaveAs1->trigger();
+    EXPECT_TRUE(QFileInfo::exists(source));
+    EXPECT_EQ(QFileInfo(target).size(), QFileInfo(source).size());
+    EXPECT_EQ(w->s1.player->fileName(), source);
+    // An existing name is replaced only after a Yes.
+    ui::DialogScript::answerPath(target);
+    ui::DialogScript::answer(ui::mrNo);
+    QFile::resize(target, 10);
+    w->SaveAs1->trigger();
+    EXPECT_EQ(QFileInfo(target).size(), 10);
+
+    // "Save Sonogram", named after the sound in the data root.
+    w->m1.autosave_image->setChecked(true);
+    EXPECT_TRUE(w->m2.autosave_image->isChecked());
+    w->m1.SaveB->click();
+    const QString bmp = QDir(platform::brxHome()).filePath(QStringLiteral("song.bmp"));
+    EXPECT_TRUE(QFileInfo::exists(bmp)) << bmp.toStdString();
+    QImage saved(bmp);
+    EXPECT_EQ(saved.width(), w->s1.image->Picture().width());
+
+    // "Outline" repeats the last outline of sound 1; before one, the message.
+    ui::DialogScript::clear();
+    w->ou1->trigger();
+    EXPECT_TRUE(messages().value(0).startsWith("First outline the song manually"));
+}
+
+}  // namespace

@@ -1,0 +1,339 @@
+// The Rhythm, options, Viewer and feature-space pages on the real song and the real server:
+// the period calculated and saved as a similarity row, the rhythm spectrum and its text lines,
+// the durations of states, the viewer's pages, and the 3-D plot of an interval.
+#include "explore_fixture.h"
+#include "platform/ui/charts/scatter3d.h"
+
+#include <QChartView>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineSeries>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kTooShort = QStringLiteral(
+    "Period calculation requires at least 1s of outlined sound, it is recomendeed to have at "
+    "least 3s outlined to obtain a stable estimate");
+
+class PeriodWindowTest : public ExploreWindowTest {
+protected:
+    void openSong()
+    {
+        Choice whole;
+        whole.file = Song44k();
+        whole.paging = 0;
+        open(1, whole);
+        ASSERT_TRUE(w->sound1_loaded);
+        ASSERT_GT(w->frames1, 3000);
+        ui::DialogScript::clear();
+    }
+    int similarityRows()
+    {
+        return admin().scalar(QStringLiteral("SELECT COUNT(*) FROM similarity")).toInt();
+    }
+    // Picks a file in the viewer's dialog directly (an unreadable one is refused by the list).
+    void openViewer(const QString& file)
+    {
+        ui::DialogScript::answerModal([file](QObject* object) {
+            auto& d = *qobject_cast<Topen_sound*>(object);
+            d.sound1_file = file;
+            return static_cast<int>(ui::mrOk);
+        });
+        w->open_viewer->click();
+    }
+    static bool blank(const QImage& image)
+    {
+        if (image.isNull())
+            return true;
+        const QRgb first = image.pixel(0, 0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != first)
+                    return false;
+        return true;
+    }
+};
+
+TEST_F(PeriodWindowTest, PeriodOfTheSongIsCalculatedAndSaved)
+{
+    openSong();
+    // Save before any Calc says so and writes nothing.
+    const int rows = similarityRows();
+    w->period1.save->click();
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_EQ(similarityRows(), rows);
+
+    w->period1.calc->click();
+    EXPECT_TRUE(messages().size() == 1) << messages().join("|").toStdString();
+    const double mean = w->period1.mean->value();
+    EXPECT_GT(mean, 0);
+    const double median = w->period1.median->value();
+    const double random = w->period1.random->value();
+    EXPECT_TRUE(median > 0 || median == -1);
+    // The same interval gives the same estimate.
+    w->period1.calc->click();
+    EXPECT_EQ(w->period1.median->value(), median);
+    EXPECT_EQ(w->period1.random->value(), random);
+
+    w->period1.save->click();
+    ASSERT_EQ(similarityRows(), rows + 1);
+    QSqlQuery q = admin().run(QStringLiteral(
+        "SELECT song1, song2, start1, similarity, period, random_period FROM similarity "
+        "ORDER BY recnum DESC LIMIT 1"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), w->s1.name->text());
+    EXPECT_EQ(q.value(1).toString(), "");
+    EXPECT_NEAR(q.value(2).toDouble(), w->start1 * w->calc1.ms_per_frame, 0.01);
+    EXPECT_NEAR(q.value(3).toDouble(), mean, 1e-4 * std::max(1.0, mean));
+    EXPECT_EQ(q.value(4).toInt(), static_cast<int>(std::lround(median)));
+    EXPECT_EQ(q.value(5).toInt(), static_cast<int>(std::lround(random)));
+
+    // Another interval: Save waits for its Calc.
+    w->start1 = 200;
+    w->period1.save->click();
+    EXPECT_EQ(similarityRows(), rows + 1);
+}
+
+TEST_F(PeriodWindowTest, ShortIntervalShowsTheMeanDistanceAndTheMessage)
+{
+    openSong();
+    w->period1.median->setValue(12);
+    w->start1 = 1000;
+    w->end1 = 1999;  // 999 frames
+    w->period1.calc->click();
+    EXPECT_EQ(messages(), QStringList{kTooShort});
+    EXPECT_GT(w->period1.mean->value(), 0);
+    EXPECT_EQ(w->period1.median->value(), 12);
+    // Without "Period" only the mean distance is computed.
+    ui::DialogScript::clear();
+    w->period_estimate->setChecked(false);
+    w->period1.calc->click();
+    EXPECT_TRUE(messages().isEmpty());
+    // Sound 2 is not open.
+    w->period2.calc->click();
+    EXPECT_EQ(messages().size(), 1);
+}
+
+TEST_F(PeriodWindowTest, RhythmSpectrumAndDurations)
+{
+    EXPECT_FALSE(w->calc_rhythm->isEnabled());
+    openSong();
+    EXPECT_TRUE(w->calc_rhythm->isEnabled());
+    w->rhythm_range->setItemIndex(0);
+    w->calc_rhythm->click();
+    EXPECT_FALSE(w->rhythm_chart->isHidden());
+    EXPECT_EQ(w->rhythm_series->count(), 200);
+    EXPECT_EQ(w->rhythm_series->at(0), QPointF(0, 0));
+    EXPECT_NEAR(w->rhythm_series->at(199).x(),
+                199 * 0.030517578 / w->calc1.ms_per_frame, 1e-3);
+    const QStringList lines = w->rhythm_data->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].count(QStringLiteral(" , ")), 49);
+    // "Print data" off leaves the memo as it was.
+    w->print_rhythm->setChecked(false);
+    w->rhythm_range->setItemIndex(2);
+    w->calc_rhythm->click();
+    EXPECT_EQ(w->rhythm_data->toPlainText().split('\n').size(), 1);
+    EXPECT_EQ(w->rhythm_series->count(), 5000);
+    // The zoom modes.
+    w->zoom->setItemIndex(1);
+    emit w->zoom->itemClicked();
+    EXPECT_EQ(w->rhythm_chart->rubberBand(), QChartView::NoRubberBand);
+    w->zoom->setItemIndex(2);
+    emit w->zoom->itemClicked();
+    EXPECT_EQ(w->rhythm_chart->rubberBand(), QChartView::RectangleRubberBand);
+    // The clipboard buttons take the memo whole.
+    w->copy13->click();
+    w->rhythm_data->clear();
+    w->paste13->click();
+    EXPECT_EQ(w->rhythm_data->toPlainText(), lines[0]);
+
+    // Durations of states: one line per frame from 10 to frames - 11, in one go.
+    w->calcnote->click();
+    EXPECT_EQ(w->display->currentPage(), w->options);
+    const QStringList durations = w->Memo1->toPlainText().split('\n');
+    EXPECT_EQ(durations.size(), w->frames1 - 20);
+    int nonzero = 0;
+    for (const QString& d : durations)
+        nonzero += d.toInt() > 0;
+    EXPECT_GT(nonzero, 0);
+
+    // The state settings go to the parameter block.
+    w->state_transition_TB->setValue(40);
+    EXPECT_DOUBLE_EQ(w->state_transition_Num->value(), 4.0);
+    EXPECT_DOUBLE_EQ(option->state_transition_Num, 4.0);
+    w->missmatchesTb->setValue(3);
+    EXPECT_EQ(option->missmatchesTb.position(), 3);
+    w->smoothy->setChecked(false);
+    EXPECT_FALSE(w->smooth->isChecked());
+}
+
+TEST_F(PeriodWindowTest, ViewerPagesThroughTheSong)
+{
+    openViewer(Song44k());
+    ASSERT_TRUE(w->viewer_loaded());
+    EXPECT_EQ(w->page->text(), "1");
+    for (TImageControl* image : w->viewer_images)
+        EXPECT_FALSE(blank(image->Picture())) << image->objectName().toStdString();
+    EXPECT_TRUE(w->forward->isEnabled());
+    EXPECT_FALSE(w->backwards->isEnabled());
+    const QImage first = w->viewer_images[0]->Picture().copy();
+
+    w->forward->click();
+    EXPECT_EQ(w->page->text(), "2");
+    EXPECT_TRUE(w->backwards->isEnabled());
+    EXPECT_NE(w->viewer_images[0]->Picture(), first);
+
+    // A new gain draws page 2 again under its number.
+    w->gain3->setValue(-150);
+    EXPECT_EQ(w->page->text(), "2");
+    EXPECT_FLOAT_EQ(w->viewer_scanner->Engine().viewer_gain, 1.5e-6f);
+
+    w->backwards->click();
+    EXPECT_EQ(w->page->text(), "1");
+    EXPECT_FALSE(w->backwards->isEnabled());
+    w->gain3->setValue(-100);
+    EXPECT_EQ(w->viewer_images[0]->Picture(), first);
+
+    // A new advance moves the sound-1 slider and counts a new page.
+    w->advance_viewer->setValue(88);
+    EXPECT_EQ(w->s1.advance->value(), 88);
+    EXPECT_EQ(w->page->text(), "2");
+    EXPECT_FALSE(blank(w->viewer_images[0]->Picture()));
+    // The sound-1 dialog's choice is left as it was.
+    EXPECT_TRUE(startup_dialog != nullptr);
+}
+
+TEST_F(PeriodWindowTest, UnreadableViewerFileLeavesItEmpty)
+{
+    QTemporaryDir dir;
+    const QString broken = dir.filePath("broken.wav");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("RIFF....WAVEfmt nothing here");
+    f.close();
+    openViewer(broken);
+    EXPECT_EQ(messages(), QStringList{"Error: could not open wave file"});
+    EXPECT_FALSE(w->viewer_loaded());
+    for (TImageControl* image : w->viewer_images)
+        EXPECT_TRUE(blank(image->Picture()));
+    w->forward->click();
+    EXPECT_TRUE(blank(w->viewer_images[0]->Picture()));
+}
+
+TEST_F(PeriodWindowTest, FeatureSpacePlotsTheInterval)
+{
+    openSong();
+    w->display->setCurrentPage(w->Features_space);
+    EXPECT_FALSE(w->Image8->Picture().isNull());
+    w->start1 = 1000;
+    w->end1 = 1500;
+    // Raw features, markers: one point per frame of the interval, axes after the features.
+    w->DrawB->click();
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(w->feature_space->ItemCount(), 500);
+    EXPECT_EQ(w->feature_space->AxisName(0), "Pitch");
+    EXPECT_EQ(w->feature_space->AxisName(1), "FM");
+    EXPECT_EQ(w->feature_space->AxisName(2), "Wiener entropy");
+    EXPECT_TRUE(w->featuresBox1->isHidden());
+    EXPECT_TRUE(w->ChoiseBox->isHidden());
+
+    // Clear empties the chart and shows the choices again.
+    w->ClearB->click();
+    EXPECT_EQ(w->feature_space->ItemCount(), 0);
+    EXPECT_FALSE(w->ChoiseBox->isHidden());
+    EXPECT_FALSE(w->featuresBox1->isHidden());
+
+    // Four boxes: the first three in table order; lines and markers.
+    w->findChild<QCheckBox*>("FS_amp")->setChecked(true);
+    w->FS_plot_options->setItemIndex(2);
+    w->DrawB->click();
+    EXPECT_EQ(w->feature_space->ItemCount(), 1000);
+    EXPECT_EQ(w->feature_space->AxisName(0), "Amplitude");
+    EXPECT_EQ(w->feature_space->AxisName(2), "FM");
+    w->ClearB->click();
+
+    // Two boxes: the error, nothing drawn.
+    for (const char* name : {"FS_amp", "FS_pitch"})
+        w->findChild<QCheckBox*>(name)->setChecked(false);
+    w->DrawB->click();
+    EXPECT_EQ(messages(),
+              QStringList{"you selected less than 3 variables, please check 3 and try again"});
+    EXPECT_EQ(w->feature_space->ItemCount(), 0);
+    w->ClearB->click();
+    ui::DialogScript::clear();
+
+    // Mean values need the chosen sound's outline.
+    w->GlobalPlotB->click();
+    EXPECT_FALSE(w->featuresBox2->isHidden());
+    EXPECT_TRUE(w->featuresBox1->isHidden());
+    w->outlined1 = false;
+    w->DrawB->click();
+    EXPECT_EQ(messages(), QStringList{"Please Outline a sound and try again"});
+    ui::DialogScript::clear();
+    w->ClearB->click();
+    w->outlined1 = true;
+    w->DrawB->click();
+    w->DrawB->click();
+    EXPECT_TRUE(messages().isEmpty());
+    // Lines and markers: a mark and a line to it per Draw.
+    EXPECT_EQ(w->feature_space->ItemCount(), 4);
+    EXPECT_EQ(w->feature_space->AxisName(0), "Mean Pitch");
+
+    // Pick colour && draw: cancelled leaves colour and plot; confirmed recolours and draws.
+    const QColor red = w->FeatureSpaceColour();
+    ui::DialogScript::answerModal([](QObject*) { return static_cast<int>(ui::mrCancel); });
+    w->Color1->trigger();
+    EXPECT_EQ(w->FeatureSpaceColour(), red);
+    EXPECT_EQ(w->feature_space->ItemCount(), 4);
+    ui::DialogScript::answerModal([](QObject* object) {
+        qobject_cast<QColorDialog*>(object)->setCurrentColor(QColor(0, 128, 255));
+        return static_cast<int>(ui::mrOk);
+    });
+    w->Color1->trigger();
+    EXPECT_EQ(w->FeatureSpaceColour(), QColor(0, 128, 255));
+    EXPECT_EQ(w->feature_space->ItemCount(), 6);
+    EXPECT_EQ(w->feature_space->DataColor(), QColor(0, 128, 255).rgb());
+
+    // The mouse modes.
+    w->Pan1->trigger();
+    EXPECT_EQ(w->feature_space->mouseMode(), TScatter3D::MouseMode::Pan);
+    w->Zoom1->trigger();
+    EXPECT_EQ(w->feature_space->mouseMode(), TScatter3D::MouseMode::Zoom);
+    w->Rotate1->trigger();
+    EXPECT_EQ(w->feature_space->mouseMode(), TScatter3D::MouseMode::Rotate);
+
+    // Save writes a bitmap.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("space.bmp");
+    ui::DialogScript::answerPath(file);
+    w->BitBtn1->click();
+    QImage saved(file);
+    EXPECT_FALSE(saved.isNull());
+}
+
+TEST_F(PeriodWindowTest, Image8OutlinesTheChosenSound)
+{
+    openSong();
+    w->display->setCurrentPage(w->Features_space);
+    // A press on Image8 is the chosen sound's own press.
+    int presses1 = 0, presses2 = 0;
+    QObject::connect(w->s1.image, &TImageControl::mouseDown, [&] { ++presses1; });
+    QObject::connect(w->s2.image, &TImageControl::mouseDown, [&] { ++presses2; });
+    emit w->Image8->mouseDown(Qt::LeftButton, {}, 300, 100);
+    EXPECT_EQ(presses1, 1);
+    EXPECT_EQ(presses2, 0);
+    // Sound 2 chosen but not open: nothing.
+    w->SelectSound->setItemIndex(1);
+    emit w->SelectSound->itemClicked();
+    EXPECT_EQ(w->feature_space_sound, 1);
+    emit w->Image8->mouseDown(Qt::LeftButton, {}, 300, 100);
+    EXPECT_EQ(presses2, 0);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// The window with slave channels filing what the recorder imitation writes: master and slave
+// files analysed together, the slaves' columns of the raw-feature rows, the files moved into their
+// daily folders, rejected sets deleted, slaves that are not slaves 1 .. N, a master waiting for
+// its slaves and given up after a minute, a day change by the files' date, pause, and a set
+// whose rows are stored but whose file could not be moved.
+#include "sal_fixture.h"
+
+#include <QScatterSeries>
+#include <QSqlQuery>
+
+namespace {
+
+QString RawTable(int age)
+{
+    return QStringLiteral("raw_001_%1").arg(age);
+}
+
+}  // namespace
+
+TEST_F(SalTest, TheImitationsMasterWithTwoSlavesIsFiledWithTheSlavesColumns)
+{
+    w->slave_active[0]->setChecked(true);
+    w->slave_active[1]->setChecked(true);
+    Record({"--slaves", "2", "--files", "2", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    Start();
+    ASSERT_TRUE(w->monitoring);
+    EXPECT_LT(TickUntilFiled(), 200);
+    for (int k = 0; k <= 2; ++k)
+        EXPECT_TRUE(Files(In(k)).isEmpty()) << k << Files(In(k)).join(" ").toStdString();
+
+    // Passed sets in the daily folders of each channel, under the engine's names.
+    const QStringList masters = Files(Out(0, kAge));
+    ASSERT_FALSE(masters.isEmpty());
+    EXPECT_EQ(Files(Out(1, kAge)).size(), masters.size());
+    EXPECT_EQ(Files(Out(2, kAge)).size(), masters.size());
+    for (const QString& name : Files(Out(1, kAge)))
+        EXPECT_TRUE(name.startsWith("S1~001_")) << name.toStdString();
+    EXPECT_TRUE(masters.front().startsWith("001_"));
+
+    // Raw rows with both slaves' columns filled; syllable and file rows.
+    const QString raw = RawTable(kAge);
+    const int frames = Count(raw);
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(w->ms_recs0->value(), frames);
+    EXPECT_GT(column("SELECT COUNT(*) FROM " + raw + " WHERE s1_amplitude<>0")[0], frames / 2);
+    EXPECT_GT(column("SELECT COUNT(*) FROM " + raw + " WHERE s2_amplitude<>0")[0], frames / 2);
+    // The louder tone of slave 2 shows in its amplitudes.
+    EXPECT_GT(column("SELECT CAST(AVG(s2_amplitude) - AVG(s1_amplitude) AS SIGNED) FROM " + raw)[0], 0);
+    EXPECT_EQ(Count("file_table_001"), masters.size());
+    EXPECT_EQ(w->file_table_recs0->value(), masters.size());
+    EXPECT_EQ(w->recnum1->value(), Count("syll_001"));
+    EXPECT_GT(Count("syll_001"), 0);
+
+    // The displays of the last set.
+    EXPECT_TRUE(w->rec1->text().startsWith("Passed") || w->rec1->text().startsWith("Rejected"));
+    EXPECT_TRUE(w->saved_file[0]->text().contains("001_"));
+    EXPECT_TRUE(w->saved_file[1]->text().contains("S1~001_"));
+    EXPECT_TRUE(w->saved_file[2]->text().contains("S2~001_"));
+    EXPECT_EQ(w->saved_file[3]->text(), "file name");
+    EXPECT_EQ(w->RChart[0]->MarkCount(), 1000);
+    EXPECT_EQ(w->RChart[1]->MarkCount(), 1000);
+    EXPECT_EQ(w->RChart[2]->MarkCount(), 0);
+    EXPECT_FALSE(w->Image1->pixmap().isNull());
+    EXPECT_GT(w->max_bout_dur1->value(), 0);
+    EXPECT_GT(w->folder_size1->value(), 0.0);
+    EXPECT_EQ(RowText(2, "sound_folder_size"), QString::number(static_cast<int>(w->folder_size1->value())));
+    // The activity of the passed files, drawn at the quarter-hour check.
+    w->UpdateActivity();
+    int counted = 0;
+    for (auto* series : w->activity_series)
+        for (const QPointF& p : series->points())
+            counted += static_cast<int>(p.y());
+    EXPECT_GT(counted, 0);
+    EXPECT_EQ(ui::DialogScript::unanswered(), 0) << ui::DialogScript::shownTexts().join("\n").toStdString();
+    w->stopClick();
+}
+
+TEST_F(SalTest, RejectedSetsAreDeletedMasterAndSlaves)
+{
+    w->slave_active[0]->setChecked(true);
+    Record({"--slaves", "1", "--files", "1", "--seconds", "3", "--silence-every", "1",
+            "--start", "2007-06-18 10:15:00"});
+    Start();
+    TickUntilFiled();
+    EXPECT_EQ(w->rec1->text(), "Rejected");
+    EXPECT_TRUE(Files(In(0)).isEmpty());
+    EXPECT_TRUE(Files(In(1)).isEmpty());
+    EXPECT_TRUE(Files(Out(0, kAge)).isEmpty());
+    EXPECT_TRUE(Files(Out(1, kAge)).isEmpty());
+    EXPECT_EQ(Count("file_table_001"), 0);
+    w->stopClick();
+}
+
+TEST_F(SalTest, SlavesTwoAndThreeReachTheEngineAsOneAndTwoAndReturnToTheirPanels)
+{
+    w->slave_active[1]->setChecked(true);
+    w->slave_active[2]->setChecked(true);
+    Record({"--slaves", "3", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    Start();
+    TickUntilFiled();
+    ASSERT_EQ(w->rec1->text(), "Passed");
+    EXPECT_EQ(w->master->engine.slave_count, 2);
+    // Slave 1 is not active: its file stays.
+    EXPECT_EQ(Files(In(1)).size(), 1);
+    EXPECT_TRUE(Files(In(2)).isEmpty());
+    EXPECT_TRUE(Files(In(3)).isEmpty());
+    EXPECT_EQ(Files(Out(2, kAge)).size(), 1);
+    EXPECT_EQ(Files(Out(3, kAge)).size(), 1);
+    // Engine slaves 1 and 2 are the files of slaves 2 and 3 (named by the engine's channel).
+    EXPECT_TRUE(Files(Out(2, kAge)).front().startsWith("S1~"));
+    EXPECT_TRUE(Files(Out(3, kAge)).front().startsWith("S2~"));
+    EXPECT_EQ(w->RChart[0]->MarkCount(), 0);
+    EXPECT_EQ(w->RChart[1]->MarkCount(), 1000);
+    EXPECT_EQ(w->RChart[2]->MarkCount(), 1000);
+    EXPECT_EQ(w->saved_file[1]->text(), "file name");
+    EXPECT_FALSE(w->saved_file[2]->text().isEmpty());
+    EXPECT_NE(w->saved_file[2]->text(), "file name");
+    EXPECT_NE(w->saved_file[3]->text(), "file name");
+    // Raw columns s1 and s2: slave 3's tone is the louder.
+    const QString raw = RawTable(kAge);
+    EXPECT_GT(column("SELECT CAST(AVG(s2_amplitude) - AVG(s1_amplitude) AS SIGNED) FROM " + raw)[0], 0);
+    w->stopClick();
+}
+
+TEST_F(SalTest, AMasterWaitsForEverySlaveAndIsGivenUpAfterAMinute)
+{
+    w->slave_active[0]->setChecked(true);
+    w->slave_active[1]->setChecked(true);
+    Record({"--slaves", "2", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
+    // Slave 2 has a file of another recording only.
+    const QString other = QDir(In(2)).filePath(Files(In(2)).front());
+    ASSERT_TRUE(QFile::rename(other, QDir(In(2)).filePath("S2_June_18_2007_36999000.wav")));
+    const QStringList master = Files(In(0)), slave1 = Files(In(1));
+    Start();
+    Tick(20);
+    // Nothing moves while it waits, slave 1's match included.
+    EXPECT_EQ(Files(In(0)), master);
+    EXPECT_EQ(Files(In(1)), slave1);
+    EXPECT_TRUE(w->rec1->text().contains("slave 2 has no file")) << w->rec1->text().toStdString();
+    EXPECT_EQ(Count("file_table_001"), 0);
+    // After a minute: the master and slave 1's file into rescue/unmatched; slave 2's stays.
+    now_ms += 60000;
+    Tick();
+    const QString unmatched = platform::brxHome() + "/rescue/unmatched";
+    EXPECT_EQ(Files(unmatched), QStringList({master.front(), slave1.front()}));
+    EXPECT_TRUE(Files(In(0)).isEmpty());
+    EXPECT_EQ(Files(In(2)).size(), 1);
+    EXPECT_TRUE(w->rec1->text().contains("found no file of every active slave"));
+    EXPECT_TRUE(w->monitoring);
+    w->stopClick();
+}
+
+TEST_F(SalTest, ADayChangeIsAChangeOfTheMasterFilesDate)
+{
+    w->slave_active[0]->setChecked(true);
+    // Two files of 4 s from 23:59:57: the second recorded on 19 June, at 00:00:01.
+    Record({"--slaves", "1", "--files", "2", "--seconds", "4", "--start", "2007-06-18 23:59:57"});
+    Start();
+    EXPECT_LT(TickUntilFiled(), 200);
+    ASSERT_EQ(w->file_table_recs0->value(), 2) << w->rec1->text().toStdString();
+    EXPECT_EQ(Files(Out(0, kAge)).size(), 1);
+    EXPECT_EQ(Files(Out(0, kAge + 1)).size(), 1);
+    EXPECT_EQ(Files(Out(1, kAge + 1)).size(), 1);
+    EXPECT_GT(Count(RawTable(kAge)), 0);
+    EXPECT_GT(Count(RawTable(kAge + 1)), 0);
+    EXPECT_EQ(w->ms_table1->text(), RawTable(kAge + 1));
+    EXPECT_EQ(w->bird_age->text(), QString::number(kAge + 1));
+    EXPECT_EQ(w->slaves_in_table->value(), 1);
+    EXPECT_EQ(w->startup_state->text(), "Done Changing folder");
+    w->stopClick();
+}
+
+TEST_F(SalTest, PauseHoldsTheAnalysis)
+{
+    Record({"--slaves", "0", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
+    w->save1->setItemIndex(4);
+    Start();
+    EXPECT_EQ(w->startup_state->text(), "Monitoring channels paused");
+    Tick(10);
+    EXPECT_EQ(Files(In(0)).size(), 1);
+    EXPECT_EQ(w->rec1->text(), "paused");
+    w->save1->setItemIndex(0);
+    EXPECT_LT(TickUntilFiled(), 50);
+    EXPECT_EQ(Count("file_table_001"), 1);
+    w->stopClick();
+}
+
+TEST_F(SalTest, ASetWhoseRowsAreStoredIsNeverDeletedNorFiledAgain)
+{
+    Record({"--slaves", "0", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    const QString file = QDir(In(0)).filePath(Files(In(0)).front());
+    // Neither the output folder nor the rescue folder can be made: their places are files.
+    const QString out = platform::mapPath(w->chan_out[0]->text());
+    QDir(out).removeRecursively();
+    for (const QString& blocker : {out, platform::brxHome() + "/rescue"}) {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    w->folder_choice->setItemIndex(0);
+    Start();
+    Tick(3);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(Count("file_table_001"), 1);
+    const int rows = Count("syll_001");
+    // Later ticks (monitoring again after the output stage stopped it) neither delete nor file it.
+    if (!w->monitoring)
+        Start();
+    Tick(10);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(Count("file_table_001"), 1);
+    EXPECT_EQ(Count("syll_001"), rows);
+    EXPECT_TRUE(w->rec1->text().contains("its rows are stored")) << w->rec1->text().toStdString();
+    w->stopClick();
+}

@@ -1,0 +1,150 @@
+#pragma once
+// The window with slave channels opened through the launcher's hidden "Live Sound && Brain"
+// handler, on the test's database and data root, with its ticks driven by the test on a clock of
+// the test's own.
+#include "app/startform.h"
+#include "app/startup.h"
+#include "charts/ui/markchart.h"
+#include "live/ui/sal.h"
+#include "platform/dialogs.h"
+#include "platform/paths.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
+#include "processing/option.h"
+#include "store/dataform.h"
+#include "support/testdb.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+class SalTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        Toption::taperBuilder = nullptr;
+        CreateStartupObjects();
+        TStartForm::startDetached = [this](const QString& program, const QStringList&) {
+            recorder_started << program;
+            return true;
+        };
+        // The animal 001; the imitation's recordings (18 June 2007) are 48 days after its
+        // hatching; the song's syllables stand above the threshold of position 60.
+        Row(2, "bird_ID", "001");
+        Row(2, "syllable_table", "syll_001");
+        Row(2, "hatching_date", "2007-05-01");
+        Row(2, "deriv_thresh", "60");
+        Row(2, "entropy_thresh", "200");
+        BeforeOpening();
+        w = Open();
+    }
+    void TearDown() override
+    {
+        for (Tsal* window : windows_)
+            delete window;
+        DestroyStartupObjects();
+        TStartForm::startDetached = nullptr;
+        DbTest::TearDown();
+    }
+    virtual void BeforeOpening() {}
+
+    // A new window through the launcher's handler and its start-up, on the test's clock.
+    Tsal* Open()
+    {
+        StartForm->brainClick();
+        Tsal* window = sal;
+        EXPECT_NE(window, nullptr);
+        windows_.push_back(window);
+        window->start_timerTimer();
+        window->clock = [this] { return now_ms; };
+        // The song's bouts last about 60 ms: files are kept when a bout is longer than 28.
+        window->BoutMinDurTB->setValue(20);
+        // Raw features and syllables.
+        window->save1->setItemIndex(0);
+        return window;
+    }
+
+    void Row(int row, const char* key, const QString& value)
+    {
+        DataForm->WriteSettingValue(row, QLatin1String(key), value);
+    }
+    QString RowText(int row, const char* key)
+    {
+        return DataForm->ReadSettingText(row, QLatin1String(key));
+    }
+    // Slave s active (row s + 2), before the window opens.
+    void ActiveInRow(int s, bool active = true) { Row(s + 2, "active_or_slave", active ? "1" : "0"); }
+
+    QString In(int k) const { return platform::mapPath(w->chan_in[static_cast<size_t>(k)]->text()); }
+    QString Out(int k, int age) const
+    {
+        return QDir(platform::mapPath(w->chan_out[static_cast<size_t>(k)]->text()))
+            .filePath(QString::number(age));
+    }
+    static QStringList Files(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    int Count(const QString& table)
+    {
+        if (!tables().contains(table.toLower()))
+            return 0;
+        return column("SELECT COUNT(*) FROM " + table)[0];
+    }
+
+    void Tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i) {
+            now_ms += 250;
+            w->Timer1Timer();
+        }
+    }
+    // Ticks until the master's folder is empty (at most `limit`); answers the ticks taken.
+    int TickUntilFiled(int limit = 200)
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (Files(In(0)).isEmpty() || !w->monitoring)
+                return i;
+            Tick();
+        }
+        return limit;
+    }
+
+    // The recorder imitation for the window with slave channels.
+    void Record(const QStringList& arguments)
+    {
+        QProcess p;
+        p.start(QStringLiteral(VIRELLE_RECORDER_SIM),
+                QStringList({"--home", platform::brxHome(), "--quiet", "--master"}) + arguments);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+
+    void Start() { w->startClick(); }
+
+    Tsal* w = nullptr;
+    qint64 now_ms = 0;
+    QStringList recorder_started;
+
+private:
+    std::vector<Tsal*> windows_;
+};
+
+// The age of the imitation's recordings of 18 June 2007 for the hatching date 1 May 2007.
+constexpr int kAge = 48;
