@@ -315,6 +315,7 @@ void TForm1::BuildSoundPage(int n)
             f->hide();
         }
     }
+    BuildTableControls(n);
 }
 
 void TForm1::BuildOtherPages()
@@ -350,6 +351,7 @@ void TForm1::BuildOtherPages()
                                       {8, 8, 300, 300});
         similarity_batch_view = ReportList(body, "similarity_batch_view");
         similarity_batch_view->setGeometry(320, 8, 870, 560);
+        BuildSimilarityBatchPage();
     }
     // Rhythm.
     ui::MakeScrollingBody(Rhythm);

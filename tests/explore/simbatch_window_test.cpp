@@ -1,0 +1,303 @@
+// The exploration window's syllable-table panel and its "Similarity batch" page, offscreen on
+// the real server: the animal of a page, emptying a table, the batch page's modes, lists and
+// automation functions, a run stepped by the idle dispatcher, and the launcher's module.
+#include "explore_fixture.h"
+#include "frame/ui/animalsform.h"
+#include "platform/ui/idle.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+namespace {
+
+class SimBatchWindowTest : public ExploreWindowTest {
+protected:
+    // Runs idle passes until the batch stops (at most `limit`).
+    int runBatch(int limit = 200)
+    {
+        int passes = 0;
+        while (w->batch.batch_running && passes < limit) {
+            ui::IdleDispatcher::instance().runOnce();
+            ++passes;
+        }
+        return passes;
+    }
+    QStringList logLines() const
+    {
+        return w->batch_log->toPlainText().split('\n', Qt::SkipEmptyParts);
+    }
+};
+
+// ---------------------------------------------------------------- the animal of a page
+
+TEST_F(SimBatchWindowTest, LoadAnimalOnSound2WritesRow2AndPreparesItsTables)
+{
+    const QString row1 = setting(1, "bird_ID");
+    ui::DialogScript::answerModal([](QObject* o) {
+        auto& a = *qobject_cast<Tanimals_form*>(o);
+        a.datapages->setCurrentIndex(1);
+        a.name->setText("gy6");
+        a.OKBtnClick();
+        return static_cast<int>(ui::mrOk);
+    });
+    w->t2.new_bird->click();
+    EXPECT_EQ(w->s2.bird_name->text(), "gy6");
+    EXPECT_EQ(setting(2, "bird_ID"), "gy6");
+    EXPECT_EQ(setting(2, "syllable_table"), "syll_gy6");
+    EXPECT_EQ(setting(1, "bird_ID"), row1);
+    EXPECT_TRUE(tables().contains("syll_gy6"));
+    EXPECT_EQ(w->s2.table_name->text(), "syll_gy6");
+    EXPECT_EQ(w->s2.raw_features_edit->text(), "raw_gy6");
+    EXPECT_EQ(DataForm->file_table_name, "file_table_gy6");
+    EXPECT_EQ(column("SELECT COUNT(*) FROM animals WHERE bird_name='gy6'"), std::vector<int>{1});
+
+    // Cancel changes nothing, and an animal marked new at an earlier showing is not added again.
+    ui::DialogScript::answerModal([](QObject* o) {
+        auto& a = *qobject_cast<Tanimals_form*>(o);
+        a.name->setText("other");
+        return static_cast<int>(ui::mrCancel);
+    });
+    w->t2.new_bird->click();
+    EXPECT_EQ(w->s2.bird_name->text(), "gy6");
+    EXPECT_EQ(setting(2, "bird_ID"), "gy6");
+    ui::DialogScript::answerModal([](QObject* o) {
+        auto& a = *qobject_cast<Tanimals_form*>(o);
+        a.name->setText("picked");
+        return static_cast<int>(ui::mrOk);
+    });
+    w->t1.new_bird->click();
+    EXPECT_EQ(setting(1, "bird_ID"), "picked");
+    EXPECT_EQ(column("SELECT COUNT(*) FROM animals WHERE bird_name='picked'"), std::vector<int>{0});
+}
+
+// ---------------------------------------------------------------- the syllable table
+
+TEST_F(SimBatchWindowTest, DeleteAllDataAsksFirst)
+{
+    DataForm->CreateSyllableTable("syll_del");
+    for (int i = 0; i < 5; ++i)
+        admin().exec("INSERT INTO syll_del (file_name) VALUES ('a.wav')");
+    DataForm->Records.close();
+    DataForm->Records.setTableName("syll_del");
+    ui::DialogScript::clear();
+    ui::DialogScript::answer(ui::mrNo);
+    w->t1.delete_all->click();
+    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList{"Are you sure? All records will be deleted!"});
+    EXPECT_EQ(column("SELECT COUNT(*) FROM syll_del"), std::vector<int>{5});
+    ui::DialogScript::answer(ui::mrYes);
+    w->t2.delete_all->click();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM syll_del"), std::vector<int>{0});
+    EXPECT_EQ(w->s1.RecordsNum->text(), "0");
+    EXPECT_EQ(w->s2.RecordsNum->text(), "0");
+}
+
+TEST_F(SimBatchWindowTest, DeleteRowRemovesTheHighestRecnumAndShowsTheCount)
+{
+    DataForm->CreateSyllableTable("syll_rows");
+    for (int recnum : {3, 9, 4})
+        admin().exec(QStringLiteral("INSERT INTO syll_rows (recnum, file_name) VALUES (%1, 'a.wav')")
+                         .arg(recnum));
+    DataForm->Records.close();
+    DataForm->Records.setTableName("syll_rows");
+    w->t2.remove_rec->click();
+    EXPECT_EQ(column("SELECT recnum FROM syll_rows ORDER BY recnum"), (std::vector<int>{3, 4}));
+    EXPECT_EQ(w->s1.RecordsNum->text(), "2");
+    EXPECT_EQ(w->s2.RecordsNum->text(), "2");
+}
+
+TEST_F(SimBatchWindowTest, RawFeatureTablesAndTheirFileTable)
+{
+    w->s1.raw_features_edit->setText("raw_b7");
+    w->s1.raw_features->setItemIndex(1);
+    EXPECT_TRUE(option->save_raw_features);
+    EXPECT_EQ(option->raw_features_table, "raw_b7");
+    EXPECT_EQ(DataForm->file_table_name, "file_table_b7");
+    EXPECT_TRUE(tables().contains("raw_b7"));
+    EXPECT_TRUE(tables().contains("file_table_b7"));
+    EXPECT_TRUE(w->s1.raw_features_edit->isReadOnly());
+    w->s1.raw_features->setItemIndex(0);
+    EXPECT_FALSE(option->save_raw_features);
+    EXPECT_FALSE(w->s1.raw_features_edit->isReadOnly());
+
+    // A typed name that is no table name is refused and nothing is saved.
+    ui::DialogScript::clear();
+    w->s1.raw_features_edit->setText("7up");
+    w->s1.raw_features->setItemIndex(1);
+    EXPECT_EQ(w->s1.raw_features->itemIndex(), 0);
+    EXPECT_FALSE(option->save_raw_features);
+    EXPECT_FALSE(ui::DialogScript::shownTexts().isEmpty());
+
+    // Sound 2's choice runs sound 1's and the names follow each other.
+    w->s2.raw_features_edit->setText("raw_c3");
+    EXPECT_EQ(w->s1.raw_features_edit->text(), "raw_c3");
+    w->s2.raw_features->setItemIndex(1);
+    EXPECT_EQ(w->s1.raw_features->itemIndex(), 1);
+    EXPECT_EQ(option->raw_features_table, "raw_c3");
+    EXPECT_TRUE(tables().contains("file_table_c3"));
+}
+
+// ---------------------------------------------------------------- the batch page
+
+TEST_F(SimBatchWindowTest, ModesShowTheirControlsAndTheAutomationFunctions)
+{
+    struct Case {
+        int asked, mode;
+        bool lists, table2, query;
+    };
+    for (const Case& k : {Case{3, 3, false, true, false}, Case{-1, 1, true, true, false},
+                          Case{2, 2, false, false, true}, Case{4, 1, true, false, true},
+                          Case{0, 0, true, false, true}}) {
+        w->SetBatchMode(k.asked);
+        EXPECT_EQ(w->MtimesN->itemIndex(), k.mode) << k.asked;
+        EXPECT_EQ(!w->List1->isHidden(), k.lists) << k.asked;
+        EXPECT_EQ(!w->target_score->isHidden(), !k.lists) << k.asked;
+        EXPECT_EQ(!w->folder2->isHidden(), k.table2) << k.asked;
+        EXPECT_EQ(!w->selection->isHidden(), k.query) << k.asked;
+    }
+    w->SoundList1Add("");
+    w->SoundList1Add("x.wav");
+    w->SoundList2Add("y.wav");
+    EXPECT_EQ(w->List1->count(), 2);
+    EXPECT_EQ(w->List1->item(0)->text(), "");
+    w->SoundList1Clear();
+    EXPECT_EQ(w->List1->count(), 0);
+    EXPECT_EQ(w->List2->count(), 1);
+    w->SoundList2Clear();
+    EXPECT_EQ(w->List2->count(), 0);
+
+    EXPECT_FALSE(w->SetBatchDir(home_->path() + "/nowhere"));
+    QDir(home_->path()).mkpath("songs");
+    QFile::copy(Song44k(), home_->path() + "/songs/a.wav");
+    EXPECT_TRUE(w->SetBatchDir(home_->path() + "/songs"));
+    EXPECT_EQ(w->soundList->count(), 1);
+
+    // "Add" appends the selected files to the active list: List1, or List2 once clicked.
+    w->add_all->click();
+    w->add->click();
+    ASSERT_EQ(w->List1->count(), 1);
+    EXPECT_EQ(w->List1->item(0)->text(), home_->path() + "/songs/a.wav");
+    w->ListMouseDown(true);
+    EXPECT_TRUE(w->list2_active);
+    w->add->click();
+    EXPECT_EQ(w->List2->count(), 1);
+
+    admin().exec("INSERT INTO similarity (song1, song2) VALUES ('a', 'b')");
+    EXPECT_TRUE(w->DeleteRecords());
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
+    EXPECT_TRUE(DataForm->similarity.active());
+}
+
+// A comparator that scores without sounds, so the run's stepping through the window shows.
+class CountingComparator : public explore::BatchComparator {
+public:
+    bool FileExists(const QString&) override { return true; }
+    QString LoadSound(int, const QString& path, bool) override
+    {
+        return path.endsWith("bad.wav") ? QStringLiteral("could not open wave file") : QString();
+    }
+    float ScorePair(const explore::BatchPair&) override { return static_cast<float>(++scored); }
+    int scored = 0;
+};
+
+TEST_F(SimBatchWindowTest, ARunStepsOncePerIdlePassAndBreaksAndResumes)
+{
+    CountingComparator c;
+    w->batch_comparator = &c;
+    w->SetBatchMode(1);
+    for (const char* f : {"a1.wav", "bad.wav"})
+        w->SoundList1Add(f);
+    for (const char* f : {"b1.wav", "b2.wav"})
+        w->SoundList2Add(f);
+    w->DoBatch->click();
+    EXPECT_TRUE(w->batch_running);
+    EXPECT_EQ(w->st->styleSheet().contains("red"), true);
+    EXPECT_EQ(w->calc1.draw_images, 0);
+    ui::IdleDispatcher::instance().runOnce();
+    EXPECT_EQ(c.scored, 1);
+    EXPECT_EQ(w->List1->currentRow(), 0);
+    EXPECT_EQ(w->List2->currentRow(), 0);
+    w->breakIt->click();
+    EXPECT_FALSE(w->batch_running);
+    ui::IdleDispatcher::instance().runOnce();
+    EXPECT_EQ(c.scored, 1);
+    EXPECT_TRUE(w->st->styleSheet().contains("lime"));
+    w->BitBtn22->click();
+    runBatch();
+    EXPECT_FALSE(w->batch_running);
+    EXPECT_EQ(c.scored, 2);
+    EXPECT_EQ(logLines(), (QStringList{"a1.wav : b1.wav : 1", "bad.wav : b1.wav : skipped: could not open wave file",
+                                       "a1.wav : b2.wav : 2",
+                                       "bad.wav : b2.wav : skipped: could not open wave file"}));
+    // Image building is back on once the run has ended.
+    EXPECT_EQ(w->calc1.draw_images, 1);
+    EXPECT_EQ(w->calc2.draw_images, 1);
+    w->batch_comparator = nullptr;
+}
+
+TEST_F(SimBatchWindowTest, AnEmptyListEndsTheRunWithTheMessage)
+{
+    CountingComparator c;
+    w->batch_comparator = &c;
+    w->SetBatchMode(0);
+    ui::DialogScript::clear();
+    w->DoBatch->click();
+    runBatch();
+    EXPECT_FALSE(w->batch_running);
+    EXPECT_EQ(ui::DialogScript::shownTexts(),
+              QStringList{"an exception has occured, could not finish the batch"});
+    w->batch_comparator = nullptr;
+}
+
+TEST_F(SimBatchWindowTest, ABadConditionOrNumberDoesNotStartTheRun)
+{
+    Choice song;
+    song.file = Song44k();
+    open(1, song);
+    ASSERT_TRUE(w->sound1_loaded);
+    w->SetBatchMode(2);
+    w->selection->setText("no_such_column = ((");
+    ui::DialogScript::clear();
+    w->DoBatch->click();
+    EXPECT_FALSE(w->batch_running);
+    ASSERT_EQ(ui::DialogScript::shownTexts().size(), 1);
+    EXPECT_TRUE(ui::DialogScript::shownTexts()[0].contains("SQL syntax"))
+        << ui::DialogScript::shownTexts()[0].toStdString();
+
+    w->selection->setText("recnum>0");
+    w->to_ms->setText("1,36x");
+    ui::DialogScript::clear();
+    w->DoBatch->click();
+    EXPECT_FALSE(w->batch_running);
+    EXPECT_EQ(ui::DialogScript::shownTexts(),
+              QStringList{"'1,36x' is not a valid floating point value"});
+}
+
+// ---------------------------------------------------------------- the launcher's module
+
+class LauncherModuleTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        Toption::taperBuilder = nullptr;
+        CreateStartupObjects();
+    }
+    void TearDown() override
+    {
+        delete Form1;
+        DestroyStartupObjects();
+        DbTest::TearDown();
+    }
+};
+
+TEST_F(LauncherModuleTest, TheSimilarityBatchModuleOpensTheWindowOnItsPage)
+{
+    EXPECT_FALSE(StartForm->similarity_batch->isVisibleTo(StartForm));
+    StartForm->similarity_batchClick();
+    ASSERT_NE(Form1, nullptr);
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_EQ(Form1->display->currentPage(), Form1->simlilarity_batch);
+    EXPECT_FALSE(StartForm->isVisible());
+}
+
+}  // namespace
