@@ -272,6 +272,138 @@ TEST_F(SimBatchWindowTest, ABadConditionOrNumberDoesNotStartTheRun)
               QStringList{"'1,36x' is not a valid floating point value"});
 }
 
+// ---------------------------------------------------------------- syllables saved
+
+TEST_F(SimBatchWindowTest, SaveAllSyllablesKeepsThoseInsideTheInterval)
+{
+    DataForm->CreateSyllableTable("syll_s");
+    DataForm->Records.close();
+    DataForm->Records.setTableName("syll_s");
+    w->calc1.ms_per_frame = 2;
+    w->calc1.syllables.clear();
+    for (int start : {100, 150, 200}) {
+        Features f;
+        f.start_on = start;
+        f.duration = 10;
+        w->calc1.syllables.push_back(f);
+    }
+    w->start1 = 100;
+    w->end1 = 200;
+    w->s1.name->setText("x.wav");
+    w->s1.bird_name->setText("-");
+    ui::DialogScript::clear();
+    w->SaveAllSyllables(0);
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty());
+    EXPECT_EQ(column("SELECT start_on FROM syll_s"), std::vector<int>{300});
+    EXPECT_EQ(admin().scalar("SELECT bird_ID FROM syll_s").toString(), "NA");
+    EXPECT_EQ(admin().scalar("SELECT file_name FROM syll_s").toString(), "x.wav");
+    EXPECT_EQ(w->s1.RecordsNum->text(), "1");
+    EXPECT_EQ(w->s2.RecordsNum->text(), "1");
+
+    // Nothing saved: the warning says what to do.
+    w->calc1.syllables.clear();
+    w->SaveAllSyllables(0);
+    ASSERT_EQ(ui::DialogScript::shownTexts().size(), 1);
+    EXPECT_TRUE(ui::DialogScript::shownTexts()[0].startsWith("Warning, Virelle failed to update"));
+    EXPECT_TRUE(ui::DialogScript::shownTexts()[0].endsWith("open the table again."));
+}
+
+// ---------------------------------------------------------------- runs with the real song
+
+class RealSongBatchTest : public SimBatchWindowTest {
+protected:
+    // The real song as sound 1, its syllables saved into syll_t1 (the first `rows1`) and
+    // syll_t2 (the next `rows2`), and the song in a folder of the data root.
+    void prepare(int rows1, int rows2)
+    {
+        Choice song;
+        song.file = Song44k();
+        open(1, song);
+        ASSERT_TRUE(w->sound1_loaded);
+        ASSERT_GE(static_cast<int>(w->calc1.syllables.size()), rows1 + rows2);
+        for (const char* table : {"syll_t1", "syll_t2"}) {
+            DataForm->CreateSyllableTable(table);
+            DataForm->Records.close();
+            DataForm->Records.setTableName(table);
+            w->start1 = 0;
+            w->end1 = w->frames1;
+            w->SaveAllSyllables(0);
+        }
+        // The longest syllables: table 1 the first `rows1`, table 2 the next `rows2`.
+        const std::vector<int> longest =
+            column("SELECT recnum FROM syll_t1 ORDER BY duration DESC, recnum");
+        QStringList keep1, keep2;
+        for (int i = 0; i < rows1 + rows2; ++i)
+            (i < rows1 ? keep1 : keep2) << QString::number(longest[static_cast<size_t>(i)]);
+        admin().exec("DELETE FROM syll_t1 WHERE recnum NOT IN (" + keep1.join(',') + ")");
+        admin().exec("DELETE FROM syll_t2 WHERE recnum NOT IN (" + keep2.join(',') + ")");
+        DataForm->Records.close();
+        DataForm->Records.setTableName("syll_t1");
+        DataForm->Records1.close();
+        DataForm->Records1.setTableName("syll_t2");
+        songs = home_->path() + "/songs/";
+        QDir().mkpath(songs);
+        QFile::copy(Song44k(), songs + w->s1.name->text());
+        w->folder->setText(songs);
+        w->folder2->setText(songs);
+        const QString ms = QString::number(w->calc1.ms_per_frame, 'g', 9);
+        w->to_ms->setText(ms);
+        w->to_ms_start->setText(ms);
+    }
+    QString songs;
+};
+
+TEST_F(RealSongBatchTest, TablesGiveOneRowPerPair)
+{
+    prepare(3, 2);
+    admin().exec("DELETE FROM similarity");
+    w->SetBatchMode(3);
+    w->DoBatch->click();
+    EXPECT_EQ(w->display->currentPage(), w->Similarity);
+    runBatch();
+    EXPECT_FALSE(w->batch_running);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{6});
+    EXPECT_EQ(logLines().size(), 6);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity WHERE song1=song2"), std::vector<int>{6});
+    // Table 1's rows vary fastest: three intervals of sound 1 under each of sound 2's two.
+    EXPECT_EQ(column("SELECT COUNT(DISTINCT start1) FROM similarity"), std::vector<int>{3});
+    EXPECT_EQ(column("SELECT COUNT(DISTINCT start2) FROM similarity"), std::vector<int>{2});
+    const std::vector<int> order =
+        column("SELECT start2 = (SELECT MIN(start2) FROM similarity) FROM similarity ORDER BY recnum");
+    EXPECT_EQ(order, (std::vector<int>{1, 1, 1, 0, 0, 0}));
+    // The file was loaded once as each sound; both engines hold it.
+    EXPECT_EQ(w->batch.last_batch_file1, songs + w->s1.name->text());
+    EXPECT_EQ(w->batch.last_batch_file2, songs + w->s1.name->text());
+}
+
+TEST_F(RealSongBatchTest, TargetClustersWithAConditionAndAMissingFolder)
+{
+    prepare(4, 1);
+    // Sound 1 outlined on its third syllable.
+    const Features& third = w->calc1.syllables[2];
+    w->start1 = third.start_on;
+    w->end1 = third.start_on + third.duration;
+    admin().exec("DELETE FROM similarity");
+    w->SetBatchMode(2);
+    const std::vector<int> rows = column("SELECT recnum FROM syll_t1 ORDER BY recnum");
+    ASSERT_EQ(rows.size(), 4u);
+    w->selection->setText(QStringLiteral("recnum in (%1, %2)").arg(rows[1]).arg(rows[3]));
+    w->folder->setText(home_->path() + "/nowhere/");
+    ui::DialogScript::clear();
+    w->DoBatch->click();
+    runBatch();
+    EXPECT_EQ(ui::DialogScript::shownTexts(),
+              QStringList{"could not find the file -- please change destination folder and click 'resume'"});
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
+    // Resume passes over the row whose file was missing and scores the other.
+    w->folder->setText(songs);
+    w->batch.folder1 = songs;
+    w->BitBtn22->click();
+    runBatch();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{1});
+    EXPECT_EQ(w->start1, third.start_on);
+}
+
 // ---------------------------------------------------------------- the launcher's module
 
 class LauncherModuleTest : public DbTest {
