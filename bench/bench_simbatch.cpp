@@ -1,13 +1,15 @@
 // The similarity batch of the exploration window on a real database server: 100 "Table1 x
-// Table2" comparisons (two syllable tables of ten rows, the syllables the window found in the
-// real song, each row's interval widened by the buffer), run through the page's "Do it now!" and
+// Table2" comparisons (two syllable tables of ten rows, the longest syllables the window found
+// in the real song, each row's interval widened by the buffer), run through the page's "Do it now!" and
 // stepped by the idle dispatcher, beside the same 100 scorings called directly on the engine's
 // arrays.
 //
 // Counters: batch_s (the run: both loads of the file, the rows read, 100 scorings and their rows
 // saved, idle stepping), direct_s (the 100 scorings alone), ratio = batch_s / direct_s (at most
-// 1.2), rows (the `similarity` rows the run wrote: 100) and pair_frames (mean frames of an
-// interval).
+// 1.2), loads_s (the file analysed as sound 1 and as sound 2, with images, as a run does),
+// rows_s (100 score rows saved), step_ratio = (batch_s - loads_s) / direct_s (what a comparison
+// costs in the run beside its scoring alone), rows (the `similarity` rows the run wrote: 100)
+// and pair_frames (mean frames of an interval).
 //
 // Needs the server of VIRELLE_DB_SOCKET (or VIRELLE_DB_HOST / VIRELLE_DB_PORT), logging in as the
 // OS user's own account: scripts/bench_simbatch.sh starts a throwaway one and runs this program.
@@ -60,8 +62,10 @@ void BM_SimilarityBatchTables(benchmark::State& state)
     // The song opened whole as sound 1: its syllables make both tables.
     ui::DialogScript::answerModal([&](QObject* object) {
         auto& d = *qobject_cast<Topen_sound*>(object);
+        d.FormActivate();
         d.DirectoryListBox1->setDirectory(home.sounds());
         d.sound_list->setCurrentRow(0);
+        d.sound_listClick();
         d.pagination->setItemIndex(0);
         d.OKBtnClick();
         return static_cast<int>(ui::mrOk);
@@ -71,8 +75,12 @@ void BM_SimilarityBatchTables(benchmark::State& state)
     std::vector<Features> syllables = w->calc1.syllables;
     std::sort(syllables.begin(), syllables.end(),
               [](const Features& a, const Features& b) { return a.duration > b.duration; });
-    if (static_cast<int>(syllables.size()) < 2 * kRows || ms <= 0) {
-        state.SkipWithError("the song gave too few syllables");
+    if (syllables.size() < 2 || ms <= 0) {
+        state.SkipWithError(QStringLiteral("the song gave %1 syllables at %2 ms per frame")
+                                .arg(syllables.size())
+                                .arg(ms)
+                                .toStdString()
+                                .c_str());
         delete w;
         DestroyStartupObjects();
         return;
@@ -82,7 +90,8 @@ void BM_SimilarityBatchTables(benchmark::State& state)
         g.CreateSyllableTable(QLatin1String(table));
     std::vector<explore::BatchRow> rows1, rows2;
     for (int i = 0; i < 2 * kRows; ++i) {
-        const Features& f = syllables[static_cast<size_t>(i)];
+        // The longest syllables, again from the first when the song has fewer.
+        const Features& f = syllables[static_cast<size_t>(i) % syllables.size()];
         explore::BatchRow r{i + 1, QStringLiteral("song.wav"), f.start_on * ms, f.duration * ms};
         (i < kRows ? rows1 : rows2).push_back(r);
         home.admin().exec(QStringLiteral("INSERT INTO %1 (file_name, start_on, duration) VALUES "
@@ -94,7 +103,7 @@ void BM_SimilarityBatchTables(benchmark::State& state)
     const QString divisor = QString::number(ms, 'g', 9);
     const float divisor_value = divisor.toFloat();
 
-    std::vector<double> batch, direct;
+    std::vector<double> batch, direct, loads, saves;
     int rows_written = 0;
     double frames = 0;
     for (auto _ : state) {
@@ -140,12 +149,29 @@ void BM_SimilarityBatchTables(benchmark::State& state)
                 benchmark::DoNotOptimize(result.score);
             }
         direct.push_back(clock.nsecsElapsed() / 1e9);
+
+        // What the run adds to the scorings: the two loads of the file and the 100 rows.
+        clock.restart();
+        w->LoadSound1(home.sounds() + "/song.wav", 1);
+        w->LoadSound2(home.sounds() + "/song.wav", 1);
+        loads.push_back(clock.nsecsElapsed() / 1e9);
+        SimilarityScoreRow row;
+        row.song1 = row.song2 = QStringLiteral("song.wav");
+        clock.restart();
+        for (int i = 0; i < kRows * kRows; ++i)
+            g.SaveSimilarityScore(row, {});
+        saves.push_back(clock.nsecsElapsed() / 1e9);
     }
     const double b = *std::min_element(batch.begin(), batch.end());
     const double d = *std::min_element(direct.begin(), direct.end());
     state.counters["batch_s"] = b;
     state.counters["direct_s"] = d;
     state.counters["ratio"] = d > 0 ? b / d : 0;
+    const double l = *std::min_element(loads.begin(), loads.end());
+    state.counters["loads_s"] = l;
+    // What each comparison adds (its row, the stepping) once the file is loaded.
+    state.counters["step_ratio"] = d > 0 ? (b - l) / d : 0;
+    state.counters["rows_s"] = *std::min_element(saves.begin(), saves.end());
     state.counters["rows"] = rows_written;
     state.counters["pair_frames"] = frames / (2.0 * kRows * kRows);
     delete w;
