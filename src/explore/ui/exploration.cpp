@@ -9,6 +9,7 @@
 #include "engine/ui/preview.h"
 #include "engine/ui/segmentationframe.h"
 #include "explore/exploration_rules.h"
+#include "explore/feature_lists.h"
 #include "store/dataform.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/numlabel.h"
 #include "platform/ui/pagecontrol.h"
 #include "platform/ui/radiogroup.h"
+#include "platform/ui/reportlist.h"
 #include "platform/ui/speedbuttons.h"
 
 #include <QCheckBox>
@@ -26,7 +28,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <stdexcept>
 
 TForm1* Form1 = nullptr;
@@ -209,8 +210,9 @@ void TForm1::ConnectHandlers()
                 [this, s = c.data_window] { data_windowChange(s); });
         connect(c.advance, &QSlider::valueChanged, this,
                 [this, s = c.advance] { advanceChange(s); });
-        connect(c.frequency_range, &QSlider::valueChanged, this,
-                [this, s = c.frequency_range] { frequency_rangeChange(s); });
+        connect(c.frequency_range, &QSlider::valueChanged, this, [this, n, s = c.frequency_range] {
+            n == 1 ? frequency_rangeChange(s) : frequency_range2Change();
+        });
         connect(c.update_display, &QPushButton::clicked, this, [this, n] { UpdateDisplay(n); });
         connect(c.update_segment, &QPushButton::clicked, this, [this, n, &c] {
             UpdateDisplay(n);
@@ -304,23 +306,15 @@ void TForm1::ReadSettingsRows()
 
 void TForm1::NameListColumns()
 {
-    static const char* const similarity[15] = {
-        "Sound 1",  "Sound 2",      "%Similarity", "Accuracy", "%Sequential",
-        "Pitch diff", "FM diff",    "Entropy diff", "Goodness diff", "AM diff",
-        "From(1)",  "To(1)",        "From(2)",      "To(2)",         "Comments"};
-    static const char* const comparison[15] = {
-        "Sound 1", "Sound 2", "Distribution score", "KS all", "KS Amplitude",
-        "KS pitch", "KS FM",  "KS entropy",         "KS goodness", "KS mean Fr.",
-        "From(1)", "To(1)",   "From(2)",            "To(2)",       "Comments"};
-    auto name = [](QTableWidget* list, const char* const* captions) {
-        QStringList headers{QString()};
-        for (int i = 0; i < 15; ++i)
-            headers << QLatin1String(captions[i]);
-        list->setHorizontalHeaderLabels(headers);
-    };
-    name(similarity_view, similarity);
-    name(similarity_batch_view, similarity);
-    name(comparison_view, comparison);
+    NameColumns(feature_at_pointer_list, explore::ListKind::Pointer);
+    NameColumns(feature_at_pointer_list2, explore::ListKind::Pointer);
+    NameColumns(feature_vector_list, explore::ListKind::Vector);
+    NameColumns(feature_vector_list2, explore::ListKind::Vector);
+    NameColumns(feature_statistics_View, explore::ListKind::Statistics);
+    NameColumns(feature_statistics_View2, explore::ListKind::Statistics);
+    NameColumns(similarity_view, explore::ListKind::Similarity);
+    NameColumns(similarity_batch_view, explore::ListKind::Similarity);
+    NameColumns(comparison_view, explore::ListKind::Comparison);
 }
 
 void TForm1::FillTemplates()
@@ -329,15 +323,15 @@ void TForm1::FillTemplates()
     if (!DataForm || !option || !option->scale)
         return;
     try {
+        // One read of the table: the items are its rows in the order read, and a chosen item
+        // applies the row it shows.
         platform::db::Table& scale = *option->scale;
-        const int n = DataForm->CountTableRecords(scale);
-        if (!scale.active())
-            scale.open();
-        scale.first();
-        for (int i = 0; i < n && !scale.eof(); ++i) {
+        if (scale.active())
+            scale.close();
+        scale.open();
+        for (scale.first(); !scale.eof(); scale.next())
             templates->addItem(scale.fieldByName(QStringLiteral("domain")).asString());
-            scale.next();
-        }
+        scale.first();
     } catch (const DbError& e) {
         TellProblem(e.message());
     }
@@ -385,9 +379,7 @@ void TForm1::FormShow()
         s1.data_control->setCurrentIndex(tab(1, "tabs2"));
         s2.data_control->setCurrentIndex(tab(2, "tabs2"));
     }
-    similarity_row = std::max(similarity_view->rowCount() - 1, 1);
-    batch_row = std::max(similarity_batch_view->rowCount() - 1, 1);
-    comparison_row = std::max(comparison_view->rowCount() - 1, 1);
+    LoadResultLists();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -398,6 +390,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::FormClose()
 {
+    SaveListsAtClose();
     s1.player->Close();
     s2.player->Close();
     ShowLauncher();

@@ -11,12 +11,15 @@
 #include "engine/feature_calc.h"
 #include "processing/segmentationpanel.h"
 #include "engine/segmentationset.h"
+#include "explore/analysis_settings.h"
+#include "explore/feature_lists.h"
 #include "explore/ui/opensound.h"
 #include "explore/similarity_batch.h"
 #include "frame/ui/modulewindow.h"
 
 #include <QImage>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <array>
 #include <memory>
@@ -38,6 +41,9 @@ class NumLabel;
 class RadioGroup;
 class TFrame1;
 class TImageControl;
+namespace platform::db {
+class Table;
+}
 class CWavIterator;
 namespace ui {
 class DirectoryListBox;
@@ -46,6 +52,7 @@ class FileListBox;
 class MediaPlayer;
 class Page;
 class PageControl;
+class ReportList;
 class SpeedButton;
 }  // namespace ui
 
@@ -195,9 +202,6 @@ public:
     QComboBox* templates = nullptr;
     QPushButton* BitBtn5 = nullptr;
     ui::DirectoryListBox* DirectoryListBox1 = nullptr;
-    QTableWidget* similarity_view = nullptr;
-    QTableWidget* similarity_batch_view = nullptr;
-    QTableWidget* comparison_view = nullptr;
     std::array<TImageControl*, 5> viewer_images{};  // Image10 .. Image14
     QWidget* show_song2 = nullptr;
     QWidget* per_sound2 = nullptr;
@@ -406,6 +410,162 @@ public:
     // Shows a run's state: the lamp, the lists' current items.
     void ShowBatchState();
 
+    // ==== paging, preview strips and the pointer readout (exploration_paging.cpp)
+    // Per sound: the page buttons over the image (">>" advanceDisplay / advanceDisplay2, "<<"
+    // goBackDisplay / goBackDisplay2, hidden until the pointer offers them), the line that
+    // follows a drag over the image (drag_cursor / drag_cursor2) and the readout under the
+    // pointer (timeL / time2L, frequencyL / frequency2L and the eleven feature labels).
+    struct PagingControls {
+        QPushButton* advanceDisplay = nullptr;
+        QPushButton* goBackDisplay = nullptr;
+        QFrame* drag_cursor = nullptr;
+        NumLabel *timeL = nullptr, *frequencyL = nullptr, *entropyL = nullptr,
+                 *modulationL = nullptr, *AML = nullptr, *PeakFreqL = nullptr,
+                 *pitchL = nullptr, *AmplitudeL = nullptr, *PgoodL = nullptr,
+                 *Principal_frN = nullptr, *continuity_tN = nullptr, *continuity_fN = nullptr,
+                 *slopeN = nullptr;
+        // A drag of the strip's cursor: where the pointer took it.
+        int cursor_grab = 0;
+        bool cursor_dragging = false;
+    };
+    PagingControls paging1, paging2;
+    void advanceDisplayClick(QObject* sender);
+    void goBackDisplayClick(QObject* sender);
+    // A press on a sound's strip (picture pixel x) moves the cursor of the sound on show there.
+    void preview_sonoMouseDown(int sound, int x);
+    // A release on a strip: jump to the page at x (picture pixels of the sender strip; strip
+    // pixels when the window itself is the sender).
+    void preview_sonoMouseUp(QObject* sender, int x);
+    void preview_cursorMouseDown(int sound, int x);
+    void preview_cursorMouseMove(int sound, int x);
+    void preview_cursorMouseUp(int sound);
+    // Loads the page of a sound that starts at strip pixel x.
+    void JumpToStripPixel(int sound, int x);
+    // Puts the strip's cursor over the page shown (the whole strip for a whole sound).
+    void PlaceStripCursor(int sound);
+    // The window's page changed by the user's choice.
+    void displayChange();
+    // The pointer moved over a sound image, a preview strip or a copy of a sound image.
+    void Image2MouseMove(QObject* sender, Qt::MouseButtons buttons, int x, int y);
+    // Binds a control's pointer moves to Image2MouseMove; `reads_frames`: its x is a frame of
+    // the sound shown (a sound image or a copy of one), so the readout reads there.
+    void BindPointerReadout(TImageControl* control, bool reads_frames = true);
+
+    // ==== analysis-setting controls and settings templates (exploration_settings.cpp)
+    QPushButton* newScale = nullptr;  // "Save settings"
+    QSlider *range_down = nullptr, *range_up = nullptr;
+    NumLabel *range_down_val = nullptr, *range_up_val = nullptr;
+    // Sliders of sound 2's limits whose change does nothing.
+    QSlider *range_down2 = nullptr, *range_up2 = nullptr;
+    QFrame *range_down_shading2 = nullptr, *range_up_shading2 = nullptr;
+    QSlider* min_peak_freq = nullptr;
+    NumLabel* min_peak = nullptr;
+    RadioGroup* noise_detect = nullptr;
+    QSlider* noise_ratio = nullptr;
+    NumLabel* noise_tb = nullptr;
+    QPushButton* BitBtn23 = nullptr;
+    QCheckBox* boost = nullptr;
+    QSlider* minfr_tb = nullptr;
+    NumLabel* minfr = nullptr;
+    RadioGroup *cepst_pitch = nullptr, *cepstrum_pitch2 = nullptr;
+    RadioGroup* pitch_method = nullptr;
+    RadioGroup* age_or_day = nullptr;
+    QCheckBox* calc_contours = nullptr;
+    void range_downChange();
+    void range_upChange();
+    // The limits in Hz become the Options window's min_freq and max_freq bins.
+    void ApplyFrequencyLimits();
+    void frequency_range2Change();
+    void min_peak_freqChange();
+    void noise_detectClick();
+    void noise_ratioChange();
+    void BitBtn23Click();
+    void boostClick();
+    void minfr_tbChange();
+    void cepst_pitchClick();
+    void cepstrum_pitch2Click();
+    void pitch_methodClick();
+    void age_or_dayClick();
+    void calc_contoursClick();
+    // A template chosen in `templates` (item index): its row applies to the sound on show.
+    void templatesChange(int index);
+    // Moves the sound's controls to a template's values (sound 1 or 2).
+    void ApplyTemplate(int sound, const explore::TemplateValues& values);
+    void newScaleClick();
+
+    // ==== result and feature lists (exploration_lists.cpp)
+    // The three feature lists of each sound (features at pointer, feature vectors, feature
+    // statistics) and the three result lists; rows and columns count from 1 and every list ends
+    // in the one empty row where its next entry goes. Their counters are pointer_row1 ..
+    // comparison_row above.
+    ui::ReportList *feature_at_pointer_list = nullptr, *feature_at_pointer_list2 = nullptr;
+    ui::ReportList *feature_vector_list = nullptr, *feature_vector_list2 = nullptr;
+    ui::ReportList *feature_statistics_View = nullptr, *feature_statistics_View2 = nullptr;
+    ui::ReportList* similarity_view = nullptr;
+    ui::ReportList* similarity_batch_view = nullptr;
+    ui::ReportList* comparison_view = nullptr;
+    // "Save" of the pointer pages, of sound 2's statistics page and of the result pages.
+    QPushButton *save_xml = nullptr, *BitBtn9 = nullptr, *save_stats2 = nullptr,
+                *save_sim = nullptr, *save_comparison = nullptr, *save_batch = nullptr;
+    // "Save" of the vector pages and of sound 1's statistics page, under a name of the user's.
+    QPushButton *feature_vector_XML = nullptr, *BitBtn41 = nullptr, *save_stats = nullptr;
+    // "Copy", "Cut", "Delete row" and "Delete All" of the three result lists.
+    QPushButton *copy12 = nullptr, *cut12 = nullptr, *delete_sim_row = nullptr,
+                *delete_similarity = nullptr;
+    QPushButton *copy_comparison = nullptr, *cut_comparison = nullptr,
+                *delete_row_comparison = nullptr, *delete_comparison = nullptr;
+    QPushButton *batch_copy = nullptr, *batch_cut = nullptr, *batch_deleterow = nullptr,
+                *batch_delete = nullptr;
+
+    // Names a list's columns as its kind has them.
+    static void NameColumns(ui::ReportList* list, explore::ListKind kind);
+    // A sound's three feature lists (sound 1 or 2).
+    ui::ReportList* PointerList(int sound) const;
+    ui::ReportList* VectorList(int sound) const;
+    ui::ReportList* StatisticsList(int sound) const;
+    // Writes the lists of the sound on show (sound 1 on the "Sound 1" page, else sound 2) under
+    // its stem, and every result list that holds data, into the data folder.
+    void SaveResultLists();
+    // Writes the lists of one sound under its own stem (all three, empty ones too); false when
+    // a file could not be written (that was told).
+    bool SaveSoundLists(int sound);
+    // Writes the result lists that hold data.
+    void SaveResultViews();
+    void save_xmlClick(QObject* sender);
+    // Loads a sound's three lists from the data folder by the sound's name and sets its
+    // counters from them.
+    void LoadSound1Lists(const QString& sound_name);
+    void LoadSound2Lists(const QString& sound_name);
+    // Empties a sound's three lists (one empty row each) and resets its counters.
+    void EmptySoundLists(int sound);
+    // Before a new sound replaces sound `sound`: its lists (and the result lists) are written
+    // when they hold data and, once written, emptied.
+    void PutAwaySoundLists(int sound);
+    // At close: each loaded sound's lists under its own stem, when they hold data or have
+    // files, and every result list that holds data.
+    void SaveListsAtClose();
+    // Loads the three result lists from the data folder and sets their counters (window shown).
+    void LoadResultLists();
+    void feature_vector_XMLClick(QObject* sender);
+    void save_statsClick(QObject* sender);
+    // The editing commands of a result list (copy, cut, delete row, delete all), by list.
+    void CopyResultList(ui::ReportList* list);
+    void CutResultList(ui::ReportList* list);
+    void DeleteResultRows(ui::ReportList* list);
+    void DeleteAllResults(ui::ReportList* list);
+    void copy12Click();
+    void cut12Click();
+    void delete_sim_rowClick();
+    void delete_similarityClick();
+    void copy_comparisonClick();
+    void cut_comparisonClick();
+    void delete_row_comparisonClick();
+    void delete_comparisonClick();
+    void batch_copyClick();
+    void batch_cutClick();
+    void batch_deleterowClick();
+    void batch_deleteClick();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -505,6 +665,36 @@ private:
     void ReleaseDialog();
     // The dialog this window's dialog replaced, given back on close.
     QPointer<Topen_sound> replaced_dialog_;
+
+    // ==== paging, preview strips and the pointer readout
+    void BuildPagingControls();
+    void BuildReadout(int n);
+    void ShowReadout(int n, int x, int y);
+    int StripPixelOfPicture(int n, int x) const;
+    bool LoadPage(int n);
+    void AfterPageLoad(int n, bool mark_frames);
+    // Controls whose pointer x is a frame of the sound shown.
+    QSet<QObject*> readout_images_;
+
+    // ==== analysis-setting controls and settings templates
+    void BuildSettingsControls();
+    void ConnectSettingsHandlers();
+    double FrequencyLimitHz(int position) const;
+    static void PlaceShading(QFrame* shading, TImageControl* image, int top, int height);
+    void OfferBothUpdates();
+    explore::TemplateValues ReadTemplate(const platform::db::Table& scale) const;
+
+    // ==== result and feature lists
+    // The counter of a result list.
+    int& ResultRow(ui::ReportList* list);
+    // Loads a list from a file; a broken file is told (once per call) and leaves the list.
+    bool LoadListFile(ui::ReportList* list, const QString& path, const QString& identifier);
+    // Writes a list to a file of the data folder (made when missing); a failure is told with
+    // the file's name. False when it was not written.
+    bool SaveListFile(ui::ReportList* list, const QString& path, const QString& identifier);
+    void BuildListControls();
+    void BuildSoundLists(int n);
+    void ConnectListHandlers();
 };
 
 // The exploration window the launcher made last.

@@ -9,6 +9,7 @@
 #include "platform/ui/numlabel.h"
 #include "platform/ui/pagecontrol.h"
 #include "platform/ui/radiogroup.h"
+#include "platform/ui/reportlist.h"
 #include "platform/ui/speedbuttons.h"
 #include "platform/ui/windowfit.h"
 
@@ -105,11 +106,9 @@ QSlider* AnalysisSlider(QWidget* parent, const char* name, const QString& captio
     return s;
 }
 
-QTableWidget* ReportList(QWidget* parent, const char* name)
+ui::ReportList* ReportList(QWidget* parent, const char* name)
 {
-    auto* t = ui::Named(new QTableWidget(2, 16, parent), name);
-    t->verticalHeader()->setVisible(false);
-    return t;
+    return ui::Named(new ui::ReportList(15, parent), name);
 }
 
 }  // namespace
@@ -135,6 +134,9 @@ void TForm1::BuildPages()
     BuildSoundPage(1);
     BuildSoundPage(2);
     BuildOtherPages();
+    BuildListControls();
+    BuildPagingControls();
+    BuildSettingsControls();
 }
 
 void TForm1::BuildSoundPage(int n)

@@ -6,6 +6,7 @@
 #include "processing/option.h"
 #include "engine/ui/image_control.h"
 #include "explore/exploration_rules.h"
+#include "explore/paging.h"
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
 
@@ -291,7 +292,8 @@ void Mirror(QSlider* other, int position)
 
 void TForm1::frequency_rangeChange(QObject* sender)
 {
-    const int n = sender == s2.frequency_range ? 2 : 1;
+    // Sound 1's slider offers sound 1's update; any other sender sound 2's.
+    const int n = sender == s1.frequency_range ? 1 : 2;
     const int position = S(n).c.frequency_range->value();
     Mirror(S(3 - n).c.frequency_range, position);
     if (option)
@@ -330,12 +332,10 @@ void TForm1::advanceChange(QObject* sender)
     Sound s = S(n);
     const int position = s.c.advance->value();
     // The preview cursor shows how much of the file a page of this advance covers.
-    const int frames = s.frame_count;
-    const int width =
-        frames == 0 ? static_cast<int>(s.c.advanceTb->value() * 100)
-                    : static_cast<int>(static_cast<double>(position) / std::max(s.advance_used, 1)
-                                       * 1000.0 * s.c.preview_sono->width() / std::max(frames, 1));
-    s.c.preview_cursor->resize(std::max(width, 5), s.c.preview_cursor->height());
+    s.c.preview_cursor->resize(
+        explore::AdvanceCursorWidth(position, s.advance_used, s.c.preview_sono->width(),
+                                    s.frame_count, s.c.advanceTb->value()),
+        s.c.preview_cursor->height());
     Mirror(S(3 - n).c.advance, position);
     for (int k : {1, 2})
         S(k).c.advanceTb->setValue(frame_clock::SpacingMs(position, S(k).calc.sampling_rate));

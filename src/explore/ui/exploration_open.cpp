@@ -66,6 +66,7 @@ void TForm1::newBClick()
         }
         first_opening = false;
     }
+    PutAwaySoundLists(1);
 
     gui_drawing = true;
     s1.player->Close();
@@ -98,6 +99,7 @@ void TForm1::newBClick()
     s1.pagination->show();
     s1.stretch->show();
     ShowPagingLayout(1);
+    LoadSound1Lists(s1.name->text());
     s1.scroll->horizontalScrollBar()->setValue(0);
 }
 
@@ -119,6 +121,7 @@ void TForm1::new2BClick()
     if (!dialog)
         FormShow();
     Topen_sound& d = *dialog;
+    PutAwaySoundLists(2);
     gui_drawing = true;
     calc2.draw_images = 1;
     s1.player->Close();
@@ -137,6 +140,7 @@ void TForm1::new2BClick()
         s1.player->Open();
         s1.play->setEnabled(true);
     }
+    LoadSound2Lists(s2.name->text());
 }
 
 void TForm1::OpenSound(int n)
@@ -586,10 +590,7 @@ void TForm1::PreviewClick(QObject* sender)
     s.preview_toggle = false;
     PlaceFrequencyLabels(n);
 
-    const int w = c.preview_sono->width();
-    const explore::CursorPlace cursor =
-        explore::PreviewCursor(w, s.frame_count, s.page_start, s.pagination);
-    c.preview_cursor->setGeometry(cursor.left, 0, cursor.width, c.preview_sono->height());
+    PlaceStripCursor(n);
 
     TImageControl& scale = *c.preview_scale;
     QImage blank(650, 32, QImage::Format_RGB32);
@@ -604,25 +605,6 @@ void TForm1::PreviewClick(QObject* sender)
         explore::PreviewScaleTexts(s.frame_count, s.c.advanceTb->value());
     for (int k = 0; k < texts.size(); ++k)
         scale.TextOut(200 * k, 3, texts[k]);
-}
-
-void TForm1::paginationClick(QObject* sender)
-{
-    const int n = sender == s2.pagination ? 2 : 1;
-    // The click raised when an opening sets the radio is not the user's.
-    if (paging_changed) {
-        paging_changed = false;
-        return;
-    }
-    Sound s = S(n);
-    if (!s.display_ready)
-        return;
-    s.pagination = s.c.pagination->itemIndex() == 1;
-    s.page_start = 0;
-    s.page_pos = 0;
-    page_forward = true;
-    UpdateDisplay(n);
-    ShowPagingLayout(n);
 }
 
 void TForm1::PlaceFrequencyLabels(int n)

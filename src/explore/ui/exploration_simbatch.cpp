@@ -14,6 +14,7 @@
 #include "platform/ui/idle.h"
 #include "platform/ui/pagecontrol.h"
 #include "platform/ui/radiogroup.h"
+#include "platform/ui/reportlist.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,7 +27,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -210,7 +210,7 @@ void TForm1::BuildSimilarityBatchPage()
     paste14->setToolTip(QStringLiteral("paste"));
     batch_log = ui::Named(new QPlainTextEdit(body), "batch_log", {624, 32, 568, 150});
     batch_log->setLineWrapMode(QPlainTextEdit::NoWrap);
-    similarity_batch_view->setGeometry(624, 190, 568, 460);
+    similarity_batch_view->setGeometry(624, 190, 568, 430);
 
     // ---- handlers
     connect(DirectoryListBox1, &ui::DirectoryListBox::changed, this,

@@ -1,0 +1,236 @@
+// The report list's table, its XML file and the list widget's own operations.
+#include "platform/reporttable.h"
+#include "platform/ui/reportlist.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using platform::LoadReportXml;
+using platform::ReportLoad;
+using platform::ReportTable;
+using platform::SaveReportXml;
+
+namespace {
+
+ReportTable Sample()
+{
+    ReportTable t(4);
+    t.setColumnName(1, QStringLiteral("Time"));
+    t.setColumnName(2, QStringLiteral("Quote \"q\" & <tag>"));
+    t.setColumnName(3, QStringLiteral(" "));
+    t.setRowCount(3);
+    t.setCell(1, 1, QStringLiteral("12.5"));
+    t.setCell(1, 2, QStringLiteral("a & b < c > d \"e\" 'f'"));
+    t.setCell(2, 4, QStringLiteral("Grünfink – 鳥 🐦"));
+    t.setCell(2, 3, QStringLiteral("line one\nline two\tand a tab"));
+    return t;
+}
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+}  // namespace
+
+TEST(ReportTable, DefaultNamesRowsAndCells)
+{
+    ReportTable t(3);
+    EXPECT_EQ(t.columnName(1), "C-1");
+    EXPECT_EQ(t.columnName(3), "C-3");
+    t.setColumnName(4, QStringLiteral("ignored"));
+    t.setColumnName(0, QStringLiteral("ignored"));
+    EXPECT_EQ(t.columnCount(), 3);
+    EXPECT_EQ(t.addRow(), 1);
+    EXPECT_EQ(t.addRow(), 2);
+    t.setCell(2, 3, QString(300, QLatin1Char('x')));
+    EXPECT_EQ(t.cell(2, 3).size(), 255);
+    t.setCell(3, 1, QStringLiteral("no such row"));
+    EXPECT_EQ(t.cell(3, 1), QString());
+    t.setColumnCount(5);
+    EXPECT_EQ(t.columnName(5), "C-5");
+    EXPECT_EQ(t.cell(2, 5), QString());
+    t.removeRows(1, 1);
+    EXPECT_EQ(t.rowCount(), 1);
+    EXPECT_EQ(t.cell(1, 3).size(), 255);
+}
+
+TEST(ReportTable, TabSeparatedHasHeaderLine)
+{
+    ReportTable t(2);
+    t.setColumnName(1, QStringLiteral("A"));
+    t.setRowCount(3);
+    t.setCell(1, 1, QStringLiteral("1"));
+    t.setCell(2, 2, QStringLiteral("x"));
+    EXPECT_EQ(t.tabSeparated(1, 2), "A\tC-2\n1\t\n\tx\n");
+    EXPECT_EQ(t.tabSeparated(1, 0), "A\tC-2\n");
+}
+
+TEST(ReportXml, RoundTripKeepsQuotesAmpersandsAndUtf8)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.xml"));
+    const ReportTable written = Sample();
+    ASSERT_EQ(SaveReportXml(written, path, QStringLiteral("features_list")), QString());
+    ReportTable read(1);
+    const auto r = LoadReportXml(read, path, QStringLiteral("FEATURES_LIST"));
+    ASSERT_EQ(r.outcome, ReportLoad::Loaded) << r.message.toStdString();
+    EXPECT_EQ(read.columnCount(), 4);
+    EXPECT_EQ(read.rowCount(), 3);
+    EXPECT_TRUE(read == written);
+    EXPECT_EQ(read.columnName(3), " ");
+    EXPECT_EQ(read.columnName(4), "C-4");
+    EXPECT_EQ(read.cell(2, 3), "line one\nline two\tand a tab");
+}
+
+TEST(ReportXml, ControlCharactersStillReadBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ctl.xml"));
+    ReportTable t(1);
+    t.setRowCount(1);
+    t.setCell(1, 1, QStringLiteral("a") + QChar(0x01) + QStringLiteral("b"));
+    ASSERT_EQ(SaveReportXml(t, path, QStringLiteral("x")), QString());
+    ReportTable read;
+    ASSERT_TRUE(LoadReportXml(read, path, QStringLiteral("x")).loaded());
+    EXPECT_EQ(read.cell(1, 1), QStringLiteral("a") + QChar(0xFFFD) + QStringLiteral("b"));
+}
+
+TEST(ReportXml, OtherIdentifierMissingAndBrokenFilesLeaveTheTable)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.xml"));
+    ASSERT_EQ(SaveReportXml(Sample(), good, QStringLiteral("features_vector")), QString());
+    QFile f(good);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;  // empty: no file
+        ReportLoad outcome;
+    };
+    const Case cases[] = {
+        {"no file", {}, ReportLoad::Missing},
+        {"truncated", whole.left(whole.size() * 2 / 3), ReportLoad::Malformed},
+        {"not xml", "just some text", ReportLoad::Malformed},
+        {"empty", " ", ReportLoad::Malformed},
+        {"other root", "<?xml version=\"1.0\"?><other/>", ReportLoad::OtherIdentifier},
+        {"other identifier",
+         "<reportlist identifier=\"features_at_pointer\" columns=\"1\" rows=\"0\"/>",
+         ReportLoad::OtherIdentifier},
+        {"row out of range",
+         "<reportlist identifier=\"features_vector\" columns=\"2\" rows=\"1\">"
+         "<row number=\"2\"><cell column=\"1\">x</cell></row></reportlist>",
+         ReportLoad::Malformed},
+        {"cell out of range",
+         "<reportlist identifier=\"features_vector\" columns=\"2\" rows=\"1\">"
+         "<row number=\"1\"><cell column=\"3\">x</cell></row></reportlist>",
+         ReportLoad::Malformed},
+        {"huge counts", "<reportlist identifier=\"features_vector\" columns=\"2\" rows=\"-1\"/>",
+         ReportLoad::Malformed},
+        {"broken entity",
+         "<reportlist identifier=\"features_vector\" columns=\"1\" rows=\"1\">"
+         "<row number=\"1\"><cell column=\"1\">&nope;</cell></row></reportlist>",
+         ReportLoad::Malformed},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("case%1.xml").arg(k++));
+        if (!c.bytes.isEmpty())
+            Write(path, c.bytes);
+        ReportTable t(2);
+        t.setRowCount(1);
+        t.setCell(1, 1, QStringLiteral("kept"));
+        const ReportTable before = t;
+        const auto r = LoadReportXml(t, path, QStringLiteral("features_vector"));
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_TRUE(t == before);
+        if (c.outcome == ReportLoad::Malformed)
+            EXPECT_TRUE(r.message.contains(path)) << r.message.toStdString();
+        else
+            EXPECT_TRUE(r.message.isEmpty());
+    }
+}
+
+TEST(ReportXml, FailedWriteKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("keep.xml"));
+    ASSERT_EQ(SaveReportXml(Sample(), path, QStringLiteral("id")), QString());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    // The folder refuses new files: the temporary file cannot be made.
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    ReportTable other(1);
+    const QString problem = SaveReportXml(other, path, QStringLiteral("id"));
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ExeOwner);
+    if (QFileInfo(dir.path()).isWritable() && problem.isEmpty())
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    EXPECT_TRUE(problem.contains(path)) << problem.toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST(ReportListWidget, SelectionRemovalScrollingAndClipboard)
+{
+    ui::ReportList list(3);
+    list.resize(300, 120);
+    list.setColumnName(1, QStringLiteral("A"));
+    for (int r = 1; r <= 6; ++r) {
+        list.addRow();
+        list.setCell(r, 1, QString::number(r));
+    }
+    EXPECT_EQ(list.rowCount(), 6);
+    EXPECT_EQ(list.model()->rowCount(), 6);
+    list.selectRow(2);
+    list.selectRow(3, true);
+    list.selectRow(5, true);
+    EXPECT_EQ(list.selectedRowNumbers(), (std::vector<int>{2, 3, 5}));
+    EXPECT_EQ(list.removeSelectedRows(), 3);
+    EXPECT_EQ(list.rowCount(), 3);
+    EXPECT_EQ(list.cell(1, 1), "1");
+    EXPECT_EQ(list.cell(2, 1), "4");
+    EXPECT_EQ(list.cell(3, 1), "6");
+    EXPECT_TRUE(list.selectedRowNumbers().empty());
+
+    // The header line is no row: cell (1, 2) is the first data row's second cell.
+    list.selectCell(1, 2);
+    EXPECT_EQ(list.currentIndex().row(), 0);
+    EXPECT_EQ(list.currentIndex().column(), 1);
+    EXPECT_EQ(list.selectedRowNumbers(), std::vector<int>{1});
+
+    list.copyToClipboard(1, 2);
+    EXPECT_EQ(QApplication::clipboard()->text(), "A\tC-2\tC-3\n1\t\t\n4\t\t\n");
+
+    list.setHighlightedColumn(2);
+    EXPECT_TRUE(list.model()->data(list.model()->index(0, 1), Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(list.model()->data(list.model()->index(0, 0), Qt::BackgroundRole).isValid());
+
+    // Painting suspended: the view hears of the rows once, at the end.
+    list.beginUpdate();
+    for (int r = 0; r < 100; ++r)
+        list.setCell(list.addRow(), 2, QStringLiteral("x"));
+    EXPECT_EQ(list.rowCount(), 103);
+    list.endUpdate();
+    EXPECT_EQ(list.model()->rowCount(), 103);
+    list.setColumnCount(30);
+    list.show();
+    QApplication::processEvents();
+    list.setFirstVisibleRow(50);
+    EXPECT_EQ(list.firstVisibleRow(), 50);
+    list.setFirstVisibleColumn(2);
+    EXPECT_EQ(list.firstVisibleColumn(), 2);
+}
