@@ -2,6 +2,7 @@
 #include "explore/similarity.h"
 
 #include "engine/feature_calc.h"
+#include "explore/feature_lists.h"
 #include "platform/numfmt.h"
 
 #include <algorithm>
@@ -89,9 +90,7 @@ struct Scoring {
     void Build();
     void Symmetric();
     void Trace(std::vector<SimilaritySection>& area);
-    void Prune(std::vector<SimilaritySection>& area);
     void Measure(std::vector<SimilaritySection>& area);
-    void Sequential(std::vector<SimilaritySection>& area);
 };
 
 // The frame-pair pass and the window pass, diagonal by diagonal: along diagonal δ = j - i the
@@ -440,8 +439,15 @@ void Scoring::Trace(std::vector<SimilaritySection>& area)
     area.push_back(SimilaritySection{});  // the empty row after the last section
 }
 
-void Scoring::Prune(std::vector<SimilaritySection>& area)
+}  // namespace
+
+void PruneSections(std::vector<SimilaritySection>& area, std::vector<SimilarityMark>* marks)
 {
+    const bool draw = marks != nullptr;
+    auto Cross = [marks](int target, uint32_t colour, const SimilaritySection& s) {
+        marks->push_back({SimilarityMark::Cross, target, colour, int(s.start1), int(s.start2),
+                          int(s.end1), int(s.end2), QString(), 1});
+    };
     const size_t N = area.size() - 1;
     const auto by_score = [](const SimilaritySection& x, const SimilaritySection& y) {
         return x.score > y.score;
@@ -501,6 +507,8 @@ void Scoring::Prune(std::vector<SimilaritySection>& area)
         s.score = -s.score + 0.0;  // kept sections positive; rejected ones stay 0
     std::stable_sort(area.begin(), area.end(), by_score);
 }
+
+namespace {
 
 void Scoring::Measure(std::vector<SimilaritySection>& area)
 {
@@ -586,8 +594,12 @@ void Scoring::Measure(std::vector<SimilaritySection>& area)
     res.accuracy = res.similarity == 0 ? -1.0 : S / double(std::max<long long>(K, 1));
 }
 
-void Scoring::Sequential(std::vector<SimilaritySection>& area)
+}  // namespace
+
+SequentialOutcome SequentialMatch(std::vector<SimilaritySection>& area, int q, double similarity,
+                                  double accuracy, const SimilarityOptions& o)
 {
+    SequentialOutcome res;
     std::stable_sort(area.begin(), area.end(),
                      [](const SimilaritySection& x, const SimilaritySection& y) {
                          return x.start1 < y.start1;
@@ -611,18 +623,17 @@ void Scoring::Sequential(std::vector<SimilaritySection>& area)
     }
     res.order_break_sum = breaks;
     const float seq = (1.0f - 2.0f * breaks / float(q)) * 100.0f;
-    res.sequential = res.similarity == 0 ? -1.0 : double(seq);
-    double x = o.use_similarity ? res.similarity : 100.0;
+    res.sequential = similarity == 0 ? -1.0 : double(seq);
+    double x = o.use_similarity ? similarity : 100.0;
     if (o.use_accuracy)
-        x = x * res.accuracy * 0.01;
+        x = x * accuracy * 0.01;
     if (o.use_sequential) {
         const double c = res.sequential * 0.01;
         x = x * c + 0.5 * x * (1 - c);
     }
     res.score = x;
+    return res;
 }
-
-}  // namespace
 
 int LocalSimilarityPercent(double distance) { return Step(distance, kLocalBounds, kLocalValues); }
 
@@ -743,9 +754,13 @@ SimilarityResult ScoreIntervals(const SimilaritySound& a, int s1, int e1,
     } else {
         std::vector<SimilaritySection> area;
         sc.Trace(area);
-        sc.Prune(area);
+        PruneSections(area, sc.draw ? &res.marks : nullptr);
         sc.Measure(area);
-        sc.Sequential(area);
+        const SequentialOutcome seq =
+            SequentialMatch(area, res.q, res.similarity, res.accuracy, options);
+        res.sequential = seq.sequential;
+        res.score = seq.score;
+        res.order_break_sum = seq.order_break_sum;
         res.sections = std::move(area);
     }
     return res;
@@ -790,11 +805,6 @@ double SegmentedDistance(const SyllableMeasures& s1, const SyllableMeasures& s2,
     return sum / 11.0;
 }
 
-QString ListNumber(double value)
-{
-    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
-        return QString::number(static_cast<long long>(value));
-    return QString::fromStdString(platform::formatRealStd(value)).left(5);
-}
+QString ListNumber(double value) { return ListCellText(value, 5); }
 
 }  // namespace explore

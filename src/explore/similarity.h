@@ -153,6 +153,20 @@ SimilarityResult ScoreIntervals(const SimilaritySound& a, int s1, int e1,
                                 const SimilaritySound& b, int s2, int e2,
                                 const SimilarityOptions& options);
 
+// The stages after tracing, on a sections table whose last row is all zero: pruning rejects
+// (score 0) and trims the sections that overlap a better one and sorts the kept ones first,
+// best first; with marks, each rejection adds a white cross over the section as it was.
+void PruneSections(std::vector<SimilaritySection>& area,
+                   std::vector<SimilarityMark>* marks = nullptr);
+// Sorts the table by start1 and finds the kept sections out of order; the sequential match
+// (-1 when similarity is 0) and the overall score.
+struct SequentialOutcome {
+    double sequential = 0, score = 0;
+    float order_break_sum = 0;
+};
+SequentialOutcome SequentialMatch(std::vector<SimilaritySection>& area, int q, double similarity,
+                                  double accuracy, const SimilarityOptions& options);
+
 // ----------------------------------------------------------------------------- comparisons
 // Two-sample Kolmogorov-Smirnov statistic between the sound frames of [start1, end1) of sound 1
 // and of [start2, end2) of sound 2; 0 when either sample has fewer than 5 values.
@@ -168,7 +182,8 @@ using SyllableMeasures = std::array<double, 11>;
 double SegmentedDistance(const SyllableMeasures& sound1, const SyllableMeasures& sound2,
                          const SyllableMeasures& deviations);
 
-// The text of a number in the result lists: its general form cut to its first 5 characters.
+// The text of a number in the result lists: the lists' cell text cut to 5 characters (whole
+// numbers stay whole).
 QString ListNumber(double value);
 
 }  // namespace explore

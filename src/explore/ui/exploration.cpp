@@ -416,6 +416,8 @@ void TForm1::FormClose()
                             + e.message());
         }
     }
+    if (scored)
+        FreeSimilarityBitmaps();
     // A closed window is not shown again: its engines give their frames back.
     for (CKX_FeatureCalc* e : {&calc1, &calc2})
         e->ReleaseMemory();

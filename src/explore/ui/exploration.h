@@ -13,6 +13,7 @@
 #include "engine/segmentationset.h"
 #include "explore/analysis_settings.h"
 #include "explore/feature_lists.h"
+#include "explore/similarity.h"
 #include "explore/ui/opensound.h"
 #include "explore/similarity_batch.h"
 #include "frame/ui/modulewindow.h"
@@ -298,6 +299,84 @@ public:
     void FormClose();
     void FillTemplates();
     void NameListColumns();
+
+    // ==== similarity scoring (exploration_similarity.cpp, exploration_comparison.cpp)
+    // Similarity page.
+    QPushButton* ScoreB = nullptr;
+    NumLabel *similarityN = nullptr, *accuracyN = nullptr, *sequentialN = nullptr,
+             *scoreN = nullptr;
+    QCheckBox *similarityCB = nullptr, *accuracyCB = nullptr, *sequentialCB = nullptr;
+    TImageControl *Image3 = nullptr, *Image4 = nullptr, *Similarity_image = nullptr;
+    // The image buttons by picture (explore::SimilarityImage).
+    std::array<ui::SpeedButton*, 13> similarity_buttons{};
+    QPushButton *ZoomIB = nullptr, *ZoomOB = nullptr, *SaveScore = nullptr;
+    ui::SpeedButton *conservative = nullptr, *liberal = nullptr, *sections = nullptr,
+                    *diagonal = nullptr;
+    QCheckBox* gui = nullptr;
+    QSlider *IntervalTB = nullptr, *ThreshlodTB = nullptr, *sim_contrast = nullptr,
+            *SimilaritySection = nullptr, *TimeWarpTB = nullptr, *match_tolerance = nullptr;
+    NumLabel *IntervalNum = nullptr, *ThreshNum = nullptr, *SectionTab = nullptr,
+             *TimeWarpLB = nullptr, *match_tolerance_level = nullptr;
+    QPushButton *save_score = nullptr, *delete_similarity_recs = nullptr;
+    QCheckBox *autosave_similarity = nullptr, *save_sections = nullptr, *save_matrix = nullptr;
+    QLineEdit* similarity_comments = nullptr;
+    QCheckBox* warnings = nullptr;  // on the options page
+    // Segmented comparisons page.
+    QWidget* ScrollBox7 = nullptr;
+    TImageControl *Image6 = nullptr, *Image7 = nullptr;
+    QLabel *comp_sound1 = nullptr, *comp_sound2 = nullptr;
+    QWidget* ks_panel = nullptr;
+    NumLabel *syll_Score = nullptr, *ks_all = nullptr, *ks_pitch = nullptr,
+             *ks_entropy = nullptr, *ks_FM = nullptr, *ks_Amplitude = nullptr,
+             *ks_peak = nullptr, *ks_goodness = nullptr;
+    QCheckBox *calc_KS = nullptr, *smoothi = nullptr;
+    QPushButton *saveScoreSegm = nullptr, *BitBtn31 = nullptr, *BitBtn18 = nullptr;
+    QLineEdit* comparison_comments = nullptr;
+    // Scoring state: the thirteen pictures of the last scoring, the zoom applied to the
+    // pictures, the sections kept by it (stored with an automatically saved score).
+    std::array<QImage, 13> similarity_images;
+    float zoom_offset = 0;
+    bool interval_outlined = false;
+    int length1 = 0, length2 = 0, half_window = 0;
+    int section_count = 1, section_score_sum = 0, section_cell_sum = 0;
+    bool interval_warning_given = false;
+    std::vector<explore::KeptSection> kept_sections;
+
+    void BuildSimilarityPage();
+    void ScoreBClick();
+    // Scores the outlined intervals; false (with the reason shown) when they cannot be.
+    bool ScoreSimilarity();
+    void FreeSimilarityBitmaps();
+    void DrawIntervalStrips();
+    void ShowSimilarityImage(int image);
+    void SimilarityEnter();
+    void conservativeClick();
+    void liberalClick();
+    void diagonalClick();
+    void guiClick();
+    void ZoomIBClick();
+    void ZoomOBClick();
+    void SaveScoreClick();
+    void save_scoreClick();
+    // Stores the score shown; with sections, the kept sections go with the row.
+    bool SaveScoreRow(bool with_sections);
+    void delete_similarity_recsClick();
+    void autosave_similarityClick();
+    void SimilaritySectionChange();
+    void TimeWarpTBChange();
+    void match_toleranceChange();
+    void ThreshlodTBChange(QObject* sender);
+    void IntervalTBChange();
+    // The similarity list row being built: the active page's list and row.
+    ui::ReportList* ScoreList() const;
+    int& ScoreListRow();
+    // Segmented comparisons.
+    void BuildComparisonPage();
+    void CombinedEnter();
+    void SegmentedComparison();
+    void saveScoreSegmClick();
+    void BitBtn31Click();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The image of a sound's engine its display type chooses (0 derivatives, 1 contours,
     // 2 sonogram).

@@ -137,6 +137,7 @@ void TForm1::BuildPages()
     BuildListControls();
     BuildPagingControls();
     BuildSettingsControls();
+    BuildSimilarityPage();
 }
 
 void TForm1::BuildSoundPage(int n)

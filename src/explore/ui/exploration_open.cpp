@@ -359,6 +359,8 @@ bool TForm1::LoadSound(int n, const QString& path, int draw_windows, bool paged,
             // The syllable table is not needed to analyse the sound.
         }
     }
+    if (scored)
+        FreeSimilarityBitmaps();
     interval_changed = true;
     if (option) {
         option->stop_processing = false;

@@ -1,0 +1,299 @@
+// The Similarity and Segmented comparisons pages driven offscreen on the real song, with the
+// real server: scoring and resetting, records and their sections, pictures, zoom, saving,
+// the matrix export and the segmented comparison.
+#include "explore_fixture.h"
+
+#include "explore/similarity.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include "platform/ui/reportlist.h"
+#include <QTemporaryDir>
+#include <QtEndian>
+
+namespace {
+
+class SimilarityWindowTest : public ExploreWindowTest {
+protected:
+    void BeforeOpening() override { seed(1, "input_folder", QStringLiteral(VIRELLE_TEST_DATA)); }
+
+    // The real song as both sounds, the Similarity page on show.
+    void openBoth()
+    {
+        Choice c;
+        c.file = Song44k();
+        c.paging = 0;
+        open(1, c);
+        open(2, c);
+        ASSERT_TRUE(w->sound1_loaded);
+        ASSERT_TRUE(w->sound2_loaded);
+        w->display->setCurrentPage(w->Similarity);
+        ui::DialogScript::clear();
+    }
+    // The first and the (k+1)-th syllable of the song's sound frames: [first, end).
+    std::vector<std::pair<int, int>> syllables() const
+    {
+        std::vector<std::pair<int, int>> runs;
+        const auto& f = w->calc1.sound_frames;
+        for (int i = 1; i < w->frames1;) {
+            if (!f[size_t(i)]) {
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j < w->frames1 && f[size_t(j)])
+                ++j;
+            if (j - i >= 40)
+                runs.emplace_back(i, j);
+            i = j;
+        }
+        return runs;
+    }
+    void outline(int s1, int e1, int s2, int e2)
+    {
+        w->start1 = s1;
+        w->end1 = e1;
+        w->start2 = s2;
+        w->end2 = e2;
+        w->interval_outlined = true;
+    }
+    int count(const QString& table) { return admin().scalar("SELECT COUNT(*) FROM " + table).toInt(); }
+};
+
+TEST_F(SimilarityWindowTest, ScoreSaveWithSectionsResetAndDeleteAll)
+{
+    openBoth();
+    const auto runs = syllables();
+    ASSERT_GE(runs.size(), 4u);
+    // Two renditions: a stretch of song and the same stretch in sound 2.
+    const int a = runs[1].first - 10, b = runs[3].second + 10;
+    outline(a, b, a, b);
+    w->SimilarityEnter();
+    EXPECT_EQ(w->Image3->Picture().width(), b - a);
+    EXPECT_EQ(w->Image3->Picture().height(), 280 / 2 + 20);
+    EXPECT_EQ(w->Image4->Picture().height(), b - a);
+    EXPECT_EQ(w->Image4->Picture().width(), 280 / 2 + 30);
+
+    w->autosave_similarity->setChecked(true);
+    EXPECT_FALSE(w->save_score->isEnabled());
+    w->save_sections->setChecked(true);
+    w->similarity_comments->setText(QStringLiteral("same stretch"));
+    w->ScoreB->click();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    EXPECT_EQ(w->ScoreB->text(), "Reset");
+    EXPECT_TRUE(w->scored);
+    EXPECT_GT(w->similarityN->value(), 50);
+    EXPECT_GT(w->accuracyN->value(), 90);
+    EXPECT_GT(w->scoreN->value(), 0);
+    ASSERT_FALSE(w->kept_sections.empty());
+    // The row and its sections, keyed by the row's recnum.
+    ASSERT_EQ(count("similarity"), 1);
+    const int recnum = admin().scalar("SELECT recnum FROM similarity").toInt();
+    EXPECT_EQ(admin().scalar("SELECT score FROM similarity").toInt(),
+              int(std::lround(w->scoreN->value())));
+    EXPECT_EQ(count(QStringLiteral("similarity_sections WHERE recnum=%1").arg(recnum)),
+              int(w->kept_sections.size()));
+    // The list row: names, numbers, sample positions and the comment.
+    ui::ReportList* list = w->similarity_view;
+    EXPECT_EQ(list->cell(1, 1), "bf_gy6or6_song_16bit_44k.wav");
+    EXPECT_EQ(list->cell(1, 11), QString::number(a * 44));
+    EXPECT_EQ(list->cell(1, 15), "same stretch");
+    EXPECT_FALSE(list->cell(1, 6).isEmpty());  // pitch diff
+    EXPECT_EQ(w->similarity_row, 2);
+    // The pictures: q x r, row 0 and column 0 white; the buttons choose them.
+    const QImage& all = w->similarity_images[explore::kImageAll];
+    EXPECT_EQ(all.size(), QSize(b - a, b - a));
+    EXPECT_EQ(all.format(), QImage::Format_RGB32);
+    w->similarity_buttons[explore::kImageRegions]->click();
+    EXPECT_EQ(w->Similarity_image->Picture(), w->similarity_images[explore::kImageRegions]);
+
+    // Zoom: one press zooms twice; Reset gives the sizes back.
+    const QSize before = w->Similarity_image->size();
+    w->ZoomOB->click();
+    w->ZoomOB->click();
+    EXPECT_EQ(w->zoom_offset, -40);
+    EXPECT_EQ(w->Similarity_image->size(), before - QSize(40, 40));
+    w->ScoreB->click();
+    EXPECT_EQ(w->ScoreB->text(), "Score");
+    EXPECT_EQ(w->zoom_offset, 0);
+    EXPECT_EQ(w->Similarity_image->size(), before);
+    EXPECT_FALSE(w->scored);
+    EXPECT_TRUE(w->similarity_images[explore::kImageAll].isNull());
+
+    // "delete all recs. " asks, empties the table and keeps the counter.
+    ui::DialogScript::answer(ui::mrNo);
+    w->delete_similarity_recs->click();
+    EXPECT_EQ(count("similarity"), 1);
+    ui::DialogScript::answer(ui::mrYes);
+    w->warnings->setChecked(false);
+    w->delete_similarity_recs->click();
+    EXPECT_TRUE(messages().contains("Are you sure? All similarity records will be deleted!"));
+    EXPECT_EQ(count("similarity"), 0);
+    w->ScoreB->click();
+    const int next = admin().scalar("SELECT recnum FROM similarity").toInt();
+    EXPECT_GT(next, recnum);
+    EXPECT_EQ(count(QStringLiteral("similarity_sections WHERE recnum=%1").arg(next)),
+              int(w->kept_sections.size()));
+}
+
+TEST_F(SimilarityWindowTest, ModesRefusalsAndAFailedSave)
+{
+    openBoth();
+    const auto runs = syllables();
+    ASSERT_GE(runs.size(), 3u);
+    outline(runs[0].first, runs[0].second, runs[2].first, runs[2].second);
+    // Symmetric and Mean values score too.
+    w->diagonal->click();
+    w->ScoreB->click();
+    EXPECT_EQ(w->ScoreB->text(), "Reset");
+    const double symmetric = w->scoreN->value();
+    EXPECT_GE(w->sequentialN->value(), 0);
+    w->ScoreB->click();
+    w->liberal->click();
+    EXPECT_TRUE(w->gui->isChecked());
+    EXPECT_FALSE(w->gui->isEnabled());
+    w->ScoreB->click();
+    EXPECT_EQ(w->ScoreB->text(), "Reset");
+    EXPECT_FALSE(w->similarity_images[explore::kImageFramePitch].isNull());
+    EXPECT_EQ(w->similarity_row, 3);
+    EXPECT_GE(symmetric, 0);
+    w->ScoreB->click();
+
+    // Every weight off: refused with a message, nothing changes.
+    ui::DialogScript::clear();
+    for (OptCheckBox* box : {&option->pitchWCb, &option->FMWCB, &option->entropyWCB,
+                             &option->AMWCB, &option->goodnessWCB})
+        box->setChecked(false);
+    w->ScoreB->click();
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_EQ(w->ScoreB->text(), "Score");
+    EXPECT_EQ(w->similarity_row, 3);
+    for (OptCheckBox* box : {&option->pitchWCb, &option->FMWCB, &option->entropyWCB,
+                             &option->AMWCB, &option->goodnessWCB})
+        box->setChecked(true);
+    // An interval of one frame: refused.
+    ui::DialogScript::clear();
+    outline(100, 101, 100, 400);
+    w->ScoreB->click();
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_FALSE(w->scored);
+
+    // A failed save shows the server's message and stores neither row nor sections.
+    outline(runs[0].first - 10, runs[2].second, runs[0].first - 10, runs[2].second);
+    w->sections->click();
+    w->conservative->click();
+    w->autosave_similarity->setChecked(true);
+    w->save_sections->setChecked(true);
+    admin().exec("DROP TABLE similarity_sections");
+    ui::DialogScript::clear();
+    w->ScoreB->click();
+    ASSERT_FALSE(w->kept_sections.empty());
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().first().contains("similarity_sections")) << messages().first().toStdString();
+    EXPECT_EQ(count("similarity"), 0);
+}
+
+TEST_F(SimilarityWindowTest, SavedPicturesAndTheMatrixExport)
+{
+    openBoth();
+    QTemporaryDir dir;
+    // A 3 x 3 export: intervals of 4 frames.
+    outline(2000, 2004, 2000, 2004);
+    w->save_matrix->setChecked(true);
+    const QString text = dir.filePath(QStringLiteral("matrix.txt"));
+    ui::DialogScript::answerPath(text);
+    w->ScoreB->click();
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 4);  // three lines and the empty rest
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(lines[k].endsWith(",\r")) << lines[k].toStdString();
+        EXPECT_EQ(lines[k].count(','), 3);
+    }
+    w->ScoreB->click();
+    w->save_matrix->setChecked(false);
+
+    const auto runs = syllables();
+    outline(runs[0].first, runs[1].second, runs[0].first, runs[1].second);
+    w->SimilarityEnter();
+    w->ScoreB->click();
+    EXPECT_TRUE(w->SaveScore->isEnabled());
+    const QString png = dir.filePath(QStringLiteral("matrix.png"));
+    ui::DialogScript::answerPath(png);
+    w->SaveScore->click();
+    QImage saved(png);
+    EXPECT_EQ(saved.size(), w->Similarity_image->Picture().size());
+    for (const char* strip : {"song1.emf", "song2.emf"}) {
+        QFile emf(dir.filePath(QLatin1String(strip)));
+        ASSERT_TRUE(emf.open(QIODevice::ReadOnly)) << strip;
+        const QByteArray bytes = emf.readAll();
+        ASSERT_GT(bytes.size(), 108);
+        EXPECT_EQ(qFromLittleEndian<uint32_t>(bytes.constData()), 1u);
+        EXPECT_EQ(bytes.mid(40, 4), QByteArray(" EMF"));
+        EXPECT_EQ(qFromLittleEndian<uint32_t>(bytes.constData() + 48), uint32_t(bytes.size()));
+    }
+    // A cancelled dialog saves nothing.
+    QFile::remove(png);
+    w->SaveScore->click();
+    EXPECT_FALSE(QFile::exists(png));
+}
+
+TEST_F(SimilarityWindowTest, SegmentedComparisonRowAndItsRecord)
+{
+    openBoth();
+    const auto runs = syllables();
+    ASSERT_GE(runs.size(), 2u);
+    w->display->setCurrentPage(w->Combined);
+    EXPECT_TRUE(w->calc_KS->isChecked());
+    EXPECT_EQ(w->comp_sound1->text(), "bf_gy6or6_song_16bit_44k.wav");
+    // The same syllable as both: score 100, KS values 0.
+    outline(runs[1].first, runs[1].second, runs[1].first, runs[1].second);
+    w->SegmentedComparison();
+    EXPECT_EQ(w->syll_Score->value(), 100);
+    EXPECT_EQ(w->ks_all->value(), 0);
+    EXPECT_EQ(w->comparison_view->cell(1, 1), "bf_gy6or6_song_16bit_44k.wav");
+    EXPECT_EQ(w->comparison_view->cell(1, 3), "100");
+    EXPECT_EQ(w->comparison_view->cell(1, 11), QString::number(runs[1].first * 44));
+    EXPECT_EQ(w->comparison_row, 2);
+    // Another syllable: the distributions differ.
+    outline(runs[1].first, runs[1].second, runs[0].first, runs[0].second);
+    w->SegmentedComparison();
+    EXPECT_GT(w->ks_all->value(), 0);
+    EXPECT_EQ(w->comparison_row, 3);
+    w->saveScoreSegm->click();
+    ASSERT_EQ(count("similarity"), 1);
+    EXPECT_EQ(admin().scalar("SELECT similarity FROM similarity").toDouble(), w->syll_Score->value());
+    EXPECT_NEAR(admin().scalar("SELECT Kolmogorov_Smirnov FROM similarity").toDouble(),
+                w->ks_all->value(), 1e-5);
+    EXPECT_EQ(admin().scalar("SELECT sequential_match FROM similarity").toDouble(), 0);
+}
+
+TEST_F(SimilarityWindowTest, SlidersAndChecks)
+{
+    // Unchecking autosave unchecks and disables the sections box and enables "Save score".
+    w->autosave_similarity->setChecked(true);
+    w->save_sections->setChecked(true);
+    w->autosave_similarity->setChecked(false);
+    EXPECT_FALSE(w->save_sections->isChecked());
+    EXPECT_FALSE(w->save_sections->isEnabled());
+    EXPECT_TRUE(w->save_score->isEnabled());
+    // Thresholds start at p 0.05 with the slider at 4; the slider's row applies from its move.
+    EXPECT_FLOAT_EQ(w->threshold_time_courses, 1.08f);
+    EXPECT_EQ(w->ThreshlodTB->value(), 4);
+    w->ThreshlodTB->setValue(15);
+    EXPECT_FLOAT_EQ(w->threshold_time_courses, 1000.0f);
+    EXPECT_DOUBLE_EQ(w->ThreshNum->value(), 1.0);
+    w->TimeWarpTB->setValue(12);
+    EXPECT_DOUBLE_EQ(w->TimeWarpLB->value(), 0.12);
+    EXPECT_DOUBLE_EQ(option->TimeWarpLB, 0.12);
+    w->match_tolerance->setValue(90);
+    EXPECT_EQ(w->match_tolerance_level->value(), 90);
+    // The interval slider warns once.
+    ui::DialogScript::clear();
+    w->IntervalTB->setValue(20);
+    w->IntervalTB->setValue(21);
+    EXPECT_EQ(messages().size(), 1);
+}
+
+}  // namespace
