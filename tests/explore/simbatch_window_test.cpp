@@ -3,7 +3,11 @@
 // automation functions, a run stepped by the idle dispatcher, and the launcher's module.
 #include "explore_fixture.h"
 #include "frame/ui/animalsform.h"
+#include "engine/wav_builder.h"
 #include "platform/ui/idle.h"
+
+#include <QtEndian>
+#include <cstring>
 
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -374,6 +378,14 @@ TEST_F(RealSongBatchTest, TablesGiveOneRowPerPair)
     // The file was loaded once as each sound; both engines hold it.
     EXPECT_EQ(w->batch.last_batch_file1, songs + w->s1.name->text());
     EXPECT_EQ(w->batch.last_batch_file2, songs + w->s1.name->text());
+
+    // With "Automatically save similarity" the Score button saves the row: still one per pair.
+    w->autosave_similarity->setChecked(true);
+    w->autosave_similarityClick();
+    w->DoBatch->click();
+    runBatch();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{12});
+    EXPECT_EQ(logLines().size(), 12);
 }
 
 TEST_F(RealSongBatchTest, TargetClustersWithAConditionAndAMissingFolder)
@@ -402,6 +414,53 @@ TEST_F(RealSongBatchTest, TargetClustersWithAConditionAndAMissingFolder)
     runBatch();
     EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{1});
     EXPECT_EQ(w->start1, third.start_on);
+}
+
+// The first `ms` milliseconds of a real recording (16-bit mono), as a file of the data root:
+// whole recordings compared take minutes.
+QString FirstPart(const QString& recording, int ms, const QString& into)
+{
+    QFile in(recording);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = in.readAll();
+    const int fmt = bytes.indexOf("fmt ");
+    const int data = bytes.indexOf("data");
+    if (fmt < 0 || data < 0)
+        return {};
+    const uint32_t rate = qFromLittleEndian<uint32_t>(bytes.constData() + fmt + 12);
+    const int count = static_cast<int>(rate / 1000 * static_cast<uint32_t>(ms));
+    std::vector<int16_t> samples(static_cast<size_t>(count));
+    std::memcpy(samples.data(), bytes.constData() + data + 8, samples.size() * 2);
+    const QString path = into + "/" + QFileInfo(recording).fileName();
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(wavtest::monoWave(samples, rate)) < 0)
+        return {};
+    return path;
+}
+
+TEST_F(SimBatchWindowTest, TheTwoRealRecordingsByPairsAndMxN)
+{
+    admin().exec("DELETE FROM similarity");
+    QDir(home_->path()).mkpath("songs");
+    const QString a = FirstPart(Song44k(), 800, home_->path() + "/songs");
+    const QString b = FirstPart(Song32k(), 800, home_->path() + "/songs");
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    w->SoundList1Add(a);
+    w->SoundList2Add(b);
+    for (int mode : {0, 1}) {
+        w->SetBatchMode(mode);
+        w->DoBatch->click();
+        runBatch();
+        EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{mode + 1}) << mode;
+        EXPECT_EQ(logLines().size(), mode + 1) << mode;
+    }
+    EXPECT_TRUE(logLines()[0].startsWith(a + " : " + b + " : "))
+        << logLines()[0].toStdString();
+    EXPECT_FALSE(logLines()[0].contains("skipped"));
+    // The pictures were left as the page has them.
+    EXPECT_TRUE(w->gui_drawing);
 }
 
 // ---------------------------------------------------------------- the launcher's module

@@ -15,8 +15,10 @@
 #include "platform/ui/pagecontrol.h"
 #include "platform/ui/radiogroup.h"
 #include "platform/ui/reportlist.h"
+#include "platform/ui/speedbuttons.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
@@ -604,41 +606,70 @@ QString TForm1::BatchLoadSound(int sound, const QString& path, bool draw_images)
 
 void TForm1::BatchResetScore()
 {
-    // No score is held between comparisons of this window.
+    // A score the Score button still holds is reset before the run.
+    if (ScoreB && ScoreB->text() == QLatin1String("Reset"))
+        ScoreBClick();
 }
 
 float TForm1::BatchScorePair(const explore::BatchPair& pair)
 {
     SetBatchIntervals(pair);
-    const explore::SimilaritySound a = explore::SimilaritySound::From(calc1);
-    const explore::SimilaritySound b = explore::SimilaritySound::From(calc2);
-    explore::SimilarityOptions options;
-    // Nothing of a batch comparison is shown but its row.
-    options.images = false;
-    // A refused pair is skipped without a message box.
-    const QString refusal = explore::ScoringRefusal(a, start1, end1, b, start2, end2, options);
+    // A pair the scoring refuses is skipped without the Score button's message box: the
+    // refusal depends on the weights, the pictures and the intervals only.
+    explore::SimilarityOptions o;
+    if (option) {
+        o.w_pitch = (option->pitchWCb.checked() ? 1 : 0) * option->pitchWLb;
+        o.w_FM = (option->FMWCB.checked() ? 1 : 0) * option->FMWLB;
+        o.w_entropy = (option->entropyWCB.checked() ? 1 : 0) * option->entropyWLB;
+        o.w_AM = (option->AMWCB.checked() ? 1 : 0) * option->AMWLB;
+        o.w_goodness = option->goodnessWCB.checked() ? 1 : 0;
+    }
+    // Modes 0 and 1 compare whole sounds and show nothing of them while they run: they score
+    // without the similarity pictures.
+    const bool pictures = gui_drawing;
+    if (pair.mode == 0 || pair.mode == 1)
+        gui_drawing = false;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{gui_drawing, pictures};
+    o.mean_values = liberal->isDown();
+    o.images = gui_drawing;
+    const QString refusal =
+        explore::ScoringRefusal(explore::SimilaritySound::From(calc1), start1, end1,
+                                explore::SimilaritySound::From(calc2), start2, end2, o);
     if (!refusal.isEmpty())
         throw explore::BatchPairRefused(refusal);
-    const explore::SimilarityResult result =
-        explore::ScoreIntervals(a, start1, end1, b, start2, end2, options);
-    if (!result.refusal.isEmpty())
-        throw explore::BatchPairRefused(result.refusal);
-    if (DataForm) {
-        // One row per comparison, its times in ms of each sound's own frames.
-        SimilarityScoreRow row;
-        row.song1 = s1.name->text();
-        row.song2 = s2.name->text();
-        row.start1 = static_cast<float>(start1 * calc1.ms_per_frame);
-        row.end1 = static_cast<float>(end1 * calc1.ms_per_frame);
-        row.start2 = static_cast<float>(start2 * calc2.ms_per_frame);
-        row.end2 = static_cast<float>(end2 * calc2.ms_per_frame);
-        row.score = static_cast<int>(std::lround(result.score));
-        row.similarity = static_cast<float>(result.similarity);
-        row.accuracy = static_cast<float>(result.accuracy);
-        row.sequential_match = static_cast<float>(result.sequential);
-        DataForm->SaveSimilarityScore(row, {});
-    }
-    return static_cast<float>(result.score);
+    if (pair.set1 || pair.set2)
+        DrawIntervalStrips();
+
+    BatchResetScore();
+    TDataForm* g = DataForm;
+    const bool autosave = autosave_similarity->isChecked();
+    // The highest row of `similarity`: an automatically saved score goes above it.
+    auto last_row = [g] {
+        return g->RunQuery(QStringLiteral("SELECT MAX(recnum) FROM ")
+                           + platform::db::quoteIdentifier(g->similarity.tableName()))
+            ->field(0)
+            .asInt64();
+    };
+    const qint64 before = g && autosave ? last_row() : 0;
+    ScoreBClick();
+    if (!scored)
+        throw explore::BatchPairRefused(QStringLiteral("the pair could not be scored"));
+    const float score = static_cast<float>(scoreN->value());
+    // One row per comparison: the Score button saved it when "Automatically save similarity"
+    // is checked, else the step saves it.
+    bool saved = true;
+    if (autosave)
+        saved = g && last_row() > before;
+    else
+        saved = SaveScoreRow(false);
+    ScoreBClick();  // reset
+    if (!saved)
+        throw std::runtime_error("the similarity score was not saved");
+    return score;
 }
 
 void TForm1::SetBatchIntervals(const explore::BatchPair& pair)
