@@ -31,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -113,6 +114,9 @@ void BM_SimilarityBatchTables(benchmark::State& state)
         g.Records.setTableName("syll_bench1");
         g.Records1.close();
         g.Records1.setTableName("syll_bench2");
+        // Scored without the similarity pictures, as the direct scorings are.
+        if (w->gui->isChecked())
+            w->gui->click();
         w->SetBatchMode(3);
         w->folder->setText(home.sounds() + "/");
         w->folder2->setText(home.sounds() + "/");
