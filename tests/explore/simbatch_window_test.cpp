@@ -489,6 +489,13 @@ TEST_F(LauncherModuleTest, TheSimilarityBatchModuleOpensTheWindowOnItsPage)
     EXPECT_TRUE(Form1->isVisible());
     EXPECT_EQ(Form1->display->currentPage(), Form1->simlilarity_batch);
     EXPECT_FALSE(StartForm->isVisible());
+
+    // The batch window's hand-off opens the same page in a new window.
+    TForm1* first = Form1;
+    StartForm->similarity_batchClick();
+    EXPECT_NE(Form1, first);
+    EXPECT_EQ(Form1->display->currentPage(), Form1->simlilarity_batch);
+    delete first;
 }
 
 }  // namespace
