@@ -19,6 +19,7 @@
 #include "explore/ui/opensound.h"
 #include "explore/long_file_viewer.h"
 #include "explore/period.h"
+#include "explore/similarity_batch.h"
 #include "frame/ui/modulewindow.h"
 #include "explore/outline.h"
 
@@ -40,6 +41,7 @@ class QMenu;
 class QMenuBar;
 class QAction;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
@@ -63,6 +65,8 @@ class QToolButton;
 class TScatter3D;
 namespace ui {
 class DirectoryListBox;
+class DriveComboBox;
+class FileListBox;
 class MediaPlayer;
 class Page;
 class PageControl;
@@ -532,6 +536,111 @@ public:
     // The colour ColorBox shows.
     QColor FeatureSpaceColour() const;
     void SetFeatureSpaceColour(const QColor& colour);
+    // ==== syllable tables and the similarity batch
+    // (exploration_tables.cpp, exploration_simbatch.cpp)
+    // The syllable-table controls of one sound page (sound 1's names, sound 2's in brackets).
+    struct TableControls {
+        QPushButton* new_bird = nullptr;        // "Load animal" (new_bird2)
+        QPushButton* openTable = nullptr;       // "Open syllable table" (openTable2 "Open")
+        QPushButton* open_table_alt = nullptr;  // sound 1 only
+        QPushButton* new_table = nullptr;       // "New syllabe table" (new_table2 "New")
+        QPushButton* view_recs = nullptr;       // (view_recs2 "View table")
+        QPushButton* delete_all = nullptr;      // (delete_all2 "Delete")
+        QPushButton* remove_rec = nullptr;      // (BitBtn48 "Delete row")
+        QPushButton* ToExcel = nullptr;         // (ToExcel2)
+        QPushButton* clusters = nullptr;        // "View Clusters" (cluster2)
+        QPushButton* cluster_table = nullptr;   // "Cluster it!" (BitBtn12)
+        QPushButton* save_comments = nullptr;   // (save_comments2)
+    };
+    TableControls t1, t2;
+    QPushButton* matlab = nullptr;
+
+    // Syllable tables and animals.
+    // Saves the syllables of sound 1 (0) or sound 2 (1) that start inside its interval into the
+    // current syllable table.
+    void SaveAllSyllables(int sound);
+    void new_birdClick(QObject* sender);
+    void openTableClick(QObject* sender);
+    void new_tableClick();
+    void view_recsClick();
+    void matlabClick();
+    void ToExcelClick();
+    void delete_allClick();
+    void remove_recClick();
+    void clustersClick(QObject* sender);
+    void cluster_tableClick();
+    void raw_featuresClick();
+    void raw_features_2Click();
+    void raw_features2Change();
+    void save_commentsClick(QObject* sender);
+    // Shows the row count of the current syllable table on both pages ("NA" when it cannot be
+    // counted); answers it (-1 then).
+    int ShowSyllableCount();
+
+    // The similarity batch page.
+    ui::DriveComboBox* DriveComboBox1 = nullptr;
+    ui::FileListBox* soundList = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton *BitBtn2 = nullptr, *add = nullptr, *add_all = nullptr;
+    QListWidget *List1 = nullptr, *List2 = nullptr;
+    RadioGroup* MtimesN = nullptr;
+    RadioGroup* data_type = nullptr;
+    QWidget* target_score = nullptr;
+    QLineEdit *selection = nullptr, *folder = nullptr, *folder2 = nullptr, *to_ms = nullptr,
+              *to_ms_start = nullptr, *iterations = nullptr, *buffer = nullptr;
+    QLabel *querry_text = nullptr, *table1L = nullptr, *table2L = nullptr,
+           *table1_numL = nullptr, *table2_numL = nullptr, *batch_tablename2 = nullptr,
+           *batch_count_table2 = nullptr, *batch_folder2 = nullptr;
+    QPushButton *BitBtn21 = nullptr, *batch_table2_open = nullptr, *input2 = nullptr,
+                *folder2_btn = nullptr;
+    QPushButton *DoBatch = nullptr, *breakIt = nullptr, *BitBtn22 = nullptr, *BitBtn29 = nullptr;
+    QFrame* st = nullptr;
+    QPlainTextEdit* batch_log = nullptr;
+    QPushButton *copy14 = nullptr, *cut14 = nullptr, *paste14 = nullptr;
+    bool list2_active = false;
+    QString batch_text;
+    // The run: its lists, rows, positions and the files its engines hold.
+    explore::CSimilarityBatch batch;
+    // Who loads, scores and saves for a run; the window itself unless a test puts another.
+    explore::BatchComparator* batch_comparator = nullptr;
+
+    void BuildSimilarityBatchPage();
+    void BuildTableControls(int n);
+    void DoBatchClick();
+    // One step of a run per idle pass; asks for the next while the run is on.
+    void ApplicationEvents1Idle(bool& done);
+    void breakItClick();
+    void BitBtn22Click();
+    void MtimesNClick();
+    void addClick();
+    void add_allClick();
+    void ListMouseDown(bool second);
+    void BitBtn2Click();
+    void input2Click();
+    void folder2_btnClick();
+    void batch_table2_openClick();
+    void BitBtn29Click();
+    // What the automation server calls.
+    void SoundList1Add(const QString& file);
+    void SoundList1Clear();
+    void SoundList2Add(const QString& file);
+    void SoundList2Clear();
+    // False (nothing changes) when the folder does not exist.
+    bool SetBatchDir(const QString& folder);
+    // Outside 0..3 the mode is 1.
+    void SetBatchMode(int mode);
+    // Empties the `similarity` table; false (with the server's message) when it could not.
+    bool DeleteRecords();
+    // The window as the batch's comparator: loading, scoring and saving of one pair.
+    QString BatchLoadSound(int sound, const QString& path, bool draw_images);
+    float BatchScorePair(const explore::BatchPair& pair);
+    // Sets the intervals a table-mode pair compares (held inside the sounds).
+    void SetBatchIntervals(const explore::BatchPair& pair);
+    // Resets a score the Score button still holds before a run.
+    void BatchResetScore();
+    // Shows a run's state: the lamp, the lists' current items.
+    void ShowBatchState();
+
     // ==== paging, preview strips and the pointer readout (exploration_paging.cpp)
     // Per sound: the page buttons over the image (">>" advanceDisplay / advanceDisplay2, "<<"
     // goBackDisplay / goBackDisplay2, hidden until the pointer offers them), the line that
@@ -888,7 +997,6 @@ public:
     // message) when the interval holds no sound frame.
     bool IntervalStatistics(int a, int b);
     void AddBtClick(QObject* sender);
-    void SaveAllSyllables(int sound);
     void Save1Click();
     // Feature rows of the lists.
     void save_features_at_pointerClick(QObject* sender);
@@ -990,3 +1098,7 @@ private:
 
 // The exploration window the launcher made last.
 extern TForm1* Form1;
+
+// The milliseconds of one frame of a sound's run (the Options window's when no sound is
+// analysed).
+double FrameMs(const CKX_FeatureCalc& calc);

@@ -459,8 +459,8 @@ void TForm1::BuildListEditing()
         SoundControls& c = n == 1 ? s1 : s2;
         // The lists take most of the panel; the data controls keep the rest. Every tab's caption
         // shows (shortened when it must be) so that a tab is one click away.
-        c.features_display->setGeometry(0, 0, 202, 200);
-        c.data_control->setGeometry(0, 204, 202, 104);
+        c.features_display->setGeometry(0, 0, 202, 168);
+        c.data_control->setGeometry(0, 172, 202, 152);
         c.features_display->setElideMode(Qt::ElideRight);
         c.features_display->setUsesScrollButtons(false);
         QFont small = c.features_display->font();

@@ -39,13 +39,6 @@ QScrollArea* Box(QWidget* parent, const char* name, const QRect& place, QWidget*
     return box;
 }
 
-// The milliseconds of one frame of sound 1 (the Options window's when no sound is analysed).
-double FrameMs(const CKX_FeatureCalc& calc)
-{
-    if (calc.ms_per_frame > 0)
-        return calc.ms_per_frame;
-    return option ? option->advanceTb : 1.0;
-}
 
 QImage ToImage(Rgb32Picture& picture)
 {
@@ -728,4 +721,11 @@ void TForm1::IntervalTBChange()
                 QStringLiteral("Warning"), ui::btnOk, ui::Icon::Warning);
     }
     IntervalNum->setValue(2 * IntervalTB->value() * FrameMs(calc1));
+}
+
+double FrameMs(const CKX_FeatureCalc& calc)
+{
+    if (calc.ms_per_frame > 0)
+        return calc.ms_per_frame;
+    return option ? option->advanceTb : 1.0;
 }
