@@ -963,6 +963,8 @@ public:
 
 private:
     int SoundOfPage() const;
+    // 1 or 2 when the sender is that sound's control (of1, of2), otherwise the page's sound.
+    int SoundOfSender(const QObject* sender, const QObject* of1, const QObject* of2) const;
     void CopyFeatureList(ui::ReportList* list, int last_column);
     void ClearFeatureList(ui::ReportList* list, int& counter, int empty_value);
     void DeleteFeatureRows(ui::ReportList* list, int& counter);

@@ -567,10 +567,7 @@ void TForm1::ShowAnalysisLabels(int n)
 
 void TForm1::PreviewClick(QObject* sender)
 {
-    const int n = sender == s1.preview_button   ? 1
-                  : sender == s2.preview_button ? 2
-                  : display->currentPage() == Song1 ? 1
-                                                    : 2;
+    const int n = SoundOfSender(sender, s1.preview_button, s2.preview_button);
     Sound s = S(n);
     SoundControls& c = s.c;
     if (!s.preview_toggle) {
