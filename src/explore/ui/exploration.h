@@ -641,6 +641,8 @@ public:
 
     // Names a list's columns as its kind has them.
     static void NameColumns(ui::ReportList* list, explore::ListKind kind);
+    // Sets a cell of a list, first adding empty rows up to its row.
+    static void SetListCell(ui::ReportList* list, int row, int column, const QString& text);
     // A sound's three feature lists (sound 1 or 2).
     ui::ReportList* PointerList(int sound) const;
     ui::ReportList* VectorList(int sound) const;
@@ -656,8 +658,7 @@ public:
     void save_xmlClick(QObject* sender);
     // Loads a sound's three lists from the data folder by the sound's name and sets its
     // counters from them.
-    void LoadSound1Lists(const QString& sound_name);
-    void LoadSound2Lists(const QString& sound_name);
+    void LoadSoundLists(int sound, const QString& sound_name);
     // Empties a sound's three lists (one empty row each) and resets its counters.
     void EmptySoundLists(int sound);
     // Before a new sound replaces sound `sound`: its lists (and the result lists) are written
@@ -811,6 +812,9 @@ private:
     int& ResultRow(ui::ReportList* list);
     // Loads a list from a file; a broken file is told (once per call) and leaves the list.
     bool LoadListFile(ui::ReportList* list, const QString& path, const QString& identifier);
+    // Loads a list as LoadListFile does and keeps it in its kind's shape; answers its rows.
+    int LoadShapedList(ui::ReportList* list, const QString& path, const QString& identifier,
+                       explore::ListKind kind);
     // Writes a list to a file of the data folder (made when missing); a failure is told with
     // the file's name. False when it was not written.
     bool SaveListFile(ui::ReportList* list, const QString& path, const QString& identifier);

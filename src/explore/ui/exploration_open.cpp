@@ -99,7 +99,7 @@ void TForm1::newBClick()
     s1.pagination->show();
     s1.stretch->show();
     ShowPagingLayout(1);
-    LoadSound1Lists(s1.name->text());
+    LoadSoundLists(1, s1.name->text());
     s1.scroll->horizontalScrollBar()->setValue(0);
 }
 
@@ -140,7 +140,7 @@ void TForm1::new2BClick()
         s1.player->Open();
         s1.play->setEnabled(true);
     }
-    LoadSound2Lists(s2.name->text());
+    LoadSoundLists(2, s2.name->text());
 }
 
 void TForm1::OpenSound(int n)
