@@ -281,20 +281,28 @@ void TForm1::DrawBClick()
     const int options = FS_plot_options->itemIndex();
     const bool markers = options == 1 || options == 2;
     const bool lines = options == 0 || options == 2;
-
-    if (DrawAll->isDown()) {
+    // The first three ticked boxes, their choices naming the axes; none (and a message) when
+    // fewer are ticked.
+    auto takeThree = [this](const std::vector<QCheckBox*>& boxes, const auto& choices) {
         std::vector<bool> checked;
-        for (QCheckBox* b : frame_feature_boxes)
+        for (QCheckBox* b : boxes)
             checked.push_back(b->isChecked());
-        const std::vector<int> taken = explore::FirstThreeChecked(checked);
+        std::vector<int> taken = explore::FirstThreeChecked(checked);
         if (taken.size() < 3) {
             ui::messageBox(kLessThanThree, QStringLiteral("Error"), ui::btnOk, ui::Icon::Error);
-            return;
+            return std::vector<int>();
         }
-        const auto& choices = explore::FrameFeatureChoices();
         feature_space->SetAxisNames(QLatin1String(choices[size_t(taken[0])].axis),
                                     QLatin1String(choices[size_t(taken[1])].axis),
                                     QLatin1String(choices[size_t(taken[2])].axis));
+        return taken;
+    };
+
+    if (DrawAll->isDown()) {
+        const std::vector<int> taken =
+            takeThree(frame_feature_boxes, explore::FrameFeatureChoices());
+        if (taken.empty())
+            return;
         const float* v[3] = {FrameFeatureValues(sound, taken[0]),
                              FrameFeatureValues(sound, taken[1]),
                              FrameFeatureValues(sound, taken[2])};
@@ -320,18 +328,10 @@ void TForm1::DrawBClick()
                            QStringLiteral("Feature space"), ui::btnOk);
             return;
         }
-        std::vector<bool> checked;
-        for (QCheckBox* b : interval_measure_boxes)
-            checked.push_back(b->isChecked());
-        const std::vector<int> taken = explore::FirstThreeChecked(checked);
-        if (taken.size() < 3) {
-            ui::messageBox(kLessThanThree, QStringLiteral("Error"), ui::btnOk, ui::Icon::Error);
+        const std::vector<int> taken =
+            takeThree(interval_measure_boxes, explore::IntervalMeasureChoices());
+        if (taken.empty())
             return;
-        }
-        const auto& choices = explore::IntervalMeasureChoices();
-        feature_space->SetAxisNames(QLatin1String(choices[size_t(taken[0])].axis),
-                                    QLatin1String(choices[size_t(taken[1])].axis),
-                                    QLatin1String(choices[size_t(taken[2])].axis));
         // A measure's value is its statistics label's; those no part computes are 0.
         auto measure = [&](int m) -> double {
             const QString name = explore::IntervalMeasureLabel(m, sound);
