@@ -604,8 +604,8 @@ public:
     void BitBtn23Click();
     void boostClick();
     void minfr_tbChange();
-    void cepst_pitchClick();
-    void cepstrum_pitch2Click();
+    // The pitch choice of a sound's page (1: cepst_pitch, 2: cepstrum_pitch2).
+    void cepst_pitchClick(int sound);
     void pitch_methodClick();
     void age_or_dayClick();
     void calc_contoursClick();
@@ -902,8 +902,8 @@ public:
     void save_mean_featuresClick();
     // Feature curves (feature: the index of kCurveButtons; sender: the button or the window).
     void FeatureButtonClick(int feature, QObject* sender);
-    void mfaBClick();
-    void mfaB2Click();
+    // The mean-frequency amplitude curve of a sound (1 or 2) shown or hidden by its button.
+    void mfaBClick(int sound);
     void HighlightFeatureColumn(int column, int sound);
     void SaveSonogramImage();
     void SaveBClick();
