@@ -45,6 +45,13 @@ QByteArray Read(const QString& path)
     return f.readAll();
 }
 
+// The bytes of Sample() written under the identifier (none when it was not written).
+QByteArray SavedSample(const QString& path, const QString& identifier)
+{
+    EXPECT_EQ(SaveReportXml(Sample(), path, identifier), QString());
+    return Read(path);
+}
+
 }  // namespace
 
 TEST(ReportTable, DefaultNamesRowsAndCells)
@@ -114,8 +121,7 @@ TEST(ReportXml, OtherIdentifierMissingAndBrokenFilesLeaveTheTable)
 {
     QTemporaryDir dir;
     const QString good = dir.filePath(QStringLiteral("good.xml"));
-    ASSERT_EQ(SaveReportXml(Sample(), good, QStringLiteral("features_vector")), QString());
-    const QByteArray whole = Read(good);
+    const QByteArray whole = SavedSample(good, QStringLiteral("features_vector"));
     ASSERT_FALSE(whole.isEmpty());
 
     struct Case {
@@ -175,8 +181,7 @@ TEST(ReportXml, FailedWriteKeepsTheOldFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("keep.xml"));
-    ASSERT_EQ(SaveReportXml(Sample(), path, QStringLiteral("id")), QString());
-    const QByteArray before = Read(path);
+    const QByteArray before = SavedSample(path, QStringLiteral("id"));
     ASSERT_FALSE(before.isEmpty());
     // The folder refuses new files: the temporary file cannot be made.
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
