@@ -77,26 +77,23 @@ void TForm1::BuildFeatureSpacePage()
                                 1);
     FS_plot_options->setGeometry(242, 0, 180, 90);
 
-    featuresBox1 = ui::Named(new QGroupBox(QStringLiteral("select three variables"), ChoiseBox),
-                             "featuresBox1", {0, 94, 490, 130});
-    const auto& frame_choices = explore::FrameFeatureChoices();
-    for (size_t i = 0; i < frame_choices.size(); ++i) {
-        const auto& c = frame_choices[i];
-        const int col = static_cast<int>(i) % 3, row = static_cast<int>(i) / 3;
-        frame_feature_boxes.push_back(ui::Check(featuresBox1, c.box, QLatin1String(c.caption),
-                                                c.checked,
-                                                {8 + col * 160, 20 + row * 26, 156, 22}));
-    }
-    featuresBox2 = ui::Named(new QGroupBox(QStringLiteral("select three variables"), ChoiseBox),
-                             "featuresBox2", {0, 94, 490, 210});
-    const auto& measure_choices = explore::IntervalMeasureChoices();
-    for (size_t i = 0; i < measure_choices.size(); ++i) {
-        const auto& c = measure_choices[i];
-        const int col = static_cast<int>(i) % 3, row = static_cast<int>(i) / 3;
-        interval_measure_boxes.push_back(ui::Check(featuresBox2, c.box,
-                                                   QLatin1String(c.caption), c.checked,
-                                                   {8 + col * 160, 20 + row * 26, 156, 22}));
-    }
+    // A box of the choices' check boxes, three to a line.
+    auto choiceBox = [this](const char* name, int height, const auto& choices,
+                            std::vector<QCheckBox*>& boxes) {
+        auto* box = ui::Named(new QGroupBox(QStringLiteral("select three variables"), ChoiseBox),
+                              name, {0, 94, 490, height});
+        for (size_t i = 0; i < choices.size(); ++i) {
+            const auto& c = choices[i];
+            const int col = static_cast<int>(i) % 3, row = static_cast<int>(i) / 3;
+            boxes.push_back(ui::Check(box, c.box, QLatin1String(c.caption), c.checked,
+                                      {8 + col * 160, 20 + row * 26, 156, 22}));
+        }
+        return box;
+    };
+    featuresBox1 =
+        choiceBox("featuresBox1", 130, explore::FrameFeatureChoices(), frame_feature_boxes);
+    featuresBox2 =
+        choiceBox("featuresBox2", 210, explore::IntervalMeasureChoices(), interval_measure_boxes);
     featuresBox2->hide();
 
     // Colour, mark and the buttons.
