@@ -713,8 +713,8 @@ public:
     void BitBtn23Click();
     void boostClick();
     void minfr_tbChange();
-    void cepst_pitchClick();
-    void cepstrum_pitch2Click();
+    // The pitch choice of a sound's page (1: cepst_pitch, 2: cepstrum_pitch2).
+    void cepst_pitchClick(int sound);
     void pitch_methodClick();
     void age_or_dayClick();
     void calc_contoursClick();
@@ -750,6 +750,8 @@ public:
 
     // Names a list's columns as its kind has them.
     static void NameColumns(ui::ReportList* list, explore::ListKind kind);
+    // Sets a cell of a list, first adding empty rows up to its row.
+    static void SetListCell(ui::ReportList* list, int row, int column, const QString& text);
     // A sound's three feature lists (sound 1 or 2).
     ui::ReportList* PointerList(int sound) const;
     ui::ReportList* VectorList(int sound) const;
@@ -765,8 +767,7 @@ public:
     void save_xmlClick(QObject* sender);
     // Loads a sound's three lists from the data folder by the sound's name and sets its
     // counters from them.
-    void LoadSound1Lists(const QString& sound_name);
-    void LoadSound2Lists(const QString& sound_name);
+    void LoadSoundLists(int sound, const QString& sound_name);
     // Empties a sound's three lists (one empty row each) and resets its counters.
     void EmptySoundLists(int sound);
     // Before a new sound replaces sound `sound`: its lists (and the result lists) are written
@@ -920,6 +921,9 @@ private:
     int& ResultRow(ui::ReportList* list);
     // Loads a list from a file; a broken file is told (once per call) and leaves the list.
     bool LoadListFile(ui::ReportList* list, const QString& path, const QString& identifier);
+    // Loads a list as LoadListFile does and keeps it in its kind's shape; answers its rows.
+    int LoadShapedList(ui::ReportList* list, const QString& path, const QString& identifier,
+                       explore::ListKind kind);
     // Writes a list to a file of the data folder (made when missing); a failure is told with
     // the file's name. False when it was not written.
     bool SaveListFile(ui::ReportList* list, const QString& path, const QString& identifier);
@@ -1006,8 +1010,8 @@ public:
     void save_mean_featuresClick();
     // Feature curves (feature: the index of kCurveButtons; sender: the button or the window).
     void FeatureButtonClick(int feature, QObject* sender);
-    void mfaBClick();
-    void mfaB2Click();
+    // The mean-frequency amplitude curve of a sound (1 or 2) shown or hidden by its button.
+    void mfaBClick(int sound);
     void HighlightFeatureColumn(int column, int sound);
     void SaveSonogramImage();
     void SaveBClick();
@@ -1071,6 +1075,8 @@ public:
 
 private:
     int SoundOfPage() const;
+    // 1 or 2 when the sender is that sound's control (of1, of2), otherwise the page's sound.
+    int SoundOfSender(const QObject* sender, const QObject* of1, const QObject* of2) const;
     void CopyFeatureList(ui::ReportList* list, int last_column);
     void ClearFeatureList(ui::ReportList* list, int& counter, int empty_value);
     void DeleteFeatureRows(ui::ReportList* list, int& counter);
