@@ -62,12 +62,14 @@ public:
     }
     ~Setting() { admin_.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(db_)); }
     QString home() const { return home_.path(); }
-    bool Record() const
+    // The imitation's files, with `more` arguments of its own (the master and slaves, say).
+    bool Record(const QStringList& more = {}) const
     {
         QProcess p;
         p.start(QStringLiteral(VIRELLE_RECORDER_SIM),
-                {"--home", home(), "--quiet", "--files", QString::number(kFilesPerChannel),
-                 "--seconds", QString::number(kSecondsPerFile), "--start", "2007-06-18 10:15:00"});
+                QStringList{"--home", home(), "--quiet"} + more
+                    + QStringList{"--files", QString::number(kFilesPerChannel), "--seconds",
+                                  QString::number(kSecondsPerFile), "--start", "2007-06-18 10:15:00"});
         return p.waitForFinished(300000) && p.exitCode() == 0;
     }
 
@@ -83,6 +85,45 @@ bool Waiting(const Tsound_live& w)
         if (!QDir(platform::mapPath(w.chan_in[ch]->text())).entryList(QDir::Files).isEmpty())
             return true;
     return false;
+}
+
+// Ticks the window on the benchmark's clock while files wait and it monitors.
+template <class Window, class Waiting>
+void TickWhileWaiting(Window& w, qint64& now, int& ticks, Waiting waiting)
+{
+    while (waiting() && w.monitoring && ticks < 100000) {
+        now += w.Timer1->interval();
+        w.Timer1Timer();
+        ++ticks;
+    }
+}
+
+// The window's step times; what it said, when it stopped early; the window stopped and closed.
+template <class Window>
+live::StepTimes Finish(Window* w)
+{
+    const live::StepTimes times = w->step_times;
+    if (!w->monitoring)
+        for (const QString& text : ui::DialogScript::shownTexts())
+            fprintf(stderr, "%s\n", qPrintable(text));
+    w->stopClick();
+    delete w;
+    return times;
+}
+
+// Seconds of sound (`sound` names them) per second of step time, the shares of the step and the
+// counts.
+void Report(benchmark::State& state, const live::StepTimes& times, int ticks, const std::string& sound)
+{
+    const double step = times.step_ms / 1000.0;
+    state.counters[sound + "_per_step_s"] = step > 0 ? times.sound_seconds / step : 0;
+    state.counters["engine_share"] = step > 0 ? times.engine_ms / 1000.0 / step : 0;
+    state.counters["image_share"] = step > 0 ? times.image_ms / 1000.0 / step : 0;
+    state.counters["filing_share"] = step > 0 ? times.filing_ms / 1000.0 / step : 0;
+    state.counters["files"] = times.files;
+    state.counters["passed"] = times.passed;
+    state.counters[sound] = times.sound_seconds;
+    state.counters["ticks"] = ticks;
 }
 
 void BM_LiveEightChannels(benchmark::State& state)
@@ -101,7 +142,7 @@ void BM_LiveEightChannels(benchmark::State& state)
     }
     double wall = 0;
     int ticks = 0;
-    Tsound_live::StepTimes times;
+    live::StepTimes times;
     for (auto _ : state) {
         if (!setting.Record()) {
             state.SkipWithError("the recorder imitation failed");
@@ -122,30 +163,12 @@ void BM_LiveEightChannels(benchmark::State& state)
         w->startClick();
         QElapsedTimer clock;
         clock.start();
-        while (Waiting(*w) && w->monitoring && ticks < 100000) {
-            now += w->Timer1->interval();
-            w->Timer1Timer();
-            ++ticks;
-        }
+        TickWhileWaiting(*w, now, ticks, [w] { return Waiting(*w); });
         wall += clock.elapsed() / 1000.0;
-        times = w->step_times;
-        // What the window said, when it stopped early.
-        if (!w->monitoring)
-            for (const QString& text : ui::DialogScript::shownTexts())
-                fprintf(stderr, "%s\n", qPrintable(text));
-        w->stopClick();
-        delete w;
+        times = Finish(w);
     }
-    const double step = times.step_ms / 1000.0;
-    state.counters["sound_s_per_step_s"] = step > 0 ? times.sound_seconds / step : 0;
+    Report(state, times, ticks, "sound_s");
     state.counters["sound_s_per_wall_s"] = wall > 0 ? times.sound_seconds / wall : 0;
-    state.counters["engine_share"] = step > 0 ? times.engine_ms / 1000.0 / step : 0;
-    state.counters["image_share"] = step > 0 ? times.image_ms / 1000.0 / step : 0;
-    state.counters["filing_share"] = step > 0 ? times.filing_ms / 1000.0 / step : 0;
-    state.counters["files"] = times.files;
-    state.counters["passed"] = times.passed;
-    state.counters["sound_s"] = times.sound_seconds;
-    state.counters["ticks"] = ticks;
     DestroyStartupObjects();
 }
 BENCHMARK(BM_LiveEightChannels)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -167,16 +190,11 @@ void BM_SalMasterWithFiveSlaves(benchmark::State& state)
         DataForm->WriteSettingValue(s + 2, "active_or_slave", QStringLiteral("1"));
     // No recorder program is started.
     TStartForm::startDetached = [](const QString&, const QStringList&) { return false; };
-    Tsal::StepTimes times;
+    live::StepTimes times;
     int ticks = 0;
     for (auto _ : state) {
-        QProcess p;
-        p.start(QStringLiteral(VIRELLE_RECORDER_SIM),
-                {"--home", setting.home(), "--quiet", "--master", "--slaves", "5", "--slave-source",
-                 QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"), "--files",
-                 QString::number(kFilesPerChannel), "--seconds", QString::number(kSecondsPerFile),
-                 "--start", "2007-06-18 10:15:00"});
-        if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+        if (!setting.Record({"--master", "--slaves", "5", "--slave-source",
+                             QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav")})) {
             state.SkipWithError("the recorder imitation failed");
             break;
         }
@@ -192,27 +210,10 @@ void BM_SalMasterWithFiveSlaves(benchmark::State& state)
         w->ProcTreshTB->setValue(1);
         w->startClick();
         const QDir in(platform::mapPath(w->chan_in[0]->text()));
-        while (!in.entryList(QDir::Files).isEmpty() && w->monitoring && ticks < 100000) {
-            now += w->Timer1->interval();
-            w->Timer1Timer();
-            ++ticks;
-        }
-        times = w->step_times;
-        if (!w->monitoring)
-            for (const QString& text : ui::DialogScript::shownTexts())
-                fprintf(stderr, "%s\n", qPrintable(text));
-        w->stopClick();
-        delete w;
+        TickWhileWaiting(*w, now, ticks, [&in] { return !in.entryList(QDir::Files).isEmpty(); });
+        times = Finish(w);
     }
-    const double step = times.step_ms / 1000.0;
-    state.counters["master_sound_s_per_step_s"] = step > 0 ? times.sound_seconds / step : 0;
-    state.counters["engine_share"] = step > 0 ? times.engine_ms / 1000.0 / step : 0;
-    state.counters["image_share"] = step > 0 ? times.image_ms / 1000.0 / step : 0;
-    state.counters["filing_share"] = step > 0 ? times.filing_ms / 1000.0 / step : 0;
-    state.counters["files"] = times.files;
-    state.counters["passed"] = times.passed;
-    state.counters["master_sound_s"] = times.sound_seconds;
-    state.counters["ticks"] = ticks;
+    Report(state, times, ticks, "master_sound_s");
     DestroyStartupObjects();
 }
 BENCHMARK(BM_SalMasterWithFiveSlaves)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -83,6 +83,8 @@ public:
     void RaiseLauncher() override { raise(); }
     bool SimilarityBatchEnabled() const override { return similarity_batch->isEnabled(); }
     void OpenSimilarityBatch() override { similarity_batchClick(); }
+    bool ClusteringEnabled() const override { return clusters->isEnabled(); }
+    void OpenClustering() override { clustersClick(); }
 
     // Help texts (exact where given in full), for the help buttons.
     static QString HelpText(const QString& button);

@@ -17,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/ui/application.h"
+#include "platform/ui/pagecontrol.h"
 #include "platform/ui/qtdialogs.h"
 #include "processing/ui/batchwindow.h"
 #include "tables/ui/clusterit.h"
@@ -77,6 +78,13 @@ void CreateStartupObjects()
         // A new exploration window at every press; Form1 names the newest.
         auto* w = new TForm1(StartForm);
         Form1 = w;
+        return static_cast<QWidget*>(w);
+    });
+    StartForm->SetModule(QStringLiteral("similarity_batch"), [] {
+        // A new exploration window on its "Similarity batch" page; Form1 names the newest.
+        auto* w = new TForm1(StartForm);
+        Form1 = w;
+        w->display->setCurrentPage(w->simlilarity_batch);
         return static_cast<QWidget*>(w);
     });
     StartForm->SetModule(QStringLiteral("clusters"), [] {

@@ -166,6 +166,21 @@ LiveLook LiveChannel::Look(const QString& input_folder, qint64 now_ms)
 
 // ---------------------------------------------------------------- a file
 
+void SetLiveOptions(Toption& o)
+{
+    o.display_row_step = 2;
+    o.display_rows = 256;
+    o.slave_columns = false;
+    o.keep_file_names = false;
+    o.accept_all_files = false;
+    o.noise_detect_on = false;
+    o.move_sound_files = true;
+    o.delete_rejected = true;
+    o.alloc_frame_buffers = true;
+    if (o.format.itemIndex() != 2)
+        o.format.setItemIndex(2);
+}
+
 void LiveChannel::BeginFile(const LiveFileContext& c, const QString& path)
 {
     context_ = c;
@@ -180,17 +195,7 @@ void LiveChannel::BeginFile(const LiveFileContext& c, const QString& path)
     o.segmentation_context = 1;
     o.frequency_range_hz = 11025.0f;
     o.pitch_cepstrum = true;
-    o.display_row_step = 2;
-    o.display_rows = 256;
-    o.slave_columns = false;
-    o.keep_file_names = false;
-    o.accept_all_files = false;
-    o.noise_detect_on = false;
-    o.move_sound_files = true;
-    o.delete_rejected = true;
-    o.alloc_frame_buffers = true;
-    if (o.format.itemIndex() != 2)
-        o.format.setItemIndex(2);
+    SetLiveOptions(o);
     // The window's choices.
     o.save_memory = c.save_memory;
     o.syllable_duration_save = c.syllable_duration_save;

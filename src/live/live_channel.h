@@ -30,8 +30,21 @@
 #include <set>
 
 class TDataForm;
+class Toption;
 
 namespace live {
+
+// The parameter block as every live file takes it: two-row display steps of 256 rows, no slave
+// columns, the files renamed, moved and rejected ones deleted, frame buffers of the window's own,
+// the format of item 2. What the windows choose comes on top (LiveFileContext).
+void SetLiveOptions(Toption& o);
+
+// Time a live window spent on the files it took (ms: analysis, pictures, filing with the moves,
+// whole steps), their seconds of sound, how many were taken and passed.
+struct StepTimes {
+    double engine_ms = 0, image_ms = 0, filing_ms = 0, step_ms = 0, sound_seconds = 0;
+    int files = 0, passed = 0;
+};
 
 // What a file of a channel gets: the channel's controls and settings row, and the window's
 // choices, as they stand when the file is taken.

@@ -225,10 +225,7 @@ TEST_F(OpenTest, ASoundLongerThanTheImageSaysWhatIsNotShown)
 
 TEST_F(OpenTest, TheRealSongByPage)
 {
-    Choice c;
-    c.file = Song44k();
-    c.paging = 1;
-    open(1, c);
+    openPaged(1, Song44k());
     ASSERT_TRUE(w->sound1_loaded);
     EXPECT_TRUE(w->pagination1);
     // The page run computed the page's frames, at most 999, and the image shows them.
@@ -273,10 +270,7 @@ TEST_F(OpenTest, TheRealSongByPage)
 
 TEST_F(OpenTest, ASecondSoundAt32kHzKeepsItsOwnClock)
 {
-    Choice c1;
-    c1.file = Song44k();
-    c1.paging = 0;
-    open(1, c1);
+    openWhole(1, Song44k());
     ASSERT_TRUE(w->sound1_loaded);
     const int frames1 = w->frames1;
 
@@ -366,10 +360,7 @@ TEST_F(OpenTest, AnUnreadableFileChangesNothing)
     open(1, c);
     EXPECT_FALSE(w->sound1_loaded);
 
-    Choice good;
-    good.file = Song44k();
-    good.paging = 0;
-    open(1, good);
+    openWhole(1, Song44k());
     ASSERT_TRUE(w->sound1_loaded);
     const int frames = w->frames1;
     ui::DialogScript::clear();
@@ -385,10 +376,7 @@ TEST_F(OpenTest, AnUnreadableFileChangesNothing)
 
 TEST_F(OpenTest, MovingTheThresholdSegmentsAgain)
 {
-    Choice c;
-    c.file = Song44k();
-    c.paging = 0;
-    open(1, c);
+    openWhole(1, Song44k());
     ASSERT_TRUE(w->sound1_loaded);
     const int before = soundFrames(w->calc1);
     const int position = w->s1.derivTB->value() - 10;  // a higher amplitude threshold
@@ -436,10 +424,7 @@ TEST_F(OpenTest, MovingTheThresholdSegmentsAgain)
 
 TEST_F(OpenTest, PanelsNotifyTheSoundTheyServe)
 {
-    Choice c;
-    c.file = Song44k();
-    c.paging = 0;
-    open(1, c);
+    openWhole(1, Song44k());
     ASSERT_TRUE(w->sound1_loaded);
 
     // Sound 2's panel re-segments sound 2 and leaves the target there.
@@ -488,10 +473,7 @@ TEST_F(OpenTest, PanelsNotifyTheSoundTheyServe)
 
 TEST_F(OpenTest, UpdateDisplayReanalysesTheSamePage)
 {
-    Choice c;
-    c.file = Song44k();
-    c.paging = 1;
-    open(1, c);
+    openPaged(1, Song44k());
     ASSERT_TRUE(w->sound1_loaded);
     // A new analysis setting offers the update; the update shows the same page again.
     w->s1.advance->setValue(88);
@@ -508,10 +490,7 @@ TEST_F(OpenTest, UpdateDisplayReanalysesTheSamePage)
 
 TEST_F(OpenTest, GainAndDisplayType)
 {
-    Choice c;
-    c.file = Song44k();
-    c.paging = 0;
-    open(1, c);
+    openWhole(1, Song44k());
     ASSERT_TRUE(w->sound1_loaded);
     w->s1.brightness->setValue(7000);
     EXPECT_FALSE(w->auto_gain->isChecked());
@@ -566,10 +545,7 @@ TEST_F(OpenTest, GainAndDisplayType)
 TEST_F(OpenTest, SoundTwoGainGoesByTheImageShownAndItsSlider)
 {
     w->display->setCurrentPage(w->Song2);
-    Choice c;
-    c.file = Song32k();
-    c.paging = 0;
-    open(2, c);
+    openWhole(2, Song32k());
     ASSERT_TRUE(w->sound2_loaded);
     w->s2.deriv_display->setItemIndex(2);
     w->s2.brightness->setValue(5000);
@@ -588,10 +564,7 @@ TEST_F(OpenTest, SoundTwoGainGoesByTheImageShownAndItsSlider)
 
 TEST_F(OpenTest, PlayersPlayTheIntervalWhereItLies)
 {
-    Choice c;
-    c.file = Song44k();
-    c.paging = 1;
-    open(1, c);
+    openPaged(1, Song44k());
     ASSERT_TRUE(w->sound1_loaded);
     w->s1.player->setOutputProbe([] { return false; });
     // Before a button of the player acts, its range is the interval on the page shown.

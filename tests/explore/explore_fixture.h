@@ -103,6 +103,9 @@ protected:
         });
         (sound == 1 ? w->s1 : w->s2).open_button->click();
     }
+    // Opens a sound's file as a whole ("full file") or page by page.
+    void openWhole(int sound, const QString& file) { open(sound, {file, 0, {}}); }
+    void openPaged(int sound, const QString& file) { open(sound, {file, 1, {}}); }
 
     // The texts of the message boxes shown since the last clear.
     QStringList messages() const

@@ -14,13 +14,6 @@ using namespace explore;
 class ListsWindowTest : public ExploreWindowTest {
 protected:
     void BeforeOpening() override { seed(1, "input_folder", QStringLiteral(VIRELLE_TEST_DATA)); }
-    void openWhole(int sound, const QString& file)
-    {
-        Choice c;
-        c.file = file;
-        c.paging = 0;
-        open(sound, c);
-    }
     // Appends a data row at the list's empty last row (as the producers do) and keeps the
     // counter with it.
     static void addRow(ui::ReportList* list, int& counter, const QString& first)

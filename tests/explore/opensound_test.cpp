@@ -131,10 +131,7 @@ TEST_F(AnimalTest, AnAgeOutOfRangeShowsNoAnimal)
 {
     const QDate hatched(2010, 3, 1);
     addAnimal("bf2", hatched, "late");
-    Choice c;
-    c.file = songOf("bf2_song.wav", hatched, -3);
-    c.paging = 0;
-    open(1, c);
+    openWhole(1, songOf("bf2_song.wav", hatched, -3));
     ASSERT_TRUE(w->sound1_loaded);
     for (QLabel* l : {w->s1.bird_name, w->s1.age, w->s1.details})
         EXPECT_EQ(l->text(), "-");

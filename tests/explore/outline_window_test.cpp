@@ -127,7 +127,7 @@ TEST_F(OutlineWindowTest, SaveAllSyllablesStrictlyInsideAndOncePerDrag)
     w->start1 = 100;
     w->end1 = 200;
     int before = rows(t.constData());
-    w->SaveAllSyllables(1);
+    w->SaveAllSyllables(0);
     EXPECT_EQ(rows(t.constData()), before + 1);
     EXPECT_EQ(admin().scalar(QStringLiteral("SELECT bird_ID FROM %1 ORDER BY recnum DESC LIMIT 1").arg(table)).toString(),
               "NA");
@@ -136,7 +136,7 @@ TEST_F(OutlineWindowTest, SaveAllSyllablesStrictlyInsideAndOncePerDrag)
     w->start1 = 300;
     w->end1 = 400;
     ui::DialogScript::clear();
-    w->SaveAllSyllables(1);
+    w->SaveAllSyllables(0);
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages()[0].startsWith("Warning, Virelle failed to update the table."));
 

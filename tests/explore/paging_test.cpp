@@ -109,13 +109,6 @@ TEST(AnalysisSettingRules, LimitsShadingsAndTemplates)
 class PagingWindowTest : public ExploreWindowTest {
 protected:
     void BeforeOpening() override { seed(1, "input_folder", QStringLiteral(VIRELLE_TEST_DATA)); }
-    void openPaged(int sound, const QString& file)
-    {
-        Choice c;
-        c.file = file;
-        c.paging = 1;
-        open(sound, c);
-    }
 };
 
 TEST_F(PagingWindowTest, TheRealSongPagedToItsEndAndBack)
@@ -435,10 +428,7 @@ TEST_F(PagingWindowTest, ChoosingSoundTwoBeforeOneIsLoadedOpensTheDialog)
     EXPECT_FALSE(w->target_sound1);
     EXPECT_FALSE(w->sound2_loaded);
     // Once sound 2 is loaded, showing its page opens nothing.
-    Choice c;
-    c.file = Song32k();
-    c.paging = 0;
-    open(2, c);
+    openWhole(2, Song32k());
     ASSERT_TRUE(w->sound2_loaded);
     ui::DialogScript::clear();
     w->displayChange();

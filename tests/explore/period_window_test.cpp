@@ -24,10 +24,7 @@ class PeriodWindowTest : public ExploreWindowTest {
 protected:
     void openSong()
     {
-        Choice whole;
-        whole.file = Song44k();
-        whole.paging = 0;
-        open(1, whole);
+        openWhole(1, Song44k());
         ASSERT_TRUE(w->sound1_loaded);
         ASSERT_GT(w->frames1, 3000);
         ui::DialogScript::clear();

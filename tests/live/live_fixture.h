@@ -20,20 +20,13 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include "live_test_base.h"
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
-class LiveWindowTest : public DbTest {
+class LiveWindowTest : public LiveTestBase<Tsound_live> {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        Toption::taperBuilder = nullptr;
-        CreateStartupObjects();
+        LiveTestBase::SetUp();
         // Every channel its own animal, tables and folders; the song's syllables stand above
         // the amplitude threshold of slider position 60.
         for (int ch = 0; ch < Tsound_live::N; ++ch) {
@@ -46,23 +39,12 @@ protected:
         BeforeOpening();
         w = Open();
     }
-    void TearDown() override
-    {
-        for (Tsound_live* window : windows_)
-            delete window;
-        DestroyStartupObjects();
-        DbTest::TearDown();
-    }
-    // Runs after start-up, before the window opens.
-    virtual void BeforeOpening() {}
 
     // A new window from the launcher, through its start-up sequence, on the test's clock.
     Tsound_live* Open()
     {
         StartForm->live->click();
-        Tsound_live* window = sound_live;
-        EXPECT_NE(window, nullptr);
-        windows_.push_back(window);
+        Tsound_live* window = Keep(sound_live);
         window->on_start_timerTimer();
         window->clock = [this] { return now_ms; };
         // The song's bouts last about 60 ms: files are kept when a bout is longer than 28.
@@ -75,39 +57,7 @@ protected:
     {
         DataForm->WriteSettingValue(ch + 3, QLatin1String(key), value);
     }
-    QString RowText(int row, const char* key)
-    {
-        return DataForm->ReadSettingText(row, QLatin1String(key));
-    }
 
-    // The real folder of channel ch's input, and the output folder of its files of age `age`.
-    QString In(int ch) const { return platform::mapPath(w->chan_in[ch]->text()); }
-    QString Out(int ch, int age) const
-    {
-        return QDir(platform::mapPath(w->chan_out[ch]->text())).filePath(QString::number(age));
-    }
-    static QStringList Files(const QString& folder)
-    {
-        return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    }
-
-    // The rows of a table; 0 when there is no such table.
-    int Count(const QString& table)
-    {
-        if (!tables().contains(table.toLower()))
-            return 0;
-        return column("SELECT COUNT(*) FROM " + table)[0];
-    }
-
-    // Ticks of the engine timer, 250 ms of the test's clock apart.
-    void Tick(int n = 1, Tsound_live* window = nullptr)
-    {
-        Tsound_live* t = window ? window : w;
-        for (int i = 0; i < n; ++i) {
-            now_ms += 250;
-            t->Timer1Timer();
-        }
-    }
     // Ticks until every input folder of the active channels is empty (at most `limit` ticks);
     // answers the ticks taken.
     int TickUntilFiled(int limit = 400, Tsound_live* window = nullptr)
@@ -127,19 +77,7 @@ protected:
     }
 
     // Runs the recorder imitation with these arguments on the test's data root.
-    void Record(const QStringList& arguments)
-    {
-        QProcess p;
-        p.start(QStringLiteral(VIRELLE_RECORDER_SIM),
-                QStringList({"--home", platform::brxHome(), "--quiet"}) + arguments);
-        ASSERT_TRUE(p.waitForFinished(60000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    }
-
-    void Start(Tsound_live* window = nullptr)
-    {
-        (window ? window : w)->startClick();
-    }
+    void Record(const QStringList& arguments) { RunRecorder(arguments); }
 
     // A whole song file (the first `seconds` of the real song) named as the recorder names
     // channel c's file recorded at hh:mm:ss of 18 June 2007.
@@ -149,10 +87,4 @@ protected:
             .arg(c)
             .arg((hh * 3600 + mm * 60 + ss) * 1000 + ms);
     }
-
-    Tsound_live* w = nullptr;
-    qint64 now_ms = 0;
-
-private:
-    std::vector<Tsound_live*> windows_;
 };

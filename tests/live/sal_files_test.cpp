@@ -189,13 +189,7 @@ TEST_F(SalTest, ASetWhoseRowsAreStoredIsNeverDeletedNorFiledAgain)
 {
     Record({"--slaves", "0", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
     const QString file = QDir(In(0)).filePath(Files(In(0)).front());
-    // Neither the output folder nor the rescue folder can be made: their places are files.
-    const QString out = platform::mapPath(w->chan_out[0]->text());
-    QDir(out).removeRecursively();
-    for (const QString& blocker : {out, platform::brxHome() + "/rescue"}) {
-        QFile f(blocker);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
+    ASSERT_NO_FATAL_FAILURE(BlockOutputAndRescue());
     w->folder_choice->setItemIndex(0);
     Start();
     Tick(3);

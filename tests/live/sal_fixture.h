@@ -26,20 +26,13 @@
 #include <QSlider>
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include "live_test_base.h"
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
-class SalTest : public DbTest {
+class SalTest : public LiveTestBase<Tsal> {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        Toption::taperBuilder = nullptr;
-        CreateStartupObjects();
+        LiveTestBase::SetUp();
         TStartForm::startDetached = [this](const QString& program, const QStringList&) {
             recorder_started << program;
             return true;
@@ -56,21 +49,15 @@ protected:
     }
     void TearDown() override
     {
-        for (Tsal* window : windows_)
-            delete window;
-        DestroyStartupObjects();
+        LiveTestBase::TearDown();
         TStartForm::startDetached = nullptr;
-        DbTest::TearDown();
     }
-    virtual void BeforeOpening() {}
 
     // A new window through the launcher's handler and its start-up, on the test's clock.
     Tsal* Open()
     {
         StartForm->brainClick();
-        Tsal* window = sal;
-        EXPECT_NE(window, nullptr);
-        windows_.push_back(window);
+        Tsal* window = Keep(sal);
         window->start_timerTimer();
         window->clock = [this] { return now_ms; };
         // The song's bouts last about 60 ms: files are kept when a bout is longer than 28.
@@ -84,37 +71,9 @@ protected:
     {
         DataForm->WriteSettingValue(row, QLatin1String(key), value);
     }
-    QString RowText(int row, const char* key)
-    {
-        return DataForm->ReadSettingText(row, QLatin1String(key));
-    }
     // Slave s active (row s + 2), before the window opens.
     void ActiveInRow(int s, bool active = true) { Row(s + 2, "active_or_slave", active ? "1" : "0"); }
 
-    QString In(int k) const { return platform::mapPath(w->chan_in[static_cast<size_t>(k)]->text()); }
-    QString Out(int k, int age) const
-    {
-        return QDir(platform::mapPath(w->chan_out[static_cast<size_t>(k)]->text()))
-            .filePath(QString::number(age));
-    }
-    static QStringList Files(const QString& folder)
-    {
-        return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    }
-    int Count(const QString& table)
-    {
-        if (!tables().contains(table.toLower()))
-            return 0;
-        return column("SELECT COUNT(*) FROM " + table)[0];
-    }
-
-    void Tick(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) {
-            now_ms += 250;
-            w->Timer1Timer();
-        }
-    }
     // Ticks until the master's folder is empty (at most `limit`); answers the ticks taken.
     int TickUntilFiled(int limit = 200)
     {
@@ -127,23 +86,9 @@ protected:
     }
 
     // The recorder imitation for the window with slave channels.
-    void Record(const QStringList& arguments)
-    {
-        QProcess p;
-        p.start(QStringLiteral(VIRELLE_RECORDER_SIM),
-                QStringList({"--home", platform::brxHome(), "--quiet", "--master"}) + arguments);
-        ASSERT_TRUE(p.waitForFinished(60000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    }
+    void Record(const QStringList& arguments) { RunRecorder(QStringList{"--master"} + arguments); }
 
-    void Start() { w->startClick(); }
-
-    Tsal* w = nullptr;
-    qint64 now_ms = 0;
     QStringList recorder_started;
-
-private:
-    std::vector<Tsal*> windows_;
 };
 
 // The age of the imitation's recordings of 18 June 2007 for the hatching date 1 May 2007.

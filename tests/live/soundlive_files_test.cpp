@@ -212,13 +212,7 @@ TEST_F(LiveWindowTest, AnAcceptedFileThatCouldNotBeMovedAnywhereIsNeverDeleted)
     w->save[0]->setCurrentIndex(live::kAll);
     Record({"--channels", "1", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
     const QString file = QDir(In(0)).filePath(Files(In(0)).front());
-    // Neither the output folder nor the rescue folder can be made: their places are files.
-    const QString out = platform::mapPath(w->chan_out[0]->text());
-    QDir(out).removeRecursively();
-    for (const QString& blocker : {out, platform::brxHome() + "/rescue"}) {
-        QFile f(blocker);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
+    ASSERT_NO_FATAL_FAILURE(BlockOutputAndRescue());
     Start();
     Tick(3);
     // The file's rows are stored and name it where it stayed; monitoring stopped with the

@@ -38,6 +38,20 @@ void Write(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+QByteArray Read(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+// The bytes of Sample() written under the identifier (none when it was not written).
+QByteArray SavedSample(const QString& path, const QString& identifier)
+{
+    EXPECT_EQ(SaveReportXml(Sample(), path, identifier), QString());
+    return Read(path);
+}
+
 }  // namespace
 
 TEST(ReportTable, DefaultNamesRowsAndCells)
@@ -107,10 +121,8 @@ TEST(ReportXml, OtherIdentifierMissingAndBrokenFilesLeaveTheTable)
 {
     QTemporaryDir dir;
     const QString good = dir.filePath(QStringLiteral("good.xml"));
-    ASSERT_EQ(SaveReportXml(Sample(), good, QStringLiteral("features_vector")), QString());
-    QFile f(good);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray whole = f.readAll();
+    const QByteArray whole = SavedSample(good, QStringLiteral("features_vector"));
+    ASSERT_FALSE(whole.isEmpty());
 
     struct Case {
         const char* what;
@@ -169,11 +181,8 @@ TEST(ReportXml, FailedWriteKeepsTheOldFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("keep.xml"));
-    ASSERT_EQ(SaveReportXml(Sample(), path, QStringLiteral("id")), QString());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray before = f.readAll();
-    f.close();
+    const QByteArray before = SavedSample(path, QStringLiteral("id"));
+    ASSERT_FALSE(before.isEmpty());
     // The folder refuses new files: the temporary file cannot be made.
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     ReportTable other(1);
@@ -183,8 +192,7 @@ TEST(ReportXml, FailedWriteKeepsTheOldFile)
     if (QFileInfo(dir.path()).isWritable() && problem.isEmpty())
         GTEST_SKIP() << "running with rights that ignore folder permissions";
     EXPECT_TRUE(problem.contains(path)) << problem.toStdString();
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(Read(path), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
@@ -197,9 +205,7 @@ TEST(ReportXml, AWriteThatCannotBeMadeNamesTheFile)
     const QString path = blocker + QStringLiteral("/list.xml");
     const QString problem = SaveReportXml(Sample(), path, QStringLiteral("id"));
     EXPECT_TRUE(problem.contains(path)) << problem.toStdString();
-    QFile f(blocker);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("not a folder"));
+    EXPECT_EQ(Read(blocker), QByteArray("not a folder"));
 }
 
 TEST(ReportListWidget, SelectionRemovalScrollingAndClipboard)

@@ -47,8 +47,8 @@ TEST_F(BatchWindowTest, OpensFromTheLauncherAsTheBatchContext)
     EXPECT_EQ(w->status->text(), "Inactive");
     EXPECT_FALSE(w->breakIt->isEnabled());
     EXPECT_TRUE(w->do_it_all->isHidden());
-    // No exploration window yet: the hand-off to the similarity batch waits for it.
-    EXPECT_FALSE(w->similarity_batch->isEnabled());
+    // The launcher offers the similarity batch: the hand-off to it is open.
+    EXPECT_TRUE(w->similarity_batch->isEnabled());
 
     // Closing hides the window and shows the launcher again; a second press makes a new one.
     w->close();

@@ -19,6 +19,7 @@
 #include "explore/ui/opensound.h"
 #include "explore/long_file_viewer.h"
 #include "explore/period.h"
+#include "explore/similarity_batch.h"
 #include "frame/ui/modulewindow.h"
 #include "explore/outline.h"
 
@@ -40,6 +41,7 @@ class QMenu;
 class QMenuBar;
 class QAction;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
@@ -63,6 +65,8 @@ class QToolButton;
 class TScatter3D;
 namespace ui {
 class DirectoryListBox;
+class DriveComboBox;
+class FileListBox;
 class MediaPlayer;
 class Page;
 class PageControl;
@@ -532,6 +536,111 @@ public:
     // The colour ColorBox shows.
     QColor FeatureSpaceColour() const;
     void SetFeatureSpaceColour(const QColor& colour);
+    // ==== syllable tables and the similarity batch
+    // (exploration_tables.cpp, exploration_simbatch.cpp)
+    // The syllable-table controls of one sound page (sound 1's names, sound 2's in brackets).
+    struct TableControls {
+        QPushButton* new_bird = nullptr;        // "Load animal" (new_bird2)
+        QPushButton* openTable = nullptr;       // "Open syllable table" (openTable2 "Open")
+        QPushButton* open_table_alt = nullptr;  // sound 1 only
+        QPushButton* new_table = nullptr;       // "New syllabe table" (new_table2 "New")
+        QPushButton* view_recs = nullptr;       // (view_recs2 "View table")
+        QPushButton* delete_all = nullptr;      // (delete_all2 "Delete")
+        QPushButton* remove_rec = nullptr;      // (BitBtn48 "Delete row")
+        QPushButton* ToExcel = nullptr;         // (ToExcel2)
+        QPushButton* clusters = nullptr;        // "View Clusters" (cluster2)
+        QPushButton* cluster_table = nullptr;   // "Cluster it!" (BitBtn12)
+        QPushButton* save_comments = nullptr;   // (save_comments2)
+    };
+    TableControls t1, t2;
+    QPushButton* matlab = nullptr;
+
+    // Syllable tables and animals.
+    // Saves the syllables of sound 1 (0) or sound 2 (1) that start inside its interval into the
+    // current syllable table.
+    void SaveAllSyllables(int sound);
+    void new_birdClick(QObject* sender);
+    void openTableClick(QObject* sender);
+    void new_tableClick();
+    void view_recsClick();
+    void matlabClick();
+    void ToExcelClick();
+    void delete_allClick();
+    void remove_recClick();
+    void clustersClick(QObject* sender);
+    void cluster_tableClick();
+    void raw_featuresClick();
+    void raw_features_2Click();
+    void raw_features2Change();
+    void save_commentsClick(QObject* sender);
+    // Shows the row count of the current syllable table on both pages ("NA" when it cannot be
+    // counted); answers it (-1 then).
+    int ShowSyllableCount();
+
+    // The similarity batch page.
+    ui::DriveComboBox* DriveComboBox1 = nullptr;
+    ui::FileListBox* soundList = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton *BitBtn2 = nullptr, *add = nullptr, *add_all = nullptr;
+    QListWidget *List1 = nullptr, *List2 = nullptr;
+    RadioGroup* MtimesN = nullptr;
+    RadioGroup* data_type = nullptr;
+    QWidget* target_score = nullptr;
+    QLineEdit *selection = nullptr, *folder = nullptr, *folder2 = nullptr, *to_ms = nullptr,
+              *to_ms_start = nullptr, *iterations = nullptr, *buffer = nullptr;
+    QLabel *querry_text = nullptr, *table1L = nullptr, *table2L = nullptr,
+           *table1_numL = nullptr, *table2_numL = nullptr, *batch_tablename2 = nullptr,
+           *batch_count_table2 = nullptr, *batch_folder2 = nullptr;
+    QPushButton *BitBtn21 = nullptr, *batch_table2_open = nullptr, *input2 = nullptr,
+                *folder2_btn = nullptr;
+    QPushButton *DoBatch = nullptr, *breakIt = nullptr, *BitBtn22 = nullptr, *BitBtn29 = nullptr;
+    QFrame* st = nullptr;
+    QPlainTextEdit* batch_log = nullptr;
+    QPushButton *copy14 = nullptr, *cut14 = nullptr, *paste14 = nullptr;
+    bool list2_active = false;
+    QString batch_text;
+    // The run: its lists, rows, positions and the files its engines hold.
+    explore::CSimilarityBatch batch;
+    // Who loads, scores and saves for a run; the window itself unless a test puts another.
+    explore::BatchComparator* batch_comparator = nullptr;
+
+    void BuildSimilarityBatchPage();
+    void BuildTableControls(int n);
+    void DoBatchClick();
+    // One step of a run per idle pass; asks for the next while the run is on.
+    void ApplicationEvents1Idle(bool& done);
+    void breakItClick();
+    void BitBtn22Click();
+    void MtimesNClick();
+    void addClick();
+    void add_allClick();
+    void ListMouseDown(bool second);
+    void BitBtn2Click();
+    void input2Click();
+    void folder2_btnClick();
+    void batch_table2_openClick();
+    void BitBtn29Click();
+    // What the automation server calls.
+    void SoundList1Add(const QString& file);
+    void SoundList1Clear();
+    void SoundList2Add(const QString& file);
+    void SoundList2Clear();
+    // False (nothing changes) when the folder does not exist.
+    bool SetBatchDir(const QString& folder);
+    // Outside 0..3 the mode is 1.
+    void SetBatchMode(int mode);
+    // Empties the `similarity` table; false (with the server's message) when it could not.
+    bool DeleteRecords();
+    // The window as the batch's comparator: loading, scoring and saving of one pair.
+    QString BatchLoadSound(int sound, const QString& path, bool draw_images);
+    float BatchScorePair(const explore::BatchPair& pair);
+    // Sets the intervals a table-mode pair compares (held inside the sounds).
+    void SetBatchIntervals(const explore::BatchPair& pair);
+    // Resets a score the Score button still holds before a run.
+    void BatchResetScore();
+    // Shows a run's state: the lamp, the lists' current items.
+    void ShowBatchState();
+
     // ==== paging, preview strips and the pointer readout (exploration_paging.cpp)
     // Per sound: the page buttons over the image (">>" advanceDisplay / advanceDisplay2, "<<"
     // goBackDisplay / goBackDisplay2, hidden until the pointer offers them), the line that
@@ -604,8 +713,8 @@ public:
     void BitBtn23Click();
     void boostClick();
     void minfr_tbChange();
-    void cepst_pitchClick();
-    void cepstrum_pitch2Click();
+    // The pitch choice of a sound's page (1: cepst_pitch, 2: cepstrum_pitch2).
+    void cepst_pitchClick(int sound);
     void pitch_methodClick();
     void age_or_dayClick();
     void calc_contoursClick();
@@ -641,6 +750,8 @@ public:
 
     // Names a list's columns as its kind has them.
     static void NameColumns(ui::ReportList* list, explore::ListKind kind);
+    // Sets a cell of a list, first adding empty rows up to its row.
+    static void SetListCell(ui::ReportList* list, int row, int column, const QString& text);
     // A sound's three feature lists (sound 1 or 2).
     ui::ReportList* PointerList(int sound) const;
     ui::ReportList* VectorList(int sound) const;
@@ -656,8 +767,7 @@ public:
     void save_xmlClick(QObject* sender);
     // Loads a sound's three lists from the data folder by the sound's name and sets its
     // counters from them.
-    void LoadSound1Lists(const QString& sound_name);
-    void LoadSound2Lists(const QString& sound_name);
+    void LoadSoundLists(int sound, const QString& sound_name);
     // Empties a sound's three lists (one empty row each) and resets its counters.
     void EmptySoundLists(int sound);
     // Before a new sound replaces sound `sound`: its lists (and the result lists) are written
@@ -811,6 +921,9 @@ private:
     int& ResultRow(ui::ReportList* list);
     // Loads a list from a file; a broken file is told (once per call) and leaves the list.
     bool LoadListFile(ui::ReportList* list, const QString& path, const QString& identifier);
+    // Loads a list as LoadListFile does and keeps it in its kind's shape; answers its rows.
+    int LoadShapedList(ui::ReportList* list, const QString& path, const QString& identifier,
+                       explore::ListKind kind);
     // Writes a list to a file of the data folder (made when missing); a failure is told with
     // the file's name. False when it was not written.
     bool SaveListFile(ui::ReportList* list, const QString& path, const QString& identifier);
@@ -888,7 +1001,6 @@ public:
     // message) when the interval holds no sound frame.
     bool IntervalStatistics(int a, int b);
     void AddBtClick(QObject* sender);
-    void SaveAllSyllables(int sound);
     void Save1Click();
     // Feature rows of the lists.
     void save_features_at_pointerClick(QObject* sender);
@@ -898,8 +1010,8 @@ public:
     void save_mean_featuresClick();
     // Feature curves (feature: the index of kCurveButtons; sender: the button or the window).
     void FeatureButtonClick(int feature, QObject* sender);
-    void mfaBClick();
-    void mfaB2Click();
+    // The mean-frequency amplitude curve of a sound (1 or 2) shown or hidden by its button.
+    void mfaBClick(int sound);
     void HighlightFeatureColumn(int column, int sound);
     void SaveSonogramImage();
     void SaveBClick();
@@ -963,6 +1075,8 @@ public:
 
 private:
     int SoundOfPage() const;
+    // 1 or 2 when the sender is that sound's control (of1, of2), otherwise the page's sound.
+    int SoundOfSender(const QObject* sender, const QObject* of1, const QObject* of2) const;
     void CopyFeatureList(ui::ReportList* list, int last_column);
     void ClearFeatureList(ui::ReportList* list, int& counter, int empty_value);
     void DeleteFeatureRows(ui::ReportList* list, int& counter);
@@ -990,3 +1104,7 @@ private:
 
 // The exploration window the launcher made last.
 extern TForm1* Form1;
+
+// The milliseconds of one frame of a sound's run (the Options window's when no sound is
+// analysed).
+double FrameMs(const CKX_FeatureCalc& calc);

@@ -299,7 +299,7 @@ void TForm1::BuildSoundPage(int n)
     if (n == 1)
         auto_gain = ui::Check(body, "auto_gain", QStringLiteral("Auto display gain"), true,
                               {1014, 358, 200, 20});
-    c.analysis_view = ui::Named(new QWidget(body), N.analysis_view, {1014, 380, 202, 308});
+    c.analysis_view = ui::Named(new QWidget(body), N.analysis_view, {1014, 380, 202, 324});
     c.features_display = ui::Named(new QTabWidget(c.analysis_view), N.features_display,
                                    {0, 0, 202, 150});
     for (const char* tab : {"Features at pointer", "Feature vector", "Statistics"})
@@ -320,6 +320,7 @@ void TForm1::BuildSoundPage(int n)
             f->hide();
         }
     }
+    BuildTableControls(n);
 }
 
 void TForm1::BuildOtherPages()
@@ -355,6 +356,7 @@ void TForm1::BuildOtherPages()
                                       {8, 8, 300, 300});
         similarity_batch_view = ReportList(body, "similarity_batch_view");
         similarity_batch_view->setGeometry(320, 8, 870, 560);
+        BuildSimilarityBatchPage();
     }
     // Rhythm.
     ui::MakeScrollingBody(Rhythm);

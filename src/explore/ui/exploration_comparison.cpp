@@ -29,13 +29,6 @@ const char* const kMeasureNames[2][11] = {
     {"duration2L", "pitch2AvgL", "pitch2VarL", "FM2AvgL", "FM2VarL", "ent2AvgL", "ent2VarL",
      "pgood2AvgL", "pgood2VarL", "peakFreq2AvgL", "peakFreq2VarL"}};
 
-void SetCell(ui::ReportList* list, int row, int column, const QString& text)
-{
-    while (list->rowCount() < row)
-        list->addRow();
-    list->setCell(row, column, text);
-}
-
 }  // namespace
 
 void TForm1::BuildComparisonPage()
@@ -207,17 +200,17 @@ void TForm1::SegmentedComparison()
     const double a1 = advance_used1 > 0 ? advance_used1 : (option ? option->advance_window : 44);
     const double a2 = advance_used2 > 0 ? advance_used2 : a1;
     const int row = comparison_row;
-    SetCell(comparison_view, row, 1, s1.name->text());
-    SetCell(comparison_view, row, 2, s2.name->text());
+    SetListCell(comparison_view, row, 1, s1.name->text());
+    SetListCell(comparison_view, row, 2, s2.name->text());
     const NumLabel* values[8] = {syll_Score, ks_all, ks_Amplitude, ks_pitch,
                                  ks_FM,      ks_entropy, ks_goodness, ks_peak};
     for (int k = 0; k < 8; ++k)
-        SetCell(comparison_view, row, 3 + k, explore::ListNumber(values[k]->value()));
-    SetCell(comparison_view, row, 11, explore::ListNumber(start1 * a1));
-    SetCell(comparison_view, row, 12, explore::ListNumber(end1 * a1));
-    SetCell(comparison_view, row, 13, explore::ListNumber(start2 * a2));
-    SetCell(comparison_view, row, 14, explore::ListNumber(end2 * a2));
-    SetCell(comparison_view, row, 15, comparison_comments->text());
+        SetListCell(comparison_view, row, 3 + k, explore::ListNumber(values[k]->value()));
+    SetListCell(comparison_view, row, 11, explore::ListNumber(start1 * a1));
+    SetListCell(comparison_view, row, 12, explore::ListNumber(end1 * a1));
+    SetListCell(comparison_view, row, 13, explore::ListNumber(start2 * a2));
+    SetListCell(comparison_view, row, 14, explore::ListNumber(end2 * a2));
+    SetListCell(comparison_view, row, 15, comparison_comments->text());
     if (comparison_view->rowCount() <= row)
         comparison_view->addRow();
     ++comparison_row;

@@ -73,24 +73,16 @@ void TForm1::FeatureButtonClick(int feature, QObject* sender)
         option->show_feature_curve = true;
 }
 
-void TForm1::mfaBClick()
+void TForm1::mfaBClick(int sound)
 {
-    if (!m1.group->isDown())
-        HideFeatureLines(calc1);
-    ShownImage(1).MeanFrequencyAmpLine()->visible = m1.mfa->isDown() ? 1 : 0;
-    DrawSoundImage(1);
-    DrawTimeLabels(1);
-    DrawOutlineMarkers(s1.image, start1, end1);
-}
-
-void TForm1::mfaB2Click()
-{
-    if (!m2.group->isDown())
-        HideFeatureLines(calc2);
-    ShownImage(2).MeanFrequencyAmpLine()->visible = m2.mfa->isDown() ? 1 : 0;
-    DrawSoundImage(2);
-    DrawTimeLabels(2);
-    DrawOutlineMarkers(s2.image, start2, end2);
+    Sound s = S(sound);
+    MeasureControls& m = sound == 1 ? m1 : m2;
+    if (!m.group->isDown())
+        HideFeatureLines(s.calc);
+    ShownImage(sound).MeanFrequencyAmpLine()->visible = m.mfa->isDown() ? 1 : 0;
+    DrawSoundImage(sound);
+    DrawTimeLabels(sound);
+    DrawOutlineMarkers(s.c.image, s.start, s.end);
 }
 
 // ---------------------------------------------------------------- saving the image

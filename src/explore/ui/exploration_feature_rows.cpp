@@ -24,10 +24,23 @@
 #include <QScrollBar>
 #include <QTabWidget>
 
+#include <optional>
+
 namespace {
 
 const QString kNoRowSelected =
     QStringLiteral("No row selected. Please click on a row to highlight it and try again");
+
+// The number in a cell of a data row of the list; none for a row outside the data rows or a
+// cell that holds no number.
+std::optional<double> CellNumber(const ui::ReportList& list, int row, int column)
+{
+    if (row < 1 || row >= list.rowCount())
+        return std::nullopt;
+    bool ok = false;
+    const double value = list.cell(row, column).toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
 
 }  // namespace
 
@@ -60,10 +73,7 @@ void TForm1::save_features_at_pointerClick(QObject* sender)
 
 void TForm1::add_raw_featuresClick(QObject* sender)
 {
-    const int n = sender == m1.add_raw_features ? 1
-                  : sender == m2.add_raw_features ? 2
-                  : display->currentPage() == Song1 ? 1
-                                                    : 2;
+    const int n = SoundOfSender(sender, m1.add_raw_features, m2.add_raw_features);
     Sound s = S(n);
     if ((n == 1 ? outline_state1 : outline_state2) != 2) {
         ui::messageBox(QStringLiteral("You need to outline an interval first, use mouse to click "
@@ -195,6 +205,11 @@ QString ListText(const ui::ReportList& list, int last)
 int TForm1::SoundOfPage() const
 {
     return display->currentPage() == Song1 ? 1 : 2;
+}
+
+int TForm1::SoundOfSender(const QObject* sender, const QObject* of1, const QObject* of2) const
+{
+    return sender == of1 ? 1 : sender == of2 ? 2 : SoundOfPage();
 }
 
 void TForm1::CopyFeatureList(ui::ReportList* list, int last_column)
@@ -379,14 +394,10 @@ void TForm1::ReturnTo(int sound, const explore::ReturnPlan& plan)
 void TForm1::feature_at_pointer_listSelectCell(int row)
 {
     const int n = SoundOfPage();
-    ui::ReportList& list = *PointerList(n);
-    if (row < 1 || row >= list.rowCount())
+    const std::optional<double> time = CellNumber(*PointerList(n), row, 1);
+    if (!time)
         return;
-    bool ok = false;
-    const double time = list.cell(row, 1).toDouble(&ok);
-    if (!ok)
-        return;
-    ReturnTo(n, explore::PointerReturn(time, SoundMsPerFrame(n), S(n).pagination));
+    ReturnTo(n, explore::PointerReturn(*time, SoundMsPerFrame(n), S(n).pagination));
     ShowPointerRow(n, row);
 }
 
@@ -394,14 +405,11 @@ void TForm1::feature_vector_listSelectCell(int sound, int row)
 {
     ui::ReportList& list = *VectorList(sound);
     stats_sound = sound - 1;
-    if (row < 1 || row >= list.rowCount())
-        return;
-    bool ok = false;
-    const double time = list.cell(row, 1).toDouble(&ok);
-    if (!ok)
+    const std::optional<double> time = CellNumber(list, row, 1);
+    if (!time)
         return;
     const int page = list.cell(row, 13).toInt();
-    ReturnTo(sound, explore::VectorReturn(time, SoundMsPerFrame(sound), S(sound).pagination,
+    ReturnTo(sound, explore::VectorReturn(*time, SoundMsPerFrame(sound), S(sound).pagination,
                                           page));
 }
 
@@ -409,14 +417,11 @@ void TForm1::feature_statistics_ViewSelectCell(int sound, int row)
 {
     ui::ReportList& list = *StatisticsList(sound);
     stats_sound = sound - 1;
-    if (row < 1 || row >= list.rowCount())
+    const std::optional<double> start = CellNumber(list, row, 13);
+    const std::optional<double> end = CellNumber(list, row, 25);
+    if (!start || !end)
         return;
-    bool ok_start = false, ok_end = false;
-    const double start = list.cell(row, 13).toDouble(&ok_start);
-    const double end = list.cell(row, 25).toDouble(&ok_end);
-    if (!ok_start || !ok_end)
-        return;
-    ReturnTo(sound, explore::StatisticsReturn(start, end, SoundMsPerFrame(sound),
+    ReturnTo(sound, explore::StatisticsReturn(*start, *end, SoundMsPerFrame(sound),
                                               S(sound).pagination));
 }
 
@@ -459,8 +464,8 @@ void TForm1::BuildListEditing()
         SoundControls& c = n == 1 ? s1 : s2;
         // The lists take most of the panel; the data controls keep the rest. Every tab's caption
         // shows (shortened when it must be) so that a tab is one click away.
-        c.features_display->setGeometry(0, 0, 202, 200);
-        c.data_control->setGeometry(0, 204, 202, 104);
+        c.features_display->setGeometry(0, 0, 202, 168);
+        c.data_control->setGeometry(0, 172, 202, 152);
         c.features_display->setElideMode(Qt::ElideRight);
         c.features_display->setUsesScrollButtons(false);
         QFont small = c.features_display->font();

@@ -77,26 +77,23 @@ void TForm1::BuildFeatureSpacePage()
                                 1);
     FS_plot_options->setGeometry(242, 0, 180, 90);
 
-    featuresBox1 = ui::Named(new QGroupBox(QStringLiteral("select three variables"), ChoiseBox),
-                             "featuresBox1", {0, 94, 490, 130});
-    const auto& frame_choices = explore::FrameFeatureChoices();
-    for (size_t i = 0; i < frame_choices.size(); ++i) {
-        const auto& c = frame_choices[i];
-        const int col = static_cast<int>(i) % 3, row = static_cast<int>(i) / 3;
-        frame_feature_boxes.push_back(ui::Check(featuresBox1, c.box, QLatin1String(c.caption),
-                                                c.checked,
-                                                {8 + col * 160, 20 + row * 26, 156, 22}));
-    }
-    featuresBox2 = ui::Named(new QGroupBox(QStringLiteral("select three variables"), ChoiseBox),
-                             "featuresBox2", {0, 94, 490, 210});
-    const auto& measure_choices = explore::IntervalMeasureChoices();
-    for (size_t i = 0; i < measure_choices.size(); ++i) {
-        const auto& c = measure_choices[i];
-        const int col = static_cast<int>(i) % 3, row = static_cast<int>(i) / 3;
-        interval_measure_boxes.push_back(ui::Check(featuresBox2, c.box,
-                                                   QLatin1String(c.caption), c.checked,
-                                                   {8 + col * 160, 20 + row * 26, 156, 22}));
-    }
+    // A box of the choices' check boxes, three to a line.
+    auto choiceBox = [this](const char* name, int height, const auto& choices,
+                            std::vector<QCheckBox*>& boxes) {
+        auto* box = ui::Named(new QGroupBox(QStringLiteral("select three variables"), ChoiseBox),
+                              name, {0, 94, 490, height});
+        for (size_t i = 0; i < choices.size(); ++i) {
+            const auto& c = choices[i];
+            const int col = static_cast<int>(i) % 3, row = static_cast<int>(i) / 3;
+            boxes.push_back(ui::Check(box, c.box, QLatin1String(c.caption), c.checked,
+                                      {8 + col * 160, 20 + row * 26, 156, 22}));
+        }
+        return box;
+    };
+    featuresBox1 =
+        choiceBox("featuresBox1", 130, explore::FrameFeatureChoices(), frame_feature_boxes);
+    featuresBox2 =
+        choiceBox("featuresBox2", 210, explore::IntervalMeasureChoices(), interval_measure_boxes);
     featuresBox2->hide();
 
     // Colour, mark and the buttons.
@@ -281,20 +278,28 @@ void TForm1::DrawBClick()
     const int options = FS_plot_options->itemIndex();
     const bool markers = options == 1 || options == 2;
     const bool lines = options == 0 || options == 2;
-
-    if (DrawAll->isDown()) {
+    // The first three ticked boxes, their choices naming the axes; none (and a message) when
+    // fewer are ticked.
+    auto takeThree = [this](const std::vector<QCheckBox*>& boxes, const auto& choices) {
         std::vector<bool> checked;
-        for (QCheckBox* b : frame_feature_boxes)
+        for (QCheckBox* b : boxes)
             checked.push_back(b->isChecked());
-        const std::vector<int> taken = explore::FirstThreeChecked(checked);
+        std::vector<int> taken = explore::FirstThreeChecked(checked);
         if (taken.size() < 3) {
             ui::messageBox(kLessThanThree, QStringLiteral("Error"), ui::btnOk, ui::Icon::Error);
-            return;
+            return std::vector<int>();
         }
-        const auto& choices = explore::FrameFeatureChoices();
         feature_space->SetAxisNames(QLatin1String(choices[size_t(taken[0])].axis),
                                     QLatin1String(choices[size_t(taken[1])].axis),
                                     QLatin1String(choices[size_t(taken[2])].axis));
+        return taken;
+    };
+
+    if (DrawAll->isDown()) {
+        const std::vector<int> taken =
+            takeThree(frame_feature_boxes, explore::FrameFeatureChoices());
+        if (taken.empty())
+            return;
         const float* v[3] = {FrameFeatureValues(sound, taken[0]),
                              FrameFeatureValues(sound, taken[1]),
                              FrameFeatureValues(sound, taken[2])};
@@ -320,18 +325,10 @@ void TForm1::DrawBClick()
                            QStringLiteral("Feature space"), ui::btnOk);
             return;
         }
-        std::vector<bool> checked;
-        for (QCheckBox* b : interval_measure_boxes)
-            checked.push_back(b->isChecked());
-        const std::vector<int> taken = explore::FirstThreeChecked(checked);
-        if (taken.size() < 3) {
-            ui::messageBox(kLessThanThree, QStringLiteral("Error"), ui::btnOk, ui::Icon::Error);
+        const std::vector<int> taken =
+            takeThree(interval_measure_boxes, explore::IntervalMeasureChoices());
+        if (taken.empty())
             return;
-        }
-        const auto& choices = explore::IntervalMeasureChoices();
-        feature_space->SetAxisNames(QLatin1String(choices[size_t(taken[0])].axis),
-                                    QLatin1String(choices[size_t(taken[1])].axis),
-                                    QLatin1String(choices[size_t(taken[2])].axis));
         // A measure's value is its statistics label's; those no part computes are 0.
         auto measure = [&](int m) -> double {
             const QString name = explore::IntervalMeasureLabel(m, sound);

@@ -53,6 +53,13 @@ QPushButton* ListButton(QWidget* parent, const char* name, const QString& captio
 
 // ---------------------------------------------------------------- building
 
+void TForm1::SetListCell(ui::ReportList* list, int row, int column, const QString& text)
+{
+    while (list->rowCount() < row)
+        list->addRow();
+    list->setCell(row, column, text);
+}
+
 void TForm1::NameColumns(ui::ReportList* list, ListKind kind)
 {
     if (!list)
@@ -313,50 +320,37 @@ void TForm1::EmptySoundLists(int sound)
     stats = 1;
 }
 
-void TForm1::LoadSound1Lists(const QString& sound_name)
+int TForm1::LoadShapedList(ui::ReportList* list, const QString& path, const QString& identifier,
+                           ListKind kind)
 {
-    const QString stem = explore::ListStem(sound_name);
-    LoadListFile(feature_at_pointer_list, explore::PointerListFile(stem),
-                 explore::kPointerIdentifier);
-    KeepListShape(feature_at_pointer_list, ListKind::Pointer);
-    pointer_row1 = feature_at_pointer_list->rowCount();
-    LoadListFile(feature_vector_list, explore::VectorListFile(stem), explore::kVectorIdentifier);
-    KeepListShape(feature_vector_list, ListKind::Vector);
-    vector_row1 = feature_vector_list->rowCount() - 1;
-    LoadListFile(feature_statistics_View, explore::StatisticsListFile(stem),
-                 explore::kListIdentifier);
-    KeepListShape(feature_statistics_View, ListKind::Statistics);
-    stats_row1 = feature_statistics_View->rowCount();
+    LoadListFile(list, path, identifier);
+    KeepListShape(list, kind);
+    return list->rowCount();
 }
 
-void TForm1::LoadSound2Lists(const QString& sound_name)
+void TForm1::LoadSoundLists(int sound, const QString& sound_name)
 {
     const QString stem = explore::ListStem(sound_name);
-    LoadListFile(feature_at_pointer_list2, explore::PointerListFile(stem),
-                 explore::kPointerIdentifier);
-    KeepListShape(feature_at_pointer_list2, ListKind::Pointer);
-    pointer_row2 = feature_at_pointer_list2->rowCount();
-    LoadListFile(feature_vector_list2, explore::VectorListFile(stem), explore::kVectorIdentifier);
-    KeepListShape(feature_vector_list2, ListKind::Vector);
-    vector_row2 = feature_vector_list2->rowCount() - 1;
-    LoadListFile(feature_statistics_View2, explore::StatisticsListFile(stem),
-                 explore::kListIdentifier);
-    KeepListShape(feature_statistics_View2, ListKind::Statistics);
-    stats_row2 = feature_statistics_View2->rowCount();
+    int& pointer = sound == 2 ? pointer_row2 : pointer_row1;
+    int& vector = sound == 2 ? vector_row2 : vector_row1;
+    int& stats = sound == 2 ? stats_row2 : stats_row1;
+    pointer = LoadShapedList(PointerList(sound), explore::PointerListFile(stem),
+                             explore::kPointerIdentifier, ListKind::Pointer);
+    vector = LoadShapedList(VectorList(sound), explore::VectorListFile(stem),
+                            explore::kVectorIdentifier, ListKind::Vector);
+    --vector;  // the vector counter counts the data rows, not the empty row after them
+    stats = LoadShapedList(StatisticsList(sound), explore::StatisticsListFile(stem),
+                           explore::kListIdentifier, ListKind::Statistics);
 }
 
 void TForm1::LoadResultLists()
 {
-    LoadListFile(similarity_view, explore::SimilarityListFile(), explore::kListIdentifier);
-    KeepListShape(similarity_view, ListKind::Similarity);
-    similarity_row = similarity_view->rowCount();
-    LoadListFile(similarity_batch_view, explore::SimilarityBatchListFile(),
-                 explore::kListIdentifier);
-    KeepListShape(similarity_batch_view, ListKind::Similarity);
-    batch_row = similarity_batch_view->rowCount();
-    LoadListFile(comparison_view, explore::ComparisonListFile(), explore::kListIdentifier);
-    KeepListShape(comparison_view, ListKind::Comparison);
-    comparison_row = comparison_view->rowCount();
+    similarity_row = LoadShapedList(similarity_view, explore::SimilarityListFile(),
+                                    explore::kListIdentifier, ListKind::Similarity);
+    batch_row = LoadShapedList(similarity_batch_view, explore::SimilarityBatchListFile(),
+                               explore::kListIdentifier, ListKind::Similarity);
+    comparison_row = LoadShapedList(comparison_view, explore::ComparisonListFile(),
+                                    explore::kListIdentifier, ListKind::Comparison);
 }
 
 void TForm1::feature_vector_XMLClick(QObject* sender)

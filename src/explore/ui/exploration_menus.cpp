@@ -367,7 +367,7 @@ void TForm1::ConnectMeasureHandlers()
             connect(b, &ui::SpeedButton::clicked, this, [this, k, b] { FeatureButtonClick(k, b); });
         }
         connect(m.mfa, &ui::SpeedButton::clicked, this,
-                [this, n] { n == 1 ? mfaBClick() : mfaB2Click(); });
+                [this, n] { mfaBClick(n); });
         connect(m.SaveB, &QPushButton::clicked, this,
                 [this, n] { n == 1 ? SaveBClick() : SaveB2Click(); });
         connect(m.autosave_image, &QCheckBox::toggled, this, [this, n](bool on) {

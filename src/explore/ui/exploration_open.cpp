@@ -99,7 +99,7 @@ void TForm1::newBClick()
     s1.pagination->show();
     s1.stretch->show();
     ShowPagingLayout(1);
-    LoadSound1Lists(s1.name->text());
+    LoadSoundLists(1, s1.name->text());
     s1.scroll->horizontalScrollBar()->setValue(0);
 }
 
@@ -140,7 +140,7 @@ void TForm1::new2BClick()
         s1.player->Open();
         s1.play->setEnabled(true);
     }
-    LoadSound2Lists(s2.name->text());
+    LoadSoundLists(2, s2.name->text());
 }
 
 void TForm1::OpenSound(int n)
@@ -567,10 +567,7 @@ void TForm1::ShowAnalysisLabels(int n)
 
 void TForm1::PreviewClick(QObject* sender)
 {
-    const int n = sender == s1.preview_button   ? 1
-                  : sender == s2.preview_button ? 2
-                  : display->currentPage() == Song1 ? 1
-                                                    : 2;
+    const int n = SoundOfSender(sender, s1.preview_button, s2.preview_button);
     Sound s = S(n);
     SoundControls& c = s.c;
     if (!s.preview_toggle) {

@@ -194,7 +194,7 @@ void TForm1::CompleteOutline(int sound, int end, bool by_release)
     }
     // A click completes it: in "Auto-segment all" its syllables are saved now.
     if (s.c.CalcMode->itemIndex() == explore::kSaveAllOutline)
-        SaveAllSyllables(sound);
+        SaveAllSyllables(sound - 1);
 }
 
 // ---------------------------------------------------------------- releases

@@ -16,16 +16,6 @@
 
 using platform::db::DbError;
 
-namespace {
-
-// The animal a sound's rows name: its label, "NA" when it names none.
-QString AnimalOf(const QLabel* label)
-{
-    const QString text = label->text().trimmed();
-    return text.isEmpty() || text == QLatin1String("-") ? QStringLiteral("NA") : text;
-}
-
-}  // namespace
 
 void TForm1::AddBtClick(QObject* sender)
 {
@@ -38,7 +28,7 @@ void TForm1::AddBtClick(QObject* sender)
         return;
     }
     if (s.c.CalcMode->itemIndex() == explore::kSaveAllOutline) {
-        SaveAllSyllables(n);
+        SaveAllSyllables(n - 1);
         return;
     }
     const QString table = s.c.table_name->text();
@@ -68,62 +58,6 @@ void TForm1::AddBtClick(QObject* sender)
         // The server's reason; nothing was added.
         ui::messageBox(e.message(), QString(), ui::btnOk, ui::Icon::Error);
     }
-}
-
-void TForm1::SaveAllSyllables(int sound)
-{
-    if (!DataForm)
-        return;
-    TDataForm& g = *DataForm;
-    Sound s = S(sound);
-    const QString table = s.c.table_name->text();
-    if (option)
-        option->syllable_table = table;
-    int before = -1;
-    try {
-        before = g.CountRecords(table);
-    } catch (const DbError& e) {
-        ui::messageBox(e.message(), QString(), ui::btnOk, ui::Icon::Error);
-        return;
-    }
-    const QString animal = AnimalOf(s.c.bird_name);
-    RunFiler filer(DataForm);
-    filer.choices.tables.syllable_table = table;
-    filer.file_name = s.c.name->text();
-    filer.comments = (sound == 1 ? m1 : m2).comments->text();
-    try {
-        for (size_t i = 0; i < s.calc.syllables.size(); ++i) {
-            if (option)
-                option->file_syllable_count += 1;
-            s.calc.syllable = s.calc.syllables[i];
-            s.calc.syllable.bird_ID = animal;
-            // Only syllables that start strictly inside the interval.
-            if (s.start < s.calc.syllable.start_on && s.calc.syllable.start_on < s.end)
-                filer.SaveSyllableRow(s.calc.syllable, s.calc.ms_per_frame);
-        }
-    } catch (const DbError& e) {
-        // The rows inserted so far stay.
-        ui::messageBox(e.message(), QString(), ui::btnOk, ui::Icon::Error);
-    }
-    int after = before;
-    try {
-        after = g.CountRecords(table);
-    } catch (const DbError& e) {
-        ui::messageBox(e.message(), QString(), ui::btnOk, ui::Icon::Error);
-    }
-    s.c.RecordsNum->setText(QString::number(after));
-    // The other page shows the same count when it shows the same table.
-    SoundControls& other = sound == 1 ? s2 : s1;
-    if (other.table_name->text() == table)
-        other.RecordsNum->setText(QString::number(after));
-    if (after == before)
-        ui::messageBox(QStringLiteral("Warning, Virelle failed to update the table.  If syllables "
-                                      "were detected (light blue underline apears bellow each "
-                                      "syllable in the display) ")
-                           + QStringLiteral(" than you must reload the table: click 'Change "
-                                            "table' and open the table again."),
-                       QString(), ui::btnOk, ui::Icon::Error);
-    QApplication::beep();
 }
 
 void TForm1::Save1Click()

@@ -170,8 +170,8 @@ void TForm1::ConnectSettingsHandlers()
     connect(BitBtn23, &QPushButton::clicked, this, [this] { BitBtn23Click(); });
     connect(boost, &QCheckBox::toggled, this, [this] { boostClick(); });
     connect(minfr_tb, &QSlider::valueChanged, this, [this] { minfr_tbChange(); });
-    connect(cepst_pitch, &RadioGroup::itemClicked, this, [this] { cepst_pitchClick(); });
-    connect(cepstrum_pitch2, &RadioGroup::itemClicked, this, [this] { cepstrum_pitch2Click(); });
+    connect(cepst_pitch, &RadioGroup::itemClicked, this, [this] { cepst_pitchClick(1); });
+    connect(cepstrum_pitch2, &RadioGroup::itemClicked, this, [this] { cepst_pitchClick(2); });
     connect(pitch_method, &RadioGroup::itemClicked, this, [this] { pitch_methodClick(); });
     connect(age_or_day, &RadioGroup::itemClicked, this, [this] { age_or_dayClick(); });
     connect(calc_contours, &QCheckBox::toggled, this, [this] { calc_contoursClick(); });
@@ -322,25 +322,16 @@ void TForm1::minfr_tbChange()
         option->yin_min_freq = position;
 }
 
-void TForm1::cepst_pitchClick()
+void TForm1::cepst_pitchClick(int sound)
 {
     // Both sounds' choices write the one flag of the parameter block.
-    const bool cepstrum = cepst_pitch->itemIndex() == 0;
-    s1.feature[1]->setText(cepstrum ? QStringLiteral("Pitch") : QStringLiteral("Fund. freq."));
+    SoundControls& c = sound == 1 ? s1 : s2;
+    const bool cepstrum = (sound == 1 ? cepst_pitch : cepstrum_pitch2)->itemIndex() == 0;
+    c.feature[1]->setText(cepstrum ? QStringLiteral("Pitch") : QStringLiteral("Fund. freq."));
     if (option)
         option->pitch_cepstrum = cepstrum;
-    if (s1.pagination->isVisible())
-        s1.update_display->show();
-}
-
-void TForm1::cepstrum_pitch2Click()
-{
-    const bool cepstrum = cepstrum_pitch2->itemIndex() == 0;
-    s2.feature[1]->setText(cepstrum ? QStringLiteral("Pitch") : QStringLiteral("Fund. freq."));
-    if (option)
-        option->pitch_cepstrum = cepstrum;
-    if (s2.pagination->isVisible())
-        s2.update_display->show();
+    if (c.pagination->isVisible())
+        c.update_display->show();
 }
 
 void TForm1::pitch_methodClick()

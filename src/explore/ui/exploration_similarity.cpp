@@ -39,13 +39,6 @@ QScrollArea* Box(QWidget* parent, const char* name, const QRect& place, QWidget*
     return box;
 }
 
-// The milliseconds of one frame of sound 1 (the Options window's when no sound is analysed).
-double FrameMs(const CKX_FeatureCalc& calc)
-{
-    if (calc.ms_per_frame > 0)
-        return calc.ms_per_frame;
-    return option ? option->advanceTb : 1.0;
-}
 
 QImage ToImage(Rgb32Picture& picture)
 {
@@ -54,13 +47,6 @@ QImage ToImage(Rgb32Picture& picture)
         std::memcpy(image.scanLine(y), picture.Line(y), size_t(picture.width) * 4);
     picture = Rgb32Picture();
     return image;
-}
-
-void SetCell(ui::ReportList* list, int row, int column, const QString& text)
-{
-    while (list->rowCount() < row)
-        list->addRow();
-    list->setCell(row, column, text);
 }
 
 }  // namespace
@@ -279,16 +265,16 @@ void TForm1::ScoreBClick()
     int& row = ScoreListRow();
     const double advance = advance_used1 > 0 ? advance_used1 : (option ? option->advance_window : 44);
     const double advance2 = advance_used2 > 0 ? advance_used2 : advance;
-    SetCell(list, row, 1, s1.name->text());
-    SetCell(list, row, 2, s2.name->text());
-    SetCell(list, row, 3, explore::ListNumber(similarityN->value()));
-    SetCell(list, row, 4, explore::ListNumber(accuracyN->value()));
-    SetCell(list, row, 5, explore::ListNumber(sequentialN->value()));
-    SetCell(list, row, 11, explore::ListNumber(start1 * advance));
-    SetCell(list, row, 12, explore::ListNumber(end1 * advance));
-    SetCell(list, row, 13, explore::ListNumber(start2 * advance2));
-    SetCell(list, row, 14, explore::ListNumber(end2 * advance2));
-    SetCell(list, row, 15, similarity_comments->text());
+    SetListCell(list, row, 1, s1.name->text());
+    SetListCell(list, row, 2, s2.name->text());
+    SetListCell(list, row, 3, explore::ListNumber(similarityN->value()));
+    SetListCell(list, row, 4, explore::ListNumber(accuracyN->value()));
+    SetListCell(list, row, 5, explore::ListNumber(sequentialN->value()));
+    SetListCell(list, row, 11, explore::ListNumber(start1 * advance));
+    SetListCell(list, row, 12, explore::ListNumber(end1 * advance));
+    SetListCell(list, row, 13, explore::ListNumber(start2 * advance2));
+    SetListCell(list, row, 14, explore::ListNumber(end2 * advance2));
+    SetListCell(list, row, 15, similarity_comments->text());
     if (list->rowCount() <= row)
         list->addRow();
     ++ScoreListRow();
@@ -349,7 +335,7 @@ bool TForm1::ScoreSimilarity()
     if (res.have_diffs) {
         ui::ReportList* list = ScoreList();
         for (size_t f = 0; f < 5; ++f)
-            SetCell(list, ScoreListRow(), 6 + int(f), explore::ListNumber(res.diff_means[f]));
+            SetListCell(list, ScoreListRow(), 6 + int(f), explore::ListNumber(res.diff_means[f]));
     }
     if (o.export_matrix) {
         const QString file = ui::getSaveFileName(QStringLiteral("Save similarity matrix"),
@@ -728,4 +714,11 @@ void TForm1::IntervalTBChange()
                 QStringLiteral("Warning"), ui::btnOk, ui::Icon::Warning);
     }
     IntervalNum->setValue(2 * IntervalTB->value() * FrameMs(calc1));
+}
+
+double FrameMs(const CKX_FeatureCalc& calc)
+{
+    if (calc.ms_per_frame > 0)
+        return calc.ms_per_frame;
+    return option ? option->advanceTb : 1.0;
 }

@@ -15,6 +15,19 @@
 #include <QPushButton>
 #include <QSlider>
 
+namespace {
+
+// The viewer's step under the parameters in force now, then its buttons and page number.
+void ViewerStep(TForm1& w, void (explore::ViewerPager::*step)())
+{
+    if (option)
+        w.viewer_scanner->SetParameters(option->Snapshot());
+    ((*w.viewer).*step)();
+    w.ShowViewerState();
+}
+
+}  // namespace
+
 void TForm1::BuildViewerControls()
 {
     QWidget* body = ui::PageBody(Viewer);
@@ -105,54 +118,35 @@ void TForm1::open_viewerClick()
 
 void TForm1::forwardClick()
 {
-    if (!viewer_loaded())
-        return;
-    if (option)
-        viewer_scanner->SetParameters(option->Snapshot());
-    viewer->Forward();
-    ShowViewerState();
+    if (viewer_loaded())
+        ViewerStep(*this, &explore::ViewerPager::Forward);
 }
 
 void TForm1::backwardsClick()
 {
-    if (option)
-        viewer_scanner->SetParameters(option->Snapshot());
-    viewer->Back();
-    ShowViewerState();
+    ViewerStep(*this, &explore::ViewerPager::Back);
 }
 
 void TForm1::gain3Change()
 {
     // The slider's default -100 gives 1e-6; a positive position gives a negative gain.
     viewer_scanner->Engine().viewer_gain = static_cast<float>(gain3->value() * -1e-8);
-    if (!viewer_loaded())
-        return;
-    if (option)
-        viewer_scanner->SetParameters(option->Snapshot());
-    viewer->RedrawSamePage();
-    ShowViewerState();
+    if (viewer_loaded())
+        ViewerStep(*this, &explore::ViewerPager::RedrawSamePage);
 }
 
 void TForm1::advance_viewerChange()
 {
     s1.advance->setValue(advance_viewer->value());
     advance_viewerTb->setValue(s1.advanceTb->value());
-    if (!viewer_loaded())
-        return;
-    if (option)
-        viewer_scanner->SetParameters(option->Snapshot());
-    viewer->RedrawAsNewPage();
-    ShowViewerState();
+    if (viewer_loaded())
+        ViewerStep(*this, &explore::ViewerPager::RedrawAsNewPage);
 }
 
 void TForm1::viewer_rangeChange()
 {
     s1.frequency_range->setValue(viewer_range->value());
     viewer_freq->setValue(s1.frequency_range_val->value());
-    if (!viewer_loaded())
-        return;
-    if (option)
-        viewer_scanner->SetParameters(option->Snapshot());
-    viewer->RedrawAsNewPage();
-    ShowViewerState();
+    if (viewer_loaded())
+        ViewerStep(*this, &explore::ViewerPager::RedrawAsNewPage);
 }

@@ -14,6 +14,9 @@ public:
     // Whether the launcher offers the similarity batch, and opening it as the launcher does.
     virtual bool SimilarityBatchEnabled() const = 0;
     virtual void OpenSimilarityBatch() = 0;
+    // Whether the launcher offers the clustering module, and opening it as the launcher does.
+    virtual bool ClusteringEnabled() const { return false; }
+    virtual void OpenClustering() {}
 };
 
 // The launcher of the program, or null.

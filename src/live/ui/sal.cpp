@@ -47,12 +47,9 @@ private:
     Tsal& window_;
 };
 
-namespace {
+using live::Warn;
 
-void Warn(const QString& text)
-{
-    ui::messageBox(text, QStringLiteral("Live"), ui::btnOk, ui::Icon::Warning);
-}
+namespace {
 
 // The status appended to "Monitoring channels" for each item of save1.
 const char* const kSaveModeStatus[] = {
@@ -98,21 +95,11 @@ Tsal::Tsal(QWidget* owner) : TModuleWindow(owner)
     // The parameter block as the window sets it; every master file gets it again (its context).
     if (option) {
         Toption& o = *option;
-        o.display_row_step = 2;
-        o.display_rows = 256;
-        o.slave_columns = false;
-        o.keep_file_names = false;
-        o.accept_all_files = false;
-        o.noise_detect_on = false;
+        live::SetLiveOptions(o);
         o.save_syllables = false;
         o.channel_index = 0;
         o.live_channel = 1;
         o.save_memory = true;
-        o.move_sound_files = true;
-        o.delete_rejected = true;
-        o.alloc_frame_buffers = true;
-        if (o.format.itemIndex() != 2)
-            o.format.setItemIndex(2);
     }
     DerivThresh1->setStyleSheet(QStringLiteral("QSlider::groove:vertical { background: yellow; }"));
     entropyThresh1->setStyleSheet(QStringLiteral("QSlider::groove:vertical { background: red; }"));
@@ -140,9 +127,7 @@ void Tsal::Guard(const std::function<void()>& handler)
 
 void Tsal::SetStatus(const QString& text, const QColor& colour)
 {
-    rec1->setText(text);
-    rec1->setToolTip(text);
-    rec1->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colour.name()));
+    live::SetStatusLabel(rec1, text, colour);
 }
 
 void Tsal::showEvent(QShowEvent* e)
@@ -170,43 +155,18 @@ void Tsal::start_timerTimer()
 {
     start_timer->stop();
     startup_state->setText(QStringLiteral("retrieving settings from tables"));
-    if (DataForm) {
-        const QString main = TDataForm::MainDatabase();
-        Guard([&] {
-            if (DataForm->MyConnection1.database().compare(main, Qt::CaseInsensitive) != 0)
-                DataForm->UseDatabase(main);
-            if (!DataForm->settings.active())
-                DataForm->settings.open();
-        });
-    }
+    live::OpenMainSettings();
     ReadSlaveSettings();
 
     startup_state->setText(QStringLiteral("openning input folders"));
-    if (!platform::ensureFolder(platform::mapPath(QStringLiteral("c:\\BRX\\tmpSound\\"))))
-        Warn(QStringLiteral(
-            "cannot create folder c:\\tmpSound. This is the default folder of VL recorder for "
-            "storage of sounds. Go to the VL recorder and make sure that each chanel has a set, "
-            "and accessable temporary folder, otherwise, you might experience no recording "
-            "input"));
-    for (int k = 0; k < kChannels; ++k) {
-        QString text = chan_in[k]->text();
-        const QString message = live::ReplaceUnusableFolder(text, true, k);
-        if (!message.isEmpty()) {
-            chan_in[k]->setText(text);
-            Warn(message);
-        }
-    }
+    live::EnsureRecorderFolder();
+    for (int k = 0; k < kChannels; ++k)
+        live::CheckStartUpFolder(chan_in[k], true, k);
     startup_state->setText(QStringLiteral("updating pending wave file lists"));
     ListSlaveFolders();
     startup_state->setText(QStringLiteral("openning output folders"));
-    for (int k = 0; k < kChannels; ++k) {
-        QString text = chan_out[k]->text();
-        const QString message = live::ReplaceUnusableFolder(text, false, k);
-        if (!message.isEmpty()) {
-            chan_out[k]->setText(text);
-            Warn(message);
-        }
-    }
+    for (int k = 0; k < kChannels; ++k)
+        live::CheckStartUpFolder(chan_out[k], false, k);
 
     startup_state->setText(QStringLiteral("finalizing tables activation"));
     if (DataForm) {
@@ -418,19 +378,12 @@ void Tsal::Timer1Timer()
 
 void Tsal::ShowPendingMessages()
 {
-    // A box shown here lets later ticks run; they add to the list this loop shows.
-    if (showing_messages_)
-        return;
-    showing_messages_ = true;
-    while (!pending_messages.isEmpty())
-        Warn(pending_messages.takeFirst());
-    showing_messages_ = false;
+    live::ShowMessages(pending_messages, showing_messages_);
 }
 
 void Tsal::ProcTreshTBChange()
 {
-    Timer1->setInterval(ProcTreshTB->value() * 10);
-    ProcTreshN->setValue(ProcTreshTB->value() * 10);
+    ApplyIdleInterval(Timer1);
 }
 
 void Tsal::UpdateActivity()

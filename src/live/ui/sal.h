@@ -17,6 +17,7 @@
 #include "live/live_channel.h"
 #include "live/live_rules.h"
 #include "live/slave_matching.h"
+#include "live/ui/live_window.h"
 #include "engine/pcm_eq.h"
 
 #include <QImage>
@@ -47,7 +48,7 @@ namespace ui {
 class FileListBox;
 }  // namespace ui
 
-class Tsal : public TModuleWindow {
+class Tsal : public TModuleWindow, public live::SavingSettings {
     Q_OBJECT
 public:
     explicit Tsal(QWidget* owner = nullptr);
@@ -93,10 +94,8 @@ public:
     // The monitoring clock (ms); the real clock unless a test gives the window another.
     std::function<qint64()> clock;
     // Time spent on master files (ms) and their seconds of sound.
-    struct StepTimes {
-        double engine_ms = 0, image_ms = 0, filing_ms = 0, step_ms = 0, sound_seconds = 0;
-        int files = 0, passed = 0;
-    } step_times;
+    using StepTimes = live::StepTimes;
+    StepTimes step_times;
 
     // ================================================================= controls
     QTabWidget* PageControl1;
@@ -131,15 +130,8 @@ public:
     QPushButton *chang_bird1, *table1, *new_table1, *save_config;
     QLabel *syllable_table1, *ms_table1, *file_table;
     NumLabel *recnum1, *ms_recs0, *file_table_recs0, *slaves_in_table, *num_slaves, *folder_size1;
-    // options && settings page.
-    QSlider *SyllMinDurTb, *BoutMinDurTB, *min_syllables;
-    NumLabel *SyllDurLow, *BoutDurLow, *mean_syllable_num;
-    RadioGroup *save1, *folder_choice;
-    QLabel *sizeLb, *sizeLb2, *sizeH2;
-    QSlider* folder_size_limit;
-    NumLabel* folder_sizeN;
-    QSlider *ProcTreshTB, *slow_execution;
-    NumLabel* ProcTreshN;
+    // options && settings page (its saving, folder and pacing controls: live::SavingSettings).
+    RadioGroup* save1;
     QCheckBox* equalize1;
     QPlainTextEdit *Memo1, *Memo3, *Memo4;
     QPushButton *help5, *BitBtn1, *BitBtn2, *BitBtn37;
@@ -186,13 +178,7 @@ public:
     void Brightness1Change();
     void image_stretch1Click();
     void gain1Change(int s);
-    void SyllMinDurTbChange();
-    void BoutMinDurTBChange();
-    void min_syllablesChange();
     void save1Click();
-    void folder_choiceClick();
-    void folder_size_limitChange();
-    void slow_executionChange();
     void help5Click();
     void BitBtn2Click();
     void BitBtn1Click();
@@ -242,6 +228,9 @@ private:
     // The edits locked while monitoring, or by the save mode.
     void LockEdits(bool lock);
     void ShowPendingMessages();
+    // The syllable table the gateway's Records1 now has, taken for the animal of settings row
+    // `row` of age `age`, with its raw-feature and file tables.
+    void UseSyllableTable(TDataForm& d, int row, int age);
     QStringList pending_messages;
     QString pending_stop_;
     bool showing_messages_ = false;

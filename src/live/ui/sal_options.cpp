@@ -136,31 +136,6 @@ void Tsal::gain1Change(int s)
     RChart[i]->SetRange(r.x(), r.x() + r.width(), 0, gain[i]->value() * 200.0);
 }
 
-// ---------------------------------------------------------------- keeping criteria
-
-void Tsal::SyllMinDurTbChange()
-{
-    const double v = SyllMinDurTb->value() * 1.4;
-    if (option)
-        option->syllable_duration_save = static_cast<float>(v);
-    SyllDurLow->setValue(v);
-}
-
-void Tsal::BoutMinDurTBChange()
-{
-    const double v = BoutMinDurTB->value() * 1.4;
-    if (option)
-        option->bout_duration_save = static_cast<float>(v);
-    BoutDurLow->setValue(v);
-}
-
-void Tsal::min_syllablesChange()
-{
-    if (option)
-        option->min_syllables_per_file = static_cast<float>(min_syllables->value());
-    mean_syllable_num->setValue(min_syllables->value());
-}
-
 // ---------------------------------------------------------------- save mode, folders, pacing
 
 void Tsal::LockEdits(bool lock)
@@ -185,25 +160,6 @@ void Tsal::save1Click()
     } else if (item != 2) {
         LockEdits(true);
     }
-}
-
-void Tsal::folder_choiceClick()
-{
-    const bool by_size = folder_choice->itemIndex() == 0;
-    for (QWidget* w : std::initializer_list<QWidget*>{sizeLb, sizeLb2, folder_size_limit, folder_sizeN})
-        w->setVisible(by_size);
-    sizeH2->setVisible(!by_size);
-}
-
-void Tsal::folder_size_limitChange()
-{
-    folder_sizeN->setValue(folder_size_limit->value());
-}
-
-void Tsal::slow_executionChange()
-{
-    if (option)
-        option->slow_execution_ms = slow_execution->value();
 }
 
 void Tsal::help5Click()

@@ -304,31 +304,10 @@ void Tsal::BuildInputOutputPage()
 void Tsal::BuildOptionsPage()
 {
     QWidget* body = ui::PageBody(options_page);
-    auto* grid = new QGridLayout(body);
-    int r = 0;
-    auto slider_row = [&](const QString& caption, QSlider* slider, NumLabel* label,
-                          const QString& unit) {
-        grid->addWidget(new QLabel(caption, body), r, 0);
-        grid->addWidget(slider, r, 1);
-        if (label)
-            grid->addWidget(label, r, 2);
-        if (!unit.isEmpty())
-            grid->addWidget(new QLabel(unit, body), r, 3);
-        ++r;
-    };
-    grid->addWidget(new QLabel(QStringLiteral("<b>Sound saving decision</b>"), body), r++, 0);
-    SyllMinDurTb = ui::Slider(body, "SyllMinDurTb", 0, 3000, 300);
-    SyllDurLow = ui::Number(body, "SyllDurLow", 420, 1);
-    slider_row(QStringLiteral("Save if the longest syllable duration is more than"), SyllMinDurTb,
-               SyllDurLow, QStringLiteral("ms"));
-    BoutMinDurTB = ui::Slider(body, "BoutMinDurTB", 0, 3000, 300);
-    BoutDurLow = ui::Number(body, "BoutDurLow", 420, 1);
-    slider_row(QStringLiteral("or if bout duration is longer than"), BoutMinDurTB, BoutDurLow,
-               QStringLiteral("ms"));
-    min_syllables = ui::Slider(body, "min_syllables", 1, 10, 1);
-    mean_syllable_num = ui::Number(body, "mean_syllable_num", 0);
-    slider_row(QStringLiteral("and if the number of syllables in the file is at least"),
-               min_syllables, mean_syllable_num, QString());
+    live::SettingsRows rows(body);
+    QGridLayout* grid = rows.grid();
+    int& r = rows.r;
+    BuildSavingDecision(rows, 0);
     Memo4 = ui::Memo(body, "Memo4",
                      {QStringLiteral("A file is kept when its longest syllable or its longest bout "
                                      "is longer than set above, and it holds at least the number "
@@ -347,31 +326,11 @@ void Tsal::BuildOptionsPage()
     equalize1 = ui::Check(body, "equalize1", QStringLiteral("Filter low frequencies for analysis"), true);
     grid->addWidget(equalize1, r++, 0, 1, 2);
 
-    folder_choice = ui::Radio(body, "folder_choice", QStringLiteral("Folder changing policy"),
-                              {QStringLiteral("Each folder contains a set amount (Mb) of sound data"),
-                               QStringLiteral("Each folder contains one day of sound data")},
-                              1);
-    grid->addWidget(folder_choice, r++, 0, 1, 4);
-    sizeLb = ui::Label(body, "sizeLb", QStringLiteral("Folder size limit:"));
-    folder_size_limit = ui::Slider(body, "folder_size_limit", 100, 10000, 4200);
-    folder_sizeN = ui::Number(body, "folder_sizeN", 4200);
-    sizeLb2 = ui::Label(body, "sizeLb2", QStringLiteral("Mb"));
-    grid->addWidget(sizeLb, r, 0);
-    grid->addWidget(folder_size_limit, r, 1);
-    grid->addWidget(folder_sizeN, r, 2);
-    grid->addWidget(sizeLb2, r++, 3);
-    sizeH2 = ui::Label(body, "sizeH2",
-                       QStringLiteral("Sound files are saved into a sub-folder for each day of the "
-                                      "animal's age, inside each channel's output folder."));
-    sizeH2->setWordWrap(true);
-    grid->addWidget(sizeH2, r++, 0, 1, 4);
-    for (QWidget* w : std::initializer_list<QWidget*>{sizeLb, sizeLb2, folder_size_limit, folder_sizeN})
-        w->setVisible(false);
+    BuildFolderPolicy(rows, QStringLiteral("Sound files are saved into a sub-folder for each day "
+                                           "of the animal's age, inside each channel's output "
+                                           "folder."));
 
-    grid->addWidget(new QLabel(QStringLiteral("<b>Performance control</b>"), body), r++, 0);
-    ProcTreshTB = ui::Slider(body, "ProcTreshTB", 1, 200, 5);
-    ProcTreshN = ui::Number(body, "ProcTreshN", 50);
-    slider_row(QStringLiteral("Idle interval"), ProcTreshTB, ProcTreshN, QStringLiteral("ms"));
+    BuildIdleInterval(rows);
     Memo1 = ui::Memo(body, "Memo1",
                      {QStringLiteral("The idle interval between files lets the window respond to "
                                      "you while it monitors.")});

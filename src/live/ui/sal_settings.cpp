@@ -23,12 +23,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace {
+using live::Warn;
 
-void Warn(const QString& text)
-{
-    ui::messageBox(text, QStringLiteral("Live"), ui::btnOk, ui::Icon::Warning);
-}
+namespace {
 
 // A whole number of a settings row; a text that is none is refused, naming row and key.
 int WholeNumber(const QVariantMap& row, const QString& key, int number)
@@ -282,22 +279,7 @@ void Tsal::table1Click()
     // Cancel (or no table chosen) changes nothing.
     if (d.Records1.tableName() == before && d.record_count == count_before)
         return;
-    // Under the size policy the next file opens a new folder.
-    master->megabytes = folder_size_limit->value() + 1;
-    folder_size1->setValue(master->megabytes);
-    const QString name = d.Records1.tableName();
-    syllable_table1->setText(name);
-    recnum1->setValue(d.record_count);
-    d.WriteSettingValue(row, QStringLiteral("syllable_table"), name);
-    master_row.syllable_table = name;
-    const AnimalTables t = MakeAnimalTables(d, ID_1->text(), d.AgeInDays(row), CountActiveSlaves());
-    slaves_in_table->setValue(t.slaves_in_raw);
-    ms_table1->setText(t.raw);
-    file_table->setText(t.files);
-    if (option) {
-        option->raw_features_table = t.raw;
-        option->syllable_table = name;
-    }
+    UseSyllableTable(d, row, d.AgeInDays(row));
 }
 
 void Tsal::new_table1Click()
@@ -313,6 +295,12 @@ void Tsal::new_table1Click()
     // A cancelled or refused name changes nothing.
     if (d.Records1.tableName() == before)
         return;
+    UseSyllableTable(d, row, age);
+}
+
+void Tsal::UseSyllableTable(TDataForm& d, int row, int age)
+{
+    // Under the size policy the next file opens a new folder.
     master->megabytes = folder_size_limit->value() + 1;
     folder_size1->setValue(master->megabytes);
     const QString name = d.Records1.tableName();

@@ -27,12 +27,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+using live::ElapsedMs;
 
-double Ms(const QElapsedTimer& t)
-{
-    return static_cast<double>(t.nsecsElapsed()) / 1e6;
-}
+namespace {
 
 // The colour of the slave traces.
 constexpr QRgb kTraceColour = 0xFF0000C0;
@@ -165,7 +162,7 @@ bool Tsal::ProcessMasterStep()
         if (!rescued.isEmpty())
             matcher.Done();
     }
-    step_times.step_ms += Ms(step);
+    step_times.step_ms += ElapsedMs(step);
     return analysed;
 }
 
@@ -209,7 +206,7 @@ void Tsal::MasterFileDone(const RunOutcome& outcome)
         t.start();
         DrawSlaveTraces();
         DrawDerivativeImage();
-        step_times.image_ms += Ms(t);
+        step_times.image_ms += ElapsedMs(t);
     }
     pending_messages << r.messages;
     auto with_note = [&r](const QString& text) {

@@ -47,14 +47,7 @@ private:
     int ch_;
 };
 
-namespace {
-
-void Warn(const QString& text)
-{
-    ui::messageBox(text, QStringLiteral("Live"), ui::btnOk, ui::Icon::Warning);
-}
-
-}  // namespace
+using live::Warn;
 
 Tsound_live::Tsound_live(QWidget* owner) : TModuleWindow(owner)
 {
@@ -159,59 +152,25 @@ void Tsound_live::FormCreate()
     o.segmentation_context = 1;
     o.frequency_range_hz = 11025.0f;
     o.pitch_cepstrum = true;
-    o.display_row_step = 2;
-    o.display_rows = 256;
-    o.slave_columns = false;
-    o.keep_file_names = false;
-    o.accept_all_files = false;
-    o.noise_detect_on = false;
+    live::SetLiveOptions(o);
     o.save_syllables = false;
     o.live_channel = 1;
     o.save_memory = true;
-    o.move_sound_files = true;
-    o.delete_rejected = true;
-    if (o.format.itemIndex() != 2)
-        o.format.setItemIndex(2);
-    o.alloc_frame_buffers = true;
 }
 
 // ---------------------------------------------------------------- start-up
-
-void Tsound_live::CheckFolderAtStartUp(int ch, bool input_folder)
-{
-    QLineEdit* edit = input_folder ? chan_in[ch] : chan_out[ch];
-    QString text = edit->text();
-    const QString message = live::ReplaceUnusableFolder(text, input_folder, ch);
-    if (message.isEmpty())
-        return;
-    edit->setText(text);
-    Warn(message);
-}
 
 void Tsound_live::on_start_timerTimer()
 {
     on_start_timer->stop();
     startup_state->setText(QStringLiteral("retrieving state date from the settings table"));
-    if (DataForm) {
-        const QString main = TDataForm::MainDatabase();
-        Guard([&] {
-            if (DataForm->MyConnection1.database().compare(main, Qt::CaseInsensitive) != 0)
-                DataForm->UseDatabase(main);
-            if (!DataForm->settings.active())
-                DataForm->settings.open();
-        });
-    }
+    live::OpenMainSettings();
     ReadChannelSettings();
 
     startup_state->setText(QStringLiteral("Opening or creating input directories"));
-    if (!platform::ensureFolder(platform::mapPath(QStringLiteral("c:\\BRX\\tmpSound\\"))))
-        Warn(QStringLiteral(
-            "cannot create folder c:\\tmpSound. This is the default folder of VL recorder for "
-            "storage of sounds. Go to the VL recorder and make sure that each chanel has a set, "
-            "and accessable temporary folder, otherwise, you might experience no recording "
-            "input"));
+    live::EnsureRecorderFolder();
     for (int ch = 0; ch < N; ++ch)
-        CheckFolderAtStartUp(ch, true);
+        live::CheckStartUpFolder(chan_in[ch], true, ch);
 
     startup_state->setText(QStringLiteral("Updating playback files list"));
     ListInputFolders();
@@ -219,7 +178,7 @@ void Tsound_live::on_start_timerTimer()
 
     startup_state->setText(QStringLiteral("Opening or creating output directories"));
     for (int ch = 0; ch < N; ++ch)
-        CheckFolderAtStartUp(ch, false);
+        live::CheckStartUpFolder(chan_out[ch], false, ch);
 
     startup_state->setText(QStringLiteral("Calculating the current birds age"));
     for (int ch = 0; ch < N; ++ch)

@@ -14,6 +14,7 @@
 #include "frame/ui/modulewindow.h"
 #include "live/live_channel.h"
 #include "live/live_rules.h"
+#include "live/ui/live_window.h"
 #include "processing/segmentationpanel.h"
 
 #include <QDate>
@@ -45,7 +46,9 @@ namespace ui {
 class FileListBox;
 }  // namespace ui
 
-class Tsound_live : public TModuleWindow, public LiveSegmentationServices {
+class Tsound_live : public TModuleWindow,
+                    public LiveSegmentationServices,
+                    public live::SavingSettings {
     Q_OBJECT
 public:
     explicit Tsound_live(QWidget* owner = nullptr);
@@ -89,10 +92,8 @@ public:
     int activity_clock_ms = 0;
     // Time spent on the files taken since the window opened (ms: analysis, sonograms, filing
     // with the moves, whole steps), their seconds of sound, how many were taken and passed.
-    struct StepTimes {
-        double engine_ms = 0, image_ms = 0, filing_ms = 0, step_ms = 0, sound_seconds = 0;
-        int files = 0, passed = 0;
-    } step_times;
+    using StepTimes = live::StepTimes;
+    StepTimes step_times;
 
     // ================================================================= controls
     QTabWidget* pages;
@@ -128,21 +129,7 @@ public:
     // Activity page.
     PerChannel<QChartView> Chart{};
     std::array<std::array<QScatterSeries*, live::kKinds>, N> activity_series{};
-    // Settings page.
-    QSlider* SyllMinDurTb;
-    NumLabel* SyllDurLow;
-    QSlider* BoutMinDurTB;
-    NumLabel* BoutDurLow;
-    QSlider* min_syllables;
-    NumLabel* mean_syllable_num;
-    RadioGroup* folder_choice;
-    QLabel *sizeLb, *sizeLb2;
-    QSlider* folder_size_limit;
-    NumLabel* folder_sizeN;
-    QLabel* sizeH2;
-    QSlider* ProcTreshTB;
-    NumLabel* ProcTreshN;
-    QSlider* slow_execution;
+    // Settings page (its saving, folder and pacing controls: live::SavingSettings).
     RadioGroup* save_mem;
     QSlider* advance;
     NumLabel* advanceTb;
@@ -213,13 +200,7 @@ public:
     void input0Click(int ch);
     void output0Click(int ch);
     void chan0_outChange(int ch);
-    void SyllMinDurTbChange();
-    void BoutMinDurTBChange();
-    void min_syllablesChange();
-    void folder_choiceClick();
-    void folder_size_limitChange();
     void ProcTreshTBChange();
-    void slow_executionChange();
     void save_memClick();
     void advanceChange();
     void data_windowChange();
@@ -243,9 +224,6 @@ private:
     void ConnectHandlers();
     // Runs a handler; an exception is shown as the application shows it.
     void Guard(const std::function<void()>& handler);
-    // The folder of an input or output edit that cannot be made, replaced by its default
-    // (start-up steps 3 and 5).
-    void CheckFolderAtStartUp(int ch, bool input_folder);
     // The megabytes label of every channel at limit + 1 (a new table makes the next saved file
     // open a new folder).
     void ShowCounters(int ch);

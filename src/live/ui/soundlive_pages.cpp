@@ -333,27 +333,18 @@ void Tsound_live::BuildActivityPage()
 void Tsound_live::BuildSettingsPage()
 {
     QWidget* body = ui::PageBody(settings_page);
-    auto* grid = new QGridLayout(body);
-    int r = 0;
-    auto slider_row = [&](const QString& caption, QSlider* slider, NumLabel* label,
-                          const QString& unit) {
-        grid->addWidget(new QLabel(caption, body), r, 0);
-        grid->addWidget(slider, r, 1);
-        if (label)
-            grid->addWidget(label, r, 2);
-        if (!unit.isEmpty())
-            grid->addWidget(new QLabel(unit, body), r, 3);
-        ++r;
-    };
+    live::SettingsRows rows(body);
+    QGridLayout* grid = rows.grid();
+    int& r = rows.r;
 
     // Spectral analysis.
-    grid->addWidget(new QLabel(QStringLiteral("<b>Spectral analysis</b>"), body), r++, 0);
+    rows.Heading(QStringLiteral("Spectral analysis"));
     advance = ui::Slider(body, "advance", 10, 500, 44);
     advanceTb = ui::Number(body, "advanceTb", 1.0, 2);
-    slider_row(QStringLiteral("Advance window"), advance, advanceTb, QStringLiteral("ms"));
+    rows.SliderRow(QStringLiteral("Advance window"), advance, advanceTb, QStringLiteral("ms"));
     data_window = ui::Slider(body, "data_window", 20, 1023, 409);
     windowTB = ui::Number(body, "windowTB", 9.27, 2);
-    slider_row(QStringLiteral("FFT data window"), data_window, windowTB, QStringLiteral("ms"));
+    rows.SliderRow(QStringLiteral("FFT data window"), data_window, windowTB, QStringLiteral("ms"));
     auto* help_spectral = ui::Button(body, "BitBtn6", QStringLiteral("Help"));
     connect(help_spectral, &QPushButton::clicked, this, [] { ShowHelpContext(2000); });
     grid->addWidget(help_spectral, r++, 1, Qt::AlignLeft);
@@ -373,52 +364,20 @@ void Tsound_live::BuildSettingsPage()
     grid->addLayout(buttons, r++, 0, 1, 4);
 
     // Sound saving decision.
-    grid->addWidget(new QLabel(QStringLiteral("<b>Sound saving decision</b>"), body), r++, 0);
-    SyllMinDurTb = ui::Slider(body, "SyllMinDurTb", 0, 3000, 300);
-    SyllDurLow = ui::Number(body, "SyllDurLow", 420, 1);
-    slider_row(QStringLiteral("Save if the longest syllable duration is more than"), SyllMinDurTb,
-               SyllDurLow, QStringLiteral("ms"));
-    BoutMinDurTB = ui::Slider(body, "BoutMinDurTB", 0, 3000, 300);
-    BoutDurLow = ui::Number(body, "BoutDurLow", 420, 1);
-    slider_row(QStringLiteral("or if bout duration is longer than"), BoutMinDurTB, BoutDurLow,
-               QStringLiteral("ms"));
-    min_syllables = ui::Slider(body, "min_syllables", 1, 10, 1);
-    mean_syllable_num = ui::Number(body, "mean_syllable_num", 1);
-    slider_row(QStringLiteral("and if the number of syllables in the file is at least"),
-               min_syllables, mean_syllable_num, QString());
+    BuildSavingDecision(rows, 1);
     auto* help_saving = ui::Button(body, "BitBtn17", QStringLiteral("Help"));
     connect(help_saving, &QPushButton::clicked, this, [] { ShowHelpContext(2010); });
     grid->addWidget(help_saving, r++, 1, Qt::AlignLeft);
 
     // Folders.
-    folder_choice = ui::Radio(body, "folder_choice", QStringLiteral("Folder changing policy"),
-                              {QStringLiteral("Each folder contains a set amount (Mb) of sound data"),
-                               QStringLiteral("Each folder contains one day of sound data")},
-                              1);
-    grid->addWidget(folder_choice, r++, 0, 1, 4);
-    sizeLb = ui::Label(body, "sizeLb", QStringLiteral("Folder size limit:"));
-    folder_size_limit = ui::Slider(body, "folder_size_limit", 100, 10000, 4200);
-    folder_sizeN = ui::Number(body, "folder_sizeN", 4200);
-    sizeLb2 = ui::Label(body, "sizeLb2", QStringLiteral("Mb"));
-    grid->addWidget(sizeLb, r, 0);
-    grid->addWidget(folder_size_limit, r, 1);
-    grid->addWidget(folder_sizeN, r, 2);
-    grid->addWidget(sizeLb2, r++, 3);
-    sizeH2 = ui::Label(body, "sizeH2",
-                       QStringLiteral("Sound files are saved into a sub-folder for each day of "
-                                      "the animal's age, inside the channel's output folder."));
-    sizeH2->setWordWrap(true);
-    grid->addWidget(sizeH2, r++, 0, 1, 4);
-    for (QWidget* w : std::initializer_list<QWidget*>{sizeLb, sizeLb2, folder_size_limit, folder_sizeN})
-        w->setVisible(false);
+    BuildFolderPolicy(rows, QStringLiteral("Sound files are saved into a sub-folder for each day "
+                                           "of the animal's age, inside the channel's output "
+                                           "folder."));
 
     // Performance.
-    grid->addWidget(new QLabel(QStringLiteral("<b>Performance control</b>"), body), r++, 0);
-    ProcTreshTB = ui::Slider(body, "ProcTreshTB", 1, 200, 5);
-    ProcTreshN = ui::Number(body, "ProcTreshN", 50);
-    slider_row(QStringLiteral("Idle interval"), ProcTreshTB, ProcTreshN, QStringLiteral("ms"));
+    BuildIdleInterval(rows);
     slow_execution = ui::Slider(body, "slow_execution", 0, 100, 0);
-    slider_row(QStringLiteral("Slow-down execution"), slow_execution, nullptr, QString());
+    rows.SliderRow(QStringLiteral("Slow-down execution"), slow_execution, nullptr, QString());
     auto* help_performance = ui::Button(body, "help5", QStringLiteral("Help"));
     connect(help_performance, &QPushButton::clicked, this, [] { ShowHelpContext(2020); });
     grid->addWidget(help_performance, r++, 1, Qt::AlignLeft);

@@ -26,20 +26,11 @@
 
 #include <algorithm>
 
-namespace {
-
-double Ms(const QElapsedTimer& t)
-{
-    return static_cast<double>(t.nsecsElapsed()) / 1e6;
-}
-
-}  // namespace
+using live::ElapsedMs;
 
 void Tsound_live::SetStatus(int ch, const QString& text, const QColor& colour)
 {
-    rec[ch]->setText(text);
-    rec[ch]->setToolTip(text);
-    rec[ch]->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colour.name()));
+    live::SetStatusLabel(rec[ch], text, colour);
 }
 
 // ---------------------------------------------------------------- the tick
@@ -67,15 +58,7 @@ void Tsound_live::Timer1Timer()
 
 void Tsound_live::ShowPendingMessages()
 {
-    // A box shown here lets later ticks run; they add to the list this loop shows.
-    if (showing_messages_)
-        return;
-    showing_messages_ = true;
-    while (!pending_messages.isEmpty()) {
-        const QString text = pending_messages.takeFirst();
-        ui::messageBox(text, QStringLiteral("Live"), ui::btnOk, ui::Icon::Warning);
-    }
-    showing_messages_ = false;
+    live::ShowMessages(pending_messages, showing_messages_);
 }
 
 void Tsound_live::PickNextChannel()
@@ -125,7 +108,7 @@ void Tsound_live::ProcessChannelStep(int ch, const QString& path)
         const QString rescued = c.StepFailed(path, why);
         SetStatus(ch, rescued.isEmpty() ? QStringLiteral("exception: ") + why : rescued, Qt::red);
     }
-    step_times.step_ms += Ms(step);
+    step_times.step_ms += ElapsedMs(step);
     problem_filename->setText(c.engine.error_code_text);
 }
 
@@ -147,7 +130,7 @@ void Tsound_live::ChannelFileDone(int ch, const RunOutcome& outcome)
             QElapsedTimer t;
             t.start();
             DrawChannelSonogram(ch);
-            step_times.image_ms += Ms(t);
+            step_times.image_ms += ElapsedMs(t);
         }
     }
     last_file_passed = r.kind == live::LiveFileResult::Kind::Passed;

@@ -147,52 +147,9 @@ void Tsound_live::chan0_outChange(int ch)
 
 // ---------------------------------------------------------------- settings page
 
-void Tsound_live::SyllMinDurTbChange()
-{
-    const double v = SyllMinDurTb->value() * 1.4;
-    if (option)
-        option->syllable_duration_save = static_cast<float>(v);
-    SyllDurLow->setValue(v);
-}
-
-void Tsound_live::BoutMinDurTBChange()
-{
-    const double v = BoutMinDurTB->value() * 1.4;
-    if (option)
-        option->bout_duration_save = static_cast<float>(v);
-    BoutDurLow->setValue(v);
-}
-
-void Tsound_live::min_syllablesChange()
-{
-    if (option)
-        option->min_syllables_per_file = static_cast<float>(min_syllables->value());
-    mean_syllable_num->setValue(min_syllables->value());
-}
-
-void Tsound_live::folder_choiceClick()
-{
-    const bool by_size = folder_choice->itemIndex() == 0;
-    for (QWidget* w : std::initializer_list<QWidget*>{sizeLb, sizeLb2, folder_size_limit, folder_sizeN})
-        w->setVisible(by_size);
-    sizeH2->setVisible(!by_size);
-}
-
-void Tsound_live::folder_size_limitChange()
-{
-    folder_sizeN->setValue(folder_size_limit->value());
-}
-
 void Tsound_live::ProcTreshTBChange()
 {
-    Timer1->setInterval(ProcTreshTB->value() * 10);
-    ProcTreshN->setValue(ProcTreshTB->value() * 10);
-}
-
-void Tsound_live::slow_executionChange()
-{
-    if (option)
-        option->slow_execution_ms = slow_execution->value();
+    ApplyIdleInterval(Timer1);
 }
 
 void Tsound_live::save_memClick()

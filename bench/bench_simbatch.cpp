@@ -1,0 +1,191 @@
+// The similarity batch of the exploration window on a real database server: 100 "Table1 x
+// Table2" comparisons (two syllable tables of ten rows, the longest syllables the window found
+// in the real song, each row's interval widened by the buffer), run through the page's "Do it now!" and
+// stepped by the idle dispatcher, beside the same 100 scorings called directly on the engine's
+// arrays.
+//
+// Counters: batch_s (the run: both loads of the file, the rows read, 100 scorings and their rows
+// saved, idle stepping), direct_s (the 100 scorings alone), ratio = batch_s / direct_s (at most
+// 1.2), loads_s (the file analysed as sound 1 and as sound 2, with images, as a run does),
+// rows_s (100 score rows saved), step_ratio = (batch_s - loads_s) / direct_s (what a comparison
+// costs in the run beside its scoring alone), rows (the `similarity` rows the run wrote: 100)
+// and pair_frames (mean frames of an interval).
+//
+// Needs the server of VIRELLE_DB_SOCKET (or VIRELLE_DB_HOST / VIRELLE_DB_PORT), logging in as the
+// OS user's own account: scripts/bench_simbatch.sh starts a throwaway one and runs this program.
+#include "processing/option.h"
+#include "explore/similarity.h"
+#include "explore/similarity_batch.h"
+#include "explore/ui/exploration.h"
+#include "explore/ui/opensound.h"
+#include "store/dataform.h"
+#include "app/startform.h"
+#include "app/startup.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/ui/filelists.h"
+#include "platform/ui/idle.h"
+#include "platform/ui/radiogroup.h"
+#include "support/bench_support.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 10;      // rows per table: 100 pairs
+constexpr int kBuffer = 40;    // frames added before and after each syllable
+
+void BM_SimilarityBatchTables(benchmark::State& state)
+{
+    bench::RunHome home(QStringLiteral("simbatch"));
+    if (!home.problem().isEmpty()) {
+        state.SkipWithError(home.problem().toStdString().c_str());
+        return;
+    }
+    const QString song = home.sounds() + "/song.wav";
+    QFile::copy(QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"), song);
+
+    Toption::taperBuilder = nullptr;
+    CreateStartupObjects();
+    StartForm->single->click();
+    TForm1* w = Form1;
+
+    // The song opened whole as sound 1: its syllables make both tables.
+    ui::DialogScript::answerModal([&](QObject* object) {
+        auto& d = *qobject_cast<Topen_sound*>(object);
+        d.FormActivate();
+        d.DirectoryListBox1->setDirectory(home.sounds());
+        d.sound_list->setCurrentRow(0);
+        d.sound_listClick();
+        d.pagination->setItemIndex(0);
+        d.OKBtnClick();
+        return static_cast<int>(ui::mrOk);
+    });
+    w->s1.open_button->click();
+    const double ms = w->calc1.ms_per_frame;
+    std::vector<Features> syllables = w->calc1.syllables;
+    std::sort(syllables.begin(), syllables.end(),
+              [](const Features& a, const Features& b) { return a.duration > b.duration; });
+    if (syllables.size() < 2 || ms <= 0) {
+        state.SkipWithError(QStringLiteral("the song gave %1 syllables at %2 ms per frame")
+                                .arg(syllables.size())
+                                .arg(ms)
+                                .toStdString()
+                                .c_str());
+        delete w;
+        DestroyStartupObjects();
+        return;
+    }
+    TDataForm& g = *DataForm;
+    for (const char* table : {"syll_bench1", "syll_bench2"})
+        g.CreateSyllableTable(QLatin1String(table));
+    std::vector<explore::BatchRow> rows1, rows2;
+    for (int i = 0; i < 2 * kRows; ++i) {
+        // The longest syllables, again from the first when the song has fewer.
+        const Features& f = syllables[static_cast<size_t>(i) % syllables.size()];
+        explore::BatchRow r{i + 1, QStringLiteral("song.wav"), f.start_on * ms, f.duration * ms};
+        (i < kRows ? rows1 : rows2).push_back(r);
+        home.admin().exec(QStringLiteral("INSERT INTO %1 (file_name, start_on, duration) VALUES "
+                                         "('song.wav', %2, %3)")
+                              .arg(i < kRows ? "syll_bench1" : "syll_bench2")
+                              .arg(r.start_on, 0, 'g', 15)
+                              .arg(r.duration, 0, 'g', 15));
+    }
+    const QString divisor = QString::number(ms, 'g', 9);
+    const float divisor_value = divisor.toFloat();
+
+    std::vector<double> batch, direct, loads, saves;
+    int rows_written = 0;
+    double frames = 0;
+    for (auto _ : state) {
+        // The run through the page, as a user starts it.
+        home.admin().exec("DELETE FROM similarity");
+        g.Records.close();
+        g.Records.setTableName("syll_bench1");
+        g.Records1.close();
+        g.Records1.setTableName("syll_bench2");
+        // Scored without the similarity pictures, as the direct scorings are.
+        if (w->gui->isChecked())
+            w->gui->click();
+        w->SetBatchMode(3);
+        w->folder->setText(home.sounds() + "/");
+        w->folder2->setText(home.sounds() + "/");
+        w->to_ms->setText(divisor);
+        w->to_ms_start->setText(divisor);
+        w->buffer->setText(QString::number(kBuffer));
+        QElapsedTimer clock;
+        clock.start();
+        w->DoBatch->click();
+        while (w->batch.batch_running)
+            ui::IdleDispatcher::instance().runOnce();
+        batch.push_back(clock.nsecsElapsed() / 1e9);
+        rows_written = home.admin().scalar("SELECT COUNT(*) FROM similarity").toInt();
+
+        // The same scorings called directly on the engine's arrays.
+        const explore::SimilaritySound a = explore::SimilaritySound::From(w->calc1);
+        explore::SimilarityOptions options;
+        options.images = false;
+        frames = 0;
+        clock.restart();
+        for (const explore::BatchRow& r2 : rows2)
+            for (const explore::BatchRow& r1 : rows1) {
+                auto f1 = explore::BatchInterval(r1.start_on, r1.duration, divisor_value,
+                                                 divisor_value, kBuffer);
+                auto f2 = explore::BatchInterval(r2.start_on, r2.duration, divisor_value,
+                                                 divisor_value, kBuffer);
+                for (explore::BatchFrames* f : {&f1, &f2}) {
+                    f->start = std::clamp(f->start, 0, a.frames - 1);
+                    f->end = std::clamp(f->end, 0, a.frames - 1);
+                }
+                frames += f1.end - f1.start + f2.end - f2.start;
+                const explore::SimilarityResult result =
+                    explore::ScoreIntervals(a, f1.start, f1.end, a, f2.start, f2.end, options);
+                benchmark::DoNotOptimize(result.score);
+            }
+        direct.push_back(clock.nsecsElapsed() / 1e9);
+
+        // What the run adds to the scorings: the two loads of the file and the 100 rows.
+        clock.restart();
+        w->LoadSound1(home.sounds() + "/song.wav", 1);
+        w->LoadSound2(home.sounds() + "/song.wav", 1);
+        loads.push_back(clock.nsecsElapsed() / 1e9);
+        SimilarityScoreRow row;
+        row.song1 = row.song2 = QStringLiteral("song.wav");
+        clock.restart();
+        for (int i = 0; i < kRows * kRows; ++i)
+            g.SaveSimilarityScore(row, {});
+        saves.push_back(clock.nsecsElapsed() / 1e9);
+    }
+    const double b = *std::min_element(batch.begin(), batch.end());
+    const double d = *std::min_element(direct.begin(), direct.end());
+    state.counters["batch_s"] = b;
+    state.counters["direct_s"] = d;
+    state.counters["ratio"] = d > 0 ? b / d : 0;
+    const double l = *std::min_element(loads.begin(), loads.end());
+    state.counters["loads_s"] = l;
+    // What each comparison adds (its row, the stepping) once the file is loaded.
+    state.counters["step_ratio"] = d > 0 ? (b - l) / d : 0;
+    state.counters["rows_s"] = *std::min_element(saves.begin(), saves.end());
+    state.counters["rows"] = rows_written;
+    state.counters["pair_frames"] = frames / (2.0 * kRows * kRows);
+    delete w;
+    DestroyStartupObjects();
+}
+BENCHMARK(BM_SimilarityBatchTables)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::RunBenchmarks(argc, argv);
+}

@@ -1,0 +1,712 @@
+// The "Similarity batch" page: the two sets of sound files, the syllable tables and folders of
+// the table modes, the run started by "Do it now!" (or the automation server) and taken one
+// comparison per idle pass, "Break" and "Resume", and the log of the comparisons.
+#include "explore/ui/exploration.h"
+
+#include "processing/option.h"
+#include "engine/wav_iterator.h"
+#include "explore/similarity.h"
+#include "store/dataform.h"
+#include "platform/dialogs.h"
+#include "platform/paths.h"
+#include "platform/ui/builders.h"
+#include "platform/ui/filelists.h"
+#include "platform/ui/idle.h"
+#include "platform/ui/pagecontrol.h"
+#include "platform/ui/radiogroup.h"
+#include "platform/ui/reportlist.h"
+#include "platform/ui/speedbuttons.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+using platform::db::DbError;
+
+namespace {
+
+// The window as the batch's comparator.
+class WindowComparator : public explore::BatchComparator {
+public:
+    explicit WindowComparator(TForm1& w) : w_(w) {}
+    bool FileExists(const QString& path) override { return QFileInfo(path).isFile(); }
+    QString LoadSound(int sound, const QString& path, bool draw_images) override
+    {
+        return w_.BatchLoadSound(sound, path, draw_images);
+    }
+    float ScorePair(const explore::BatchPair& pair) override { return w_.BatchScorePair(pair); }
+
+private:
+    TForm1& w_;
+};
+
+// A list that reports presses and the Delete keys to the window.
+class BatchList : public QListWidget {
+public:
+    BatchList(QWidget* parent, std::function<void()> pressed)
+        : QListWidget(parent), pressed_(std::move(pressed))
+    {
+        setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        pressed_();
+        QListWidget::mousePressEvent(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        // Delete, or the keypad's decimal key, removes the current item.
+        const bool keypad_decimal = (e->modifiers() & Qt::KeypadModifier)
+                                    && (e->key() == Qt::Key_Period || e->key() == Qt::Key_Comma);
+        if (e->key() == Qt::Key_Delete || keypad_decimal) {
+            delete takeItem(currentRow());
+            return;
+        }
+        QListWidget::keyPressEvent(e);
+    }
+
+private:
+    std::function<void()> pressed_;
+};
+
+// The typed-path box: a click empties it (Edit1Click).
+class ClickEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        clear();
+        QLineEdit::mousePressEvent(e);
+    }
+};
+
+const char* const kActiveList = "background: yellow;";
+const char* const kOtherList = "background: white;";
+
+QStringList ItemsOf(const QListWidget* list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
+}
+
+void SetLamp(QFrame* st, bool running)
+{
+    const QString sheet = QStringLiteral("background: %1; border: 1px solid black; border-radius: 9px;")
+                              .arg(running ? QStringLiteral("red") : QStringLiteral("lime"));
+    if (st->styleSheet() != sheet)
+        st->setStyleSheet(sheet);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the page
+
+void TForm1::BuildSimilarityBatchPage()
+{
+    QWidget* body = DirectoryListBox1->parentWidget();
+    body->setMinimumSize(1200, 660);
+
+    // ---- the files: drive, folder, files, a typed path
+    DriveComboBox1 = ui::Named(new ui::DriveComboBox(body), "DriveComboBox1", {8, 8, 300, 22});
+    DriveComboBox1->setDirList(DirectoryListBox1);
+    DirectoryListBox1->setGeometry(8, 34, 300, 140);
+    soundList = ui::Named(new ui::FileListBox(body), "soundList", {8, 178, 300, 190});
+    soundList->setMask(QStringLiteral("*.wav"));
+    soundList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Edit1 = ui::Named(new ClickEdit(body), "Edit1", {8, 372, 220, 22});
+    Edit1->setText(QStringLiteral("For network connection, type address and click 'connect'"));
+    BitBtn2 = ui::Button(body, "BitBtn2", QStringLiteral("connect"), {232, 372, 76, 22});
+    add = ui::Button(body, "add", QStringLiteral("Add"), {8, 398, 70, 24});
+    add_all = ui::Button(body, "add_all", QStringLiteral("All"), {82, 398, 70, 24});
+    MtimesN = ui::Radio(body, "MtimesN", QStringLiteral("Batch mode"),
+                        {QStringLiteral("Score by pairs"), QStringLiteral("M x N comparisons"),
+                         QStringLiteral("Target clusters"), QStringLiteral("Table1 x Table2")},
+                        0);
+    MtimesN->setGeometry(8, 428, 300, 120);
+    data_type = ui::Radio(body, "data_type", QStringLiteral("data type"),
+                          {QStringLiteral("sound files"), QStringLiteral("binary feature files")},
+                          0, 2);
+    data_type->setGeometry(8, 552, 300, 44);
+    data_type->hide();
+    data_type->setEnabled(false);
+
+    // ---- the two sets
+    ui::Label(body, nullptr, QStringLiteral("Sound 1"), {316, 8, 300, 18});
+    List1 = ui::Named(new BatchList(body, [this] { ListMouseDown(false); }), "List1",
+                      {316, 26, 300, 180});
+    ui::Label(body, nullptr, QStringLiteral("Sound 2"), {316, 210, 300, 18});
+    List2 = ui::Named(new BatchList(body, [this] { ListMouseDown(true); }), "List2",
+                      {316, 228, 300, 180});
+    List1->setStyleSheet(QLatin1String(kActiveList));
+    List2->setStyleSheet(QLatin1String(kOtherList));
+
+    // ---- the table modes
+    target_score = ui::Named(new QFrame(body), "target_score", {316, 8, 300, 420});
+    static_cast<QFrame*>(target_score)->setFrameShape(QFrame::StyledPanel);
+    QWidget* p = target_score;
+    querry_text = ui::Label(p, "querry_text", QStringLiteral("select query:"), {4, 4, 200, 18});
+    selection = ui::Edit(p, "selection", QString(), {4, 22, 290, 22});
+    selection->setToolTip(QStringLiteral("A condition on the current syllable table, e.g. "
+                                         "cluster=3 and duration>50"));
+    BitBtn21 = ui::Button(p, "BitBtn21", QStringLiteral("Table 1"), {4, 50, 80, 24});
+    table1L = ui::Label(p, "table1L", QStringLiteral("recs0"), {88, 50, 150, 24});
+    table1_numL = ui::Label(p, "table1_numL", QStringLiteral("-"), {242, 50, 52, 24});
+    batch_table2_open = ui::Button(p, "batch_table2_open", QStringLiteral("Table 2"), {4, 78, 80, 24});
+    batch_tablename2 = ui::Label(p, "batch_tablename2", QString(), {88, 78, 0, 24});
+    table2L = ui::Label(p, "table2L", QStringLiteral("recs0"), {88, 78, 150, 24});
+    batch_count_table2 = ui::Label(p, "batch_count_table2", QString(), {242, 78, 0, 24});
+    table2_numL = ui::Label(p, "table2_numL", QStringLiteral("-"), {242, 78, 52, 24});
+    input2 = ui::Button(p, "input2", QStringLiteral("Table 1 input sounds folder"), {4, 108, 290, 24});
+    ui::Label(p, nullptr, QStringLiteral("folder 1:"), {4, 134, 58, 22});
+    folder = ui::Edit(p, "folder", QStringLiteral("c:\\"), {64, 134, 230, 22});
+    folder2_btn =
+        ui::Button(p, "folder2_btn", QStringLiteral("Table 2 input sounds folder"), {4, 162, 290, 24});
+    batch_folder2 = ui::Label(p, "batch_folder2", QStringLiteral("folder 2:"), {4, 188, 58, 22});
+    folder2 = ui::Edit(p, "folder2", QStringLiteral("c:\\"), {64, 188, 230, 22});
+    ui::Label(p, nullptr, QStringLiteral("start divided by"), {4, 216, 150, 22});
+    to_ms_start = ui::Edit(p, "to_ms_start", QStringLiteral("1.36"), {158, 216, 60, 22});
+    ui::Label(p, nullptr, QStringLiteral("duration divided by"), {4, 242, 150, 22});
+    to_ms = ui::Edit(p, "to_ms", QStringLiteral("1.36"), {158, 242, 60, 22});
+    ui::Label(p, nullptr, QStringLiteral("By default, each time window is 1.36ms."), {4, 266, 290, 18});
+    ui::Label(p, nullptr, QStringLiteral("Do not do more than"), {4, 290, 130, 22});
+    iterations = ui::Edit(p, "iterations", QStringLiteral("1000000"), {136, 290, 90, 22});
+    ui::Label(p, nullptr, QStringLiteral("comparisons"), {230, 290, 64, 22});
+    ui::Label(p, nullptr, QStringLiteral("add before and after"), {4, 316, 130, 22});
+    buffer = ui::Edit(p, "buffer", QStringLiteral("0"), {136, 316, 50, 22});
+    ui::Label(p, nullptr, QStringLiteral("ms"), {190, 316, 30, 22});
+    target_score->hide();
+
+    // ---- the run
+    DoBatch = ui::Button(body, "DoBatch", QStringLiteral("Do it now!"), {316, 434, 96, 28});
+    breakIt = ui::Button(body, "breakIt", QStringLiteral("Break"), {416, 434, 70, 28});
+    BitBtn22 = ui::Button(body, "BitBtn22", QStringLiteral("Resume"), {490, 434, 70, 28});
+    BitBtn29 = ui::Button(body, "BitBtn29", QStringLiteral("?"), {564, 434, 28, 28});
+    st = ui::Named(new QFrame(body), "st", {598, 439, 18, 18});
+    SetLamp(st, false);
+
+    // ---- the log and the result list
+    ui::Label(body, nullptr, QStringLiteral("Batch log:"), {624, 8, 200, 18});
+    copy14 = ui::Button(body, "copy14", QStringLiteral("Copy"), {1004, 6, 60, 22});
+    cut14 = ui::Button(body, "cut14", QStringLiteral("Cut"), {1068, 6, 60, 22});
+    paste14 = ui::Button(body, "paste14", QStringLiteral("Paste"), {1132, 6, 60, 22});
+    copy14->setToolTip(QStringLiteral("copy"));
+    cut14->setToolTip(QStringLiteral("cut"));
+    paste14->setToolTip(QStringLiteral("paste"));
+    batch_log = ui::Named(new QPlainTextEdit(body), "batch_log", {624, 32, 568, 150});
+    batch_log->setLineWrapMode(QPlainTextEdit::NoWrap);
+    similarity_batch_view->setGeometry(624, 190, 568, 430);
+
+    // ---- handlers
+    connect(DirectoryListBox1, &ui::DirectoryListBox::changed, this,
+            [this] { soundList->setDirectory(DirectoryListBox1->directory()); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(add, &QPushButton::clicked, this, [this] { addClick(); });
+    connect(add_all, &QPushButton::clicked, this, [this] { add_allClick(); });
+    connect(MtimesN, &RadioGroup::itemClicked, this, [this] { MtimesNClick(); });
+    connect(BitBtn21, &QPushButton::clicked, this, [this] { openTableClick(BitBtn21); });
+    connect(batch_table2_open, &QPushButton::clicked, this, [this] { batch_table2_openClick(); });
+    connect(input2, &QPushButton::clicked, this, [this] { input2Click(); });
+    connect(folder2_btn, &QPushButton::clicked, this, [this] { folder2_btnClick(); });
+    connect(DoBatch, &QPushButton::clicked, this, [this] { DoBatchClick(); });
+    connect(breakIt, &QPushButton::clicked, this, [this] { breakItClick(); });
+    connect(BitBtn22, &QPushButton::clicked, this, [this] { BitBtn22Click(); });
+    connect(BitBtn29, &QPushButton::clicked, this, [this] { BitBtn29Click(); });
+    connect(copy14, &QPushButton::clicked, this, [this] {
+        batch_log->selectAll();
+        batch_log->copy();
+    });
+    connect(cut14, &QPushButton::clicked, this, [this] {
+        batch_log->selectAll();
+        batch_log->cut();
+    });
+    connect(paste14, &QPushButton::clicked, this, [this] { batch_log->paste(); });
+
+    // One step of a run per idle pass while the window lives.
+    ui::IdleDispatcher::instance().add(this,
+                                       [this](bool& done) { ApplicationEvents1Idle(done); });
+}
+
+// ---------------------------------------------------------------- files and lists
+
+void TForm1::addClick()
+{
+    QListWidget* target = list2_active ? List2 : List1;
+    const QString dir = soundList->directory();
+    for (int i = 0; i < soundList->count(); ++i) {
+        QListWidgetItem* item = soundList->item(i);
+        if (item->isSelected())
+            target->addItem(QDir(dir).filePath(item->text()));
+    }
+}
+
+void TForm1::add_allClick()
+{
+    soundList->selectAll();
+}
+
+void TForm1::ListMouseDown(bool second)
+{
+    list2_active = second;
+    List1->setStyleSheet(QLatin1String(second ? kOtherList : kActiveList));
+    List2->setStyleSheet(QLatin1String(second ? kActiveList : kOtherList));
+}
+
+void TForm1::BitBtn2Click()
+{
+    const QString typed = Edit1->text().trimmed();
+    const QString path = platform::mapPath(typed);
+    if (typed.isEmpty() || !QFileInfo(path).isDir()) {
+        ui::showMessage(QStringLiteral("The folder %1 cannot be found. A network share is "
+                                       "reached once it is mounted here.")
+                            .arg(typed));
+        return;
+    }
+    DirectoryListBox1->setDirectory(path);
+    soundList->setDirectory(path);
+}
+
+void TForm1::input2Click()
+{
+    const QString chosen = ui::getOpenFileName(QStringLiteral("not relevant"),
+                                               platform::mapPath(folder->text()), QString());
+    if (!chosen.isEmpty())
+        folder->setText(QFileInfo(chosen).absolutePath() + QLatin1Char('/'));
+}
+
+void TForm1::folder2_btnClick()
+{
+    const QString chosen = ui::getOpenFileName(QStringLiteral("not relevant"),
+                                               platform::mapPath(folder2->text()), QString());
+    if (!chosen.isEmpty())
+        folder2->setText(QFileInfo(chosen).absolutePath() + QLatin1Char('/'));
+}
+
+void TForm1::batch_table2_openClick()
+{
+    if (!DataForm)
+        return;
+    TDataForm& g = *DataForm;
+    platform::db::Table* was = g.current_table;
+    try {
+        g.current_table = &g.Records1;
+        g.openTableClick();
+        g.current_table = was;
+        const QString name = g.Records1.tableName();
+        table2L->setText(name);
+        table2_numL->setText(QString::number(g.CountRecords(name)));
+    } catch (const DbError& e) {
+        g.current_table = was;
+        TellProblem(e.message());
+    }
+}
+
+void TForm1::MtimesNClick()
+{
+    const int mode = MtimesN->itemIndex();
+    const bool tables = mode == 2 || mode == 3;
+    target_score->setVisible(tables);
+    List1->setVisible(!tables);
+    List2->setVisible(!tables);
+    if (mode == 3 || mode == 2) {
+        for (QWidget* w : std::initializer_list<QWidget*>{batch_tablename2, table2L,
+                                                          batch_count_table2, batch_table2_open,
+                                                          batch_folder2, folder2, folder2_btn})
+            w->setVisible(mode == 3);
+        selection->setVisible(mode == 2);
+        querry_text->setVisible(mode == 2);
+    }
+}
+
+void TForm1::BitBtn29Click()
+{
+    batch_text = QStringLiteral(
+        "There are four batch modes: \r \r"
+        "Score by pairs select two ordered set A, B, of sound files, and compare A1 against B1,"
+        "A2 against B2 and so forth. The number of files in A and B must be the same. \r\r"
+        "M x N comparisons performs all possible comparisons between the sets A and B."
+        "The two sets do not have to be of equal length.\r\r"
+        "Target clusters This mode reads the syllable table, find sound of specific"
+        "type and compare them to a reference sound. For example, it can be used to compare"
+        "sounds that belong to one cluster to a target sound (e.g., model song syllable). VL+"
+        "reads the table, detect a syllable, find the file that contains it. Outline only this"
+        "syllable and compare it to a target syllable.\r\r"
+        "Table1 x Table2 compares all the syllables in one table to all the syllables"
+        "in the other table. VL+ reads the tables, find the file that contains each syllable,"
+        "and score similarity for all pairs of syllables across the two tables. For example,"
+        "if table 1 contains several calls of one animal, and table 2 contains several calls"
+        "from another animals, this mode will compare calls across the two animals.");
+    ui::showMessageAt(batch_text, 100, 100);
+}
+
+// ---------------------------------------------------------------- what the automation calls
+
+void TForm1::SoundList1Add(const QString& file)
+{
+    List1->addItem(file);
+}
+
+void TForm1::SoundList1Clear()
+{
+    List1->clear();
+}
+
+void TForm1::SoundList2Add(const QString& file)
+{
+    List2->addItem(file);
+}
+
+void TForm1::SoundList2Clear()
+{
+    List2->clear();
+}
+
+bool TForm1::SetBatchDir(const QString& dir)
+{
+    const QString path = platform::mapPath(dir);
+    if (dir.trimmed().isEmpty() || !QFileInfo(path).isDir())
+        return false;
+    DirectoryListBox1->setDirectory(path);
+    soundList->setDirectory(path);
+    return true;
+}
+
+void TForm1::SetBatchMode(int mode)
+{
+    MtimesN->setItemIndex(mode < 0 || mode > 3 ? 1 : mode);
+}
+
+bool TForm1::DeleteRecords()
+{
+    if (!DataForm)
+        return false;
+    TDataForm& g = *DataForm;
+    try {
+        g.similarity.close();
+        g.RunCommand(QStringLiteral("DELETE FROM ")
+                     + platform::db::quoteIdentifier(g.similarity.tableName()));
+        g.similarity.open();
+        return true;
+    } catch (const DbError& e) {
+        TellProblem(e.message());
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- the run
+
+namespace {
+
+// A number typed in a box, or the message that refuses it.
+bool ReadFloat(const QLineEdit* box, float& value, QString& problem)
+{
+    bool ok = false;
+    value = box->text().trimmed().toFloat(&ok);
+    if (!ok)
+        problem = QStringLiteral("'%1' is not a valid floating point value").arg(box->text());
+    return ok;
+}
+
+bool ReadInt(const QLineEdit* box, int& value, QString& problem)
+{
+    bool ok = false;
+    value = box->text().trimmed().toInt(&ok);
+    if (!ok)
+        problem = QStringLiteral("'%1' is not a valid integer value").arg(box->text());
+    return ok;
+}
+
+}  // namespace
+
+void TForm1::DoBatchClick()
+{
+    if (!option || !DataForm)
+        return;
+    TDataForm& g = *DataForm;
+    if (batch.batch_running)
+        return;
+    const int mode = std::max(MtimesN->itemIndex(), 0);
+    explore::CSimilarityBatch& b = batch;
+    b.folder1 = folder->text();
+    b.folder2 = folder2->text();
+
+    if (mode == 2 || mode == 3) {
+        QString problem;
+        float to_ms_value = 0, to_ms_start_value = 0;
+        int limit = 0, buffer_value = 0;
+        if (!ReadFloat(to_ms, to_ms_value, problem) || !ReadFloat(to_ms_start, to_ms_start_value, problem)
+            || !ReadInt(iterations, limit, problem) || !ReadInt(buffer, buffer_value, problem)) {
+            ui::showMessage(problem);
+            return;
+        }
+        if (!(to_ms_value > 0) || !(to_ms_start_value > 0)) {
+            ui::showMessage(QStringLiteral("The times of the rows are divided by the two "
+                                           "values: they must be above 0."));
+            return;
+        }
+        if (mode == 2 && !sound1_loaded) {
+            ui::showMessage(QStringLiteral("Target clusters compares sound 1 as you outlined it: "
+                                           "open sound 1 and outline it first."));
+            return;
+        }
+        try {
+            if (mode == 2) {
+                b.rows1 = explore::ReadBatchSelection(g, g.Records.tableName(), selection->text());
+                b.rows2.clear();
+            } else {
+                b.rows1 = explore::ReadBatchTable(g, g.Records.tableName());
+                b.rows2 = explore::ReadBatchTable(g, g.Records1.tableName());
+            }
+        } catch (const DbError& e) {
+            ui::showMessage(e.message());
+            return;
+        }
+        b.batch_to_ms = to_ms_value;
+        b.batch_to_ms_start = to_ms_start_value;
+        b.batch_limit = limit;
+        b.batch_buffer = buffer_value;
+    }
+
+    // Paged display off for both sounds.
+    pagination1 = pagination2 = false;
+    option->pagination1 = option->pagination2 = false;
+    BatchResetScore();
+
+    if (mode == 2 || mode == 3) {
+        display->setTabVisible(display->indexOf(Similarity), true);
+        display->setCurrentPage(Similarity);
+    } else {
+        calc1.draw_images = calc2.draw_images = 0;
+        List1->setCurrentRow(-1);
+        List2->setCurrentRow(-1);
+        ShowSyllableCount();
+    }
+    b.list1 = ItemsOf(List1);
+    b.list2 = ItemsOf(List2);
+    b.Start(mode);
+    option->stop_processing = false;
+    try {
+        if (!g.Records.active())
+            g.Records.open();
+    } catch (const DbError&) {
+        // The run reads its own rows; the table component is only shown.
+    }
+    batch_running = true;
+    ShowBatchState();
+}
+
+void TForm1::ApplicationEvents1Idle(bool& done)
+{
+    if (!batch.batch_running) {
+        SetLamp(st, false);
+        return;
+    }
+    SetLamp(st, true);
+    const bool lists = batch.mode == 0 || batch.mode == 1;
+    if (lists) {
+        // The lists as they are now (an item may have been removed during a break).
+        batch.list1 = ItemsOf(List1);
+        batch.list2 = ItemsOf(List2);
+        batch.item1 = List1->currentRow();
+        batch.item2 = List2->currentRow();
+    }
+    explore::BatchComparator* comparator = batch_comparator;
+    WindowComparator window(*this);
+    if (!comparator)
+        comparator = &window;
+    const explore::BatchStepResult r = batch.Step(*comparator);
+    if (lists) {
+        List1->setCurrentRow(batch.item1);
+        List2->setCurrentRow(batch.item2);
+    }
+    if (!r.log.isEmpty()) {
+        batch_text = r.log;
+        batch_log->appendPlainText(r.log);
+    }
+    if (r.stop == explore::BatchStop::None) {
+        done = false;
+        return;
+    }
+    batch_running = false;
+    if (lists)
+        calc1.draw_images = calc2.draw_images = 1;
+    ShowBatchState();
+    if (!r.message.isEmpty())
+        ui::messageBox(r.message, QString(), ui::btnOk, ui::Icon::Warning);
+}
+
+void TForm1::breakItClick()
+{
+    batch.Break();
+    batch_running = false;
+    if (batch.mode == 0 || batch.mode == 1)
+        calc1.draw_images = calc2.draw_images = 1;
+    ShowBatchState();
+}
+
+void TForm1::BitBtn22Click()
+{
+    if (batch.batch_running)
+        return;
+    batch.Resume();
+    if (batch.mode == 0 || batch.mode == 1)
+        calc1.draw_images = calc2.draw_images = 0;
+    if (option)
+        option->stop_processing = false;
+    batch_running = true;
+    ShowBatchState();
+}
+
+void TForm1::ShowBatchState()
+{
+    SetLamp(st, batch.batch_running);
+    DoBatch->setEnabled(!batch.batch_running);
+    BitBtn22->setEnabled(!batch.batch_running);
+}
+
+// ---------------------------------------------------------------- the window as comparator
+
+QString TForm1::BatchLoadSound(int sound, const QString& path, bool draw_images)
+{
+    // A file that cannot be read is skipped without a message box.
+    {
+        CWavIterator probe;
+        if (probe.Open(path, option ? option->channel.itemIndex() : CWavIterator::UseLeft)
+            == CWavIterator::kOpenFailed)
+            return QStringLiteral("could not open wave file");
+    }
+    Sound s = S(sound);
+    s.calc.draw_images = draw_images ? 1 : 0;
+    s.pagination = false;
+    const bool loaded = sound == 1 ? LoadSound1(path, draw_images ? 1 : 0)
+                                   : LoadSound2(path, draw_images ? 1 : 0);
+    if (!loaded)
+        return QStringLiteral("the sound could not be analysed");
+    if (sound == 2)
+        sound2_loaded = true;
+    return {};
+}
+
+void TForm1::BatchResetScore()
+{
+    // A score the Score button still holds is reset before the run.
+    if (ScoreB && ScoreB->text() == QLatin1String("Reset"))
+        ScoreBClick();
+}
+
+float TForm1::BatchScorePair(const explore::BatchPair& pair)
+{
+    SetBatchIntervals(pair);
+    // A pair the scoring refuses is skipped without the Score button's message box: the
+    // refusal depends on the weights, the pictures and the intervals only.
+    explore::SimilarityOptions o;
+    if (option) {
+        o.w_pitch = (option->pitchWCb.checked() ? 1 : 0) * option->pitchWLb;
+        o.w_FM = (option->FMWCB.checked() ? 1 : 0) * option->FMWLB;
+        o.w_entropy = (option->entropyWCB.checked() ? 1 : 0) * option->entropyWLB;
+        o.w_AM = (option->AMWCB.checked() ? 1 : 0) * option->AMWLB;
+        o.w_goodness = option->goodnessWCB.checked() ? 1 : 0;
+    }
+    // Modes 0 and 1 compare whole sounds and show nothing of them while they run: they score
+    // without the similarity pictures.
+    const bool pictures = gui_drawing;
+    if (pair.mode == 0 || pair.mode == 1)
+        gui_drawing = false;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{gui_drawing, pictures};
+    o.mean_values = liberal->isDown();
+    o.images = gui_drawing;
+    const QString refusal =
+        explore::ScoringRefusal(explore::SimilaritySound::From(calc1), start1, end1,
+                                explore::SimilaritySound::From(calc2), start2, end2, o);
+    if (!refusal.isEmpty())
+        throw explore::BatchPairRefused(refusal);
+    if (pair.set1 || pair.set2)
+        DrawIntervalStrips();
+
+    BatchResetScore();
+    TDataForm* g = DataForm;
+    const bool autosave = autosave_similarity->isChecked();
+    // The highest row of `similarity`: an automatically saved score goes above it.
+    auto last_row = [g] {
+        return g->RunQuery(QStringLiteral("SELECT MAX(recnum) FROM ")
+                           + platform::db::quoteIdentifier(g->similarity.tableName()))
+            ->field(0)
+            .asInt64();
+    };
+    const qint64 before = g && autosave ? last_row() : 0;
+    ScoreBClick();
+    if (!scored)
+        throw explore::BatchPairRefused(QStringLiteral("the pair could not be scored"));
+    const float score = static_cast<float>(scoreN->value());
+    // One row per comparison: the Score button saved it when "Automatically save similarity"
+    // is checked, else the step saves it.
+    bool saved = true;
+    if (autosave)
+        saved = g && last_row() > before;
+    else
+        saved = SaveScoreRow(false);
+    ScoreBClick();  // reset
+    if (!saved)
+        throw std::runtime_error("the similarity score was not saved");
+    return score;
+}
+
+void TForm1::SetBatchIntervals(const explore::BatchPair& pair)
+{
+    // A row's interval is held inside its sound.
+    auto clamp = [](explore::BatchFrames f, int frames) {
+        const int last = std::max(frames - 1, 0);
+        f.start = std::clamp(f.start, 0, last);
+        f.end = std::clamp(f.end, 0, last);
+        return f;
+    };
+    if (pair.mode == 3 && s1.CalcMode->itemIndex() != 0)
+        s1.CalcMode->setItemIndex(0);  // runs CalcModeClick
+    if (pair.set1) {
+        const explore::BatchFrames f = clamp(pair.frames1, frames1);
+        start1 = f.start;
+        end1 = f.end;
+        HideFeatureLines(calc1);
+        sound1_loaded = true;
+    }
+    if (pair.set2) {
+        const explore::BatchFrames f = clamp(pair.frames2, frames2);
+        start2 = f.start;
+        end2 = f.end;
+        HideFeatureLines(calc2);
+        sound2_loaded = true;
+    }
+    // The intervals' times as an outline shows them: the score row takes them from there.
+    auto show = [](MeasureControls& m, int first, int last, double ms) {
+        if (m.begin)
+            m.begin->setValue(first * ms);
+        if (m.end)
+            m.end->setValue(last * ms);
+    };
+    if (pair.set1)
+        show(m1, start1, end1, FrameMs(calc1));
+    if (pair.set2)
+        show(m2, start2, end2, calc2.ms_per_frame > 0 ? FrameMs(calc2) : FrameMs(calc1));
+    interval_changed = true;
+}

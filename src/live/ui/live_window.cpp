@@ -1,0 +1,209 @@
+// What the two live windows do alike: warnings, start-up steps, status labels, settings rows.
+#include "live/ui/live_window.h"
+
+#include "live/live_rules.h"
+#include "platform/dialogs.h"
+#include "platform/paths.h"
+#include "platform/ui/application.h"
+#include "platform/ui/builders.h"
+#include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
+#include "processing/option.h"
+#include "store/dataform.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTimer>
+
+#include <initializer_list>
+
+namespace live {
+
+void Warn(const QString& text)
+{
+    ui::messageBox(text, QStringLiteral("Live"), ui::btnOk, ui::Icon::Warning);
+}
+
+void ShowMessages(QStringList& pending, bool& showing)
+{
+    if (showing)
+        return;
+    showing = true;
+    while (!pending.isEmpty())
+        Warn(pending.takeFirst());
+    showing = false;
+}
+
+void OpenMainSettings()
+{
+    if (!DataForm)
+        return;
+    const QString main = TDataForm::MainDatabase();
+    try {
+        if (DataForm->MyConnection1.database().compare(main, Qt::CaseInsensitive) != 0)
+            DataForm->UseDatabase(main);
+        if (!DataForm->settings.active())
+            DataForm->settings.open();
+    } catch (const std::exception& e) {
+        ui::Application::showException(e);
+    }
+}
+
+void EnsureRecorderFolder()
+{
+    if (!platform::ensureFolder(platform::mapPath(QStringLiteral("c:\\BRX\\tmpSound\\"))))
+        Warn(QStringLiteral(
+            "cannot create folder c:\\tmpSound. This is the default folder of VL recorder for "
+            "storage of sounds. Go to the VL recorder and make sure that each chanel has a set, "
+            "and accessable temporary folder, otherwise, you might experience no recording "
+            "input"));
+}
+
+void CheckStartUpFolder(QLineEdit* edit, bool input_folder, int k)
+{
+    QString text = edit->text();
+    const QString message = ReplaceUnusableFolder(text, input_folder, k);
+    if (message.isEmpty())
+        return;
+    edit->setText(text);
+    Warn(message);
+}
+
+void SetStatusLabel(QLabel* label, const QString& text, const QColor& colour)
+{
+    label->setText(text);
+    label->setToolTip(text);
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colour.name()));
+}
+
+double ElapsedMs(const QElapsedTimer& t)
+{
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+// ---------------------------------------------------------------- settings rows
+
+SettingsRows::SettingsRows(QWidget* body) : body_(body), grid_(new QGridLayout(body)) {}
+
+void SettingsRows::Heading(const QString& text)
+{
+    grid_->addWidget(new QLabel(QStringLiteral("<b>%1</b>").arg(text), body_), r++, 0);
+}
+
+void SettingsRows::SliderRow(const QString& caption, QSlider* slider, NumLabel* label,
+                             const QString& unit)
+{
+    grid_->addWidget(new QLabel(caption, body_), r, 0);
+    grid_->addWidget(slider, r, 1);
+    if (label)
+        grid_->addWidget(label, r, 2);
+    if (!unit.isEmpty())
+        grid_->addWidget(new QLabel(unit, body_), r, 3);
+    ++r;
+}
+
+// ---------------------------------------------------------------- saving settings
+
+void SavingSettings::BuildSavingDecision(SettingsRows& rows, int mean)
+{
+    QWidget* body = rows.body();
+    rows.Heading(QStringLiteral("Sound saving decision"));
+    SyllMinDurTb = ui::Slider(body, "SyllMinDurTb", 0, 3000, 300);
+    SyllDurLow = ui::Number(body, "SyllDurLow", 420, 1);
+    rows.SliderRow(QStringLiteral("Save if the longest syllable duration is more than"),
+                   SyllMinDurTb, SyllDurLow, QStringLiteral("ms"));
+    BoutMinDurTB = ui::Slider(body, "BoutMinDurTB", 0, 3000, 300);
+    BoutDurLow = ui::Number(body, "BoutDurLow", 420, 1);
+    rows.SliderRow(QStringLiteral("or if bout duration is longer than"), BoutMinDurTB,
+                   BoutDurLow, QStringLiteral("ms"));
+    min_syllables = ui::Slider(body, "min_syllables", 1, 10, 1);
+    mean_syllable_num = ui::Number(body, "mean_syllable_num", mean);
+    rows.SliderRow(QStringLiteral("and if the number of syllables in the file is at least"),
+                   min_syllables, mean_syllable_num, QString());
+}
+
+void SavingSettings::BuildFolderPolicy(SettingsRows& rows, const QString& day_folders)
+{
+    QWidget* body = rows.body();
+    QGridLayout* grid = rows.grid();
+    folder_choice = ui::Radio(body, "folder_choice", QStringLiteral("Folder changing policy"),
+                              {QStringLiteral("Each folder contains a set amount (Mb) of sound data"),
+                               QStringLiteral("Each folder contains one day of sound data")},
+                              1);
+    grid->addWidget(folder_choice, rows.r++, 0, 1, 4);
+    sizeLb = ui::Label(body, "sizeLb", QStringLiteral("Folder size limit:"));
+    folder_size_limit = ui::Slider(body, "folder_size_limit", 100, 10000, 4200);
+    folder_sizeN = ui::Number(body, "folder_sizeN", 4200);
+    sizeLb2 = ui::Label(body, "sizeLb2", QStringLiteral("Mb"));
+    grid->addWidget(sizeLb, rows.r, 0);
+    grid->addWidget(folder_size_limit, rows.r, 1);
+    grid->addWidget(folder_sizeN, rows.r, 2);
+    grid->addWidget(sizeLb2, rows.r++, 3);
+    sizeH2 = ui::Label(body, "sizeH2", day_folders);
+    sizeH2->setWordWrap(true);
+    grid->addWidget(sizeH2, rows.r++, 0, 1, 4);
+    for (QWidget* w : std::initializer_list<QWidget*>{sizeLb, sizeLb2, folder_size_limit, folder_sizeN})
+        w->setVisible(false);
+}
+
+void SavingSettings::BuildIdleInterval(SettingsRows& rows)
+{
+    rows.Heading(QStringLiteral("Performance control"));
+    ProcTreshTB = ui::Slider(rows.body(), "ProcTreshTB", 1, 200, 5);
+    ProcTreshN = ui::Number(rows.body(), "ProcTreshN", 50);
+    rows.SliderRow(QStringLiteral("Idle interval"), ProcTreshTB, ProcTreshN, QStringLiteral("ms"));
+}
+
+void SavingSettings::ApplyIdleInterval(QTimer* timer)
+{
+    timer->setInterval(ProcTreshTB->value() * 10);
+    ProcTreshN->setValue(ProcTreshTB->value() * 10);
+}
+
+void SavingSettings::SyllMinDurTbChange()
+{
+    const double v = SyllMinDurTb->value() * 1.4;
+    if (option)
+        option->syllable_duration_save = static_cast<float>(v);
+    SyllDurLow->setValue(v);
+}
+
+void SavingSettings::BoutMinDurTBChange()
+{
+    const double v = BoutMinDurTB->value() * 1.4;
+    if (option)
+        option->bout_duration_save = static_cast<float>(v);
+    BoutDurLow->setValue(v);
+}
+
+void SavingSettings::min_syllablesChange()
+{
+    if (option)
+        option->min_syllables_per_file = static_cast<float>(min_syllables->value());
+    mean_syllable_num->setValue(min_syllables->value());
+}
+
+void SavingSettings::folder_choiceClick()
+{
+    const bool by_size = folder_choice->itemIndex() == 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{sizeLb, sizeLb2, folder_size_limit, folder_sizeN})
+        w->setVisible(by_size);
+    sizeH2->setVisible(!by_size);
+}
+
+void SavingSettings::folder_size_limitChange()
+{
+    folder_sizeN->setValue(folder_size_limit->value());
+}
+
+void SavingSettings::slow_executionChange()
+{
+    if (option)
+        option->slow_execution_ms = slow_execution->value();
+}
+
+}  // namespace live

@@ -1,0 +1,99 @@
+#pragma once
+// What the two live windows (the eight-channel window and the window with slave channels) do
+// alike: their warning box and the messages a step leaves for it, the first steps of their
+// start-up, their status labels and the rows of their settings pages.
+#include <QString>
+#include <QStringList>
+
+class QColor;
+class QElapsedTimer;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QSlider;
+class QTimer;
+class QWidget;
+class NumLabel;
+class RadioGroup;
+
+namespace live {
+
+// The live windows' warning box ("Live", OK).
+void Warn(const QString& text);
+
+// Shows the messages a step left, oldest first, each in its own box. A box shown here lets later
+// ticks run; they add to the list this loop shows, and a call made meanwhile (showing set) does
+// nothing.
+void ShowMessages(QStringList& pending, bool& showing);
+
+// The first step of the start-up: the gateway on the main database with its settings table open
+// (a failure is shown and the start-up goes on).
+void OpenMainSettings();
+
+// The recorder's default folder for its sounds, made when missing (the user is told when it
+// cannot be).
+void EnsureRecorderFolder();
+
+// A folder edit of channel k whose folder cannot be made gets its default (the user is told why).
+void CheckStartUpFolder(QLineEdit* edit, bool input_folder, int k);
+
+// A status label: its text (also its tip) in this colour.
+void SetStatusLabel(QLabel* label, const QString& text, const QColor& colour);
+
+// Milliseconds since the timer started, with their fraction.
+double ElapsedMs(const QElapsedTimer& t);
+
+// The rows of a settings page: a caption, a control and its number and unit beside it.
+class SettingsRows {
+public:
+    explicit SettingsRows(QWidget* body);
+    QWidget* body() const { return body_; }
+    QGridLayout* grid() const { return grid_; }
+    // The next free row; a caller that places controls of its own moves it on.
+    int r = 0;
+    void Heading(const QString& text);
+    void SliderRow(const QString& caption, QSlider* slider, NumLabel* label, const QString& unit);
+
+private:
+    QWidget* body_;
+    QGridLayout* grid_;
+};
+
+// The controls both live windows' settings pages have, under the windows' names, with their
+// handlers: the keeping criteria, the folder changing policy and the pacing.
+class SavingSettings {
+public:
+    // Sound saving decision.
+    QSlider *SyllMinDurTb = nullptr, *BoutMinDurTB = nullptr, *min_syllables = nullptr;
+    NumLabel *SyllDurLow = nullptr, *BoutDurLow = nullptr, *mean_syllable_num = nullptr;
+    // Folders.
+    RadioGroup* folder_choice = nullptr;
+    QLabel *sizeLb = nullptr, *sizeLb2 = nullptr, *sizeH2 = nullptr;
+    QSlider* folder_size_limit = nullptr;
+    NumLabel* folder_sizeN = nullptr;
+    // Performance.
+    QSlider *ProcTreshTB = nullptr, *slow_execution = nullptr;
+    NumLabel* ProcTreshN = nullptr;
+
+    // The criteria and their numbers are shown and set in the parameter block as the sliders
+    // move.
+    void SyllMinDurTbChange();
+    void BoutMinDurTBChange();
+    void min_syllablesChange();
+    void folder_choiceClick();
+    void folder_size_limitChange();
+    void slow_executionChange();
+
+protected:
+    // "Sound saving decision": the three keeping criteria (mean_syllable_num starts at `mean`).
+    void BuildSavingDecision(SettingsRows& rows, int mean);
+    // The folder changing policy with its size limit (hidden until the policy asks for it) and
+    // the note `day_folders` on the day folders.
+    void BuildFolderPolicy(SettingsRows& rows, const QString& day_folders);
+    // "Performance control" with its idle interval.
+    void BuildIdleInterval(SettingsRows& rows);
+    // The idle interval of the slider into the window's tick timer.
+    void ApplyIdleInterval(QTimer* timer);
+};
+
+}  // namespace live

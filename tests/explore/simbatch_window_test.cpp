@@ -1,0 +1,501 @@
+// The exploration window's syllable-table panel and its "Similarity batch" page, offscreen on
+// the real server: the animal of a page, emptying a table, the batch page's modes, lists and
+// automation functions, a run stepped by the idle dispatcher, and the launcher's module.
+#include "explore_fixture.h"
+#include "frame/ui/animalsform.h"
+#include "engine/wav_builder.h"
+#include "platform/ui/idle.h"
+
+#include <QtEndian>
+#include <cstring>
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+namespace {
+
+class SimBatchWindowTest : public ExploreWindowTest {
+protected:
+    // Runs idle passes until the batch stops (at most `limit`).
+    int runBatch(int limit = 200)
+    {
+        int passes = 0;
+        while (w->batch.batch_running && passes < limit) {
+            ui::IdleDispatcher::instance().runOnce();
+            ++passes;
+        }
+        return passes;
+    }
+    QStringList logLines() const
+    {
+        return w->batch_log->toPlainText().split('\n', Qt::SkipEmptyParts);
+    }
+};
+
+// ---------------------------------------------------------------- the animal of a page
+
+TEST_F(SimBatchWindowTest, LoadAnimalOnSound2WritesRow2AndPreparesItsTables)
+{
+    const QString row1 = setting(1, "bird_ID");
+    ui::DialogScript::answerModal([](QObject* o) {
+        auto& a = *qobject_cast<Tanimals_form*>(o);
+        a.datapages->setCurrentIndex(1);
+        a.name->setText("gy6");
+        a.OKBtnClick();
+        return static_cast<int>(ui::mrOk);
+    });
+    w->t2.new_bird->click();
+    EXPECT_EQ(w->s2.bird_name->text(), "gy6");
+    EXPECT_EQ(setting(2, "bird_ID"), "gy6");
+    EXPECT_EQ(setting(2, "syllable_table"), "syll_gy6");
+    EXPECT_EQ(setting(1, "bird_ID"), row1);
+    EXPECT_TRUE(tables().contains("syll_gy6"));
+    EXPECT_EQ(w->s2.table_name->text(), "syll_gy6");
+    EXPECT_EQ(w->s2.raw_features_edit->text(), "raw_gy6");
+    EXPECT_EQ(DataForm->file_table_name, "file_table_gy6");
+    EXPECT_EQ(column("SELECT COUNT(*) FROM animals WHERE bird_name='gy6'"), std::vector<int>{1});
+
+    // Cancel changes nothing, and an animal marked new at an earlier showing is not added again.
+    ui::DialogScript::answerModal([](QObject* o) {
+        auto& a = *qobject_cast<Tanimals_form*>(o);
+        a.name->setText("other");
+        return static_cast<int>(ui::mrCancel);
+    });
+    w->t2.new_bird->click();
+    EXPECT_EQ(w->s2.bird_name->text(), "gy6");
+    EXPECT_EQ(setting(2, "bird_ID"), "gy6");
+    ui::DialogScript::answerModal([](QObject* o) {
+        auto& a = *qobject_cast<Tanimals_form*>(o);
+        a.name->setText("picked");
+        return static_cast<int>(ui::mrOk);
+    });
+    w->t1.new_bird->click();
+    EXPECT_EQ(setting(1, "bird_ID"), "picked");
+    EXPECT_EQ(column("SELECT COUNT(*) FROM animals WHERE bird_name='picked'"), std::vector<int>{0});
+}
+
+// ---------------------------------------------------------------- the syllable table
+
+TEST_F(SimBatchWindowTest, DeleteAllDataAsksFirst)
+{
+    DataForm->CreateSyllableTable("syll_del");
+    for (int i = 0; i < 5; ++i)
+        admin().exec("INSERT INTO syll_del (file_name) VALUES ('a.wav')");
+    DataForm->Records.close();
+    DataForm->Records.setTableName("syll_del");
+    ui::DialogScript::clear();
+    ui::DialogScript::answer(ui::mrNo);
+    w->t1.delete_all->click();
+    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList{"Are you sure? All records will be deleted!"});
+    EXPECT_EQ(column("SELECT COUNT(*) FROM syll_del"), std::vector<int>{5});
+    ui::DialogScript::answer(ui::mrYes);
+    w->t2.delete_all->click();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM syll_del"), std::vector<int>{0});
+    EXPECT_EQ(w->s1.RecordsNum->text(), "0");
+    EXPECT_EQ(w->s2.RecordsNum->text(), "0");
+}
+
+TEST_F(SimBatchWindowTest, DeleteRowRemovesTheHighestRecnumAndShowsTheCount)
+{
+    DataForm->CreateSyllableTable("syll_rows");
+    for (int recnum : {3, 9, 4})
+        admin().exec(QStringLiteral("INSERT INTO syll_rows (recnum, file_name) VALUES (%1, 'a.wav')")
+                         .arg(recnum));
+    DataForm->Records.close();
+    DataForm->Records.setTableName("syll_rows");
+    w->t2.remove_rec->click();
+    EXPECT_EQ(column("SELECT recnum FROM syll_rows ORDER BY recnum"), (std::vector<int>{3, 4}));
+    EXPECT_EQ(w->s1.RecordsNum->text(), "2");
+    EXPECT_EQ(w->s2.RecordsNum->text(), "2");
+}
+
+TEST_F(SimBatchWindowTest, RawFeatureTablesAndTheirFileTable)
+{
+    w->s1.raw_features_edit->setText("raw_b7");
+    w->s1.raw_features->setItemIndex(1);
+    EXPECT_TRUE(option->save_raw_features);
+    EXPECT_EQ(option->raw_features_table, "raw_b7");
+    EXPECT_EQ(DataForm->file_table_name, "file_table_b7");
+    EXPECT_TRUE(tables().contains("raw_b7"));
+    EXPECT_TRUE(tables().contains("file_table_b7"));
+    EXPECT_TRUE(w->s1.raw_features_edit->isReadOnly());
+    w->s1.raw_features->setItemIndex(0);
+    EXPECT_FALSE(option->save_raw_features);
+    EXPECT_FALSE(w->s1.raw_features_edit->isReadOnly());
+
+    // A typed name that is no table name is refused and nothing is saved.
+    ui::DialogScript::clear();
+    w->s1.raw_features_edit->setText("7up");
+    w->s1.raw_features->setItemIndex(1);
+    EXPECT_EQ(w->s1.raw_features->itemIndex(), 0);
+    EXPECT_FALSE(option->save_raw_features);
+    EXPECT_FALSE(ui::DialogScript::shownTexts().isEmpty());
+
+    // Sound 2's choice runs sound 1's and the names follow each other.
+    w->s2.raw_features_edit->setText("raw_c3");
+    EXPECT_EQ(w->s1.raw_features_edit->text(), "raw_c3");
+    w->s2.raw_features->setItemIndex(1);
+    EXPECT_EQ(w->s1.raw_features->itemIndex(), 1);
+    EXPECT_EQ(option->raw_features_table, "raw_c3");
+    EXPECT_TRUE(tables().contains("file_table_c3"));
+}
+
+// ---------------------------------------------------------------- the batch page
+
+TEST_F(SimBatchWindowTest, ModesShowTheirControlsAndTheAutomationFunctions)
+{
+    struct Case {
+        int asked, mode;
+        bool lists, table2, query;
+    };
+    for (const Case& k : {Case{3, 3, false, true, false}, Case{-1, 1, true, true, false},
+                          Case{2, 2, false, false, true}, Case{4, 1, true, false, true},
+                          Case{0, 0, true, false, true}}) {
+        w->SetBatchMode(k.asked);
+        EXPECT_EQ(w->MtimesN->itemIndex(), k.mode) << k.asked;
+        EXPECT_EQ(!w->List1->isHidden(), k.lists) << k.asked;
+        EXPECT_EQ(!w->target_score->isHidden(), !k.lists) << k.asked;
+        EXPECT_EQ(!w->folder2->isHidden(), k.table2) << k.asked;
+        EXPECT_EQ(!w->selection->isHidden(), k.query) << k.asked;
+    }
+    w->SoundList1Add("");
+    w->SoundList1Add("x.wav");
+    w->SoundList2Add("y.wav");
+    EXPECT_EQ(w->List1->count(), 2);
+    EXPECT_EQ(w->List1->item(0)->text(), "");
+    w->SoundList1Clear();
+    EXPECT_EQ(w->List1->count(), 0);
+    EXPECT_EQ(w->List2->count(), 1);
+    w->SoundList2Clear();
+    EXPECT_EQ(w->List2->count(), 0);
+
+    EXPECT_FALSE(w->SetBatchDir(home_->path() + "/nowhere"));
+    QDir(home_->path()).mkpath("songs");
+    QFile::copy(Song44k(), home_->path() + "/songs/a.wav");
+    EXPECT_TRUE(w->SetBatchDir(home_->path() + "/songs"));
+    EXPECT_EQ(w->soundList->count(), 1);
+
+    // "Add" appends the selected files to the active list: List1, or List2 once clicked.
+    w->add_all->click();
+    w->add->click();
+    ASSERT_EQ(w->List1->count(), 1);
+    EXPECT_EQ(w->List1->item(0)->text(), home_->path() + "/songs/a.wav");
+    w->ListMouseDown(true);
+    EXPECT_TRUE(w->list2_active);
+    w->add->click();
+    EXPECT_EQ(w->List2->count(), 1);
+
+    admin().exec("INSERT INTO similarity (song1, song2) VALUES ('a', 'b')");
+    EXPECT_TRUE(w->DeleteRecords());
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
+    EXPECT_TRUE(DataForm->similarity.active());
+}
+
+// A comparator that scores without sounds, so the run's stepping through the window shows.
+class CountingComparator : public explore::BatchComparator {
+public:
+    bool FileExists(const QString&) override { return true; }
+    QString LoadSound(int, const QString& path, bool) override
+    {
+        return path.endsWith("bad.wav") ? QStringLiteral("could not open wave file") : QString();
+    }
+    float ScorePair(const explore::BatchPair&) override { return static_cast<float>(++scored); }
+    int scored = 0;
+};
+
+TEST_F(SimBatchWindowTest, ARunStepsOncePerIdlePassAndBreaksAndResumes)
+{
+    CountingComparator c;
+    w->batch_comparator = &c;
+    w->SetBatchMode(1);
+    for (const char* f : {"a1.wav", "bad.wav"})
+        w->SoundList1Add(f);
+    for (const char* f : {"b1.wav", "b2.wav"})
+        w->SoundList2Add(f);
+    w->DoBatch->click();
+    EXPECT_TRUE(w->batch_running);
+    EXPECT_EQ(w->st->styleSheet().contains("red"), true);
+    EXPECT_EQ(w->calc1.draw_images, 0);
+    ui::IdleDispatcher::instance().runOnce();
+    EXPECT_EQ(c.scored, 1);
+    EXPECT_EQ(w->List1->currentRow(), 0);
+    EXPECT_EQ(w->List2->currentRow(), 0);
+    w->breakIt->click();
+    EXPECT_FALSE(w->batch_running);
+    ui::IdleDispatcher::instance().runOnce();
+    EXPECT_EQ(c.scored, 1);
+    EXPECT_TRUE(w->st->styleSheet().contains("lime"));
+    w->BitBtn22->click();
+    runBatch();
+    EXPECT_FALSE(w->batch_running);
+    EXPECT_EQ(c.scored, 2);
+    EXPECT_EQ(logLines(), (QStringList{"a1.wav : b1.wav : 1", "bad.wav : b1.wav : skipped: could not open wave file",
+                                       "a1.wav : b2.wav : 2",
+                                       "bad.wav : b2.wav : skipped: could not open wave file"}));
+    // Image building is back on once the run has ended.
+    EXPECT_EQ(w->calc1.draw_images, 1);
+    EXPECT_EQ(w->calc2.draw_images, 1);
+    w->batch_comparator = nullptr;
+}
+
+TEST_F(SimBatchWindowTest, AnEmptyListEndsTheRunWithTheMessage)
+{
+    CountingComparator c;
+    w->batch_comparator = &c;
+    w->SetBatchMode(0);
+    ui::DialogScript::clear();
+    w->DoBatch->click();
+    runBatch();
+    EXPECT_FALSE(w->batch_running);
+    EXPECT_EQ(ui::DialogScript::shownTexts(),
+              QStringList{"an exception has occured, could not finish the batch"});
+    w->batch_comparator = nullptr;
+}
+
+TEST_F(SimBatchWindowTest, ABadConditionOrNumberDoesNotStartTheRun)
+{
+    Choice song;
+    song.file = Song44k();
+    open(1, song);
+    ASSERT_TRUE(w->sound1_loaded);
+    w->SetBatchMode(2);
+    w->selection->setText("no_such_column = ((");
+    ui::DialogScript::clear();
+    w->DoBatch->click();
+    EXPECT_FALSE(w->batch_running);
+    ASSERT_EQ(ui::DialogScript::shownTexts().size(), 1);
+    EXPECT_TRUE(ui::DialogScript::shownTexts()[0].contains("SQL syntax"))
+        << ui::DialogScript::shownTexts()[0].toStdString();
+
+    w->selection->setText("recnum>0");
+    w->to_ms->setText("1,36x");
+    ui::DialogScript::clear();
+    w->DoBatch->click();
+    EXPECT_FALSE(w->batch_running);
+    EXPECT_EQ(ui::DialogScript::shownTexts(),
+              QStringList{"'1,36x' is not a valid floating point value"});
+}
+
+// ---------------------------------------------------------------- syllables saved
+
+TEST_F(SimBatchWindowTest, SaveAllSyllablesKeepsThoseInsideTheInterval)
+{
+    DataForm->CreateSyllableTable("syll_s");
+    DataForm->Records.close();
+    DataForm->Records.setTableName("syll_s");
+    w->calc1.ms_per_frame = 2;
+    w->calc1.syllables.clear();
+    for (int start : {100, 150, 200}) {
+        Features f;
+        f.start_on = start;
+        f.duration = 10;
+        w->calc1.syllables.push_back(f);
+    }
+    w->start1 = 100;
+    w->end1 = 200;
+    w->s1.name->setText("x.wav");
+    w->s1.bird_name->setText("-");
+    ui::DialogScript::clear();
+    w->SaveAllSyllables(0);
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty());
+    EXPECT_EQ(column("SELECT start_on FROM syll_s"), std::vector<int>{300});
+    EXPECT_EQ(admin().scalar("SELECT bird_ID FROM syll_s").toString(), "NA");
+    EXPECT_EQ(admin().scalar("SELECT file_name FROM syll_s").toString(), "x.wav");
+    EXPECT_EQ(w->s1.RecordsNum->text(), "1");
+    EXPECT_EQ(w->s2.RecordsNum->text(), "1");
+
+    // Nothing saved: the warning says what to do.
+    w->calc1.syllables.clear();
+    w->SaveAllSyllables(0);
+    ASSERT_EQ(ui::DialogScript::shownTexts().size(), 1);
+    EXPECT_TRUE(ui::DialogScript::shownTexts()[0].startsWith("Warning, Virelle failed to update"));
+    EXPECT_TRUE(ui::DialogScript::shownTexts()[0].endsWith("open the table again."));
+}
+
+// ---------------------------------------------------------------- runs with the real song
+
+class RealSongBatchTest : public SimBatchWindowTest {
+protected:
+    // The real song as sound 1, its syllables saved into syll_t1 (the first `rows1`) and
+    // syll_t2 (the next `rows2`), and the song in a folder of the data root.
+    void prepare(int rows1, int rows2)
+    {
+        Choice song;
+        song.file = Song44k();
+        open(1, song);
+        ASSERT_TRUE(w->sound1_loaded);
+        ASSERT_GE(static_cast<int>(w->calc1.syllables.size()), rows1 + rows2);
+        for (const char* table : {"syll_t1", "syll_t2"}) {
+            DataForm->CreateSyllableTable(table);
+            DataForm->Records.close();
+            DataForm->Records.setTableName(table);
+            w->start1 = 0;
+            w->end1 = w->frames1;
+            w->SaveAllSyllables(0);
+        }
+        // The longest syllables: table 1 the first `rows1`, table 2 the next `rows2`.
+        const std::vector<int> longest =
+            column("SELECT recnum FROM syll_t1 ORDER BY duration DESC, recnum");
+        QStringList keep1, keep2;
+        for (int i = 0; i < rows1 + rows2; ++i)
+            (i < rows1 ? keep1 : keep2) << QString::number(longest[static_cast<size_t>(i)]);
+        admin().exec("DELETE FROM syll_t1 WHERE recnum NOT IN (" + keep1.join(',') + ")");
+        admin().exec("DELETE FROM syll_t2 WHERE recnum NOT IN (" + keep2.join(',') + ")");
+        DataForm->Records.close();
+        DataForm->Records.setTableName("syll_t1");
+        DataForm->Records1.close();
+        DataForm->Records1.setTableName("syll_t2");
+        songs = home_->path() + "/songs/";
+        QDir().mkpath(songs);
+        QFile::copy(Song44k(), songs + w->s1.name->text());
+        w->folder->setText(songs);
+        w->folder2->setText(songs);
+        const QString ms = QString::number(w->calc1.ms_per_frame, 'g', 9);
+        w->to_ms->setText(ms);
+        w->to_ms_start->setText(ms);
+    }
+    QString songs;
+};
+
+TEST_F(RealSongBatchTest, TablesGiveOneRowPerPair)
+{
+    prepare(3, 2);
+    admin().exec("DELETE FROM similarity");
+    w->SetBatchMode(3);
+    w->DoBatch->click();
+    EXPECT_EQ(w->display->currentPage(), w->Similarity);
+    runBatch();
+    EXPECT_FALSE(w->batch_running);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{6});
+    EXPECT_EQ(logLines().size(), 6);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity WHERE song1=song2"), std::vector<int>{6});
+    // Table 1's rows vary fastest: three intervals of sound 1 under each of sound 2's two.
+    EXPECT_EQ(column("SELECT COUNT(DISTINCT start1) FROM similarity"), std::vector<int>{3});
+    EXPECT_EQ(column("SELECT COUNT(DISTINCT start2) FROM similarity"), std::vector<int>{2});
+    const std::vector<int> order =
+        column("SELECT start2 = (SELECT MIN(start2) FROM similarity) FROM similarity ORDER BY recnum");
+    EXPECT_EQ(order, (std::vector<int>{1, 1, 1, 0, 0, 0}));
+    // The file was loaded once as each sound; both engines hold it.
+    EXPECT_EQ(w->batch.last_batch_file1, songs + w->s1.name->text());
+    EXPECT_EQ(w->batch.last_batch_file2, songs + w->s1.name->text());
+
+    // With "Automatically save similarity" the Score button saves the row: still one per pair.
+    w->autosave_similarity->setChecked(true);
+    w->autosave_similarityClick();
+    w->DoBatch->click();
+    runBatch();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{12});
+    EXPECT_EQ(logLines().size(), 12);
+}
+
+TEST_F(RealSongBatchTest, TargetClustersWithAConditionAndAMissingFolder)
+{
+    prepare(4, 1);
+    // Sound 1 outlined on its third syllable.
+    const Features& third = w->calc1.syllables[2];
+    w->start1 = third.start_on;
+    w->end1 = third.start_on + third.duration;
+    admin().exec("DELETE FROM similarity");
+    w->SetBatchMode(2);
+    const std::vector<int> rows = column("SELECT recnum FROM syll_t1 ORDER BY recnum");
+    ASSERT_EQ(rows.size(), 4u);
+    w->selection->setText(QStringLiteral("recnum in (%1, %2)").arg(rows[1]).arg(rows[3]));
+    w->folder->setText(home_->path() + "/nowhere/");
+    ui::DialogScript::clear();
+    w->DoBatch->click();
+    runBatch();
+    EXPECT_EQ(ui::DialogScript::shownTexts(),
+              QStringList{"could not find the file -- please change destination folder and click 'resume'"});
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
+    // Resume passes over the row whose file was missing and scores the other.
+    w->folder->setText(songs);
+    w->batch.folder1 = songs;
+    w->BitBtn22->click();
+    runBatch();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{1});
+    EXPECT_EQ(w->start1, third.start_on);
+}
+
+// The first `ms` milliseconds of a real recording (16-bit mono), as a file of the data root:
+// whole recordings compared take minutes.
+QString FirstPart(const QString& recording, int ms, const QString& into)
+{
+    QFile in(recording);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = in.readAll();
+    const int fmt = bytes.indexOf("fmt ");
+    const int data = bytes.indexOf("data");
+    if (fmt < 0 || data < 0)
+        return {};
+    const uint32_t rate = qFromLittleEndian<uint32_t>(bytes.constData() + fmt + 12);
+    const int count = static_cast<int>(rate / 1000 * static_cast<uint32_t>(ms));
+    std::vector<int16_t> samples(static_cast<size_t>(count));
+    std::memcpy(samples.data(), bytes.constData() + data + 8, samples.size() * 2);
+    const QString path = into + "/" + QFileInfo(recording).fileName();
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(wavtest::monoWave(samples, rate)) < 0)
+        return {};
+    return path;
+}
+
+TEST_F(SimBatchWindowTest, TheTwoRealRecordingsByPairsAndMxN)
+{
+    admin().exec("DELETE FROM similarity");
+    QDir(home_->path()).mkpath("songs");
+    const QString a = FirstPart(Song44k(), 800, home_->path() + "/songs");
+    const QString b = FirstPart(Song32k(), 800, home_->path() + "/songs");
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    w->SoundList1Add(a);
+    w->SoundList2Add(b);
+    for (int mode : {0, 1}) {
+        w->SetBatchMode(mode);
+        w->DoBatch->click();
+        runBatch();
+        EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{mode + 1}) << mode;
+        EXPECT_EQ(logLines().size(), mode + 1) << mode;
+    }
+    EXPECT_TRUE(logLines()[0].startsWith(a + " : " + b + " : "))
+        << logLines()[0].toStdString();
+    EXPECT_FALSE(logLines()[0].contains("skipped"));
+    // The pictures were left as the page has them.
+    EXPECT_TRUE(w->gui_drawing);
+}
+
+// ---------------------------------------------------------------- the launcher's module
+
+class LauncherModuleTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        Toption::taperBuilder = nullptr;
+        CreateStartupObjects();
+    }
+    void TearDown() override
+    {
+        delete Form1;
+        DestroyStartupObjects();
+        DbTest::TearDown();
+    }
+};
+
+TEST_F(LauncherModuleTest, TheSimilarityBatchModuleOpensTheWindowOnItsPage)
+{
+    EXPECT_FALSE(StartForm->similarity_batch->isVisibleTo(StartForm));
+    StartForm->similarity_batchClick();
+    ASSERT_NE(Form1, nullptr);
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_EQ(Form1->display->currentPage(), Form1->simlilarity_batch);
+    EXPECT_FALSE(StartForm->isVisible());
+
+    // The batch window's hand-off opens the same page in a new window.
+    TForm1* first = Form1;
+    StartForm->similarity_batchClick();
+    EXPECT_NE(Form1, first);
+    EXPECT_EQ(Form1->display->currentPage(), Form1->simlilarity_batch);
+    delete first;
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#pragma once
+// What the fixtures of both live windows share: the windows they opened (deleted at the end), the
+// test's clock, the settings rows, the channels' folders and tables, and the recorder imitation.
+#include "app/startup.h"
+#include "platform/paths.h"
+#include "processing/option.h"
+#include "store/dataform.h"
+#include "support/testdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+template <class Window>
+class LiveTestBase : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        Toption::taperBuilder = nullptr;
+        CreateStartupObjects();
+    }
+    void TearDown() override
+    {
+        for (Window* window : windows_)
+            delete window;
+        DestroyStartupObjects();
+        DbTest::TearDown();
+    }
+    // Runs after start-up, before the window opens.
+    virtual void BeforeOpening() {}
+
+    // A window the launcher just opened, deleted when the test ends.
+    Window* Keep(Window* window)
+    {
+        EXPECT_NE(window, nullptr);
+        windows_.push_back(window);
+        return window;
+    }
+
+    // Ticks of the engine timer, 250 ms of the test's clock apart (of `w` unless another
+    // window is named).
+    void Tick(int n = 1, Window* window = nullptr)
+    {
+        Window* t = window ? window : w;
+        for (int i = 0; i < n; ++i) {
+            now_ms += 250;
+            t->Timer1Timer();
+        }
+    }
+    void Start(Window* window = nullptr) { (window ? window : w)->startClick(); }
+
+    QString RowText(int row, const char* key)
+    {
+        return DataForm->ReadSettingText(row, QLatin1String(key));
+    }
+
+    // The real folder of channel k's input, and the output folder of its files of age `age`.
+    QString In(int k) const { return platform::mapPath(w->chan_in[static_cast<size_t>(k)]->text()); }
+    QString Out(int k, int age) const
+    {
+        return QDir(platform::mapPath(w->chan_out[static_cast<size_t>(k)]->text()))
+            .filePath(QString::number(age));
+    }
+    static QStringList Files(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    // The rows of a table; 0 when there is no such table.
+    int Count(const QString& table)
+    {
+        if (!tables().contains(table.toLower()))
+            return 0;
+        return column("SELECT COUNT(*) FROM " + table)[0];
+    }
+
+    // Runs the recorder imitation with these arguments on the test's data root.
+    void RunRecorder(const QStringList& arguments)
+    {
+        QProcess p;
+        p.start(QStringLiteral(VIRELLE_RECORDER_SIM),
+                QStringList({"--home", platform::brxHome(), "--quiet"}) + arguments);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+
+    // Neither channel 0's output folder nor the rescue folder can be made: their places are
+    // files.
+    void BlockOutputAndRescue()
+    {
+        const QString out = platform::mapPath(w->chan_out[0]->text());
+        QDir(out).removeRecursively();
+        for (const QString& blocker : {out, platform::brxHome() + "/rescue"}) {
+            QFile f(blocker);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+    }
+
+    Window* w = nullptr;
+    qint64 now_ms = 0;
+
+private:
+    std::vector<Window*> windows_;
+};
