@@ -76,7 +76,7 @@ Reply Call(const QString& method, const QVariantList& arguments)
         return Reply::Ok();
     }
     // A list, folder or mode changed under a running batch would be read past its end.
-    if (Form1->batch.running)
+    if (Form1->batch_running)
         return Reply::Error(kBusyError, QStringLiteral("The similarity batch is running"));
     if (method == QLatin1String("SoundList1Add"))
         Form1->SoundList1Add(text);

@@ -6,17 +6,24 @@
 #include "app/startup.h"
 #include "explore/ui/exploration.h"
 #include "platform/dialogs.h"
+#include "platform/ui/filelists.h"
+#include "platform/ui/radiogroup.h"
 #include "support/launcher_windows.h"
 #include "support/testdb.h"
+#include "wav_builder.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -91,6 +98,17 @@ bool WaitFor(Done done, int ms)
 
 QString RealSongFolder() { return QStringLiteral(VIRELLE_TEST_DATA); }
 const QString kSong44 = QStringLiteral("bf_gy6or6_song_16bit_44k.wav");
+
+// A folder of `home` holding the first 0.8 s of the real song under its own name: a whole
+// song compared with itself takes minutes.
+QString ShortSongFolder(const QString& home)
+{
+    const QString folder = home + QStringLiteral("/songs");
+    QDir().mkpath(folder);
+    return wavtest::FirstPart(RealSongFolder() + QLatin1Char('/') + kSong44, 800, folder).isEmpty()
+               ? QString()
+               : folder;
+}
 
 }  // namespace
 
@@ -211,7 +229,8 @@ TEST_F(AutomationCallsTest, CallsOnTheNewestExplorationWindow)
     EXPECT_FALSE(IsError(call("SetBatchDir", {RealSongFolder()})));
     EXPECT_TRUE(IsError(call("SetBatchDir", {QStringLiteral("/no/such/folder")}),
                         automation::kNoFolderError));
-    EXPECT_EQ(QDir(Form1->SetBatchDirFolder()).canonicalPath(), QDir(RealSongFolder()).canonicalPath());
+    EXPECT_EQ(QDir(Form1->DirectoryListBox1->directory()).canonicalPath(),
+              QDir(RealSongFolder()).canonicalPath());
 }
 
 TEST_F(AutomationCallsTest, DeleteRecordsEmptiesTheSimilarityTable)
@@ -232,23 +251,36 @@ TEST_F(AutomationCallsTest, DoBatchReturnsBeforeTheFirstComparisonAndRefusesChan
 {
     call("Init", {1});
     ASSERT_NE(Form1, nullptr);
-    call("SetBatchDir", {RealSongFolder()});
+    const QString songs = ShortSongFolder(home_->path());
+    ASSERT_FALSE(songs.isEmpty());
+    call("SetBatchDir", {songs});
     call("SetBatchMode", {0});
-    call("SoundList1Add", {kSong44});
-    call("SoundList2Add", {kSong44});
+    // The lists hold paths, as the page's "add" puts them.
+    const QString song = songs + QLatin1Char('/') + kSong44;
+    call("SoundList1Add", {song});
+    call("SoundList2Add", {song});
     // The call comes back with nothing compared yet; the batch runs on idle passes afterwards.
-    const QDBusMessage r = call("DoBatch");
-    ASSERT_FALSE(IsError(r)) << r.errorMessage().toStdString();
+    // (Carried out here without a pass of the event loop between the call and the checks; a
+    // call through the bus waits in a loop whose idle passes already compare.)
+    platform::automation::Reply r = automation::Call("DoBatch", {});
+    ASSERT_TRUE(r.ok) << r.error_text.toStdString();
+    EXPECT_TRUE(Form1->batch_running);
     EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
-    if (Form1->batch.running) {
-        const int before = Form1->List1->count();
-        EXPECT_TRUE(IsError(call("SoundList1Add", {kSong44}), automation::kBusyError));
-        EXPECT_TRUE(IsError(call("SetBatchMode", {1}), automation::kBusyError));
-        EXPECT_TRUE(IsError(call("DoBatch"), automation::kBusyError));
-        EXPECT_EQ(Form1->List1->count(), before);
+    // While it runs, nothing of its lists, folder or mode changes.
+    const int before = Form1->List1->count();
+    const int mode = Form1->MtimesN->itemIndex();
+    for (const auto& [method, args] : std::vector<std::pair<QString, QVariantList>>{
+             {"SoundList1Add", {song}}, {"SoundList1Clear", {}}, {"SetBatchMode", {1}},
+             {"SetBatchDir", {songs}}, {"DoBatch", {}}}) {
+        r = automation::Call(method, args);
+        EXPECT_FALSE(r.ok) << method.toStdString();
+        EXPECT_EQ(r.error_name, automation::kBusyError);
     }
-    ASSERT_TRUE(WaitFor([] { return !Form1->batch.running; }, 600000));
-    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{1});
+    EXPECT_EQ(Form1->List1->count(), before);
+    EXPECT_EQ(Form1->MtimesN->itemIndex(), mode);
+    ASSERT_TRUE(WaitFor([] { return !Form1->batch_running; }, 300000));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{1})
+        << Form1->batch_log->toPlainText().toStdString();
 }
 
 TEST_F(AutomationCallsTest, LockCountAndTheCloseCheck)
@@ -299,17 +331,17 @@ TEST_F(AutomationCallsTest, LockCountAndTheCloseCheck)
 
 namespace {
 
-struct Run {
+struct ProgramRun {
     int code = -1;
     QString out, err;
 };
 
-Run RunProgram(const QStringList& args, const QProcessEnvironment& env)
+ProgramRun RunProgram(const QStringList& args, const QProcessEnvironment& env)
 {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(VIRELLE_PROGRAM), args);
-    Run r;
+    ProgramRun r;
     if (!p.waitForFinished(60000)) {
         p.kill();
         p.waitForFinished();
@@ -321,7 +353,18 @@ Run RunProgram(const QStringList& args, const QProcessEnvironment& env)
     return r;
 }
 
-bool ProcessAlive(qint64 pid) { return pid > 0 && QFile::exists(QStringLiteral("/proc/%1").arg(pid)) && ::kill(pid_t(pid), 0) == 0; }
+// A process that has ended but is not reaped yet (a zombie) counts as ended.
+bool ProcessAlive(qint64 pid)
+{
+    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) != "Z";
+}
 
 }  // namespace
 
@@ -351,7 +394,7 @@ protected:
 TEST_F(AutomationProgramTest, RegisterAndUnregisterTheService)
 {
     // Any letter case, "-" or "/"; no window and no database.
-    Run r = RunProgram({QStringLiteral("/regserver")}, env_);
+    ProgramRun r = RunProgram({QStringLiteral("/regserver")}, env_);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     QFile f(serviceFile());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -391,18 +434,23 @@ TEST_F(AutomationProgramTest, TheBusStartsTheProgramWhichRunsABatchAndEndsWhenTh
     ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
     const QString name = QStringLiteral("program-client");
     {
-        QDBusConnection client = QDBusConnection::connectToBus(bus.address(), name);
+        // The connection closes when its last handle is gone: `client` is dropped before.
+        auto client_handle = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(bus.address(), name));
+        QDBusConnection& client = *client_handle;
         ASSERT_TRUE(client.isConnected());
         // The first call starts the program.
         QDBusMessage r = CallAndWait(client, "Init", {1});
         ASSERT_FALSE(IsError(r)) << r.errorMessage().toStdString();
         const qint64 pid = client.interface()->servicePid(automation::kService).value();
         ASSERT_TRUE(ProcessAlive(pid));
+        const QString songs = ShortSongFolder(home_->path());
+        ASSERT_FALSE(songs.isEmpty());
         for (const auto& [method, args] :
-             std::vector<std::pair<QString, QVariantList>>{{"SetBatchDir", {RealSongFolder()}},
+             std::vector<std::pair<QString, QVariantList>>{{"SetBatchDir", {songs}},
                                                            {"SetBatchMode", {0}},
-                                                           {"SoundList1Add", {kSong44}},
-                                                           {"SoundList2Add", {kSong44}},
+                                                           {"SoundList1Add", {songs + "/" + kSong44}},
+                                                           {"SoundList2Add", {songs + "/" + kSong44}},
                                                            {"DeleteRecords", {}},
                                                            {"DoBatch", {}}}) {
             r = CallAndWait(client, method, args);
@@ -410,22 +458,25 @@ TEST_F(AutomationProgramTest, TheBusStartsTheProgramWhichRunsABatchAndEndsWhenTh
         }
         // The batch fills `similarity` after DoBatch has returned.
         EXPECT_TRUE(WaitFor([this] { return column("SELECT COUNT(*) FROM similarity") == std::vector<int>{1}; },
-                            600000));
+                            300000));
         // The client leaves the bus: the program ends.
+        client_handle.reset();
         QDBusConnection::disconnectFromBus(name);
         EXPECT_TRUE(WaitFor([pid] { return !ProcessAlive(pid); }, 60000));
     }
 
     // Unregistered, a new call no longer starts the program.
     ASSERT_EQ(RunProgram({QStringLiteral("-UnregServer")}, env_).code, 0);
-    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), name + "2");
-    QDBusMessage r;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            r = CallAndWait(client, "Init", {1}, 20000);
-            return IsError(r, QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"));
-        },
-        30000))
-        << r.errorName().toStdString();
+    {
+        QDBusConnection client = QDBusConnection::connectToBus(bus.address(), name + "2");
+        QDBusMessage r;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                r = CallAndWait(client, "Init", {1}, 20000);
+                return IsError(r, QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"));
+            },
+            30000))
+            << r.errorName().toStdString();
+    }
     QDBusConnection::disconnectFromBus(name + "2");
 }

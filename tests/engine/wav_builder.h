@@ -2,6 +2,7 @@
 // Builds sound files byte by byte for the reader's tests.
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QtEndian>
 
@@ -129,6 +130,30 @@ inline std::vector<int16_t> testSignal(size_t n, int seed = 1)
         s[i] = static_cast<int16_t>(v);
     }
     return s;
+}
+
+// The first `ms` milliseconds of a real recording (16-bit mono), written into the folder
+// `into` under its own name; empty when it cannot be read or written (whole recordings
+// compared take minutes).
+inline QString FirstPart(const QString& recording, int ms, const QString& into)
+{
+    QFile in(recording);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = in.readAll();
+    const int fmt = bytes.indexOf("fmt ");
+    const int data = bytes.indexOf("data");
+    if (fmt < 0 || data < 0)
+        return {};
+    const uint32_t rate = qFromLittleEndian<uint32_t>(bytes.constData() + fmt + 12);
+    const int count = static_cast<int>(rate / 1000 * static_cast<uint32_t>(ms));
+    std::vector<int16_t> samples(static_cast<size_t>(count));
+    std::memcpy(samples.data(), bytes.constData() + data + 8, samples.size() * 2);
+    const QString path = into + "/" + QFileInfo(recording).fileName();
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(monoWave(samples, rate)) < 0)
+        return {};
+    return path;
 }
 
 }  // namespace wavtest

@@ -416,35 +416,12 @@ TEST_F(RealSongBatchTest, TargetClustersWithAConditionAndAMissingFolder)
     EXPECT_EQ(w->start1, third.start_on);
 }
 
-// The first `ms` milliseconds of a real recording (16-bit mono), as a file of the data root:
-// whole recordings compared take minutes.
-QString FirstPart(const QString& recording, int ms, const QString& into)
-{
-    QFile in(recording);
-    if (!in.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = in.readAll();
-    const int fmt = bytes.indexOf("fmt ");
-    const int data = bytes.indexOf("data");
-    if (fmt < 0 || data < 0)
-        return {};
-    const uint32_t rate = qFromLittleEndian<uint32_t>(bytes.constData() + fmt + 12);
-    const int count = static_cast<int>(rate / 1000 * static_cast<uint32_t>(ms));
-    std::vector<int16_t> samples(static_cast<size_t>(count));
-    std::memcpy(samples.data(), bytes.constData() + data + 8, samples.size() * 2);
-    const QString path = into + "/" + QFileInfo(recording).fileName();
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(wavtest::monoWave(samples, rate)) < 0)
-        return {};
-    return path;
-}
-
 TEST_F(SimBatchWindowTest, TheTwoRealRecordingsByPairsAndMxN)
 {
     admin().exec("DELETE FROM similarity");
     QDir(home_->path()).mkpath("songs");
-    const QString a = FirstPart(Song44k(), 800, home_->path() + "/songs");
-    const QString b = FirstPart(Song32k(), 800, home_->path() + "/songs");
+    const QString a = wavtest::FirstPart(Song44k(), 800, home_->path() + "/songs");
+    const QString b = wavtest::FirstPart(Song32k(), 800, home_->path() + "/songs");
     ASSERT_FALSE(a.isEmpty());
     ASSERT_FALSE(b.isEmpty());
     w->SoundList1Add(a);
