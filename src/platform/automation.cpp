@@ -194,6 +194,8 @@ QString Server::IntrospectionXml() const
         w.writeEmptyElement(QStringLiteral("interface"));
         w.writeAttribute(QStringLiteral("name"), d->iface.events);
     }
+    // Closes the last element: the bus puts the text inside its own node.
+    w.writeEndDocument();
     return xml;
 }
 

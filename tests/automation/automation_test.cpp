@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -162,6 +163,11 @@ TEST_F(AutomationCallsTest, IntrospectionNamesTheMethodsTheirArgumentsAndDispatc
         loop.exec();
     ASSERT_FALSE(IsError(watcher.reply())) << watcher.reply().errorMessage().toStdString();
     const QString xml = watcher.reply().arguments().value(0).toString();
+    // Well-formed as a whole, as clients parse it.
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd())
+        reader.readNext();
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString() << "\n" << xml.toStdString();
     const QStringList order = {"SoundList1Add", "SoundList1Clear", "SoundList2Add", "SoundList2Clear",
                                "DoBatch",       "SetBatchDir",     "Init",          "DeleteRecords",
                                "SetBatchMode"};
