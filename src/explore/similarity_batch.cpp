@@ -183,16 +183,9 @@ BatchStepResult CSimilarityBatch::StepLists(BatchComparator& c, bool pairs)
         ++skipped;
         r.log = a + QStringLiteral(" : ") + b + QStringLiteral(" : skipped: ") + problem;
     } else {
-        try {
-            BatchPair pair;
-            pair.mode = mode;
-            r.score = c.ScorePair(pair);
-            r.scored = true;
-            r.log = a + QStringLiteral(" : ") + b + QStringLiteral(" : ") + BatchScoreText(r.score);
-        } catch (const BatchPairRefused& e) {
-            ++skipped;
-            r.log = a + QStringLiteral(" : ") + b + QStringLiteral(" : skipped: ") + e.reason();
-        }
+        BatchPair pair;
+        pair.mode = mode;
+        ScoreInto(r, c, pair, a + QStringLiteral(" : ") + b);
     }
     if (pairs) {
         if (i >= n1 - 1 || j >= n2 - 1) {
@@ -233,17 +226,23 @@ BatchStepResult CSimilarityBatch::StepQuery(BatchComparator& c)
         pair.set2 = true;
         pair.frames2 =
             BatchInterval(row.start_on, row.duration, batch_to_ms_start, batch_to_ms, batch_buffer);
-        try {
-            r.score = c.ScorePair(pair);
-            r.scored = true;
-            r.log = which + QStringLiteral(" : ") + BatchScoreText(r.score);
-        } catch (const BatchPairRefused& e) {
-            ++skipped;
-            r.log = which + QStringLiteral(" : skipped: ") + e.reason();
-        }
+        ScoreInto(r, c, pair, which);
     }
     ++pos1;
     return r;
+}
+
+void CSimilarityBatch::ScoreInto(BatchStepResult& r, BatchComparator& c, const BatchPair& pair,
+                                 const QString& which)
+{
+    try {
+        r.score = c.ScorePair(pair);
+        r.scored = true;
+        r.log = which + QStringLiteral(" : ") + BatchScoreText(r.score);
+    } catch (const BatchPairRefused& e) {
+        ++skipped;
+        r.log = which + QStringLiteral(" : skipped: ") + e.reason();
+    }
 }
 
 void CSimilarityBatch::AdvanceTables()
@@ -299,14 +298,7 @@ BatchStepResult CSimilarityBatch::StepTables(BatchComparator& c)
         BatchInterval(row1.start_on, row1.duration, batch_to_ms_start, batch_to_ms, batch_buffer);
     pair.frames2 =
         BatchInterval(row2.start_on, row2.duration, batch_to_ms_start, batch_to_ms, batch_buffer);
-    try {
-        r.score = c.ScorePair(pair);
-        r.scored = true;
-        r.log = which + QStringLiteral(" : ") + BatchScoreText(r.score);
-    } catch (const BatchPairRefused& e) {
-        ++skipped;
-        r.log = which + QStringLiteral(" : skipped: ") + e.reason();
-    }
+    ScoreInto(r, c, pair, which);
     AdvanceTables();
     if (pos2 >= n2)
         r.stop = BatchStop::Finished;

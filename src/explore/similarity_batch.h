@@ -145,6 +145,10 @@ private:
     // loaded, else the reason.
     QString Ensure(BatchComparator& c, int sound, const QString& path, bool draw);
     void AdvanceTables();
+    // Scores one pair into `r` with its log line (`which` names the pair); a refused pair is
+    // counted as skipped with its reason.
+    void ScoreInto(BatchStepResult& r, BatchComparator& c, const BatchPair& pair,
+                   const QString& which);
 };
 
 // ------------------------------------------------------------ reading the rows of a run

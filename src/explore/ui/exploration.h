@@ -363,6 +363,8 @@ public:
     void BuildSimilarityPage();
     void ScoreBClick();
     // Scores the outlined intervals; false (with the reason shown) when they cannot be.
+    // The scoring's feature weights as the Options window sets them.
+    explore::SimilarityOptions WeightedOptions() const;
     bool ScoreSimilarity();
     void FreeSimilarityBitmaps();
     void DrawIntervalStrips();

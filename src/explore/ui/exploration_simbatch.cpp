@@ -616,14 +616,7 @@ float TForm1::BatchScorePair(const explore::BatchPair& pair)
     SetBatchIntervals(pair);
     // A pair the scoring refuses is skipped without the Score button's message box: the
     // refusal depends on the weights, the pictures and the intervals only.
-    explore::SimilarityOptions o;
-    if (option) {
-        o.w_pitch = (option->pitchWCb.checked() ? 1 : 0) * option->pitchWLb;
-        o.w_FM = (option->FMWCB.checked() ? 1 : 0) * option->FMWLB;
-        o.w_entropy = (option->entropyWCB.checked() ? 1 : 0) * option->entropyWLB;
-        o.w_AM = (option->AMWCB.checked() ? 1 : 0) * option->AMWLB;
-        o.w_goodness = option->goodnessWCB.checked() ? 1 : 0;
-    }
+    explore::SimilarityOptions o = WeightedOptions();
     // Modes 0 and 1 compare whole sounds and show nothing of them while they run: they score
     // without the similarity pictures.
     const bool pictures = gui_drawing;

@@ -280,8 +280,9 @@ void TForm1::ScoreBClick()
     ++ScoreListRow();
 }
 
-bool TForm1::ScoreSimilarity()
+explore::SimilarityOptions TForm1::WeightedOptions() const
 {
+    // A feature's weight counts only while its box in the Options window is ticked.
     explore::SimilarityOptions o;
     if (option) {
         o.w_pitch = (option->pitchWCb.checked() ? 1 : 0) * option->pitchWLb;
@@ -289,8 +290,15 @@ bool TForm1::ScoreSimilarity()
         o.w_entropy = (option->entropyWCB.checked() ? 1 : 0) * option->entropyWLB;
         o.w_AM = (option->AMWCB.checked() ? 1 : 0) * option->AMWLB;
         o.w_goodness = option->goodnessWCB.checked() ? 1 : 0;
-        o.time_warp = option->TimeWarpLB;
     }
+    return o;
+}
+
+bool TForm1::ScoreSimilarity()
+{
+    explore::SimilarityOptions o = WeightedOptions();
+    if (option)
+        o.time_warp = option->TimeWarpLB;
     o.interval_position = IntervalTB->value();
     o.mean_values = liberal->isDown();
     o.symmetric = diagonal->isDown();
