@@ -182,8 +182,7 @@ TEST_F(OutlineRowsTest, PointerRowsReturnAndTheirEditing)
 TEST_F(OutlineRowsTest, PagedReturnsLoadTheirPage)
 {
     openSong(1);
-    if (!w->pagination1)
-        GTEST_SKIP() << "the song is offered whole only";
+    ASSERT_TRUE(w->pagination1) << "the song opened whole, not page by page";
     ASSERT_GT(w->frame_count1, 2500) << "the song is too short for a page at 1700";
     const double ms = w->calc1.ms_per_frame;
     ui::ReportList& list = *w->StatisticsList(1);
