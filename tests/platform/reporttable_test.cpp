@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using platform::LoadReportXml;
 using platform::ReportLoad;
 using platform::ReportTable;
@@ -183,14 +186,23 @@ TEST(ReportXml, FailedWriteKeepsTheOldFile)
     const QString path = dir.filePath(QStringLiteral("keep.xml"));
     const QByteArray before = SavedSample(path, QStringLiteral("id"));
     ASSERT_FALSE(before.isEmpty());
-    // The folder refuses new files: the temporary file cannot be made.
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    ReportTable other(1);
+    // A list larger than the process may write: the write fails part way, whatever the
+    // process's rights (a full disk does the same).
+    ReportTable other(4);
+    other.setRowCount(2000);
+    for (int row = 1; row <= 2000; ++row)
+        other.setCell(row, 1, QStringLiteral("a cell of row %1").arg(row));
+    const rlim_t limit = 16384;
+    ASSERT_LT(before.size(), static_cast<qsizetype>(limit));
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const QString problem = SaveReportXml(other, path, QStringLiteral("id"));
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                          | QFileDevice::ExeOwner);
-    if (QFileInfo(dir.path()).isWritable() && problem.isEmpty())
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
     EXPECT_TRUE(problem.contains(path)) << problem.toStdString();
     EXPECT_EQ(Read(path), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
