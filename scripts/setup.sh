@@ -25,5 +25,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 build="${VIRELLE_BUILD_DIR:-$here/build}"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+extra=()
+# The test command's --sanitize run: AddressSanitizer and UndefinedBehaviorSanitizer.
+if [ "${VIRELLE_SANITIZE:-0}" = 1 ]; then extra+=(-DVIRELLE_SANITIZE=ON); fi
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VIRELLE_BUILD_TYPE:-Release}" "${extra[@]}" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
