@@ -59,10 +59,39 @@ SegmentationSet* LiveChannelPanelOwner::PanelSet(const SegmentationPanel&, Segme
     return option ? &option->seg_active : nullptr;
 }
 
-void LiveChannelPanelOwner::PanelChanged(const SegmentationPanel&, SegmentationControl control)
+void LiveChannelPanelOwner::PanelChanged(const SegmentationPanel& panel,
+                                         SegmentationControl control)
 {
-    if (control == Control::Save)
-        window_.SaveChannelSegmentation();
+    switch (control) {
+        case Control::PrimaryFeature:
+            window_.ChannelSettingChanged(control, "pri_segmented_feature",
+                                          panel.PrimaryFeature());
+            break;
+        case Control::Smoothing:
+            window_.ChannelSettingChanged(control, "smooth_feature", panel.Smoothing() ? 1 : 0);
+            break;
+        case Control::SmoothingStrength:
+            window_.ChannelSettingChanged(control, "hp_small", panel.SmoothingPosition());
+            break;
+        case Control::AdaptiveThreshold:
+            window_.ChannelSettingChanged(control, "adapt_thresh",
+                                          panel.AdaptiveThreshold() ? 1 : 0);
+            break;
+        case Control::AdaptiveStrength:
+            window_.ChannelSettingChanged(control, "hp_big", panel.AdaptivePosition());
+            break;
+        case Control::SecondarySegmentation:
+            window_.ChannelSettingChanged(control, "sec_segmentation",
+                                          panel.SecondarySegmentation() ? 1 : 0);
+            break;
+        case Control::Save:
+            window_.SaveChannelSegmentation();
+            break;
+        default:
+            // The comparisons, the secondary feature and logic and the stop sliders reach the
+            // row at Save.
+            break;
+    }
 }
 
 double LiveChannelPanelOwner::PanelMsPerFrame(const SegmentationPanel&) const

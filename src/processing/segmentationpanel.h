@@ -115,6 +115,10 @@ class LiveSegmentationServices {
 public:
     virtual ~LiveSegmentationServices() = default;
     virtual void SaveChannelSegmentation() = 0;
+    // A setting of the panel that takes effect at once: `key` of the panel channel's row takes
+    // `value`, and the channels' settings are read again.
+    virtual void ChannelSettingChanged(SegmentationControl control, const char* key,
+                                       int value) = 0;
     // The ms per frame of the engine of the channel the panel edits.
     virtual double ChannelMsPerFrame() const = 0;
 };
@@ -159,8 +163,10 @@ private:
     int sound_;
 };
 
-// The owner of the live window's panel: every control writes the active set, which the file
-// step takes per channel; Save copies the panel into it and saves the channel's row.
+// The owner of the live window's panel: every control writes the active set; the primary
+// feature, the two check boxes of smoothing and adaptive threshold with their sliders and the
+// secondary switch are written into the channel's row at once, and the rest at Save, which also
+// copies the panel into the active set.
 class LiveChannelPanelOwner : public ServicesPanelOwner<LiveSegmentationServices> {
 public:
     using ServicesPanelOwner::ServicesPanelOwner;

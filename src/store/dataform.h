@@ -189,8 +189,9 @@ public:
     Rows SelectRowsWhere(const QString& condition);
     void UpdateRowField(const QString& table, const QString& field, const QString& value,
                         int recnum);
-    void new_tableClick();
-    void new_brain_tableClick();
+    // Each answers whether a table was made the current one (false: cancelled or refused).
+    bool new_tableClick();
+    bool new_brain_tableClick();
 
     // ---------------------------------------------------------- raw-feature tables
     // The most slave channels a raw-feature line holds.
@@ -263,7 +264,8 @@ public:
     int CountRecordsIn(const QString& database, const QString& name);
     int CountTableRecords(platform::db::Table& table);
     void CountRecsClick();
-    void openTableClick();
+    // Whether a table was chosen (false: the dialog was cancelled).
+    bool openTableClick();
     QString PickRawTable();
     // The `animals` row (of the main database) that a table or file name belongs to; no row
     // when none does.

@@ -143,7 +143,7 @@ void TDataForm::UpdateRowField(const QString& table, const QString& field, const
                + QStringLiteral(" where recnum=") + QString::number(recnum));
 }
 
-void TDataForm::new_tableClick()
+bool TDataForm::new_tableClick()
 {
     QString answer;
     if (!ui::inputQuery(QStringLiteral("New Table"),
@@ -151,9 +151,9 @@ void TDataForm::new_tableClick()
                                        "you type"),
                         answer)
         || answer.isEmpty())
-        return;
+        return false;
     if (!CheckTypedTableName(answer))
-        return;
+        return false;
     const QString name = QStringLiteral("syll_") + answer;
     CreateSyllableTable(name);
     OpenTableOn(*current_table, name);
@@ -162,22 +162,24 @@ void TDataForm::new_tableClick()
     BindDataSource(current_table);
     Song1.setTableName(Records.tableName());
     emit stateChanged();
+    return true;
 }
 
-void TDataForm::new_brain_tableClick()
+bool TDataForm::new_brain_tableClick()
 {
     QString answer;
     if (!ui::inputQuery(QStringLiteral("New Brain Table"),
                         QStringLiteral("Table name must start with a letter, e.g., BirdBrain_109:"),
                         answer)
         || answer.isEmpty())
-        return;
+        return false;
     if (!CheckTypedTableName(answer))
-        return;
+        return false;
     CreateBrainTable(answer);
     OpenTableOn(*current_table, answer);
     CountRecsClick();
     table_name = answer;
     BindDataSource(current_table);
     emit stateChanged();
+    return true;
 }

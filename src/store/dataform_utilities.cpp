@@ -84,11 +84,11 @@ void TDataForm::CountRecsClick()
                                          + quoteIdentifier(current_table->tableName())).toInt());
 }
 
-void TDataForm::openTableClick()
+bool TDataForm::openTableClick()
 {
     const QString chosen = tableChooser ? tableChooser(1) : QString();
     if (chosen.isEmpty())
-        return;
+        return false;
     OpenTableOn(*current_table, chosen);
     CountRecords(chosen);
     MyQuery1.close();
@@ -96,6 +96,7 @@ void TDataForm::openTableClick()
     table_name = chosen;
     Song1.setTableName(Records.tableName());
     emit stateChanged();
+    return true;
 }
 
 QString TDataForm::PickRawTable()

@@ -49,6 +49,10 @@ struct Calls : ExploreSegmentationServices, LiveSegmentationServices, BatchSegme
     void CheckSound2BoutStop() override { log << "CheckSound2BoutStop"; }
     double SoundMsPerFrame(int sound) const override { return sound == 1 ? 1.0 : 1.378125; }
     void SaveChannelSegmentation() override { log << "SaveChannelSegmentation"; }
+    void ChannelSettingChanged(SegmentationControl, const char* key, int value) override
+    {
+        log << QStringLiteral("%1=%2").arg(QLatin1String(key)).arg(value);
+    }
     double ChannelMsPerFrame() const override { return 0.5; }
     void DrawRawTableFeature() override { log << "DrawRawTableFeature"; }
     void IgnoreFrameSmoothing() override { log << "IgnoreFrameSmoothing"; }
@@ -159,7 +163,7 @@ TEST_F(Panel, SendersOutsideThePanelAndPanelsOfNoSoundWriteNothing)
     EXPECT_FALSE(other.secondaryFeatureDD->isHidden());
 }
 
-TEST_F(Panel, LivePanelWritesOnlyTheActiveSet)
+TEST_F(Panel, LivePanelWritesTheActiveSetAndPassesItsImmediateSettingsToTheWindow)
 {
     TFrame1 a{live}, b{live}, c{live};
     const SegmentationSet s1 = option->seg_sound1, s2 = option->seg_sound2;
@@ -188,7 +192,13 @@ TEST_F(Panel, LivePanelWritesOnlyTheActiveSet)
     EXPECT_DOUBLE_EQ(set.hp_big, std::exp(20.0));
     EXPECT_TRUE(SameSet(option->seg_sound1, s1));
     EXPECT_TRUE(SameSet(option->seg_sound2, s2));
-    EXPECT_TRUE(calls.log.isEmpty());
+    // The primary feature, the smoothing, the adaptive threshold and the secondary switch reach
+    // the window's row at once; the comparisons, the secondary feature and the logic wait for
+    // Save.
+    EXPECT_EQ(calls.log, QStringList({"pri_segmented_feature=2", "smooth_feature=1",
+                                      "adapt_thresh=1", "sec_segmentation=1", "hp_small=10",
+                                      "hp_big=600"}));
+    calls.log.clear();
     // Save reaches the live window.
     c.saveClick(c.save);
     EXPECT_EQ(calls.log, QStringList({"SaveChannelSegmentation"}));

@@ -4,6 +4,8 @@
 // and a second window.
 #include "live_fixture.h"
 
+#include <QFileInfo>
+
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
 
@@ -108,6 +110,8 @@ TEST_F(LiveWindowTest, TheImitationFeedingEightChannelsIsFiledAsEachSaveModeSays
         if (passed > 0) {
             EXPECT_TRUE(w->rec[ch]->text().startsWith("Passed") || w->rec[ch]->text().startsWith("Rejected"));
             EXPECT_TRUE(w->file_ch[ch]->text().contains(QStringLiteral("b%1_").arg(ch + 1)));
+            // The label shows where the saved file really is.
+            EXPECT_TRUE(QFileInfo::exists(w->file_ch[ch]->text())) << w->file_ch[ch]->text().toStdString();
             EXPECT_GT(w->folder_size[ch]->value(), 0.0);
             // The sonogram of the channel's last file, drawn.
             EXPECT_FALSE(w->Image[ch]->pixmap().isNull());

@@ -8,12 +8,20 @@
 #include "platform/ui/radiogroup.h"
 #include "support/windowfit.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMenuBar>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <functional>
+#include <vector>
 
 TEST_F(LiveWindowTest, StartUpFillsTheChannelsFromRowsThreeToTenAndMakesTheirFolders)
 {
@@ -252,6 +260,182 @@ TEST_F(LiveWindowTest, ThePanelOpenedAndSavedLeavesItsRowAsItWas)
     w->Frame1->save->click();
     EXPECT_EQ(RowText(5, "pri_segmented_feature"), "1");
     EXPECT_EQ(w->channel_segmentation[2].pri_segmented_feature, 1);
+}
+
+TEST_F(LiveWindowTest, APanelSettingReachesItsChannelsRowAndSettingsAtOnce)
+{
+    using Applied = std::function<bool(const SegmentationSet&)>;
+    struct Case {
+        const char* handler;
+        std::function<void(TFrame1&)> change;
+        const char* key;
+        const char* stored;
+        Applied applied;
+    };
+    const std::vector<Case> cases = {
+        {"segment_byChange",
+         [](TFrame1& f) {
+             f.segment_by->setCurrentIndex(4);
+             emit f.segment_by->activated(4);
+         },
+         "pri_segmented_feature", "4",
+         [](const SegmentationSet& s) { return s.pri_segmented_feature == 4; }},
+        {"smoothGraphCBClick", [](TFrame1& f) { f.smoothGraphCB->click(); }, "smooth_feature",
+         "1", [](const SegmentationSet& s) { return s.smooth_feature; }},
+        {"adaptThreshCBClick", [](TFrame1& f) { f.adaptThreshCB->click(); }, "adapt_thresh", "1",
+         [](const SegmentationSet& s) { return s.adapt_thresh; }},
+        {"secondaryFeatureCBClick", [](TFrame1& f) { f.secondaryFeatureCB->click(); },
+         "sec_segmentation", "1", [](const SegmentationSet& s) { return s.sec_segmentation; }},
+        {"hp_smallChange", [](TFrame1& f) { f.hp_small->setValue(30); }, "hp_small", "30",
+         [](const SegmentationSet& s) { return s.hp_small == 3000; }},
+        {"hp_bigChange", [](TFrame1& f) { f.hp_big->setValue(400); }, "hp_big", "400",
+         [](const SegmentationSet& s) {
+             return s.hp_big == SegmentationSet::HpBigFromPosition(400);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handler);
+        // Channel 3 (row 5) starts from a new row's values.
+        for (const char* key :
+             {"pri_segmented_feature", "smooth_feature", "adapt_thresh", "sec_segmentation"})
+            Row(2, key, "0");
+        Row(2, "hp_small", "50");
+        Row(2, "hp_big", "500");
+        w->LoadChannelSegmentation();
+        ASSERT_FALSE(c.applied(w->channel_segmentation[2]));
+        // The panel opened, changed and closed again without Save.
+        w->show_segmentation_panel[2]->click();
+        ASSERT_TRUE(w->segment_panels->isVisibleTo(w));
+        c.change(*w->Frame1);
+        EXPECT_EQ(RowText(5, c.key), c.stored);
+        EXPECT_TRUE(c.applied(w->channel_segmentation[2]));
+        w->show_segmentation_panel[2]->click();
+        ASSERT_FALSE(w->segment_panels->isVisibleTo(w));
+        // The channel's next file segments with it; no other channel changed.
+        EXPECT_TRUE(c.applied(w->ContextOf(2).segmentation));
+        EXPECT_FALSE(c.applied(w->channel_segmentation[3]));
+        EXPECT_NE(RowText(6, c.key), c.stored);
+    }
+}
+
+TEST_F(LiveWindowTest, TheSecondarySwitchShowsOrHidesItsChannelsSecondaryThreshold)
+{
+    // Channel 5: hidden at load; ticking the switch in its panel shows its slider.
+    EXPECT_FALSE(w->entropyThresh[4]->isVisibleTo(w));
+    w->show_segmentation_panel[4]->click();
+    w->Frame1->secondaryFeatureCB->click();
+    EXPECT_TRUE(w->entropyThresh[4]->isVisibleTo(w));
+    w->show_segmentation_panel[4]->click();
+    EXPECT_TRUE(w->entropyThresh[4]->isVisibleTo(w));
+    // Channel 1: shown at load; unticking the switch hides it, and only it.
+    Row(0, "sec_segmentation", "1");
+    EXPECT_TRUE(w->entropyThresh[0]->isVisibleTo(w));
+    w->show_segmentation_panel[0]->click();
+    ASSERT_TRUE(w->Frame1->secondaryFeatureCB->isChecked());
+    w->Frame1->secondaryFeatureCB->click();
+    EXPECT_FALSE(w->entropyThresh[0]->isVisibleTo(w));
+    EXPECT_TRUE(w->entropyThresh[1]->isVisibleTo(w));
+    EXPECT_TRUE(w->entropyThresh[4]->isVisibleTo(w));
+}
+
+TEST_F(LiveWindowTest, TwoChannelsChooseOneTableAndCancelChangesNothing)
+{
+    DataForm->CreateSyllableTable(QStringLiteral("syll_shared"));
+    // "Change table": channel 1, then channel 2, choose the same table.
+    DataForm->tableChooser = [](int) { return QStringLiteral("syll_shared"); };
+    w->change_table[0]->click();
+    w->change_table[1]->click();
+    for (int ch : {0, 1}) {
+        EXPECT_EQ(w->syllable_table[ch]->text(), "syll_shared") << ch;
+        EXPECT_EQ(RowText(ch + 3, "syllable_table"), "syll_shared") << ch;
+    }
+    // Cancel leaves the channel's table and counters as they were.
+    w->folder_size[1]->setValue(7);
+    DataForm->tableChooser = [](int) { return QString(); };
+    w->change_table[1]->click();
+    EXPECT_EQ(w->syllable_table[1]->text(), "syll_shared");
+    EXPECT_EQ(w->folder_size[1]->value(), 7);
+
+    // "New table": both channels type the same name.
+    for (int ch : {0, 1}) {
+        ui::DialogScript::answerText(QStringLiteral("pair"));
+        w->new_table[ch]->click();
+    }
+    for (int ch : {0, 1}) {
+        EXPECT_EQ(w->syllable_table[ch]->text(), "syll_pair") << ch;
+        EXPECT_EQ(RowText(ch + 3, "syllable_table"), "syll_pair") << ch;
+    }
+    w->folder_size[2]->setValue(7);
+    ui::DialogScript::answerText(QString(), false);
+    w->new_table[2]->click();
+    EXPECT_EQ(w->syllable_table[2]->text(), "syll_b3");
+    EXPECT_EQ(RowText(5, "syllable_table"), "syll_b3");
+    EXPECT_EQ(w->folder_size[2]->value(), 7);
+    EXPECT_EQ(ui::DialogScript::unanswered(), 0);
+}
+
+TEST_F(LiveWindowTest, AChannelWithoutAnAgeKeepsItsFoldersAndSaysSo)
+{
+    // A settings table made elsewhere may hold a hatching date that is no date; channel 8 is
+    // paused, so Start goes on for channel 3.
+    admin().exec("ALTER TABLE settings MODIFY hatching_date varchar(20) NOT NULL "
+                 "DEFAULT '2010-01-01'");
+    admin().exec("UPDATE settings SET hatching_date='never' WHERE num=10");
+    w->save[2]->setCurrentIndex(live::kSyllables);
+    ui::DialogScript::clear();
+    Start();
+    EXPECT_TRUE(w->monitoring);
+    EXPECT_TRUE(ui::DialogScript::shownTexts().contains(
+        "Folders for output (wave files) could not be changed!"))
+        << ui::DialogScript::shownTexts().join("\n").toStdString();
+    EXPECT_FALSE(option->output_folder_sound[3].isEmpty());
+    w->stopClick();
+}
+
+TEST_F(LiveWindowTest, TheSavingCriteriaLabelsAtLoadAndTheMainMenu)
+{
+    // A window as the launcher opens it, before any slider moved: 420, 420 and 0.
+    StartForm->live->click();
+    Tsound_live* fresh = Keep(sound_live);
+    EXPECT_DOUBLE_EQ(fresh->SyllDurLow->value(), 420);
+    EXPECT_DOUBLE_EQ(fresh->BoutDurLow->value(), 420);
+    EXPECT_DOUBLE_EQ(fresh->mean_syllable_num->value(), 0);
+    fresh->min_syllables->setValue(3);
+    EXPECT_DOUBLE_EQ(fresh->mean_syllable_num->value(), 3);
+
+    // File: "new", "close", "Exit"; Edit: "copy", "paste".
+    auto* menu = w->findChild<QMenuBar*>("MainMenu1");
+    ASSERT_NE(menu, nullptr);
+    QStringList captions;
+    for (QAction* top : menu->actions()) {
+        captions << top->text();
+        for (QAction* a : top->menu()->actions())
+            captions << a->text();
+    }
+    EXPECT_EQ(captions, QStringList({"&File", "new", "close", "Exit", "&Edit", "copy", "paste"}));
+    // Copy and paste work on the edit that has the focus.
+    w->show();
+    w->activateWindow();
+    QApplication::processEvents();
+    w->pages->setCurrentWidget(w->tables_page);
+    w->ID[0]->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), w->ID[0]);
+    w->ID[0]->selectAll();
+    w->copy1->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "b1");
+    w->ID[5]->clear();
+    w->ID[5]->setFocus();
+    QApplication::processEvents();
+    w->paste1->trigger();
+    EXPECT_EQ(w->ID[5]->text(), "b1");
+    // "new" opens another live window, the newest; "close" closes this one.
+    w->new1->trigger();
+    ASSERT_NE(sound_live, w);
+    Tsound_live* another = Keep(sound_live);
+    EXPECT_TRUE(another->isVisible());
+    w->close1->trigger();
+    EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(LiveWindowTest, SettingsPageControls)

@@ -273,11 +273,8 @@ void Tsal::table1Click()
     TDataForm& d = *DataForm;
     const int row = AnimalRow();
     d.current_table = &d.Records1;
-    const QString before = d.Records1.tableName();
-    const int count_before = d.record_count;
-    d.openTableClick();
-    // Cancel (or no table chosen) changes nothing.
-    if (d.Records1.tableName() == before && d.record_count == count_before)
+    // Cancel changes nothing; a table chosen, even the current one, is the window's table.
+    if (!d.openTableClick())
         return;
     UseSyllableTable(d, row, d.AgeInDays(row));
 }
@@ -290,10 +287,9 @@ void Tsal::new_table1Click()
     const int row = AnimalRow();
     const int age = d.AgeInDays(row);
     d.current_table = &d.Records1;
-    const QString before = d.Records1.tableName();
-    d.new_brain_tableClick();
-    // A cancelled or refused name changes nothing.
-    if (d.Records1.tableName() == before)
+    // A cancelled or refused name changes nothing; a name taken, even the current table's, is
+    // the window's table.
+    if (!d.new_brain_tableClick())
         return;
     UseSyllableTable(d, row, age);
 }

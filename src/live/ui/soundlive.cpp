@@ -16,6 +16,8 @@
 #include "processing/option.h"
 #include "store/dataform.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -26,6 +28,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
@@ -68,8 +72,9 @@ Tsound_live::Tsound_live(QWidget* owner) : TModuleWindow(owner)
     if (option)
         bout_stop_frames = option->bout_stop_frames;
 
-    // A bar of window-wide controls over the pages.
+    // A bar of window-wide controls over the pages, under the main menu.
     auto* layout = new QVBoxLayout(this);
+    BuildMainMenu(layout);
     auto* bar = new QHBoxLayout;
     start = ui::Button(this, "start", QStringLiteral("Start"));
     stop = ui::Button(this, "stop", QStringLiteral("Stop"));
@@ -367,9 +372,16 @@ void Tsound_live::CreateChannelFolders()
 void Tsound_live::UpdateOutputFolders()
 {
     const bool daily = folder_choice->itemIndex() == 1;
+    bool unchanged = false;
     for (int ch = 0; ch < N; ++ch) {
         channels[ch]->megabytes = 0;
         folder_size[ch]->setValue(0);
+        // A channel whose row holds no hatching date (a paused one: Start refuses an active
+        // one) has no age: its folders stay as they were, and the other channels go on.
+        if (!hatch_dates[ch].isValid()) {
+            unchanged = true;
+            continue;
+        }
         const int days =
             hatch_dates[ch].isValid() ? static_cast<int>(hatch_dates[ch].daysTo(QDate::currentDate()))
                                       : 0;
@@ -388,6 +400,8 @@ void Tsound_live::UpdateOutputFolders()
                                                      "or if the folders contains too many files "
                                                      "-- move them.");
     }
+    if (unchanged)
+        pending_messages << QStringLiteral("Folders for output (wave files) could not be changed!");
 }
 
 // ---------------------------------------------------------------- Start and Stop
@@ -493,6 +507,57 @@ void Tsound_live::stopClick()
     stop->setEnabled(false);
     LockChannelEdits(false);
     startup_state->setText(QStringLiteral("Stopped"));
+}
+
+// ---------------------------------------------------------------- the main menu
+
+void Tsound_live::BuildMainMenu(QVBoxLayout* layout)
+{
+    MainMenu1 = ui::Named(new QMenuBar(this), "MainMenu1");
+    layout->setMenuBar(MainMenu1);
+    auto item = [](QMenu* menu, const char* name, const QString& caption) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    QMenu* file = MainMenu1->addMenu(QStringLiteral("&File"));
+    new1 = item(file, "new1", QStringLiteral("new"));
+    close1 = item(file, "close1", QStringLiteral("close"));
+    Exit1 = item(file, "Exit1", QStringLiteral("Exit"));
+    QMenu* edit = MainMenu1->addMenu(QStringLiteral("&Edit"));
+    copy1 = item(edit, "copy1", QStringLiteral("copy"));
+    paste1 = item(edit, "paste1", QStringLiteral("paste"));
+    connect(new1, &QAction::triggered, this, [this] { Guard([this] { new1Click(); }); });
+    connect(close1, &QAction::triggered, this, [this] { close(); });
+    connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
+    // Copy and paste act on the text control that has the focus (an edit, the notes).
+    auto edit_action = [this](const char* method) {
+        if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+            QMetaObject::invokeMethod(focused, method);
+    };
+    connect(copy1, &QAction::triggered, this, [edit_action] { edit_action("copy"); });
+    connect(paste1, &QAction::triggered, this, [edit_action] { edit_action("paste"); });
+}
+
+void Tsound_live::new1Click()
+{
+    // Another live window, as the launcher's live button opens one; it becomes the newest.
+    auto* w = new Tsound_live(parentWidget());
+    sound_live = w;
+    w->show();
+    w->raise();
+}
+
+void Tsound_live::Exit1Click()
+{
+    // The program ends when this window may close (it refuses while it monitors); every other
+    // window closes through its own close handler first.
+    if (!close())
+        return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible())
+            w->close();
+    QApplication::quit();
 }
 
 void Tsound_live::closeEvent(QCloseEvent* e)

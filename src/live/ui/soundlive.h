@@ -26,12 +26,14 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QChartView;
 class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QScatterSeries;
@@ -42,6 +44,7 @@ class NumLabel;
 class RadioGroup;
 class TFrame1;
 class QTabWidget;
+class QVBoxLayout;
 namespace ui {
 class FileListBox;
 }  // namespace ui
@@ -138,6 +141,9 @@ public:
     QPlainTextEdit* Memo3;
     QToolButton *PitchB, *EntropyB, *FMB, *AM, *PitchGoodnessB, *DerivPowerB, *PeakFrB;
     QPushButton *Save_config, *BitBtn1, *BitBtn2, *recorder;
+    // The main menu: File "new", "close", "Exit"; Edit "copy", "paste".
+    QMenuBar* MainMenu1;
+    QAction *new1, *close1, *Exit1, *copy1, *paste1;
     // The segmentation panel, shared by the channels, over the main page.
     QFrame* segment_panels;
     TFrame1* Frame1;
@@ -185,6 +191,7 @@ public:
     void show_segmentation_panel1Click(int ch);
     void saveClick();
     void SaveChannelSegmentation() override;
+    void ChannelSettingChanged(SegmentationControl control, const char* key, int value) override;
     double ChannelMsPerFrame() const override;
     void DrawChannelSonogram(int ch);
     void FeatureButtonClick(QToolButton* button);
@@ -207,6 +214,9 @@ public:
     void BitBtn2Click();
     void BitBtn1Click();
     void recorderClick();
+    // The main menu's "new" (another live window) and "Exit" (the program ends).
+    void new1Click();
+    void Exit1Click();
     // How the recorder is started (QProcess::startDetached); tests replace it.
     std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
 
@@ -216,6 +226,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildMainMenu(QVBoxLayout* layout);
     void BuildMainPage();
     void BuildTablesPage();
     void BuildFoldersPage();

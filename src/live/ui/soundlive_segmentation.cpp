@@ -131,6 +131,22 @@ void Tsound_live::SaveChannelSegmentation()
     LoadChannelSegmentation();
 }
 
+void Tsound_live::ChannelSettingChanged(SegmentationControl control, const char* key, int value)
+{
+    // Before any panel was opened there is no channel to change.
+    if (panel_channel < 1 || panel_channel > N)
+        return;
+    const int ch = panel_channel - 1;
+    if (control == SegmentationControl::SecondarySegmentation)
+        entropyThresh[ch]->setVisible(value != 0);
+    if (!DataForm)
+        return;
+    Guard([&] {
+        DataForm->WriteSettingValue(panel_channel + 2, QLatin1String(key), QString::number(value));
+        LoadChannelSegmentation();
+    });
+}
+
 double Tsound_live::ChannelMsPerFrame() const
 {
     if (panel_channel < 1 || panel_channel > N)

@@ -2,9 +2,12 @@
 // window shows of its outcome, and the activity charts.
 #include "live/ui/soundlive.h"
 
+#include "platform/paths.h"
+
 #include "live/step_guard.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "platform/paths.h"
 #include "platform/ui/filelists.h"
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
@@ -147,7 +150,8 @@ void Tsound_live::ChannelFileDone(int ch, const RunOutcome& outcome)
             if (create_bout_table->isChecked() && DataForm)
                 DataForm->InsertBout(ID[ch]->text(), static_cast<int>(bout_dur[ch]->value()),
                                      r.saved_path);
-            file_ch[ch]->setText(r.saved_path);
+            // Where the file really is, not the form its folder is stored in.
+            file_ch[ch]->setText(platform::mapPath(r.saved_path));
             c.megabytes += live::SavedMegabytes(r.saved_bytes);
             folder_size[ch]->setValue(c.megabytes);
             file_table_recs[ch]->setValue(file_table_recs[ch]->value() + 1);

@@ -35,10 +35,9 @@ void Tsound_live::new_table0Click(int ch)
         return;
     TDataForm& d = *DataForm;
     const int days = d.AgeInDays(ch + live::kFirstRow);
-    const QString before = d.current_table->tableName();
-    d.new_tableClick();
-    // A cancelled or refused name changes nothing.
-    if (d.current_table->tableName() == before)
+    // A cancelled or refused name changes nothing; a name taken, even the current table's
+    // (another channel's), is the channel's table.
+    if (!d.new_tableClick())
         return;
     age_texts[ch] = QString::number(days);
     ShowCounters(ch);
@@ -63,11 +62,9 @@ void Tsound_live::change_table0Click(int ch)
     if (!DataForm)
         return;
     TDataForm& d = *DataForm;
-    const QString before = d.current_table->tableName();
-    const int count_before = d.record_count;
-    d.openTableClick();
-    // Cancel (or no table chosen) changes nothing.
-    if (d.current_table->tableName() == before && d.record_count == count_before)
+    // Cancel changes nothing; a table chosen, even the current one (another channel's), is the
+    // channel's table.
+    if (!d.openTableClick())
         return;
     ShowCounters(ch);
     const QString name = d.current_table->tableName();
