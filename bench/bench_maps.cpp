@@ -3,6 +3,10 @@
 // step of the movie timer, the query of its rows included, and the chart painted. The target is
 // 20 frames per second, the rate of the preset's 50 ms timer.
 //
+// BM_MovieWithLines: the same preset with "draw lines" ticked (every syllable joined to the one
+// before it), 500 frames: at least 20 frames per second, and the resident memory after the last
+// frame as after the 50th (rss_growth_mb near 0), since the lines are trimmed with the marks.
+//
 // Needs the server of VIRELLE_DB_SOCKET (or VIRELLE_DB_HOST / VIRELLE_DB_PORT):
 // scripts/bench_maps.sh starts a throwaway one and runs this program.
 #include "app/startform.h"
@@ -18,9 +22,12 @@
 #include "processing/option.h"
 #include "store/dataform.h"
 
+#include <QChart>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QPushButton>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include "support/bench_support.h"
@@ -104,6 +111,49 @@ void BM_Movie(benchmark::State& state)
     state.counters["shown"] = three_d ? w->chart3D->ItemCount() : w->chart->MarkCount();
 }
 BENCHMARK(BM_Movie)->Arg(2)->Arg(3)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Resident memory of the process (Linux), in megabytes.
+double ResidentMegabytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024.0 * 1024.0) : 0;
+}
+
+void BM_MovieWithLines(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.problem.isEmpty()) {
+        state.SkipWithError(f.problem.toStdString().c_str());
+        return;
+    }
+    TDVD_map* w = f.window;
+    w->display->setCurrentIndex(1);
+    w->cluster_mode->click();
+    w->stopClick();
+    if (!w->line->isChecked())
+        w->line->click();
+    w->bout_termination_dur->setValue(500);
+    QImage frame(w->chart->size().expandedTo(QSize(640, 480)), QImage::Format_RGB32);
+    int frames = 0;
+    double rss_at_50 = 0;
+    for (auto _ : state) {
+        w->Timer1Timer();
+        w->chart->render(&frame);
+        if (++frames == 50)
+            rss_at_50 = ResidentMegabytes();
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["shown"] = w->chart->ItemCount();
+    state.counters["segments"] = w->chart->SegmentCount();
+    state.counters["series"] = double(w->chart->chart()->series().size());
+    state.counters["rss_mb"] = ResidentMegabytes();
+    state.counters["rss_growth_mb"] = ResidentMegabytes() - rss_at_50;
+    w->line->click();
+}
+BENCHMARK(BM_MovieWithLines)->Iterations(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -132,12 +132,94 @@ TEST_F(MapWindowTest, TwoDFramesInTheClustersColoursAndTrimming)
     EXPECT_TRUE(w->line->isChecked());
     EXPECT_TRUE(w->clear->isChecked());
     EXPECT_EQ(w->Timer1->interval(), 20);
+    // Syllables 200 ms apart are joined when a bout ends only after a longer gap.
+    w->bout_termination_dur->setValue(200);
     w->Timer1Timer();
     EXPECT_EQ(w->chart->MarkCount(), 0);  // lines, no markers
-    EXPECT_GT(w->chart->LineCount(), 0);
+    EXPECT_GT(w->chart->SegmentCount(), 0);
     w->cluster_mode->click();
     EXPECT_EQ(w->Timer1->interval(), 50);
     EXPECT_FALSE(w->line->isChecked());
+}
+
+TEST_F(MapWindowTest, LinesAreItemsTrimmedWithTheirMarksAndTakeTheLineWidth)
+{
+    makeTable("syll_lines", 20000);
+    TDVD_map* w = open();
+    // The movie opens at the form's pace: 35 ms a frame, shown as 30.
+    EXPECT_EQ(w->Timer1->interval(), 35);
+    EXPECT_EQ(w->speed_val->value(), 30);
+    choose(w, "syll_lines");
+    EXPECT_EQ(w->Timer1->interval(), 35);
+    w->color_scheme->setItemIndex(0);
+    w->cluster_mode->click();
+    EXPECT_EQ(w->Timer1->interval(), 50);
+    w->line->click();
+    ASSERT_TRUE(w->line->isChecked());
+    // The syllables' gaps are at most 200 ms: every syllable joins the one before it.
+    w->bout_termination_dur->setValue(500);
+    qsizetype series_at_ten = 0;
+    for (int frame = 1; frame <= 16; ++frame) {
+        w->Timer1Timer();
+        if (frame == 10)
+            series_at_ten = w->chart->chart()->series().size();
+    }
+    // 4000 syllables shown: each with its mark and the line into it, the older ones trimmed.
+    EXPECT_EQ(w->chart_items, 4000);
+    EXPECT_EQ(w->chart->ItemCount(), 4000);
+    EXPECT_EQ(w->chart->MarkCount(), 4000);
+    EXPECT_GT(w->chart->SegmentCount(), 3900);
+    EXPECT_LE(w->chart->SegmentCount(), 4000);
+    // No chart series per line: the chart's series stay those of the marks' colours.
+    EXPECT_EQ(w->chart->chart()->series().size(), series_at_ten);
+    EXPECT_LE(series_at_ten, 3);
+
+    // The line width sets the pen; its label shows the position plus one.
+    w->line_width->setValue(5);
+    EXPECT_EQ(w->chart->LineWidth(), 5);
+    EXPECT_EQ(w->line_val->value(), 6);
+    // A drawn line is as wide as the pen.
+    w->chart->resize(600, 400);
+    w->chart->ClearGraph();
+    w->chart->SetRange(0, 10, 0, 10);
+    w->chart->MoveTo(qRgb(0, 0, 255), 1, 5);
+    w->chart->DrawTo(9, 5);
+    w->chart->Redraw();
+    const QImage img = w->chart->grab().toImage();
+    int widest = 0;
+    for (int x = 0; x < img.width(); ++x) {
+        int run = 0;
+        for (int y = 0; y < img.height(); ++y)
+            if (img.pixel(x, y) == qRgb(0, 0, 255))
+                ++run;
+        widest = std::max(widest, run);
+    }
+    EXPECT_EQ(widest, 5);
+}
+
+TEST_F(MapWindowTest, CumulativeDotsAreSquaresOfFourToOnePixels)
+{
+    makeTable("syll_dots", 8000);
+    // Every syllable the same: its dots land on one square.
+    admin().exec("UPDATE syll_dots SET duration = 50, mean_FM = 20, cluster = 1");
+    TDVD_map* w = open();
+    choose(w, "syll_dots");
+    w->color_scheme->setItemIndex(0);
+    w->display->setCurrentIndex(2);
+    if (w->jitter->isChecked())
+        w->jitter->click();
+    for (int item : {0, 1, 2, 3}) {
+        SCOPED_TRACE(item);
+        w->clear_map->click();
+        w->dot_size->setItemIndex(item);
+        w->Timer1Timer();
+        int red = 0;
+        for (int y = 0; y < w->bitmap.height(); ++y)
+            for (int x = 0; x < w->bitmap.width(); ++x)
+                if (w->bitmap.pixel(x, y) == qRgb(255, 0, 0))
+                    ++red;
+        EXPECT_EQ(red, (4 - item) * (4 - item));
+    }
 }
 
 TEST_F(MapWindowTest, ThreeDFrameMarksAndTheMorningBlink)

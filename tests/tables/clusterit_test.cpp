@@ -557,12 +557,12 @@ TEST(MarkChart, KeepsTheNewestMarksAndDrawsLines)
     c.MoveTo(red, 0, 0);
     c.DrawTo(1, 1);
     c.DrawTo(2, 0);
-    EXPECT_EQ(c.LineCount(), 1);
+    EXPECT_EQ(c.SegmentCount(red), 2);
     c.SetRange(0, 10, 0, 5);
     EXPECT_EQ(c.Range(), QRectF(0, 0, 10, 5));
     c.ClearGraph();
     EXPECT_EQ(c.MarkCount(), 0);
-    EXPECT_EQ(c.LineCount(), 0);
+    EXPECT_EQ(c.SegmentCount(), 0);
 }
 
 TEST_F(ClusterWindowTest, MovieColoursByStoredIdentifierAndRestartsAtTheEnd)

@@ -2,8 +2,8 @@
 
 #include <QChart>
 #include <QFileInfo>
-#include <QLineSeries>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QScatterSeries>
 #include <QValueAxis>
@@ -111,6 +111,24 @@ TMarkChart::MarkSeries& TMarkChart::SeriesFor(QRgb colour, int kind)
     return m;
 }
 
+void TMarkChart::Add(Entry entry)
+{
+    entry.first = !grouped_ || item_pending_ || entries_.empty();
+    item_pending_ = false;
+    if (entry.first)
+        ++item_count_;
+    entries_.push_back(entry);
+}
+
+void TMarkChart::StartItem()
+{
+    // An item left empty still counts, so that items stay in step with the caller's count.
+    if (grouped_ && item_pending_)
+        Add({Entry::Type::Empty, true, 0, 0, {}, {}});
+    grouped_ = true;
+    item_pending_ = true;
+}
+
 void TMarkChart::MarkAt(QRgb colour, int kind, double x, double y)
 {
     if (!std::isfinite(x) || !std::isfinite(y))
@@ -118,49 +136,55 @@ void TMarkChart::MarkAt(QRgb colour, int kind, double x, double y)
     MarkSeries& m = SeriesFor(colour, kind);
     m.points.emplace_back(x, y);
     m.dirty = true;
-    order_.push_back({colour, kind});
-    if (max_marks_ > 0 && int(order_.size()) > max_marks_)
-        RemoveOldest(int(order_.size()) - max_marks_);
+    Add({Entry::Type::Mark, true, colour, kind, QPointF(x, y), {}});
+    ++mark_count_;
+    while (max_marks_ > 0 && mark_count_ > max_marks_)
+        RemoveOldest(1);
 }
 
 void TMarkChart::RemoveOldest(int count)
 {
-    for (; count > 0 && !order_.empty(); --count) {
-        MarkSeries& oldest = marks_[order_.front()];
-        if (!oldest.points.empty())
-            oldest.points.pop_front();
-        oldest.dirty = true;
-        order_.pop_front();
+    for (; count > 0 && !entries_.empty(); --count) {
+        do {
+            const Entry& e = entries_.front();
+            if (e.type == Entry::Type::Mark) {
+                MarkSeries& oldest = marks_[{e.colour, e.kind}];
+                if (!oldest.points.empty())
+                    oldest.points.pop_front();
+                oldest.dirty = true;
+                --mark_count_;
+            } else if (e.type == Entry::Type::Segment) {
+                --segment_count_;
+            }
+            entries_.pop_front();
+        } while (!entries_.empty() && !entries_.front().first);
+        --item_count_;
     }
 }
 
 void TMarkChart::SetLineWidth(int width)
 {
     line_width_ = std::max(1, width);
-    for (QLineSeries* line : lines_) {
-        QPen pen = line->pen();
-        pen.setWidth(line_width_);
-        line->setPen(pen);
-    }
+    viewport()->update();
 }
 
 void TMarkChart::MoveTo(QRgb colour, double x, double y)
 {
-    auto* line = new QLineSeries;
-    QPen pen{QColor(colour)};
-    pen.setWidth(line_width_);
-    line->setPen(pen);
-    line->append(x, y);
-    Attach(line);
-    lines_.push_back(line);
+    pen_colour_ = colour;
+    pen_ = QPointF(x, y);
+    has_pen_ = true;
 }
 
 void TMarkChart::DrawTo(double x, double y)
 {
-    if (lines_.empty())
+    if (!has_pen_)
         MoveTo(qRgb(0, 0, 0), x, y);
-    else
-        lines_.back()->append(x, y);
+    const QPointF to(x, y);
+    if (std::isfinite(x) && std::isfinite(y) && std::isfinite(pen_.x()) && std::isfinite(pen_.y())) {
+        Add({Entry::Type::Segment, true, pen_colour_, 0, pen_, to});
+        ++segment_count_;
+    }
+    pen_ = to;
 }
 
 void TMarkChart::SetMaxMarks(int marks) { max_marks_ = std::max(0, marks); }
@@ -172,12 +196,51 @@ void TMarkChart::ClearGraph()
         delete m.series;
     }
     marks_.clear();
-    order_.clear();
-    for (QLineSeries* line : lines_) {
-        chart()->removeSeries(line);
-        delete line;
+    entries_.clear();
+    mark_count_ = segment_count_ = item_count_ = 0;
+    grouped_ = item_pending_ = has_pen_ = false;
+    viewport()->update();
+}
+
+void TMarkChart::drawForeground(QPainter* painter, const QRectF& rect)
+{
+    QChartView::drawForeground(painter, rect);
+    if (segment_count_ == 0)
+        return;
+    // The segments over the plot, in the scene's coordinates, one colour run at a time.
+    const QRectF plot = chart()->mapToScene(chart()->plotArea()).boundingRect();
+    const double x0 = x_axis_->min(), xs = plot.width() / (x_axis_->max() - x_axis_->min());
+    const double y0 = y_axis_->min(), ys = plot.height() / (y_axis_->max() - y_axis_->min());
+    if (!std::isfinite(xs) || !std::isfinite(ys))
+        return;
+    auto place = [&](const QPointF& p) {
+        return QPointF(plot.left() + (p.x() - x0) * xs, plot.bottom() - (p.y() - y0) * ys);
+    };
+    painter->save();
+    painter->setClipRect(plot);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    std::vector<QLineF> run;
+    QRgb colour = 0;
+    auto flush = [&] {
+        if (run.empty())
+            return;
+        QPen pen{QColor(colour)};
+        pen.setWidth(line_width_);
+        painter->setPen(pen);
+        painter->drawLines(run.data(), int(run.size()));
+        run.clear();
+    };
+    for (const Entry& e : entries_) {
+        if (e.type != Entry::Type::Segment)
+            continue;
+        if (e.colour != colour) {
+            flush();
+            colour = e.colour;
+        }
+        run.emplace_back(place(e.from), place(e.to));
     }
-    lines_.clear();
+    flush();
+    painter->restore();
 }
 
 void TMarkChart::Redraw()
@@ -188,6 +251,15 @@ void TMarkChart::Redraw()
             m.dirty = false;
         }
     viewport()->update();
+}
+
+int TMarkChart::SegmentCount(QRgb colour) const
+{
+    int n = 0;
+    for (const Entry& e : entries_)
+        if (e.type == Entry::Type::Segment && e.colour == colour)
+            ++n;
+    return n;
 }
 
 int TMarkChart::MarkCount(QRgb colour) const

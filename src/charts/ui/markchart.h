@@ -1,11 +1,13 @@
 #pragma once
 // A 2-D chart of marks: each mark has a colour, a kind (0 tiny dot, 1 small square, 14 large
-// circle, 26 huge circle) and a place; polylines are drawn with move-to and draw-to. Marks are
-// kept until cleared; with a limit set, the oldest go first. Ranges are set without grid lines;
-// the mouse zooms by dragging (up: in, down: out, about the pressed point), pans, or zooms to a
-// rectangle it draws (a double click goes back to the range last set). Marks added are shown at
-// the next Redraw, so a window adds thousands and draws once. One Qt Charts series serves each
-// colour and kind.
+// circle, 26 huge circle) and a place; lines are drawn with move-to and draw-to, each draw-to a
+// segment in the pen's colour. Marks and segments are the chart's items, kept until cleared or
+// removed oldest first; StartItem groups what follows it into one item (a syllable's mark and the
+// line into it go together). With a limit of marks set, the oldest go first. Ranges are set
+// without grid lines; the mouse zooms by dragging (up: in, down: out, about the pressed point),
+// pans, or zooms to a rectangle it draws (a double click goes back to the range last set). Items
+// added are shown at the next Redraw, so a window adds thousands and draws once. One Qt Charts
+// series serves each colour and kind of mark; the segments are painted over the plot.
 //
 // Shared by the clustering window, the feature-map window and the live window with slave
 // channels.
@@ -19,7 +21,6 @@
 #include <utility>
 #include <vector>
 
-class QLineSeries;
 class QScatterSeries;
 class QValueAxis;
 
@@ -42,12 +43,17 @@ public:
 
     // A mark, shown at the next Redraw.
     void MarkAt(QRgb colour, int kind, double x, double y);
-    // A new polyline in a colour from (x, y); DrawTo continues the last one.
+    // The pen moves to (x, y) and takes a colour; DrawTo draws a segment from the pen to
+    // (x, y) and moves the pen there (from (x, y) itself when the pen never moved).
     void MoveTo(QRgb colour, double x, double y);
     void DrawTo(double x, double y);
-    // At most `marks` marks are kept (0: no limit): a new mark beyond it removes the oldest.
+    // The marks and segments added from here to the next StartItem are one item. Without it,
+    // every mark and every segment is an item of its own.
+    void StartItem();
+    // At most `marks` marks are kept (0: no limit): a new mark beyond it removes the oldest
+    // items until it is kept.
     void SetMaxMarks(int marks);
-    // Removes the `count` oldest marks (shown at the next Redraw).
+    // Removes the `count` oldest items (shown at the next Redraw).
     void RemoveOldest(int count);
     // The pen width of lines, the ones drawn and those to come.
     void SetLineWidth(int width);
@@ -56,9 +62,14 @@ public:
     // Shows what was added since the last Redraw.
     void Redraw();
 
-    int MarkCount() const { return int(order_.size()); }
+    int MarkCount() const { return mark_count_; }
     int MarkCount(QRgb colour) const;
-    int LineCount() const { return int(lines_.size()); }
+    // The line segments kept, of every colour or of one.
+    int SegmentCount() const { return segment_count_; }
+    int SegmentCount(QRgb colour) const;
+    int LineWidth() const { return line_width_; }
+    // The items kept.
+    int ItemCount() const { return item_count_; }
     // The marks of a colour and kind, oldest first.
     std::vector<QPointF> Marks(QRgb colour, int kind) const;
 
@@ -67,6 +78,7 @@ public:
     bool SaveImage(const QString& path);
 
 protected:
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -79,14 +91,28 @@ private:
         bool dirty = false;
     };
     using Key = std::pair<QRgb, int>;
+    // A kept mark (its series' key) or segment, oldest first; `first` starts an item.
+    struct Entry {
+        enum class Type : uint8_t { Mark, Segment, Empty } type;
+        bool first;
+        QRgb colour;
+        int kind;
+        QPointF from, to;
+    };
     MarkSeries& SeriesFor(QRgb colour, int kind);
     void Attach(class QAbstractSeries* series);
+    void Add(Entry entry);
 
     QValueAxis* x_axis_;
     QValueAxis* y_axis_;
     std::map<Key, MarkSeries> marks_;
-    std::deque<Key> order_;  // the key of every kept mark, oldest first
-    std::vector<QLineSeries*> lines_;
+    std::deque<Entry> entries_;
+    int mark_count_ = 0, segment_count_ = 0, item_count_ = 0;
+    bool grouped_ = false;     // StartItem was called since the chart was last emptied
+    bool item_pending_ = false;  // the next entry starts an item
+    bool has_pen_ = false;
+    QRgb pen_colour_ = 0;
+    QPointF pen_;
     int max_marks_ = 0;
     int line_width_ = 1;
     QRectF home_;

@@ -66,8 +66,8 @@ TDVD_map::TDVD_map(QWidget* owner) : TModuleWindow(owner)
         option->display_rows = 256;
         option->live_channel = 0;
     }
+    // The timer keeps the form's 35 ms until the speed slider is moved.
     speed->setMaximum(-5);
-    speedChange();
     intervalChange();
     SetMovieEnabled(false);
     do_histogram->setEnabled(false);
@@ -505,7 +505,10 @@ void TDVD_map::Connect()
         if (i >= 0 && i < 4)
             marker_kind = kinds[i];
     });
-    connect(line_width, &QSlider::valueChanged, this, [this](int v) { line_val->setValue(v + 1); });
+    connect(line_width, &QSlider::valueChanged, this, [this](int v) {
+        chart->SetLineWidth(v);
+        line_val->setValue(v + 1);
+    });
     connect(bout_termination_dur, &QSlider::valueChanged, this,
             [this](int v) { bout_termination_dur_val->setValue(v); });
     connect(bout_count, &QSlider::valueChanged, this, [this](int v) { bout_count_val->setValue(v + 1); });

@@ -391,6 +391,9 @@ void TDVD_map::DrawSyllableFrame(bool three_d)
     const bool backward = backword->isDown();
     for (int k = 0; k < n; ++k) {
         const maps::SyllableRow& row = rows[size_t(backward ? n - 1 - k : k)];
+        // A syllable's mark and the line into it are one item of the chart, trimmed together.
+        if (!three_d)
+            chart->StartItem();
         ++chart_items;
         double x = reader.Scaled(row, fx, scales);
         double y = reader.Scaled(row, fy, scales);
@@ -477,7 +480,8 @@ void TDVD_map::DrawBitmapStep()
             pt.x += random_.bounded(5);
             pt.y += random_.bounded(5);
         }
-        const int side = 4 - k + 1;
+        // Squares of 4, 3, 2 and 1 pixels from "Huge" to "Tiny".
+        const int side = 4 - k;
         p.fillRect(QRect(pt.x, pt.y, side, side), QColor(DotColor(row)));
     }
     p.end();
@@ -666,10 +670,11 @@ void TDVD_map::cluster_modeClick()
         p = {20, 0, 1, 350, 100, true, false, true};
     else if (synsong->isDown())
         p = {200, 0, 10, 4, 1, true, true, true};
+    // The preset's pace, also when the slider already stands there.
     speed->setValue(-p.timer);
+    speedChange();
     dot_size->setItemIndex(p.dot);
     line_width->setValue(p.width);
-    chart->SetLineWidth(p.width);
     line->setChecked(p.line);
     sound->setChecked(p.sound);
     clear->setChecked(p.clear);
