@@ -141,7 +141,7 @@ void BM_MovieWithLines(benchmark::State& state)
     double rss_at_50 = 0;
     for (auto _ : state) {
         w->Timer1Timer();
-        w->chart->render(&frame);
+        static_cast<QWidget*>(w->chart)->render(&frame);
         if (++frames == 50)
             rss_at_50 = ResidentMegabytes();
     }
