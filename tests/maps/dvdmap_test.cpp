@@ -197,6 +197,22 @@ TEST_F(MapWindowTest, LinesAreItemsTrimmedWithTheirMarksAndTakeTheLineWidth)
     EXPECT_EQ(widest, 5);
 }
 
+TEST_F(MapWindowTest, TheThreeDMoviesLinesAreTrimmedWithTheirMarks)
+{
+    makeTable("syll_lines3d", 20000);
+    TDVD_map* w = open();
+    choose(w, "syll_lines3d");
+    w->display->setCurrentIndex(3);
+    w->cluster_mode->click();
+    w->line->click();
+    w->bout_termination_dur->setValue(500);
+    for (int frame = 0; frame < 16; ++frame)
+        w->Timer1Timer();
+    // Each syllable's mark and its line point are one item: 4000 syllables, 4000 items.
+    EXPECT_EQ(w->chart_items, 4000);
+    EXPECT_EQ(w->chart3D->ItemCount(), 4000);
+}
+
 TEST_F(MapWindowTest, CumulativeDotsAreSquaresOfFourToOnePixels)
 {
     makeTable("syll_dots", 8000);

@@ -392,7 +392,9 @@ void TDVD_map::DrawSyllableFrame(bool three_d)
     for (int k = 0; k < n; ++k) {
         const maps::SyllableRow& row = rows[size_t(backward ? n - 1 - k : k)];
         // A syllable's mark and the line into it are one item of the chart, trimmed together.
-        if (!three_d)
+        if (three_d)
+            chart3D->StartItem();
+        else
             chart->StartItem();
         ++chart_items;
         double x = reader.Scaled(row, fx, scales);

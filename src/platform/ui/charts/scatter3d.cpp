@@ -16,6 +16,8 @@ TScatter3D::TScatter3D(QWidget* parent) : QWidget(parent)
 void TScatter3D::Clear()
 {
     items_.clear();
+    item_count_ = 0;
+    grouped_ = item_pending_ = false;
     update();
 }
 
@@ -26,7 +28,17 @@ void TScatter3D::MakeVisible()
 
 void TScatter3D::Add(Kind type, int kind, double x, double y, double z)
 {
-    items_.push_back({type, kind, data_colour_, x, y, z});
+    const bool first = !grouped_ || item_pending_ || items_.empty();
+    item_pending_ = false;
+    if (first)
+        ++item_count_;
+    items_.push_back({type, kind, data_colour_, x, y, z, first});
+}
+
+void TScatter3D::StartItem()
+{
+    grouped_ = true;
+    item_pending_ = true;
 }
 
 void TScatter3D::MarkAt(double x, double y, double z, int kind)
@@ -46,8 +58,12 @@ void TScatter3D::DrawTo(double x, double y, double z)
 
 void TScatter3D::RemoveFirst()
 {
-    if (!items_.empty())
+    if (items_.empty())
+        return;
+    do
         items_.pop_front();
+    while (!items_.empty() && !items_.front().first);
+    --item_count_;
 }
 
 void TScatter3D::SetChartColor(QRgb colour)

@@ -28,9 +28,12 @@ public:
     void MarkAt(double x, double y, double z, int kind);
     void MoveTo(double x, double y, double z);
     void DrawTo(double x, double y, double z);
-    // Removes the oldest item (mark or line point).
+    // The marks and line points added from here to the next StartItem are one item. Without
+    // it, every mark and every line point is an item of its own.
+    void StartItem();
+    // Removes the oldest item (a mark or line point, or what StartItem grouped).
     void RemoveFirst();
-    int ItemCount() const { return int(items_.size()); }
+    int ItemCount() const { return item_count_; }
 
     void SetDataColor(QRgb colour) { data_colour_ = colour; }
     QRgb DataColor() const { return data_colour_; }
@@ -76,6 +79,7 @@ private:
         int kind;
         QRgb colour;
         double x, y, z;
+        bool first;  // starts an item
     };
     // The view of one drawing: scale, turn, pan and zoom, worked out once.
     struct View {
@@ -91,6 +95,9 @@ private:
     void Paint(QPainter& p, QSize size) const;
 
     std::deque<Item> items_;
+    int item_count_ = 0;
+    bool grouped_ = false;       // StartItem was called since the chart was last cleared
+    bool item_pending_ = false;  // the next point starts an item
     QRgb data_colour_ = qRgb(255, 0, 0);
     QRgb chart_colour_ = qRgb(255, 255, 255);
     std::array<QString, 3> names_;
