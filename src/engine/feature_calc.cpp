@@ -358,6 +358,13 @@ bool CKX_FeatureCalc::FinishRun()
     syllable.minute = SyllableByte(recording.minute);
     syllable.second = SyllableByte(recording.second);
 
+    SegmentRun();
+    return seg.accept_all_files || SoundDetected();
+}
+
+void CKX_FeatureCalc::SegmentRun()
+{
+    const SegmentationParameters& seg = params.segmentation;
     if (seg.set.smooth_feature || seg.set.adapt_thresh)
         AdaptiveThresholds();
     for (int N = 1; N < frame; ++N)
@@ -378,5 +385,4 @@ bool CKX_FeatureCalc::FinishRun()
         longest_bout_end = frame;
     }
     frames = frame;
-    return seg.accept_all_files || SoundDetected();
 }

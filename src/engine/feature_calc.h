@@ -97,6 +97,9 @@ public:
     // and thresholds, segmentation, bouts; frames = frame. Answers whether the file is
     // accepted (sound detected or accept_all_files).
     bool FinishRun();
+    // The segmentation of a run's frames 1 .. frame - 1 (smoothing and adaptive threshold as
+    // set, syllables, bouts, the syllable still open at the end); frames = frame.
+    void SegmentRun();
 
     // ================================================================= file runs and output
     // The most frames a page run computes: frames 1 .. kPageFrames - 1.
@@ -207,6 +210,10 @@ public:
     // Current-frame values (and the syllable's time of day) from one row of a raw-feature
     // table; the next SegmentFrame segments that row. Answers the row's file_index.
     int LoadFrameFromRow(const RawFeatureRow& row);
+    // The rows of one sound file as the frames of a run: the file's k-th row is frame k, as the
+    // filer wrote them, and `frame` is the row count; the syllable's time of day is the first
+    // row's. SegmentRun then segments them as the run that wrote them did.
+    void LoadRowsAsFrames(const std::vector<RawFeatureRow>& rows);
 
     // ================================================================= smoothing
     void AdaptiveThresholds();

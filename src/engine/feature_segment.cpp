@@ -334,3 +334,43 @@ int CKX_FeatureCalc::LoadFrameFromRow(const RawFeatureRow& row)
     row_loaded = true;
     return row.file_index;
 }
+
+void CKX_FeatureCalc::LoadRowsAsFrames(const std::vector<RawFeatureRow>& rows)
+{
+    const int n = static_cast<int>(rows.size());
+    AllocFrameArrays(n + 1);
+    for (std::vector<float>* v : {&continuity_t, &continuity_f, &slope, &DAS})
+        v->assign(static_cast<size_t>(n) + 1, 0.0f);
+    for (int k = 1; k <= n; ++k) {
+        LoadFrameFromRow(rows[static_cast<size_t>(k - 1)]);
+        const size_t i = static_cast<size_t>(k);
+        amplitude[i] = cur_amplitude;
+        mean_frequency_amp[i] = cur_mean_frequency_amp;
+        pitch[i] = static_cast<float>(cur_pitch);
+        mean_frequency[i] = cur_mean_frequency;
+        FM[i] = cur_FM;
+        am[i] = cur_am;
+        goodness[i] = cur_goodness;
+        entropy[i] = cur_entropy;
+        principal_frequency[i] = cur_principal_frequency;
+        slope[i] = cur_slope;
+        DAS[i] = cur_slope;
+        continuity_t[i] = cur_continuity_t;
+        continuity_f[i] = cur_continuity_f;
+    }
+    row_loaded = false;
+    // Frame 0 has no row: it takes frame 1's values, so the smoothed curves begin on the sound
+    // rather than on zeros.
+    if (n > 0)
+        for (std::vector<float>* v :
+             {&amplitude, &mean_frequency_amp, &pitch, &mean_frequency, &FM, &am, &goodness,
+              &entropy, &principal_frequency, &slope, &DAS, &continuity_t, &continuity_f})
+            (*v)[0] = (*v)[1];
+    if (n > 0) {
+        const long long t = rows.front().time;
+        syllable.second = static_cast<int8_t>((t / 10000) % 60);
+        syllable.minute = static_cast<int8_t>((t / 600000) % 60);
+        syllable.hour = static_cast<int8_t>((t / 36000000) % 24);
+    }
+    frame = n;
+}

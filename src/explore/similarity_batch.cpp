@@ -4,14 +4,36 @@
 #include "platform/db.h"
 #include "platform/paths.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 namespace explore {
 
 using platform::db::DbError;
+
+namespace {
+
+// What stands at a batch file's path when it is no sound file to read: nothing, or a folder, a
+// named pipe or a device of that name.
+QString NotASoundFile(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("missing file ") + path;
+    const char* what = S_ISDIR(st.st_mode)    ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a named pipe"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "not a regular file";
+    return path + QStringLiteral(" is ") + QLatin1String(what) + QStringLiteral(", not a sound file");
+}
+
+}  // namespace
 
 const QString CSimilarityBatch::kMissingMessage =
     QStringLiteral("could not find the file -- please change destination folder and click 'resume'");
@@ -213,7 +235,7 @@ BatchStepResult CSimilarityBatch::StepQuery(BatchComparator& c)
     if (path != last_batch_file2 && !c.FileExists(path)) {
         r.stop = BatchStop::MissingFile;
         r.missing = path;
-        r.log = which + QStringLiteral(" : missing file ") + path;
+        r.log = which + QStringLiteral(" : ") + NotASoundFile(path);
         return r;
     }
     const QString problem = Ensure(c, 2, path, true);
@@ -278,7 +300,7 @@ BatchStepResult CSimilarityBatch::StepTables(BatchComparator& c)
             // The pair is retried after Resume.
             r.stop = BatchStop::MissingFile;
             r.missing = path;
-            r.log = which + QStringLiteral(" : missing file ") + path;
+            r.log = which + QStringLiteral(" : ") + NotASoundFile(path);
             return r;
         }
         const QString problem = Ensure(c, sound, path, true);

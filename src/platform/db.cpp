@@ -440,6 +440,14 @@ void Connection::noteSuccess(int kind)
 std::unique_ptr<QSqlQuery> Connection::execute(const QString& sql, bool forwardOnly)
 {
     const Statement st = classify(sql);
+    // A transaction whose connection was lost is undone already: the server rolls back what a
+    // lost connection left open. Its ROLLBACK needs no server, so a frozen one cannot hold the
+    // caller a second time.
+    if (st.kind == Kind::Rollback && (transactionLost_ || (!isOpen() && lost_))) {
+        transactionLost_ = false;
+        inTransaction_ = false;
+        return std::make_unique<QSqlQuery>(qdb());
+    }
     if (transactionLost_) {
         // The caller has not yet heard that its transaction is gone, or has not ended it.
         if (st.kind == Kind::Commit) {

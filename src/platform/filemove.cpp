@@ -112,8 +112,9 @@ QString moveFileSafely(const QString& source, const QString& target)
                             + QString::number(QCoreApplication::applicationPid())
                             + QStringLiteral(".XXXXXX"));
         copy.setAutoRemove(false);
+        errno = 0;
         if (!copy.open())
-            return copy.errorString();
+            return fileFailure(copy, errno);
         temp = copy.fileName();
         QFile in(source);
         if (!in.open(QIODevice::ReadOnly)) {
@@ -121,11 +122,18 @@ QString moveFileSafely(const QString& source, const QString& target)
             return in.errorString();
         }
         while (!in.atEnd()) {
+            errno = 0;
             const QByteArray block = in.read(1 << 20);
-            if (block.isEmpty() || copy.write(block) != block.size()) {
-                const QString why = copy.errorString();
+            if (block.isEmpty()) {
+                const QString why = fileFailure(in, errno);
                 copy.remove();
-                return why.isEmpty() ? in.errorString() : why;
+                return why;
+            }
+            errno = 0;
+            if (copy.write(block) != block.size()) {
+                const QString why = fileFailure(copy, errno);
+                copy.remove();
+                return why;
             }
         }
         // The copy has the source's permission bits, as a rename would keep them (where the
@@ -133,8 +141,9 @@ QString moveFileSafely(const QString& source, const QString& target)
         struct stat st {};
         if (::stat(from.constData(), &st) == 0)
             (void)::fchmod(copy.handle(), st.st_mode & 07777);
+        errno = 0;
         if (!copy.flush() || ::fsync(copy.handle()) != 0) {
-            const QString why = copy.errorString();
+            const QString why = fileFailure(copy, errno);
             copy.remove();
             return why;
         }
@@ -161,6 +170,17 @@ QString moveFileSafely(const QString& source, const QString& target)
         return QStringLiteral("%1 cannot be removed").arg(source);
     }
     return {};
+}
+
+QString fileFailure(const QFileDevice& file, int code)
+{
+    // Qt's own text where it has one; its default says nothing.
+    const QString text = file.errorString();
+    if (!text.isEmpty() && text != QLatin1String("Unknown error"))
+        return text;
+    if (code != 0)
+        return systemError(code);
+    return text.isEmpty() ? QStringLiteral("the file could not be written") : text;
 }
 
 }  // namespace platform

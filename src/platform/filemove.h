@@ -2,6 +2,8 @@
 // Moving a file without ever losing it or overwriting another one.
 #include <QString>
 
+class QFileDevice;
+
 namespace platform {
 
 // Moves the file `source` to the path `target`. An existing target is never overwritten. A
@@ -16,5 +18,10 @@ QString moveFileSafely(const QString& source, const QString& target);
 // when that run died (only names of the form above, only when their process is gone). A move
 // across file systems sweeps its target's folder this way first. Answers how many went.
 int removeStaleMoveCopies(const QString& folder);
+
+// Why an operation on `file` failed, given errno as it was right after the failing call (0 when
+// unknown): the system's reason ("No space left on device"), which Qt's text of a buffered
+// write lacks, else the file's own error text.
+QString fileFailure(const QFileDevice& file, int code);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "store/sqldump.h"
 
 #include "store/tablereader.h"
+#include "platform/filemove.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -8,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <cerrno>
 
 using platform::db::DbError;
 using platform::db::quoteIdentifier;
@@ -196,9 +199,10 @@ QString CSqlDumper::currentTable() const
 void CSqlDumper::write(const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
+    errno = 0;
     if (file_->write(bytes) != bytes.size())
         throw DbError(QStringLiteral("Cannot write the backup file %1: %2")
-                          .arg(path_, file_->errorString()));
+                          .arg(path_, platform::fileFailure(*file_, errno)));
 }
 
 void CSqlDumper::fail(const QString& message)
@@ -332,9 +336,10 @@ void CSqlDumper::endTable()
 void CSqlDumper::finish()
 {
     write(QStringLiteral("\nSET FOREIGN_KEY_CHECKS=1;\n-- End of backup\n"));
+    errno = 0;
     if (!file_->commit())
         throw DbError(QStringLiteral("Cannot write the backup file %1: %2")
-                          .arg(path_, file_->errorString()));
+                          .arg(path_, platform::fileFailure(*file_, errno)));
     file_.reset();
     finished_ = true;
 }

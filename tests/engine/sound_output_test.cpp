@@ -3,7 +3,9 @@
 #include "processing/option.h"
 #include "processing/sound_output.h"
 #include "store/dataform.h"
+#include "platform/filemove.h"
 #include "platform/paths.h"
+#include "support/scratch_mount.h"
 #include "support/testdb.h"
 
 #include <QDir>
@@ -48,43 +50,6 @@ dev_t deviceOf(const QString& path)
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : 0;
 }
-
-// A file system of its own: a small tmpfs on a fresh folder, in a mount namespace private to the
-// test program when the machine allows one. Not available (path() empty) where mounting is not
-// allowed.
-class ScratchMount {
-public:
-    explicit ScratchMount(int kilobytes)
-    {
-        static const bool isolated = ::unshare(CLONE_NEWNS) == 0
-                                     && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE,
-                                                nullptr) == 0;
-        (void)isolated;
-        if (!dir_.isValid())
-            return;
-        const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
-        if (::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0,
-                    options.constData())
-            == 0)
-            path_ = dir_.path();
-    }
-    ~ScratchMount()
-    {
-        if (!path_.isEmpty())
-            ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
-    }
-    QString path() const { return path_; }
-    bool makeReadOnly()
-    {
-        return ::mount("tmpfs", QFile::encodeName(path_).constData(), "tmpfs",
-                       MS_REMOUNT | MS_RDONLY, nullptr)
-               == 0;
-    }
-
-private:
-    QTemporaryDir dir_;
-    QString path_;
-};
 
 class SoundOutputTest : public ::testing::Test {
 protected:
@@ -277,6 +242,20 @@ TEST_F(SoundOutputTest, AFullOrReadOnlyTargetSendsTheFileToTheRescueFolder)
         EXPECT_EQ(option->error_code_text, target.path() + "/a.wav");
         EXPECT_FALSE(option->stop_processing);
     }
+}
+
+// A move that fails on a full disk says why in the system's words.
+TEST_F(SoundOutputTest, AMoveOntoAFullDiskNamesTheReason)
+{
+    ScratchMount target(64);
+    if (target.path().isEmpty())
+        GTEST_SKIP() << "this machine does not allow a file system of the test's own";
+    const QByteArray bytes = soundBytes(200 << 10, 4);
+    writeFile(root + "/in/b.wav", bytes);
+    const QString why = platform::moveFileSafely(root + "/in/b.wav", target.path() + "/b.wav");
+    EXPECT_TRUE(why.contains("No space left on device")) << why.toStdString();
+    EXPECT_EQ(readFile(root + "/in/b.wav"), bytes);
+    EXPECT_TRUE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(SoundOutputTest, AFileThatFitsNowhereStaysWhereItIsAndStopsTheRun)

@@ -366,7 +366,11 @@ TEST_F(OpenTest, AnUnreadableFileChangesNothing)
     ui::DialogScript::clear();
     // The file goes bad after it was chosen: one message, and sound 1 stays as it was.
     EXPECT_FALSE(w->LoadSound1(bad, 1));
-    EXPECT_EQ(messages(), QStringList{"Error: could not open wave file"});
+    // The message says why.
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith("Error: could not open wave file\n"))
+        << messages()[0].toStdString();
+    EXPECT_GT(messages()[0].size(), QString("Error: could not open wave file\n").size());
     EXPECT_EQ(w->frames1, frames);
     EXPECT_EQ(w->s1.name->text(), "bf_gy6or6_song_16bit_44k.wav");
     EXPECT_EQ(w->sound1_path, Song44k());

@@ -7,7 +7,10 @@
 #include "support/testdb.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <limits>
@@ -272,6 +275,39 @@ TEST(SimilarityBatch, MissingFileThenResume)
         b.Resume();
         RunAll(b, c);
         EXPECT_EQ(c.pairs, (QStringList{"|/d/a.wav", "|/d/c.wav"}));
+    }
+}
+
+// A row whose path holds no sound file stops the run as a missing file does, and the log says
+// what stands there.
+TEST(SimilarityBatch, AFolderAPipeOrADeviceIsNamedForWhatItIs)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.wav"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.wav")).constData(), 0600), 0);
+    const struct {
+        QString folder, file, says;
+    } cases[] = {
+        {dir.path(), "folder.wav", " is a folder, not a sound file"},
+        {dir.path(), "pipe.wav", " is a named pipe, not a sound file"},
+        {"/dev", "null", " is a device, not a sound file"},
+        {dir.path(), "gone.wav", "missing file "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        CSimilarityBatch b;
+        const QByteArray name = c.file.toUtf8();
+        b.rows1 = Rows({{name.constData(), 0}});
+        b.folder1 = c.folder;
+        b.Start(2);
+        FakeComparator fake;
+        const QString path = QDir(c.folder).filePath(c.file);
+        fake.missing = {path};
+        const auto results = RunAll(b, fake);
+        ASSERT_FALSE(results.empty());
+        EXPECT_EQ(results.back().stop, BatchStop::MissingFile);
+        EXPECT_TRUE(results.back().log.contains(c.says)) << results.back().log.toStdString();
+        EXPECT_TRUE(results.back().log.contains(path)) << results.back().log.toStdString();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "store/sqldump.h"
 #include "store/tablereader.h"
 #include "platform/dialogs.h"
+#include "support/scratch_mount.h"
 #include "support/testdb.h"
 
 #include <QDir>
@@ -252,6 +253,19 @@ TEST_F(SqlDumpTest, FailedBackupLeavesNoFileAndKeepsTheOldOne)
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_EQ(check.readAll(), "old backup");
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.sql"});
+}
+
+// A backup onto a full disk fails with the system's reason and leaves nothing there.
+TEST_F(SqlDumpTest, BackupOntoAFullDiskNamesTheReason)
+{
+    ScratchMount full(16);
+    if (full.path().isEmpty())
+        GTEST_SKIP() << "this machine does not allow a file system of the test's own";
+    makeFixture();
+    CSqlDumper dumper(*conn_, {}, full.path() + "/all.sql");
+    EXPECT_FALSE(dumper.run());
+    EXPECT_TRUE(dumper.error().contains("No space left on device")) << dumper.error().toStdString();
+    EXPECT_TRUE(QDir(full.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(SqlDumpTest, RestoreStopsAtTheFirstFailingStatement)

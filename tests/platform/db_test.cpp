@@ -297,8 +297,10 @@ TEST_F(RecoveryTest, StatementTheServerDoesNotAnswerTimesOutAndItsTransactionIsR
         QThread::msleep(10);
     EXPECT_EQ(rows(), QList<int>{1});
     EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM u").toInt(), 0);
-    // The caller ends its transaction; the next statement connects again.
+    // The caller ends its transaction without the server (a frozen one would hold the rollback
+    // for the connect time-out too); the next statement connects again.
     program.exec("ROLLBACK");
+    EXPECT_FALSE(program.isOpen());
     EXPECT_EQ(program.scalar("SELECT COUNT(*) FROM t").toInt(), 1);
     EXPECT_NE(id(), before);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/ui/numlabel.h"
 
+#include <QCheckBox>
 #include <QSlider>
 #include <QTemporaryDir>
 
@@ -178,5 +179,71 @@ TEST_F(BatchClockTest, RealSongAtBothRatesKeepsItsTimesInEitherOrder)
         EXPECT_LE((*d)[d->size() / 2], 2 * k32.ms_per_frame);
     }
 }
+
+// A raw-feature table re-segmented with the settings of the batch that wrote it gives the
+// batch's syllables, with smoothing and the adaptive threshold too: the file's rows are
+// segmented as one run. The rows hold whole numbers, so a frame whose amplitude lies within half
+// a unit of the threshold may go the other way; nothing else differs.
+class ResegmentedRowsTest : public BatchClockTest,
+                            public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ResegmentedRowsTest, GiveTheBatchSyllables)
+{
+    const bool smooth_and_adapt = GetParam();
+    QTemporaryDir dir;
+    const QString name = smooth_and_adapt ? "rowsmooth" : "rowplain";
+    for (const char* file : {"bf_gy6or6_song_16bit_44k.wav", "bf_gy6or6_song_16bit_32k.wav"})
+        ASSERT_TRUE(QFile::copy(QString(VIRELLE_TEST_DATA) + "/" + file,
+                                dir.filePath(name + (QString(file).contains("44k")
+                                                         ? "_June_18_2007_10_30_00.wav"
+                                                         : "_June_18_2007_10_31_00.wav"))));
+    walkWizard(name, 0, dir.path(), false);
+    w->derivTB->setValue(75);
+    if (w->Frame1->smoothGraphCB->isChecked() != smooth_and_adapt)
+        w->Frame1->smoothGraphCB->click();
+    if (w->Frame1->adaptThreshCB->isChecked() != smooth_and_adapt)
+        w->Frame1->adaptThreshCB->click();
+    click("batch_process");
+    runIdle();
+    ASSERT_EQ(w->tally.files_accepted, 2);
+    const auto batch = syllables("syll_" + name);
+
+    click("raw_to_syll");
+    for (int i = 0; i < w->tables->count(); ++i)
+        w->tables->item(i)->setSelected(w->tables->item(i)->text() == "raw_" + name);
+    click("add");
+    click("show_rawtosylltables");
+    click("segmentation_done");
+    DataForm->tableChooser = [name](int) { return "file_table_" + name; };
+    click("open_file_table");
+    ui::DialogScript::answerText(name + "_rows");
+    click("create_syllable_table");
+    click("done_rawtosyll");
+    click("resegment");
+    runIdle();
+    const auto again = syllables("syll_" + name + "_rows");
+    ASSERT_EQ(again.size(), 2u);
+    for (const auto& [file, b] : batch) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_EQ(again.count(file), 1u);
+        const std::vector<Times>& a = again.at(file);
+        ASSERT_GE(b.size(), 30u);
+        // A few syllables more or less, from frames at the threshold (a smoothed curve moves
+        // with the rows' rounding over many frames).
+        EXPECT_LE(std::abs(static_cast<int>(a.size()) - static_cast<int>(b.size())),
+                  std::max(2, static_cast<int>(b.size()) / 20));
+        // Every other syllable of the batch is found again within two frames.
+        const double frame = file.contains("10_31") ? 44.1 / 32 : 1.0;
+        size_t matched = 0;
+        for (const Times& s : b)
+            matched += std::any_of(a.begin(), a.end(), [&](const Times& t) {
+                return std::abs(t.on - s.on) <= 2 * frame + 1 &&
+                       std::abs(t.off - s.off) <= 2 * frame + 1;
+            });
+        EXPECT_GE(matched * 10, b.size() * 9) << matched << " of " << b.size();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndSmoothed, ResegmentedRowsTest, ::testing::Bool());
 
 }  // namespace

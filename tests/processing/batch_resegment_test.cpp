@@ -109,7 +109,8 @@ TEST_F(ResegmentTest, RawTableOfABatchGivesTheBatchSyllables)
 }
 
 // A raw-feature table of three sound files whose amplitude is 60 for 50 frames and 0 for the
-// next 50, written row by row; file 1 ends inside a syllable.
+// next 50, written row by row; file 1 ends inside a syllable, which is dropped as a file run
+// drops a syllable still open at its end when others were closed.
 class ChunkedResegmentTest : public ResegmentTest {
 protected:
     void BeforeOpening() override
@@ -161,14 +162,14 @@ TEST_F(ChunkedResegmentTest, RowsReadInChunksOfAtMost50000)
     EXPECT_EQ(w->status->text(), "The batch is now complete");
 
     const auto rows = syllables("syll_x");
-    // 400 syllables per file, and the one still open where file 1 ends.
+    // 400 syllables per file; the one still open where file 1 ends is not one of them.
     std::map<QString, int> per_file;
     for (const auto& s : rows)
         ++per_file[s.file];
     EXPECT_EQ(per_file["f0.wav"], 400);
-    EXPECT_EQ(per_file["f1.wav"], 401);
+    EXPECT_EQ(per_file["f1.wav"], 400);
     EXPECT_EQ(per_file["f2.wav"], 400);
-    EXPECT_EQ(w->counter->text(), "1201");
+    EXPECT_EQ(w->counter->text(), "1200");
     // One frame numbering per file, across the chunks: a syllable every 100 frames, from the
     // file's first row on (a syllable starts at its second frame; times are in ms); ages from
     // the reference date. The rows lie 10 units (1 ms) apart: the file's frame spacing.
@@ -177,13 +178,13 @@ TEST_F(ChunkedResegmentTest, RowsReadInChunksOfAtMost50000)
     for (const auto& s : rows) {
         if (s.file == "f1.wav") {
             EXPECT_NEAR(s.start_on, (2 + 100 * k) * ms, 1) << k;
-            EXPECT_NEAR(s.duration, (k == 400 ? 49 : 50) * ms, 1) << k;
+            EXPECT_NEAR(s.duration, 50 * ms, 1) << k;
             EXPECT_EQ(s.day, 49);
             EXPECT_EQ(s.month, -1);
             ++k;
         }
     }
-    EXPECT_EQ(k, 401);
+    EXPECT_EQ(k, 400);
     EXPECT_NEAR(rows.front().start_on, 2 * ms, 1);
     EXPECT_EQ(rows.front().day, 48);
     EXPECT_EQ(rows.back().day, 50);
@@ -209,9 +210,9 @@ TEST_F(ChunkedResegmentTest, EachTableOfARunKeepsItsLastFile)
     for (const auto& s : syllables("syll_z"))
         ++per_file[s.file];
     EXPECT_EQ(per_file["f0.wav"], 400);
-    EXPECT_EQ(per_file["f1.wav"], 401 + 401);
+    EXPECT_EQ(per_file["f1.wav"], 400 + 400);
     EXPECT_EQ(per_file["f2.wav"], 400);
-    EXPECT_EQ(w->counter->text(), "1602");
+    EXPECT_EQ(w->counter->text(), "1600");
 }
 
 TEST_F(ChunkedResegmentTest, DayOfMonthAndBreak)

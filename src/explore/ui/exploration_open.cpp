@@ -340,6 +340,17 @@ bool TForm1::LoadSound2(const QString& path, int draw_windows)
     return LoadSound(2, path, draw_windows, pagination2, page_start2);
 }
 
+namespace {
+
+// The message for a sound that cannot be opened, with the reader's reason on a line of its own.
+QString OpenFailureText(const CWavIterator& reader)
+{
+    const QString text = QStringLiteral("Error: could not open wave file");
+    return reader.ErrorText().isEmpty() ? text : text + QLatin1Char('\n') + reader.ErrorText();
+}
+
+}  // namespace
+
 bool TForm1::LoadSound(int n, const QString& path, int draw_windows, bool paged, int start)
 {
     Sound s = S(n);
@@ -347,7 +358,7 @@ bool TForm1::LoadSound(int n, const QString& path, int draw_windows, bool paged,
     CWavIterator reader;
     if (reader.Open(path, option ? option->channel.itemIndex() : CWavIterator::UseLeft)
         == CWavIterator::kOpenFailed) {
-        ui::messageBox(QStringLiteral("Error: could not open wave file"), QString(), ui::btnOk);
+        ui::messageBox(OpenFailureText(reader), QString(), ui::btnOk);
         return false;
     }
     if (n == 1 ? aux_objects1 : aux_objects2)
@@ -453,7 +464,7 @@ bool TForm1::AnalyzeSoundFile(int n, const QString& file, bool paged, int start)
         return false;
     CWavIterator reader;
     if (reader.Open(file, option->channel.itemIndex()) == CWavIterator::kOpenFailed) {
-        ui::messageBox(QStringLiteral("Error: could not open wave file"), QString(), ui::btnOk);
+        ui::messageBox(OpenFailureText(reader), QString(), ui::btnOk);
         return false;
     }
     return AnalyzeOpened(n, reader, file, paged, start);

@@ -590,7 +590,9 @@ QString TForm1::BatchLoadSound(int sound, const QString& path, bool draw_images)
         CWavIterator probe;
         if (probe.Open(path, option ? option->channel.itemIndex() : CWavIterator::UseLeft)
             == CWavIterator::kOpenFailed)
-            return QStringLiteral("could not open wave file");
+            return probe.ErrorText().isEmpty()
+                       ? QStringLiteral("could not open wave file")
+                       : QStringLiteral("could not open wave file: ") + probe.ErrorText();
     }
     Sound s = S(sound);
     s.calc.draw_images = draw_images ? 1 : 0;

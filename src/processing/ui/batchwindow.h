@@ -116,6 +116,8 @@ public:
         bool table_done = false;
         // Times of the current file's first and last rows read (tenths of a millisecond).
         long long first_time = 0, last_time = 0;
+        // The rows of the current sound file read so far.
+        std::vector<RawFeatureRow> file_rows;
     } raw_scan;
     void ResetRawScanState() { raw_scan = RawScanState(); }
 

@@ -368,22 +368,28 @@ void Tbatch::StartRawFile()
     e.gap_count = 1000;
     e.silence_run = 1000;
     e.max_syll_dur = 0;
+    e.max_bout_dur = 0;
+    e.bout_run = 0;
+    e.longest_bout_end = 0;
+    e.cur_sound = 0;
 }
 
 void Tbatch::FinishRawFile()
 {
     CKX_FeatureCalc& e = feature_calc;
+    // The file's rows are segmented as the run that wrote them segmented its frames: smoothing,
+    // adaptive threshold and the end of the file by the same rules.
+    e.LoadRowsAsFrames(raw_scan.file_rows);
+    e.SegmentRun();
     // The file's syllables are timed by its own frame spacing, as its rows' times show it.
     const double spacing = rawresegment::FrameSpacingMs(raw_scan.first_time, raw_scan.last_time,
                                                         raw_scan.row_in_file - 1);
     e.ms_per_frame = spacing > 0 ? spacing : option->advanceTb;
-    // A syllable still open where the file's rows end is closed, as a pause would close it.
-    if (e.syllable_frames > option->min_syllable_dur)
-        e.EndSyllable();
     e.ClearSyllableStats();
     const int total = filer.FlushSyllables(e, SoundOfBlock(*option));
     tally.syllable_total = total - raw_flushed_before;
     counter->setText(QString::number(tally.syllable_total));
+    raw_scan.file_rows.clear();
     StartRawFile();
 }
 
@@ -454,8 +460,10 @@ void Tbatch::ProcessRawTableChunk()
             e.syllable.month = static_cast<int8_t>(month);
         }
         raw_scan.last_time = row.time;
-        raw_scan.current_file_index = e.LoadFrameFromRow(row);
-        e.SegmentFrame(raw_scan.row_in_file);
+        raw_scan.current_file_index = index;
+        // A file's rows are kept until its last one is read: smoothing and the adaptive
+        // threshold are curves over the whole file.
+        raw_scan.file_rows.push_back(row);
         ++raw_scan.row_in_file;
         ++raw_scan.rows_done;
         raw_scan.previous_file_index = index;
