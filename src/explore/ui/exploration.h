@@ -226,6 +226,8 @@ public:
     QFrame* range_up_shading = nullptr;
     QFrame* range_down_shading = nullptr;
     ui::SpeedButton* mfaB = nullptr;
+    // The analysis settings and the segmentation panel of each sound page, as two tabs.
+    QTabWidget *settings_tabs1 = nullptr, *settings_tabs2 = nullptr;
     // The folder the sonogram pictures are saved in (the save dialog's initial folder).
     QString SaveGraph_folder;
 
@@ -1099,6 +1101,11 @@ private:
     void ReturnTo(int sound, const explore::ReturnPlan& plan);
     void BuildMeasureControls(int n);
     void BuildMenus();
+    // The lower half of the sound pages once all their controls are made.
+    void ArrangeSoundPages();
+    void ArrangeLowerHalf(int n);
+    // The comment edit of a sound where its features tab wants it.
+    void PlaceCommentEdit(int n);
     void PlacePitchChoices();
     void ConnectMeasureHandlers();
 };

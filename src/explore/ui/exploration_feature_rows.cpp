@@ -342,6 +342,10 @@ void TForm1::features_displayChange(QObject* sender)
     m.curve[10]->setVisible(tab != 2);
     if (tab == 2)
         NameListColumns();
+    // A point has no drag: the drag cursor goes.
+    if (tab == 0)
+        (n == 1 ? paging1 : paging2).drag_cursor->hide();
+    PlaceCommentEdit(n);
 }
 
 void TForm1::help4Click()

@@ -76,6 +76,7 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, int x, int y)
                                   static_cast<int>(calc1.sound_frames.size()));
         if (step.kind == explore::OutlineStep::Cancelled
             || step.kind == explore::OutlineStep::Cleared) {
+            paging1.drag_cursor->hide();
             outline_state1 = 0;
             outlined1 = false;
             interval_stats1 = false;
@@ -138,6 +139,7 @@ void TForm1::Image2MouseDown(Qt::MouseButton button, int x, int y)
                                   static_cast<int>(calc2.sound_frames.size()));
         if (step.kind == explore::OutlineStep::Cancelled
             || step.kind == explore::OutlineStep::Cleared) {
+            paging2.drag_cursor->hide();
             outline_state2 = 0;
             outlined2 = false;
             interval_stats2 = false;

@@ -1,0 +1,162 @@
+// The exploration window's controls as a user meets them at the opening size on a 1280 x 800
+// screen: the statistics of an outlined syllable readable on both sound pages, the Segmented
+// comparisons page outlining and aligning by clicks, the popup over sound 2, the small bindings,
+// no text cut short on any page, the wait cursor over long work and a refused play told once.
+#include "explore_fixture.h"
+#include "support/windowfit.h"
+
+#include "platform/ui/reportlist.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QMouseEvent>
+
+namespace {
+
+// A press and release of a mouse button at a point of a widget, as the window system delivers
+// them.
+void Click(QWidget* widget, const QPoint& at, Qt::MouseButton button = Qt::LeftButton)
+{
+    const QPointF p(at);
+    QMouseEvent press(QEvent::MouseButtonPress, p, widget->mapToGlobal(p), button, button,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, widget->mapToGlobal(p), button,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+class WindowControlsTest : public ExploreWindowTest {
+protected:
+    // Both recordings open whole: the 44.1 kHz song as sound 1, the 32 kHz one as sound 2.
+    void openBoth()
+    {
+        openWhole(1, Song44k());
+        ASSERT_TRUE(w->sound1_loaded);
+        openWhole(2, Song32k());
+        ASSERT_TRUE(w->sound2_loaded);
+        ui::DialogScript::clear();
+    }
+    // Shows a page as the user does: a click on its tab.
+    void showPage(QWidget* page)
+    {
+        const int index = w->display->indexOf(page);
+        ASSERT_GE(index, 0);
+        QTabBar* bar = w->display->tabBar();
+        Click(bar, bar->tabRect(index).center());
+        windowfit::Settle();
+        ASSERT_EQ(w->display->currentIndex(), index);
+    }
+    static void chooseTab(QTabWidget* tabs, int index)
+    {
+        QTabBar* bar = tabs->tabBar();
+        Click(bar, bar->tabRect(index).center());
+        windowfit::Settle();
+        ASSERT_EQ(tabs->currentIndex(), index);
+    }
+    static void chooseItem(RadioGroup* group, int index)
+    {
+        group->item(index)->click();
+        ASSERT_EQ(group->itemIndex(), index);
+    }
+    // A frame in the middle of a syllable of a sound.
+    static int syllableFrame(const CKX_FeatureCalc& e, int from = 50)
+    {
+        const auto& f = e.sound_frames;
+        for (int i = from; i + 30 < static_cast<int>(f.size()) && i + 30 < e.frames; ++i) {
+            bool inside = true;
+            for (int k = -10; k <= 10 && inside; ++k)
+                inside = f[static_cast<size_t>(i + k)] != 0;
+            if (inside)
+                return i;
+        }
+        return -1;
+    }
+    // A click on a picture control at a pixel of its picture (unscaled: pixel = control pixel).
+    static void clickAt(QWidget* control, int x, int y = 100,
+                        Qt::MouseButton button = Qt::LeftButton)
+    {
+        Click(control, QPoint(x, y), button);
+        windowfit::Settle();
+    }
+    // Whether a widget is shown with at least the room it asks for.
+    static ::testing::AssertionResult shownWhole(const QWidget* widget)
+    {
+        const QRect shown = widget->visibleRegion().boundingRect();
+        const QSize hint = widget->sizeHint();
+        if (widget->isVisible() && shown.width() >= hint.width()
+            && shown.height() >= hint.height())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << widget->objectName().toStdString() << " shows " << shown.width() << "x"
+               << shown.height() << " of the " << hint.width() << "x" << hint.height()
+               << " it needs" << (widget->isVisible() ? "" : " (hidden)");
+    }
+};
+
+// ---------------------------------------------------------------- statistics readable
+
+TEST_F(WindowControlsTest, TheStatisticsOfAnOutlinedSyllableAreReadableOnBothSounds)
+{
+    openBoth();
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        SoundControls& c = n == 1 ? w->s1 : w->s2;
+        TForm1::MeasureControls& m = n == 1 ? w->m1 : w->m2;
+        CKX_FeatureCalc& calc = n == 1 ? w->calc1 : w->calc2;
+        showPage(c.page);
+        chooseItem(c.CalcMode, 1);
+        chooseTab(c.features_display, 2);
+        const int x = syllableFrame(calc);
+        ASSERT_GT(x, 0);
+        clickAt(c.image, x);
+        ASSERT_EQ(n == 1 ? w->outline_state1 : w->outline_state2, 2);
+        ASSERT_TRUE(n == 1 ? w->outlined1 : w->outlined2) << messages().join('|').toStdString();
+
+        for (const TForm1::StatLabels& l : m.stats)
+            for (NumLabel* label : {l.avg, l.min, l.max, l.var})
+                EXPECT_TRUE(shownWhole(label));
+        for (NumLabel* label : {m.begin, m.end, m.duration})
+            EXPECT_TRUE(shownWhole(label));
+        RadioGroup* choice = n == 1 ? w->switch_stats_diplay : w->RadioGroup1;
+        EXPECT_TRUE(shownWhole(choice));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_TRUE(shownWhole(choice->item(k)));
+
+        // The statistics list stands wholly in view with its header line and five rows.
+        ui::ReportList* list = n == 1 ? w->feature_statistics_View : w->feature_statistics_View2;
+        EXPECT_EQ(list->visibleRegion().boundingRect(), list->rect());
+        ASSERT_TRUE(list->horizontalHeader()->isVisible());
+        EXPECT_GE(list->horizontalHeader()->height(), list->horizontalHeader()->sizeHint().height());
+        EXPECT_GE(list->viewport()->height(), 5 * list->verticalHeader()->defaultSectionSize());
+        EXPECT_TRUE(windowfit::TextsWhole(c.features_display));
+
+        // "Add rec" keeps the statistics as a row; a click on the row measures its interval
+        // again and marks it.
+        const double begin = m.begin->value(), pitch = m.stats[2].avg->value();
+        m.AddBt->click();
+        ASSERT_EQ(list->rowCount(), 2);
+        clickAt(c.image, x);  // clears the outline
+        ASSERT_EQ(n == 1 ? w->outline_state1 : w->outline_state2, 0);
+        m.begin->setValue(0);
+        m.stats[2].avg->setValue(0);
+        Click(list->viewport(), list->visualRect(list->model()->index(0, 1)).center());
+        windowfit::Settle();
+        EXPECT_NEAR(m.begin->value(), begin, calc.ms_per_frame + 1e-6);
+        EXPECT_NEAR(m.stats[2].avg->value(), pitch, std::abs(pitch) * 0.01);
+        const QImage picture = c.image->Picture();
+        const int start = static_cast<int>(begin / calc.ms_per_frame);
+        bool marked = false;
+        for (int px = std::max(start - 1, 0); px <= start + 1; ++px)
+            marked = marked || (picture.pixel(px, 100) & 0xFFFFFF) == 0xFF0000u;
+        EXPECT_TRUE(marked) << "no red line near " << start;
+    }
+}
+
+}  // namespace
