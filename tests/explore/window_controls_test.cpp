@@ -159,4 +159,82 @@ TEST_F(WindowControlsTest, TheStatisticsOfAnOutlinedSyllableAreReadableOnBothSou
     }
 }
 
+// ---------------------------------------------------------------- segmented comparisons
+
+TEST_F(WindowControlsTest, TheComparisonPageOutlinesScoresAndAlignsByClicks)
+{
+    openBoth();
+    for (SoundControls* c : {&w->s1, &w->s2}) {
+        showPage(c->page);
+        chooseItem(c->CalcMode, 1);
+        chooseTab(c->features_display, 2);
+    }
+    showPage(w->Combined);
+    ASSERT_NE(w->align, nullptr);
+    EXPECT_EQ(w->align->text(), "align segments");
+    ASSERT_NE(w->StaticText67, nullptr);
+    EXPECT_TRUE(w->StaticText67->isVisible());
+    EXPECT_TRUE(w->calc_KS->isChecked());
+    Click(w->align, w->align->rect().center());
+    ASSERT_TRUE(w->align->isChecked());
+
+    const int x1 = syllableFrame(w->calc1), x2 = syllableFrame(w->calc2, 300);
+    ASSERT_GT(x1, 0);
+    ASSERT_GT(x2, 0);
+    clickAt(w->Image6, x1, 60);
+    ASSERT_EQ(w->outline_state1, 2);
+    EXPECT_LT(w->start1, x1);
+    EXPECT_GT(w->end1, x1);
+    clickAt(w->Image7, x2, 60);
+    ASSERT_EQ(w->outline_state2, 2);
+    EXPECT_LT(w->start2, x2);
+    EXPECT_GT(w->end2, x2);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+
+    // Scored: one comparison row, and sound 2's picture moved under sound 1's syllable.
+    EXPECT_EQ(w->comparison_view->rowCount(), 2);
+    EXPECT_EQ(w->comparison_view->cell(1, 1), w->s1.name->text());
+    EXPECT_GT(w->syll_Score->value(), 0);
+    EXPECT_EQ(w->Image7->x(), w->Image6->x() + w->start1 - w->start2);
+    // The pictures show the outlines.
+    EXPECT_EQ(w->Image6->Picture().pixel(w->start1, 100) & 0xFFFFFF, 0xFF0000u);
+
+    // A press on the label outlines sound 1 as a press on its picture does (here: clears it).
+    Click(w->StaticText67, QPoint(x1, 5));
+    EXPECT_EQ(w->outline_state1, 0);
+}
+
+// ---------------------------------------------------------------- the popup over sound 2
+
+TEST_F(WindowControlsTest, SoundTwoHasThePopupOfSoundOne)
+{
+    openBoth();
+    showPage(w->Song2);
+    chooseTab(w->s2.features_display, 2);
+    auto shown = [this] {
+        const bool visible = w->save_features->isVisible();
+        const std::array<bool, 3> enabled = {w->save_features_at_pointer->isEnabled(),
+                                             w->save_rawfeatures->isEnabled(),
+                                             w->save_mean_features->isEnabled()};
+        w->save_features->hide();
+        return std::make_pair(visible, enabled);
+    };
+    // No interval: only the features at the pointer.
+    clickAt(w->s2.image, 200, 100, Qt::RightButton);
+    auto [visible, enabled] = shown();
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(enabled, (std::array<bool, 3>{true, false, false}));
+    EXPECT_TRUE(w->similarity2->isEnabled());
+
+    // An interval outlined: the vector and the statistics.
+    const int x = syllableFrame(w->calc2);
+    chooseItem(w->s2.CalcMode, 1);
+    clickAt(w->s2.image, x);
+    ASSERT_EQ(w->outline_state2, 2);
+    clickAt(w->s2.image, x, 100, Qt::RightButton);
+    std::tie(visible, enabled) = shown();
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(enabled, (std::array<bool, 3>{false, true, true}));
+}
+
 }  // namespace

@@ -351,6 +351,8 @@ public:
     QCheckBox *calc_KS = nullptr, *smoothi = nullptr;
     QPushButton *saveScoreSegm = nullptr, *BitBtn31 = nullptr, *BitBtn18 = nullptr;
     QLineEdit* comparison_comments = nullptr;
+    QCheckBox* align = nullptr;    // "align segments"
+    QLabel* StaticText67 = nullptr;
     // Scoring state: the thirteen pictures of the last scoring, the zoom applied to the
     // pictures, the sections kept by it (stored with an automatically saved score).
     std::array<QImage, 13> similarity_images;
@@ -398,6 +400,8 @@ public:
     void SegmentedComparison();
     void saveScoreSegmClick();
     void BitBtn31Click();
+    // After an outline click: the sound's picture into the comparison page (and feature space).
+    void CopyOutlinedPicture(int sound);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The image of a sound's engine its display type chooses (0 derivatives, 1 contours,
