@@ -8,6 +8,8 @@
 #include "platform/ui/reportlist.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -235,6 +237,60 @@ TEST_F(WindowControlsTest, SoundTwoHasThePopupOfSoundOne)
     std::tie(visible, enabled) = shown();
     EXPECT_TRUE(visible);
     EXPECT_EQ(enabled, (std::array<bool, 3>{false, true, true}));
+}
+
+// ---------------------------------------------------------------- long work and plays
+
+TEST_F(WindowControlsTest, TheWaitCursorGoesAwayOnEveryPath)
+{
+    // A sound that reads, and one that goes bad between its choice and the analysis.
+    const QString folder = home_->path() + "/spoiled";
+    QDir().mkpath(folder);
+    const QString spoiled = folder + "/spoiled.wav";
+    ASSERT_TRUE(QFile::copy(Song44k(), spoiled));
+    Choice c;
+    c.file = spoiled;
+    c.paging = 0;
+    c.look = [&spoiled](Topen_sound&) {
+        QFile f(spoiled);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("RIFF\x04\0\0\0WAVEjunk", 16);
+    };
+    open(1, c);
+    EXPECT_FALSE(w->sound1_loaded);
+    EXPECT_EQ(messages(), QStringList{"Error: could not open wave file"});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    openBoth();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // Scoring the whole sounds is refused (too many frame pairs), then a syllable of each
+    // is scored.
+    showPage(w->Similarity);
+    w->ScoreB->click();
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(w->scored);
+    // A period of an interval too short: the message, and the cursor back.
+    showPage(w->Rhythm);
+    ui::DialogScript::clear();
+    w->period1.calc->click();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(WindowControlsTest, APlayRefusedForWantOfAnOutputIsToldOncePerWindow)
+{
+    openBoth();
+    ui::DialogScript::clear();
+    ASSERT_TRUE(w->s1.play->isEnabled());
+    w->s1.play->click();
+    // The offscreen platform offers no audio output.
+    ASSERT_EQ(w->s1.player->failure(), ui::MediaPlayer::Failure::NoAudioDevice);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().front().contains("no audio output")) << messages().front().toStdString();
+    w->s1.play->click();
+    w->s2.play->click();
+    w->s2.player->Press(ui::MediaPlayer::Button::Play);
+    EXPECT_EQ(messages().size(), 1);
 }
 
 }  // namespace

@@ -312,6 +312,11 @@ public:
     void play_song2PostClick();
     void play1Click();
     void play2Click();
+    // Plays a player; a refusal is told.
+    void PlayPlayer(ui::MediaPlayer& player);
+    // Tells why a player did not play, each reason once in this window.
+    void TellRefusedPlay(const ui::MediaPlayer& player);
+    QSet<int> told_play_failures_;
 
     // ================================================================= life cycle
     void FormShow();
@@ -1114,6 +1119,19 @@ private:
     void ConnectMeasureHandlers();
 };
 
+
+// Long work of a window (opening and analysing a sound, scoring, a period): the window is drawn
+// again first, so that a dialog just closed leaves no trace, and the wait cursor shows until
+// the work ends, however it ends.
+class WaitWhile {
+public:
+    // `settle`: let the window system take the closed dialog away first (only outside runs
+    // driven by the event loop, such as the similarity batch).
+    explicit WaitWhile(QWidget* window, bool settle = false);
+    ~WaitWhile();
+    WaitWhile(const WaitWhile&) = delete;
+    WaitWhile& operator=(const WaitWhile&) = delete;
+};
 
 // The exploration window the launcher made last.
 extern TForm1* Form1;

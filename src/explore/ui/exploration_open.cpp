@@ -33,15 +33,19 @@
 
 using platform::db::DbError;
 
-namespace {
+WaitWhile::WaitWhile(QWidget* window, bool settle)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (settle)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (window)
+        window->repaint();
+}
 
-// The hourglass while a sound is analysed.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-}  // namespace
+WaitWhile::~WaitWhile()
+{
+    QApplication::restoreOverrideCursor();
+}
 
 // ---------------------------------------------------------------- the open buttons
 
@@ -157,10 +161,9 @@ void TForm1::OpenSound(int n)
 
     ShowAnimal(n, file);
 
-    repaint();
     bool loaded = false;
     {
-        WaitCursor wait;
+        WaitWhile wait(this, !batch_running);
         s.calc.syllable_number = 0;
         s.calc.syllables.clear();
         s.page_start = 0;

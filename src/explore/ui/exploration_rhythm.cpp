@@ -34,12 +34,6 @@
 
 namespace {
 
-// The hourglass while a period is estimated.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 // The rhythm chart: dragging zooms the frequency range (mode 0), moves the chart (mode 1) or
 // zooms a window (mode 2); a right click shows the whole spectrum again.
 class RhythmChartView : public QChartView {
@@ -284,13 +278,13 @@ explore::FrameFeatures TForm1::PeriodFeatures(int sound) const
 
 void TForm1::calc_periodClick()
 {
-    WaitCursor wait;
+    WaitWhile wait(this);
     CalcPeriod(0);
 }
 
 void TForm1::calc_period2Click()
 {
-    WaitCursor wait;
+    WaitWhile wait(this);
     CalcPeriod(1);
 }
 
