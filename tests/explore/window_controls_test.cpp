@@ -8,6 +8,9 @@
 #include "platform/ui/reportlist.h"
 
 #include <QAction>
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsTextItem>
 #include <QDir>
 #include <QFile>
 #include <QApplication>
@@ -291,6 +294,60 @@ TEST_F(WindowControlsTest, APlayRefusedForWantOfAnOutputIsToldOncePerWindow)
     w->s2.play->click();
     w->s2.player->Press(ui::MediaPlayer::Button::Play);
     EXPECT_EQ(messages().size(), 1);
+}
+
+// ---------------------------------------------------------------- no cut text
+
+TEST_F(WindowControlsTest, NoTextIsCutShortOnAnyPage)
+{
+    openBoth();
+    showPage(w->Rhythm);
+    w->calc_rhythm->click();
+    ui::DialogScript::clear();
+    windowfit::Settle();
+    // The rhythm chart's value axis reads whole numbers, growing upwards.
+    {
+        QChart* chart = w->rhythm_chart->chart();
+        const QRectF plot = chart->plotArea();
+        std::vector<std::pair<double, double>> labels;  // (y, value)
+        for (QGraphicsItem* item : w->rhythm_chart->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (!text || !text->isVisible() || text->toPlainText().isEmpty())
+                continue;
+            const QRectF at = text->sceneBoundingRect();
+            if (at.right() > plot.left() + 1 || at.center().y() < plot.top() - 10
+                || at.center().y() > plot.bottom() + 10)
+                continue;
+            bool ok = false;
+            const double v = text->toPlainText().toDouble(&ok);
+            EXPECT_TRUE(ok) << text->toPlainText().toStdString();
+            labels.emplace_back(at.center().y(), v);
+        }
+        ASSERT_GE(labels.size(), 3u);
+        std::sort(labels.begin(), labels.end());
+        for (size_t k = 1; k < labels.size(); ++k)
+            EXPECT_LT(labels[k].second, labels[k - 1].second);
+    }
+    for (int i = 0; i < w->display->count(); ++i) {
+        if (!w->display->isTabVisible(i))
+            continue;
+        QWidget* page = w->display->page(i);
+        showPage(page);
+        SCOPED_TRACE(page->objectName().toStdString());
+        EXPECT_TRUE(windowfit::TextsWhole(w));
+        for (SoundControls* c : {&w->s1, &w->s2}) {
+            if (page != c->page)
+                continue;
+            for (QTabWidget* tabs : page->findChildren<QTabWidget*>())
+                for (int t = 0; t < tabs->count(); ++t) {
+                    if (!tabs->isVisible())
+                        continue;
+                    chooseTab(tabs, t);
+                    SCOPED_TRACE(tabs->objectName().toStdString() + " " + std::to_string(t));
+                    EXPECT_TRUE(windowfit::TextsWhole(w));
+                }
+        }
+    }
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ int ShownWidth(const QWidget* w, const QRect& room)
             const bool check_box = qobject_cast<QCheckBox*>(w) != nullptr;
             QRect room = box->style()->subElementRect(
                 check_box ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option, box);
-            check(w, box->text(), TextWidth(fm, box->text()) + 2, ShownWidth(w, room));
+            check(w, box->text(), TextWidth(fm, box->text()), ShownWidth(w, room));
         } else if (auto* tool = qobject_cast<QToolButton*>(w)) {
             if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
                 continue;

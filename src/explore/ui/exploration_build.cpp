@@ -200,7 +200,7 @@ void TForm1::BuildSoundPage(int n)
     static const char* const kHz[5] = {"2kHz", "4kHz", "6kHz", "8kHz", "10kHz"};
     for (int k = 0; k < 5; ++k)
         c.y[static_cast<size_t>(k)] =
-            ui::Label(body, N.y[k], QLatin1String(kHz[k]), {48, 58 + 250 - 50 * (k + 1) - 8, 40, 16});
+            ui::Label(body, N.y[k], QLatin1String(kHz[k]), {42, 58 + 250 - 50 * (k + 1) - 8, 46, 16});
 
     c.scroll = ui::Named(new QScrollArea(body), N.scroll, {88, 58, 1010, 296});
     c.scroll->setWidgetResizable(false);
