@@ -8,6 +8,8 @@
 #include "platform/ui/reportlist.h"
 
 #include <QAction>
+#include <QKeyEvent>
+#include "platform/ui/charts/scatter3d.h"
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsTextItem>
@@ -348,6 +350,67 @@ TEST_F(WindowControlsTest, NoTextIsCutShortOnAnyPage)
                 }
         }
     }
+}
+
+// ---------------------------------------------------------------- small controls
+
+TEST_F(WindowControlsTest, ListsChoicesAndLabelsAsTheUserMeetsThem)
+{
+    openBoth();
+    // Frequency range 1 of a 44.1 kHz sound: an eighth of the rate, not rounded.
+    showPage(w->Song1);
+    w->s1.frequency_range->setValue(1);
+    EXPECT_DOUBLE_EQ(w->s1.frequency_range_val->value(), 44100.0 / 8);
+
+    // The result lists order their rows by a click on a column's header; rows without data
+    // stay last. The feature lists keep their order.
+    ui::ReportList* results = w->comparison_view;
+    const char* const scores[3] = {"40", "100", "7"};
+    for (int r = 1; r <= 3; ++r) {
+        results->listModel().setCell(r, 1, QStringLiteral("row %1").arg(r));
+        results->listModel().setCell(r, 3, QLatin1String(scores[r - 1]));
+        results->listModel().addRow();
+    }
+    showPage(w->Combined);
+    QHeaderView* header = results->horizontalHeader();
+    Click(header->viewport(), QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+    EXPECT_EQ(results->cell(1, 3), "7");
+    EXPECT_EQ(results->cell(2, 3), "40");
+    EXPECT_EQ(results->cell(3, 3), "100");
+    EXPECT_EQ(results->cell(4, 1), "");
+    EXPECT_FALSE(w->feature_statistics_View->isSortingEnabled());
+
+    // Two statistics rows of sound 1; the arrow key takes the user to the next row's interval.
+    showPage(w->Song1);
+    chooseItem(w->s1.CalcMode, 1);
+    chooseTab(w->s1.features_display, 2);
+    std::array<double, 2> begins{};
+    int x = syllableFrame(w->calc1);
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_GT(x, 0);
+        clickAt(w->s1.image, x);
+        ASSERT_EQ(w->outline_state1, 2);
+        begins[static_cast<size_t>(k)] = w->m1.begin->value();
+        const int next = syllableFrame(w->calc1, w->end1 + 20);
+        w->m1.AddBt->click();
+        clickAt(w->s1.image, x);  // clears
+        x = next;
+    }
+    ui::ReportList* stats = w->feature_statistics_View;
+    ASSERT_EQ(stats->rowCount(), 3);
+    Click(stats->viewport(), stats->visualRect(stats->model()->index(0, 1)).center());
+    EXPECT_NEAR(w->m1.begin->value(), begins[0], w->calc1.ms_per_frame);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(stats, &down);
+    EXPECT_NEAR(w->m1.begin->value(), begins[1], w->calc1.ms_per_frame);
+
+    // The feature space's drag choice beside its popup.
+    showPage(w->Features_space);
+    ASSERT_NE(w->MouseAction, nullptr);
+    chooseItem(w->MouseAction, 1);
+    EXPECT_EQ(w->feature_space->mouseMode(), TScatter3D::MouseMode::Pan);
+    chooseItem(w->MouseAction, 2);
+    EXPECT_EQ(w->feature_space->mouseMode(), TScatter3D::MouseMode::Zoom);
 }
 
 }  // namespace

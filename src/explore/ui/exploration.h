@@ -479,6 +479,7 @@ public:
     TScatter3D* feature_space = nullptr;
     QMenu* mouse_action = nullptr;
     QAction *Rotate1 = nullptr, *Pan1 = nullptr, *Zoom1 = nullptr;
+    RadioGroup* MouseAction = nullptr;  // "Rotate", "Pan", "Zoom"
     QWidget* ChoiseBox = nullptr;
     QGroupBox* featuresBox1 = nullptr;
     QGroupBox* featuresBox2 = nullptr;
@@ -540,6 +541,7 @@ public:
     void SelectSoundClick();
     void Draw1Click();
     void Color1Click();
+    void MouseActionClick();
     void Rotate1Click();
     void Pan1Click();
     void Zoom1Click();

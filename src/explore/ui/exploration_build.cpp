@@ -143,6 +143,9 @@ void TForm1::BuildPages()
     BuildSimilarityPage();
     BuildMenus();
     ArrangeSoundPages();
+    // The pointer readout also over the comparison pictures and the feature space's sonogram.
+    for (TImageControl* image : {Image8, Image4, Similarity_image, Image3})
+        BindPointerReadout(image);
 }
 
 void TForm1::BuildSoundPage(int n)

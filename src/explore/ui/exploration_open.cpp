@@ -564,7 +564,7 @@ void TForm1::ShowAnalysisLabels(int n)
     Sound s = S(n);
     const double rate = s.calc.sampling_rate;
     const int d = static_cast<int>(std::pow(2.0, 4 - s.c.frequency_range->value()));
-    s.c.frequency_range_val->setValue(d > 0 ? static_cast<int>(rate) / d : 0);
+    s.c.frequency_range_val->setValue(d > 0 ? rate / d : 0);
     s.c.windowTB->setValue(rate > 0 ? s.c.data_window->value() * 1000.0 / rate : 0);
     // The real spacing of the sound's frames.
     s.c.advanceTb->setValue(s.calc.ms_per_frame);
