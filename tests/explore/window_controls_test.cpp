@@ -8,6 +8,7 @@
 #include "platform/ui/reportlist.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QKeyEvent>
 #include "platform/ui/charts/scatter3d.h"
 #include <QChart>
@@ -403,6 +404,16 @@ TEST_F(WindowControlsTest, ListsChoicesAndLabelsAsTheUserMeetsThem)
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(stats, &down);
     EXPECT_NEAR(w->m1.begin->value(), begins[1], w->calc1.ms_per_frame);
+
+    // No saved settings: a press on the templates says so.
+    admin().exec(QStringLiteral("DELETE FROM feature_scale"));
+    w->FillTemplates();
+    ASSERT_EQ(w->templates->count(), 0);
+    showPage(w->options);
+    ui::DialogScript::clear();
+    Click(w->templates, w->templates->rect().center());
+    EXPECT_EQ(messages(), QStringList{"There are no saved settings. Click 'Save BRX settings' to "
+                                      "save the current setting"});
 
     // The feature space's drag choice beside its popup.
     showPage(w->Features_space);

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -130,6 +131,11 @@ void TForm1::CopyOutlinedPicture(int sound)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == templates && event->type() == QEvent::MouseButtonPress
+        && templates->count() == 0) {
+        templatesChange(-1);
+        return true;
+    }
     if (watched == StaticText67 && event->type() == QEvent::MouseButtonPress) {
         auto* press = static_cast<QMouseEvent*>(event);
         const QPoint at = press->position().toPoint();
