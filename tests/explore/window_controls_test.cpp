@@ -73,19 +73,6 @@ protected:
         group->item(index)->click();
         ASSERT_EQ(group->itemIndex(), index);
     }
-    // A frame in the middle of a syllable of a sound.
-    static int syllableFrame(const CKX_FeatureCalc& e, int from = 50)
-    {
-        const auto& f = e.sound_frames;
-        for (int i = from; i + 30 < static_cast<int>(f.size()) && i + 30 < e.frames; ++i) {
-            bool inside = true;
-            for (int k = -10; k <= 10 && inside; ++k)
-                inside = f[static_cast<size_t>(i + k)] != 0;
-            if (inside)
-                return i;
-        }
-        return -1;
-    }
     // A click on a picture control at a pixel of its picture (unscaled: pixel = control pixel).
     static void clickAt(QWidget* control, int x, int y = 100,
                         Qt::MouseButton button = Qt::LeftButton)
