@@ -137,6 +137,19 @@ protected:
             n += e.sound_frames[static_cast<size_t>(i)] != 0;
         return n;
     }
+    // A frame from `from` on in the middle of a syllable of a sound (-1: none).
+    static int syllableFrame(const CKX_FeatureCalc& e, int from = 50)
+    {
+        const auto& f = e.sound_frames;
+        for (int i = from; i + 30 < static_cast<int>(f.size()); ++i) {
+            bool inside = true;
+            for (int k = -10; k <= 10 && inside; ++k)
+                inside = f[static_cast<size_t>(i + k)] != 0;
+            if (inside)
+                return i;
+        }
+        return -1;
+    }
     // Whether row y of a picture holds a pixel of the colour.
     static bool rowHolds(const QImage& image, int y, QRgb colour)
     {

@@ -48,7 +48,9 @@ TEST_F(ListsWindowTest, ListsHaveTheirColumnsAndOneEmptyRow)
         EXPECT_EQ(c.list->rowCount(), 1);
     }
     EXPECT_EQ(w->feature_at_pointer_list->objectName(), "feature_at_pointer_list");
-    EXPECT_EQ(w->s2.features_display->tabText(2), "Features statistics across interval");
+    // The long captions stand on two lines.
+    EXPECT_EQ(w->s2.features_display->tabText(2).replace('\n', ' '),
+              "Features statistics across interval");
     EXPECT_EQ(w->pointer_row1, 1);
     EXPECT_EQ(w->vector_row2, 0);
     EXPECT_EQ(w->similarity_row, 1);

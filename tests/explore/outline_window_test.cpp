@@ -29,18 +29,7 @@ protected:
         ui::DialogScript::clear();
     }
     // A frame in the middle of a syllable of sound 1.
-    int syllableFrame() const
-    {
-        const auto& f = w->calc1.sound_frames;
-        for (int i = 50; i + 30 < static_cast<int>(f.size()); ++i) {
-            bool inside = true;
-            for (int k = -10; k <= 10 && inside; ++k)
-                inside = f[static_cast<size_t>(i + k)] != 0;
-            if (inside)
-                return i;
-        }
-        return -1;
-    }
+    int syllableFrame() const { return ExploreWindowTest::syllableFrame(w->calc1); }
     int rows(const char* table)
     {
         return admin().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt();

@@ -252,8 +252,9 @@ TEST_F(PagingWindowTest, AnalysisSettingControls)
         w->s2.frequency_range->setValue(position);
         EXPECT_EQ(w->s1.frequency_range->value(), position);
         EXPECT_EQ(option->frequency_range.position(), position);
-        EXPECT_EQ(w->s1.frequency_range_val->value(), static_cast<int>(RangeTop(44100, position)));
-        EXPECT_EQ(w->s2.frequency_range_val->value(), static_cast<int>(RangeTop(32000, position)));
+        // rate / d as a real number: 5512.5 at position 1 of 44.1 kHz.
+        EXPECT_DOUBLE_EQ(w->s1.frequency_range_val->value(), RangeTop(44100, position));
+        EXPECT_DOUBLE_EQ(w->s2.frequency_range_val->value(), RangeTop(32000, position));
         EXPECT_EQ(option->freq_range_high, position == 3);
         EXPECT_EQ(option->freq_range_low, position == 1);
     }

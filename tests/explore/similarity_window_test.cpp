@@ -250,8 +250,9 @@ TEST_F(SimilarityWindowTest, SegmentedComparisonRowAndItsRecord)
     w->display->setCurrentPage(w->Combined);
     EXPECT_TRUE(w->calc_KS->isChecked());
     EXPECT_EQ(w->comp_sound1->text(), "bf_gy6or6_song_16bit_44k.wav");
-    // A press in a sonogram's box moves its picture there; a double click toggles tracking.
-    const QPointF at(50, 20);
+    // A press in a sonogram's box beside the picture moves the picture there; a double click
+    // toggles tracking.
+    const QPointF at(50, w->Image6->height() + 4);
     QMouseEvent press(QEvent::MouseButtonPress, at, w->ScrollBox7->mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w->ScrollBox7, &press);

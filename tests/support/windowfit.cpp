@@ -4,6 +4,21 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QChartView>
+#include <QComboBox>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
+#include <QToolButton>
 #include <QGuiApplication>
 #include <QRegion>
 #include <QScreen>
@@ -60,6 +75,125 @@ void Settle()
                << window->objectName().toStdString() << ": buttons not wholly in view: "
                << cut.join(", ").toStdString();
     return ::testing::AssertionSuccess() << shown << " buttons in view";
+}
+
+namespace {
+
+// The width of a text as drawn: its widest line, mnemonic ampersands left out.
+int TextWidth(const QFontMetrics& fm, QString text)
+{
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QChar(1), QLatin1Char('&'));
+    int width = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        width = std::max(width, fm.horizontalAdvance(line));
+    return width;
+}
+
+QString Name(const QWidget* w)
+{
+    QString name = w->objectName();
+    for (const QWidget* p = w->parentWidget(); name.isEmpty() && p; p = p->parentWidget())
+        if (!p->objectName().isEmpty())
+            name = QStringLiteral("(in ") + p->objectName() + QLatin1Char(')');
+    return name;
+}
+
+// The part of a rectangle of the widget that is in view, as wide as it stands.
+int ShownWidth(const QWidget* w, const QRect& room)
+{
+    return (w->visibleRegion().boundingRect() & room).width();
+}
+
+}  // namespace
+
+::testing::AssertionResult TextsWhole(QWidget* window)
+{
+    QStringList cut;
+    auto check = [&cut](const QWidget* w, const QString& text, int needed, int room) {
+        if (!text.trimmed().isEmpty() && needed > room)
+            cut << QStringLiteral("%1 \"%2\" (%3 px in %4)")
+                       .arg(Name(w), text)
+                       .arg(needed)
+                       .arg(room);
+    };
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->visibleRegion().isEmpty())
+            continue;
+        const QFontMetrics fm = w->fontMetrics();
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->wordWrap() || label->textFormat() == Qt::RichText
+                || Qt::mightBeRichText(label->text()))
+                continue;
+            QRect room = label->contentsRect();
+            room.adjust(label->margin(), 0, -label->margin(), 0);
+            check(w, label->text(), TextWidth(fm, label->text()), ShownWidth(w, room));
+        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            option.icon = button->icon();
+            option.iconSize = button->iconSize();
+            QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            int needed = TextWidth(fm, button->text());
+            if (!button->icon().isNull())
+                needed += button->iconSize().width() + 4;
+            check(w, button->text(), needed, ShownWidth(w, room));
+        } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+            auto* box = static_cast<QAbstractButton*>(w);
+            QStyleOptionButton option;
+            option.initFrom(box);
+            option.text = box->text();
+            const bool check_box = qobject_cast<QCheckBox*>(w) != nullptr;
+            QRect room = box->style()->subElementRect(
+                check_box ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option, box);
+            check(w, box->text(), TextWidth(fm, box->text()), ShownWidth(w, room));
+        } else if (auto* tool = qobject_cast<QToolButton*>(w)) {
+            if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+                continue;
+            const int margin = tool->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, tool);
+            check(w, tool->text(), TextWidth(fm, tool->text()) + margin, ShownWidth(w, tool->rect()));
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            check(w, group->title(), TextWidth(fm, group->title()) + 16, ShownWidth(w, group->rect()));
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            if (combo->isEditable())
+                continue;
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.currentText = combo->currentText();
+            const QRect room = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                              QStyle::SC_ComboBoxEditField, combo);
+            check(w, combo->currentText(), TextWidth(fm, combo->currentText()), ShownWidth(w, room));
+        } else if (auto* bar = qobject_cast<QTabBar*>(w)) {
+            const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+            for (int i = 0; i < bar->count(); ++i) {
+                if (!bar->isTabVisible(i))
+                    continue;
+                const QRect tab = bar->tabRect(i);
+                const int shown = (tab & bar->rect()).width();
+                check(w, bar->tabText(i), TextWidth(bar->fontMetrics(), bar->tabText(i)) + space / 2,
+                      shown);
+            }
+        } else if (auto* chart = qobject_cast<QChartView*>(w)) {
+            // Charts shorten an axis label that has no room with an ellipsis.
+            for (QGraphicsItem* item : chart->scene()->items()) {
+                QString text;
+                if (auto* t = dynamic_cast<QGraphicsTextItem*>(item))
+                    text = t->toPlainText();
+                else if (auto* s = dynamic_cast<QGraphicsSimpleTextItem*>(item))
+                    text = s->text();
+                if (item->isVisible()
+                    && (text.contains(QChar(0x2026)) || text.endsWith(QLatin1String("..."))))
+                    cut << Name(w) + QStringLiteral(" axis label \"") + text + QLatin1Char('"');
+            }
+        }
+    }
+    if (!cut.isEmpty())
+        return ::testing::AssertionFailure()
+               << window->objectName().toStdString() << ": texts cut short:\n  "
+               << cut.join(QStringLiteral("\n  ")).toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace windowfit

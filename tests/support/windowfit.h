@@ -24,6 +24,12 @@ void Settle();
 // failure names the ones that are not.
 ::testing::AssertionResult ButtonsInView(QWidget* window);
 
+// No text shown in the window is cut short: every visible label, button, check box, radio
+// button, group title, combo box and tab stands whole in the room its widget gives it (the
+// text's width in the widget's font against that room), and no chart shows a shortened axis
+// label. The failure names each cut text with its widget.
+::testing::AssertionResult TextsWhole(QWidget* window);
+
 }  // namespace windowfit
 
 // Both checks at once, with a note on where the window stood.

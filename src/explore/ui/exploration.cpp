@@ -225,6 +225,13 @@ void TForm1::ConnectHandlers()
             [this](ui::MediaPlayer::Button, bool*) { song_playClick(); });
     connect(s2.player, &ui::MediaPlayer::postClicked, this,
             [this](ui::MediaPlayer::Button) { play_song2PostClick(); });
+    // A play the player refused is told (each reason once in this window).
+    for (ui::MediaPlayer* player : {s1.player, s2.player})
+        connect(player, &ui::MediaPlayer::postClicked, this,
+                [this, player](ui::MediaPlayer::Button b) {
+                    if (b == ui::MediaPlayer::Button::Play)
+                        TellRefusedPlay(*player);
+                });
     connect(display, &ui::PageControl::currentChanged, this, [this](int index) {
         if (display->page(index) == Song2)
             target_sound1 = false;

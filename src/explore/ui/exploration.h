@@ -226,6 +226,8 @@ public:
     QFrame* range_up_shading = nullptr;
     QFrame* range_down_shading = nullptr;
     ui::SpeedButton* mfaB = nullptr;
+    // The analysis settings and the segmentation panel of each sound page, as two tabs.
+    QTabWidget *settings_tabs1 = nullptr, *settings_tabs2 = nullptr;
     // The folder the sonogram pictures are saved in (the save dialog's initial folder).
     QString SaveGraph_folder;
 
@@ -310,6 +312,11 @@ public:
     void play_song2PostClick();
     void play1Click();
     void play2Click();
+    // Plays a player; a refusal is told.
+    void PlayPlayer(ui::MediaPlayer& player);
+    // Tells why a player did not play, each reason once in this window.
+    void TellRefusedPlay(const ui::MediaPlayer& player);
+    QSet<int> told_play_failures_;
 
     // ================================================================= life cycle
     void FormShow();
@@ -349,6 +356,8 @@ public:
     QCheckBox *calc_KS = nullptr, *smoothi = nullptr;
     QPushButton *saveScoreSegm = nullptr, *BitBtn31 = nullptr, *BitBtn18 = nullptr;
     QLineEdit* comparison_comments = nullptr;
+    QCheckBox* align = nullptr;    // "align segments"
+    QLabel* StaticText67 = nullptr;
     // Scoring state: the thirteen pictures of the last scoring, the zoom applied to the
     // pictures, the sections kept by it (stored with an automatically saved score).
     std::array<QImage, 13> similarity_images;
@@ -396,6 +405,8 @@ public:
     void SegmentedComparison();
     void saveScoreSegmClick();
     void BitBtn31Click();
+    // After an outline click: the sound's picture into the comparison page (and feature space).
+    void CopyOutlinedPicture(int sound);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The image of a sound's engine its display type chooses (0 derivatives, 1 contours,
@@ -468,6 +479,7 @@ public:
     TScatter3D* feature_space = nullptr;
     QMenu* mouse_action = nullptr;
     QAction *Rotate1 = nullptr, *Pan1 = nullptr, *Zoom1 = nullptr;
+    RadioGroup* MouseAction = nullptr;  // "Rotate", "Pan", "Zoom"
     QWidget* ChoiseBox = nullptr;
     QGroupBox* featuresBox1 = nullptr;
     QGroupBox* featuresBox2 = nullptr;
@@ -529,6 +541,7 @@ public:
     void SelectSoundClick();
     void Draw1Click();
     void Color1Click();
+    void MouseActionClick();
     void Rotate1Click();
     void Pan1Click();
     void Zoom1Click();
@@ -1099,10 +1112,28 @@ private:
     void ReturnTo(int sound, const explore::ReturnPlan& plan);
     void BuildMeasureControls(int n);
     void BuildMenus();
+    // The lower half of the sound pages once all their controls are made.
+    void ArrangeSoundPages();
+    void ArrangeLowerHalf(int n);
+    // The comment edit of a sound where its features tab wants it.
+    void PlaceCommentEdit(int n);
     void PlacePitchChoices();
     void ConnectMeasureHandlers();
 };
 
+
+// Long work of a window (opening and analysing a sound, scoring, a period): the window is drawn
+// again first, so that a dialog just closed leaves no trace, and the wait cursor shows until
+// the work ends, however it ends.
+class WaitWhile {
+public:
+    // `settle`: let the window system take the closed dialog away first (only outside runs
+    // driven by the event loop, such as the similarity batch).
+    explicit WaitWhile(QWidget* window, bool settle = false);
+    ~WaitWhile();
+    WaitWhile(const WaitWhile&) = delete;
+    WaitWhile& operator=(const WaitWhile&) = delete;
+};
 
 // The exploration window the launcher made last.
 extern TForm1* Form1;

@@ -75,8 +75,10 @@ const SoundNames kNames[2] = {
       QStringLiteral("Auto-segment && save all syllables")}},
 };
 
-const char* const kFeatureCaptions[9] = {"Amp",  "Pitch",   "Mean Fr", "Goodness", "FM",
-                                         "AM",   "Entropy", "Cont. t", "Cont. f"};
+const char* const kFeatureCaptions[2][9] = {
+    {"Amplitude", "Pitch", "Mean freq.", "Goodness", "FM", "AM", "Entropy", "Cont(t)", "Cont(f)"},
+    {"Amplitude", "Pitch", "Mean freq.", "Goodness", "FM", "AM", "Entropy", "Continuity(t)",
+     "Continuity(F)"}};
 
 const QString kUpdateCaption = QStringLiteral(
     "click here to update the display  --- click here to update display --- click here to "
@@ -140,6 +142,10 @@ void TForm1::BuildPages()
     BuildSettingsControls();
     BuildSimilarityPage();
     BuildMenus();
+    ArrangeSoundPages();
+    // The pointer readout also over the comparison pictures and the feature space's sonogram.
+    for (TImageControl* image : {Image8, Image4, Similarity_image, Image3})
+        BindPointerReadout(image);
 }
 
 void TForm1::BuildSoundPage(int n)
@@ -197,7 +203,7 @@ void TForm1::BuildSoundPage(int n)
     static const char* const kHz[5] = {"2kHz", "4kHz", "6kHz", "8kHz", "10kHz"};
     for (int k = 0; k < 5; ++k)
         c.y[static_cast<size_t>(k)] =
-            ui::Label(body, N.y[k], QLatin1String(kHz[k]), {48, 58 + 250 - 50 * (k + 1) - 8, 40, 16});
+            ui::Label(body, N.y[k], QLatin1String(kHz[k]), {42, 58 + 250 - 50 * (k + 1) - 8, 46, 16});
 
     c.scroll = ui::Named(new QScrollArea(body), N.scroll, {88, 58, 1010, 296});
     c.scroll->setWidgetResizable(false);
@@ -248,7 +254,7 @@ void TForm1::BuildSoundPage(int n)
 
     c.feature_buttons = ui::Named(new QWidget(body), N.feature_buttons, {4, 608, 324, 58});
     for (int f = 0; f < 9; ++f) {
-        auto* b = ui::Named(new ui::SpeedButton(QLatin1String(kFeatureCaptions[f]), 1,
+        auto* b = ui::Named(new ui::SpeedButton(QLatin1String(kFeatureCaptions[n - 1][f]), 1,
                                                 c.feature_buttons),
                             N.feature[f], {(f % 6) * 54, (f / 6) * 29, 52, 27});
         b->setAllowAllUp(true);
@@ -258,7 +264,7 @@ void TForm1::BuildSoundPage(int n)
         c.feature[0]->setText(QStringLiteral("Amp"));
         mfaB = ui::Named(new ui::SpeedButton(QStringLiteral("MF Amp"), 1, c.feature_buttons),
                          "mfaB", {3 * 54, 29, 52, 27});
-        ui::Named(new ui::SpeedButton(QStringLiteral("Principal"), 1, c.feature_buttons),
+        ui::Named(new ui::SpeedButton(QStringLiteral("Peak Freq."), 1, c.feature_buttons),
                   "principal_frB", {4 * 54, 29, 52, 27});
         ui::Named(new ui::SpeedButton(QStringLiteral("DAS"), 1, c.feature_buttons), "persistantB",
                   {5 * 54, 29, 52, 27});

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -44,9 +45,14 @@ void TForm1::BuildComparisonPage()
     show_song2->setGeometry(8, 162, 1180, 150);
     comp_sound2 = ui::Label(show_song2, "comp_sound2", QString(), {4, 130, 400, 18});
     Image7 = ui::Named(new TImageControl(show_song2), "Image7", {0, 0, 1000, 128});
+    // A press on a picture outlines its sound as a press on the sound's own image does; a
+    // press beside it slides it.
     for (TImageControl* im : {Image6, Image7}) {
         im->SetStretch(true);
-        im->setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(im, &TImageControl::mouseDown, this,
+                [this, im](Qt::MouseButton b, Qt::KeyboardModifiers, int x, int y) {
+                    im == Image6 ? Image1MouseDown(b, x, y) : Image2MouseDown(b, x, y);
+                });
     }
     for (QWidget* box : {ScrollBox7, show_song2}) {
         box->setMouseTracking(true);
@@ -82,6 +88,12 @@ void TForm1::BuildComparisonPage()
     BitBtn18 = ui::Button(ks_panel, "BitBtn18", QStringLiteral("delete all recs. "),
                           {446, 30, 110, 26});
     BitBtn31 = ui::Button(ks_panel, "BitBtn31", QStringLiteral("?"), {562, 30, 30, 26});
+    align = ui::Check(ks_panel, "align", QStringLiteral("align segments"), false,
+                      {600, 32, 140, 20});
+    StaticText67 = ui::Label(ks_panel, "StaticText67",
+                             QStringLiteral("Outline a syllable on each sonogram to score it"),
+                             {750, 32, 420, 20});
+    StaticText67->installEventFilter(this);
     ui::Label(ks_panel, nullptr, QStringLiteral("Comments:"), {4, 66, 80, 20});
     comparison_comments = ui::Edit(ks_panel, "comparison_comments", {}, {84, 64, 400, 22});
     comparison_view->setGeometry(8, 410, 1180, 150);
@@ -105,8 +117,31 @@ void TForm1::CombinedEnter()
     Image7->resize(s2.image->Picture().width(), 128);
 }
 
+void TForm1::CopyOutlinedPicture(int sound)
+{
+    // The comparison page shows the picture with its outline (the feature space takes its
+    // picture when it is entered).
+    TImageControl* copy = sound == 1 ? Image6 : Image7;
+    const QImage& picture = S(sound).c.image->Picture();
+    if (!copy || picture.isNull())
+        return;
+    copy->SetPicture(picture);
+    copy->resize(picture.width(), copy->height());
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == templates && event->type() == QEvent::MouseButtonPress
+        && templates->count() == 0) {
+        templatesChange(-1);
+        return true;
+    }
+    if (watched == StaticText67 && event->type() == QEvent::MouseButtonPress) {
+        auto* press = static_cast<QMouseEvent*>(event);
+        const QPoint at = press->position().toPoint();
+        Image1MouseDown(press->button(), at.x(), at.y());
+        return true;
+    }
     TImageControl* image = watched == ScrollBox7 ? Image6 : watched == show_song2 ? Image7 : nullptr;
     if (image) {
         if (event->type() == QEvent::MouseButtonDblClick) {
@@ -116,7 +151,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         const bool press = event->type() == QEvent::MouseButtonPress;
         const bool move = event->type() == QEvent::MouseMove && smoothi->isChecked();
         if (press || move) {
-            const int x = static_cast<int>(static_cast<QMouseEvent*>(event)->position().x());
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            // A press on the picture itself outlines (its own handler ran); it does not slide.
+            if (press && image->geometry().contains(at))
+                return true;
+            const int x = at.x();
             image->move(x, image->y());
             return press;
         }

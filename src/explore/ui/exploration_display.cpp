@@ -301,7 +301,7 @@ void TForm1::frequency_rangeChange(QObject* sender)
     const int d = static_cast<int>(std::pow(2.0, 4 - position));
     for (int k : {1, 2})
         S(k).c.frequency_range_val->setValue(
-            d > 0 ? static_cast<int>(S(k).calc.sampling_rate) / d : 0);
+            d > 0 ? static_cast<double>(S(k).calc.sampling_rate) / d : 0);
     if (option && position >= 1 && position <= 3) {
         option->freq_range_high = position == 3;
         option->freq_range_low = position == 1;

@@ -17,6 +17,7 @@
 
 #include <QBoxLayout>
 #include <QClipboard>
+#include <QItemSelectionModel>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,7 +25,10 @@
 #include <QScrollBar>
 #include <QTabWidget>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -342,6 +346,10 @@ void TForm1::features_displayChange(QObject* sender)
     m.curve[10]->setVisible(tab != 2);
     if (tab == 2)
         NameListColumns();
+    // A point has no drag: the drag cursor goes.
+    if (tab == 0)
+        (n == 1 ? paging1 : paging2).drag_cursor->hide();
+    PlaceCommentEdit(n);
 }
 
 void TForm1::help4Click()
@@ -567,13 +575,26 @@ void TForm1::BuildListEditing()
         on(made[2][3], [n](TForm1* w, QObject*) { w->Clear_featurestatviewClick(n); });
         connect(c.features_display, &QTabWidget::currentChanged, this,
                 [this, t = c.features_display] { features_displayChange(t); });
-        // A selected row takes the user back to its place.
-        connect(PointerList(n), &QAbstractItemView::clicked, this,
-                [this](const QModelIndex& i) { feature_at_pointer_listSelectCell(i.row() + 1); });
-        connect(VectorList(n), &QAbstractItemView::clicked, this,
-                [this, n](const QModelIndex& i) { feature_vector_listSelectCell(n, i.row() + 1); });
-        connect(StatisticsList(n), &QAbstractItemView::clicked, this, [this, n](const QModelIndex& i) {
-            feature_statistics_ViewSelectCell(n, i.row() + 1);
-        });
+        // A selected row takes the user back to its place, whether chosen by a click or by
+        // the arrow keys (a click that made the row current is not taken twice).
+        auto returns = [this](ui::ReportList* list, std::function<void(int)> to) {
+            auto moved = std::make_shared<bool>(false);
+            connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                    [to, moved](const QModelIndex& now, const QModelIndex&) {
+                        if (!now.isValid())
+                            return;
+                        *moved = true;
+                        to(now.row() + 1);
+                    });
+            connect(list, &QAbstractItemView::clicked, this, [to, moved](const QModelIndex& i) {
+                if (std::exchange(*moved, false))
+                    return;
+                to(i.row() + 1);
+            });
+        };
+        returns(PointerList(n), [this](int row) { feature_at_pointer_listSelectCell(row); });
+        returns(VectorList(n), [this, n](int row) { feature_vector_listSelectCell(n, row); });
+        returns(StatisticsList(n),
+                [this, n](int row) { feature_statistics_ViewSelectCell(n, row); });
     }
 }

@@ -117,6 +117,11 @@ void TForm1::BuildFeatureSpacePage()
     ClearB = ui::Button(controls, "ClearB", QStringLiteral("Clear"), {96, 56, 90, 28});
     printB = ui::Button(controls, "printB", QStringLiteral("Print"), {192, 56, 90, 28});
     BitBtn1 = ui::Button(controls, "BitBtn1", QStringLiteral("Save"), {288, 56, 90, 28});
+    // What a drag on the chart does, beside the chart's popup of the same three choices.
+    MouseAction = ui::Radio(controls, "MouseAction", QString(),
+                            {QStringLiteral("Rotate"), QStringLiteral("Pan"), QStringLiteral("Zoom")},
+                            0, 3);
+    MouseAction->setGeometry(242, 4, 246, 44);
 
     // The popup of the sonograms: draw, or pick a colour and draw.
     draw_features = ui::Named(new QMenu(this), "draw_features");
@@ -129,6 +134,7 @@ void TForm1::BuildFeatureSpacePage()
 
     connect(feature_space, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { mouse_action->popup(feature_space->mapToGlobal(at)); });
+    connect(MouseAction, &RadioGroup::itemClicked, this, [this] { MouseActionClick(); });
     connect(Rotate1, &QAction::triggered, this, [this] { Rotate1Click(); });
     connect(Pan1, &QAction::triggered, this, [this] { Pan1Click(); });
     connect(Zoom1, &QAction::triggered, this, [this] { Zoom1Click(); });
@@ -185,6 +191,16 @@ void TForm1::SetFeatureSpaceColour(const QColor& colour)
         }
     ColorBox->addItem(colour.name(), colour);
     ColorBox->setCurrentIndex(ColorBox->count() - 1);
+}
+
+void TForm1::MouseActionClick()
+{
+    const TScatter3D::MouseMode modes[3] = {TScatter3D::MouseMode::Rotate,
+                                            TScatter3D::MouseMode::Pan,
+                                            TScatter3D::MouseMode::Zoom};
+    const int item = MouseAction->itemIndex();
+    if (item >= 0 && item < 3)
+        feature_space->SetMouseMode(modes[item]);
 }
 
 void TForm1::Rotate1Click()

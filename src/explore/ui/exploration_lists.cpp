@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -115,7 +116,9 @@ void TForm1::BuildListControls()
         for (QPushButton* b : {*r.copy, *r.cut, *r.row, *r.all, *r.save})
             row->addWidget(b);
         row->addStretch(1);
-        r.list->setSortingEnabled(false);
+        // A click on a column's header orders the results by it.
+        r.list->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        r.list->setSortingEnabled(true);
     }
     ConnectListHandlers();
 }

@@ -432,7 +432,7 @@ void TForm1::Open1Click()
 
 void TForm1::Play3Click()
 {
-    (display->currentPage() == Song2 ? s2 : s1).player->Play();
+    PlayPlayer(*(display->currentPage() == Song2 ? s2 : s1).player);
 }
 
 void TForm1::Close1Click()
@@ -534,7 +534,7 @@ void TForm1::Playsound1Click()
 {
     const int n = display->currentPage() == Song2 ? 2 : 1;
     SetPlayerRange(n);
-    S(n).c.player->Play();
+    PlayPlayer(*S(n).c.player);
 }
 
 void TForm1::gotoothersound1Click()

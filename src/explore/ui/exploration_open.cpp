@@ -33,15 +33,19 @@
 
 using platform::db::DbError;
 
-namespace {
+WaitWhile::WaitWhile(QWidget* window, bool settle)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (settle)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (window)
+        window->repaint();
+}
 
-// The hourglass while a sound is analysed.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-}  // namespace
+WaitWhile::~WaitWhile()
+{
+    QApplication::restoreOverrideCursor();
+}
 
 // ---------------------------------------------------------------- the open buttons
 
@@ -157,10 +161,9 @@ void TForm1::OpenSound(int n)
 
     ShowAnimal(n, file);
 
-    repaint();
     bool loaded = false;
     {
-        WaitCursor wait;
+        WaitWhile wait(this, !batch_running);
         s.calc.syllable_number = 0;
         s.calc.syllables.clear();
         s.page_start = 0;
@@ -380,7 +383,11 @@ bool TForm1::LoadSound(int n, const QString& path, int draw_windows, bool paged,
     }
     const QString name = platform::fileNameOf(path);
     s.c.name->setText(name);
-    s.c.name_b->setText(name);
+    // The Similarity page's label of a file name longer than it shows the name shortened and
+    // whole in its tooltip.
+    s.c.name_b->setText(s.c.name_b->fontMetrics().elidedText(name, Qt::ElideMiddle,
+                                                              s.c.name_b->contentsRect().width()));
+    s.c.name_b->setToolTip(name);
     s.path = path;
     if (n == 2) {
         display->setTabVisible(display->indexOf(Similarity), true);
@@ -568,7 +575,7 @@ void TForm1::ShowAnalysisLabels(int n)
     Sound s = S(n);
     const double rate = s.calc.sampling_rate;
     const int d = static_cast<int>(std::pow(2.0, 4 - s.c.frequency_range->value()));
-    s.c.frequency_range_val->setValue(d > 0 ? static_cast<int>(rate) / d : 0);
+    s.c.frequency_range_val->setValue(d > 0 ? rate / d : 0);
     s.c.windowTB->setValue(rate > 0 ? s.c.data_window->value() * 1000.0 / rate : 0);
     // The real spacing of the sound's frames.
     s.c.advanceTb->setValue(s.calc.ms_per_frame);

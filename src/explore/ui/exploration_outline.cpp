@@ -76,6 +76,7 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, int x, int y)
                                   static_cast<int>(calc1.sound_frames.size()));
         if (step.kind == explore::OutlineStep::Cancelled
             || step.kind == explore::OutlineStep::Cleared) {
+            paging1.drag_cursor->hide();
             outline_state1 = 0;
             outlined1 = false;
             interval_stats1 = false;
@@ -106,6 +107,7 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, int x, int y)
         EnableFeatureMenuItems(0);
         DrawTimeLabels(1);
         DrawOutlineMarkers(s1.image, outline_state1 == 2 ? start1 : 0, end1);
+        CopyOutlinedPicture(1);
     } catch (const std::exception&) {
         CountError();
     }
@@ -115,8 +117,16 @@ void TForm1::Image2MouseDown(Qt::MouseButton button, int x, int y)
 {
     Q_UNUSED(y);
     try {
-        if (button == Qt::RightButton || !sound2_loaded)
+        if (!sound2_loaded)
             return;
+        if (button == Qt::RightButton) {
+            ui::Page* page = display->currentPage();
+            if (page == Song1 || page == Song2) {
+                PreparePopupItems(outline_state2 != 2);
+                save_features->popup(QPoint(QCursor::pos().x(), 150));
+            }
+            return;
+        }
         if (s2.stretch->itemIndex() == 0) {
             ui::showMessageAt(kFitScreen, 162, 140);
             return;
@@ -138,6 +148,7 @@ void TForm1::Image2MouseDown(Qt::MouseButton button, int x, int y)
                                   static_cast<int>(calc2.sound_frames.size()));
         if (step.kind == explore::OutlineStep::Cancelled
             || step.kind == explore::OutlineStep::Cleared) {
+            paging2.drag_cursor->hide();
             outline_state2 = 0;
             outlined2 = false;
             interval_stats2 = false;
@@ -162,6 +173,7 @@ void TForm1::Image2MouseDown(Qt::MouseButton button, int x, int y)
             CompleteOutline(2, step.end, false);
         EnableFeatureMenuItems(0);
         DrawTimeLabels(2);
+        CopyOutlinedPicture(2);
     } catch (const std::exception&) {
         CountError();
     }
@@ -184,9 +196,13 @@ void TForm1::CompleteOutline(int sound, int end, bool by_release)
         return;
     (sound == 1 ? outlined1 : outlined2) = true;
     (sound == 1 ? interval_stats1 : interval_stats2) = true;
-    // A sound-2 interval is compared with sound 1's, syllable against syllable.
-    if (sound == 2)
+    // A sound-2 interval is compared with sound 1's, syllable against syllable, and its
+    // picture on the comparison page is aligned with sound 1's when asked.
+    if (sound == 2) {
         SegmentedComparison();
+        if (align && align->isChecked())
+            Image7->move(Image6->x() + start1 - start2, Image7->y());
+    }
     if (by_release) {
         // The record of the interval (in "Auto-segment all": every syllable of it, once).
         AddBtClick(this);

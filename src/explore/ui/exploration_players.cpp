@@ -2,6 +2,7 @@
 #include "explore/ui/exploration.h"
 
 #include "explore/exploration_rules.h"
+#include "platform/dialogs.h"
 #include "platform/ui/mediaplayer.h"
 
 #include <algorithm>
@@ -30,11 +31,26 @@ void TForm1::play_song2PostClick()
 void TForm1::play1Click()
 {
     SetPlayerRange(1);
-    s1.player->Play();
+    PlayPlayer(*s1.player);
 }
 
 void TForm1::play2Click()
 {
     SetPlayerRange(2);
-    s2.player->Play();
+    PlayPlayer(*s2.player);
+}
+
+void TForm1::PlayPlayer(ui::MediaPlayer& player)
+{
+    if (!player.Play())
+        TellRefusedPlay(player);
+}
+
+void TForm1::TellRefusedPlay(const ui::MediaPlayer& player)
+{
+    const ui::MediaPlayer::Failure why = player.failure();
+    if (why == ui::MediaPlayer::Failure::None || told_play_failures_.contains(int(why)))
+        return;
+    told_play_failures_.insert(int(why));
+    ui::showMessage(QStringLiteral("The sound cannot be played: ") + player.failureText());
 }

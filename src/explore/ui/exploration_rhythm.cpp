@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsLayout>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGroupBox>
@@ -33,12 +34,6 @@
 #include <cmath>
 
 namespace {
-
-// The hourglass while a period is estimated.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // The rhythm chart: dragging zooms the frequency range (mode 0), moves the chart (mode 1) or
 // zooms a window (mode 2); a right click shows the whole spectrum again.
@@ -190,7 +185,7 @@ void TForm1::BuildPeriodPages()
     zoom = ui::Radio(body, "zoom", QString(),
                      {QStringLiteral("zoom"), QStringLiteral("pan"), QStringLiteral("zoom wind")},
                      0);
-    zoom->setGeometry(988, 8, 110, 84);
+    zoom->setGeometry(988, 8, 120, 84);
 
     auto* chart = new QChart;
     chart->legend()->hide();
@@ -284,13 +279,13 @@ explore::FrameFeatures TForm1::PeriodFeatures(int sound) const
 
 void TForm1::calc_periodClick()
 {
-    WaitCursor wait;
+    WaitWhile wait(this);
     CalcPeriod(0);
 }
 
 void TForm1::calc_period2Click()
 {
-    WaitCursor wait;
+    WaitWhile wait(this);
     CalcPeriod(1);
 }
 
@@ -419,14 +414,20 @@ void TForm1::calc_rhythmClick()
     if (print_rhythm->isChecked())
         rhythm_data->appendPlainText(explore::RhythmBlockLine(values, range));
     QChart* chart = rhythm_chart->chart();
+    // Shown before its ranges change, so that the axes take the room their new labels need.
+    rhythm_chart->show();
     chart->zoomReset();
     const auto axes_x = chart->axes(Qt::Horizontal);
     const auto axes_y = chart->axes(Qt::Vertical);
     if (!axes_x.isEmpty())
         axes_x.first()->setRange(0, last > 0 ? last : 1);
-    if (!axes_y.isEmpty())
+    if (!axes_y.isEmpty()) {
+        // Whole numbers once the values are large: labels short enough to stand whole.
+        if (auto* values = qobject_cast<QValueAxis*>(axes_y.first()))
+            values->setLabelFormat(top >= 100 ? QStringLiteral("%.0f") : QStringLiteral("%.2f"));
         axes_y.first()->setRange(0, top > 0 ? top : 1);
-    rhythm_chart->show();
+    }
+    chart->layout()->invalidate();
 }
 
 void TForm1::zoomClick()

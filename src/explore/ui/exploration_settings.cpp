@@ -176,6 +176,8 @@ void TForm1::ConnectSettingsHandlers()
     connect(age_or_day, &RadioGroup::itemClicked, this, [this] { age_or_dayClick(); });
     connect(calc_contours, &QCheckBox::toggled, this, [this] { calc_contoursClick(); });
     connect(templates, &QComboBox::activated, this, [this](int index) { templatesChange(index); });
+    // With no template the choice offers nothing to choose: a press on it tells why.
+    templates->installEventFilter(this);
     connect(newScale, &QPushButton::clicked, this, [this] { newScaleClick(); });
 }
 

@@ -253,9 +253,11 @@ void TForm1::ScoreBClick()
         return;
     }
     scoring_now = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = ScoreSimilarity();
-    QApplication::restoreOverrideCursor();
+    bool ok = false;
+    {
+        WaitWhile wait(this);
+        ok = ScoreSimilarity();
+    }
     if (ok && autosave_similarity->isChecked())
         SaveScoreRow(save_sections->isChecked());
     scoring_now = false;

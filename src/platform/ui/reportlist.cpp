@@ -10,6 +10,47 @@
 
 namespace ui {
 
+void ReportListModel::sort(int column, Qt::SortOrder order)
+{
+    const int rows = table_.rowCount(), c = column + 1;
+    if (c < 1 || c > table_.columnCount())
+        return;
+    std::vector<QStringList> filled, empty;
+    for (int r = 1; r <= rows; ++r) {
+        QStringList cells = table_.row(r);
+        const bool any = std::any_of(cells.begin(), cells.end(),
+                                     [](const QString& t) { return !t.isEmpty(); });
+        (any ? filled : empty).push_back(std::move(cells));
+    }
+    const auto key = [c](const QStringList& cells) {
+        return c - 1 < cells.size() ? cells[c - 1] : QString();
+    };
+    const auto less = [&key](const QStringList& a, const QStringList& b) {
+        const QString x = key(a), y = key(b);
+        bool xn = false, yn = false;
+        const double dx = x.toDouble(&xn), dy = y.toDouble(&yn);
+        if (xn && yn)
+            return dx < dy;
+        if (xn != yn)
+            return xn;  // numbers before text
+        return x.localeAwareCompare(y) < 0;
+    };
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(filled.begin(), filled.end(), less);
+    else
+        std::stable_sort(filled.begin(), filled.end(),
+                         [&less](const QStringList& a, const QStringList& b) { return less(b, a); });
+    emit layoutAboutToBeChanged();
+    int r = 1;
+    for (const auto* part : {&filled, &empty})
+        for (const QStringList& cells : *part) {
+            for (int k = 1; k <= table_.columnCount(); ++k)
+                table_.setCell(r, k, k - 1 < cells.size() ? cells[k - 1] : QString());
+            ++r;
+        }
+    emit layoutChanged();
+}
+
 // ---------------------------------------------------------------- model
 
 ReportListModel::ReportListModel(QObject* parent) : QAbstractTableModel(parent) {}

@@ -31,6 +31,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    // Orders the rows that hold data by a column (numbers by value, other text as text; equal
+    // cells keep their order); rows without data stay last.
+    void sort(int column, Qt::SortOrder order) override;
 
     void setColumnCount(int columns);
     void setColumnName(int column, const QString& name);
