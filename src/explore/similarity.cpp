@@ -56,6 +56,39 @@ constexpr uint32_t kYellow = 0xFFFFFF00u;
 
 inline uint32_t Grey(int g) { return 0xFF000000u | (uint32_t(g) << 16) | (uint32_t(g) << 8) | uint32_t(g); }
 
+// The line search of one region line by line, for slopes whose offsets fall somewhere (a time
+// warp above 1, which the controls never give): the cells below the box are read as they are.
+SimilaritySection BestRegionLineDirect(const int32_t* lp, int r, int x_lo, int x_hi, int y_lo,
+                                       int y_hi, int C)
+{
+    const int Wd = x_hi - x_lo, H = y_hi - y_lo;
+    SimilaritySection row;
+    long long best = 0;
+    std::vector<int> offsets(static_cast<size_t>(Wd));
+    for (int aa = 0; aa < Wd / 2; ++aa)
+        for (int bb = 0; bb < H / 2; ++bb)
+            for (int cc = -C; cc <= C; ++cc) {
+                const double slope = double(Wd - 2 * cc) / double(Wd);
+                long long sum = 0;
+                int cells = 0, lx = 0, ly = 0;
+                for (int m = 0; m < Wd; ++m) {
+                    const int x = x_lo + aa + m, y = y_lo + bb + static_cast<int>(m * slope);
+                    if (x > x_hi || y > y_hi || y < 0)
+                        continue;
+                    sum += lp[size_t(x) * size_t(r) + size_t(y)];
+                    ++cells;
+                    lx = x;
+                    ly = y;
+                }
+                if (sum > best) {
+                    best = sum;
+                    row = {double(x_lo + aa), double(y_lo + bb), double(lx), double(ly),
+                           double(sum), double(cells)};
+                }
+            }
+    return row;
+}
+
 // The scoring's working state.
 struct Scoring {
     const SimilaritySound& a;
@@ -343,9 +376,7 @@ void Scoring::Trace(std::vector<SimilaritySection>& area)
                     res.images[kImageRegions].Line(j - 1)[i - 1] = kAqua;
             }
         }
-    const int C0 = 1;
     std::vector<std::pair<int, int>> chain;
-    std::vector<int> offsets;
     int cursor_i = 1, cursor_j = 1;
     for (;;) {
         // The first border cell in row order.
@@ -383,49 +414,10 @@ void Scoring::Trace(std::vector<SimilaritySection>& area)
                 y_hi = std::max(y_hi, y);
             }
         }
-        const int Wd = x_hi - x_lo, H = y_hi - y_lo;
-        if (Wd == 0 || H == 0)
+        if (x_hi == x_lo || y_hi == y_lo)
             continue;
-        // The best straight line of the region: start (a, b), slope (W - 2c) / W.
-        const int C = std::max(C0, static_cast<int>(Wd * o.time_warp * 0.5));
-        SimilaritySection row;
-        long long best = 0;
-        int best_a = 0, best_b = 0, best_c = 0;
-        bool any = false;
-        for (int cc = -C; cc <= C; ++cc) {
-            const double slope = double(Wd - 2 * cc) / double(Wd);
-            offsets.resize(size_t(Wd));
-            for (int m = 0; m < Wd; ++m)
-                offsets[size_t(m)] = static_cast<int>(m * slope);
-            for (int aa = 0; aa < Wd / 2; ++aa)
-                for (int bb = 0; bb < H / 2; ++bb) {
-                    long long sum = 0;
-                    int cells = 0, lx = 0, ly = 0;
-                    for (int m = 0; m < Wd; ++m) {
-                        const int x = x_lo + aa + m, y = y_lo + bb + offsets[size_t(m)];
-                        if (x > x_hi || y > y_hi)
-                            continue;
-                        sum += LP(x, y);
-                        ++cells;
-                        lx = x;
-                        ly = y;
-                    }
-                    // Ties keep the earlier line in the order a, b, c.
-                    const bool better =
-                        sum > best
-                        || (any && sum == best
-                            && std::tie(aa, bb, cc) < std::tie(best_a, best_b, best_c));
-                    if (!better)
-                        continue;
-                    any = true;
-                    best = sum;
-                    best_a = aa;
-                    best_b = bb;
-                    best_c = cc;
-                    row = {double(x_lo + aa), double(y_lo + bb), double(lx), double(ly),
-                           double(sum), double(cells)};
-                }
-        }
+        SimilaritySection row = BestRegionLine(lp.data(), r, x_lo, x_hi, y_lo, y_hi, o.time_warp);
+        const long long best = static_cast<long long>(row.score);
         if (draw)
             Frame(kImageRegions, kBlue, row);
         if (best < static_cast<long long>(o.section_position) * 100) {
@@ -440,6 +432,135 @@ void Scoring::Trace(std::vector<SimilaritySection>& area)
 }
 
 }  // namespace
+
+// Every line of one slope c visits the diagonals of the box in runs: cell m lies on the diagonal
+// of its start moved by off[m] - m, which changes only where the offsets do not grow by one. With
+// the box's cells turned into sums along their diagonals, a run costs two reads, so a line costs
+// one read pair per run (1 + about 2|c|) instead of one read per cell. A line is not summed when
+// the row maxima of the rows it crosses cannot beat the best line found so far, and is left as
+// soon as its sum and the row maxima of the rows still ahead cannot; the straight lines (c = 0,
+// one run each) are summed first, so that the best found so far is high from the start.
+SimilaritySection BestRegionLine(int32_t* lp, int r, int x_lo, int x_hi, int y_lo, int y_hi,
+                                 double time_warp)
+{
+    const int Wd = x_hi - x_lo, H = y_hi - y_lo;
+    const int A = Wd / 2, Bn = H / 2;
+    if (A <= 0 || Bn <= 0)
+        return {};
+    const int C = std::max(1, static_cast<int>(Wd * time_warp * 0.5));
+    const int nc = 2 * C + 1;
+    // Offsets of every slope; the runs (first m of each, then Wd); the cells counted from a start
+    // b rows into the box (the line stops counting where it passes y_hi).
+    std::vector<int> off(size_t(nc) * size_t(Wd));
+    std::vector<int> runs;
+    std::vector<size_t> run_at(size_t(nc) + 1);
+    std::vector<int> ylen(size_t(nc) * size_t(Bn)), ylen_max(size_t(Bn), 0);
+    for (int k = 0; k < nc; ++k) {
+        const int cc = k - C;
+        const double slope = double(Wd - 2 * cc) / double(Wd);
+        int* o = off.data() + size_t(k) * size_t(Wd);
+        run_at[size_t(k)] = runs.size();
+        for (int m = 0; m < Wd; ++m) {
+            o[m] = static_cast<int>(m * slope);
+            if (m > 0 && o[m] < o[m - 1])
+                return BestRegionLineDirect(lp, r, x_lo, x_hi, y_lo, y_hi, C);
+            if (m == 0 || o[m] - o[m - 1] != 1)
+                runs.push_back(m);
+        }
+        runs.push_back(Wd);
+        for (int b = 0; b < Bn; ++b) {
+            const int n = static_cast<int>(std::upper_bound(o, o + Wd, H - b) - o);
+            ylen[size_t(k) * size_t(Bn) + size_t(b)] = n;
+            ylen_max[size_t(b)] = std::max(ylen_max[size_t(b)], n);
+        }
+    }
+    run_at[size_t(nc)] = runs.size();
+    auto at = [lp, r](int x, int y) -> int32_t& { return lp[size_t(x) * size_t(r) + size_t(y)]; };
+    // Prefix sums of the row maxima: rows x_lo + i .. x_lo + j - 1 sum at most rmax[j] - rmax[i].
+    std::vector<long long> rmax(size_t(Wd) + 2, 0);
+    for (int i = 0; i <= Wd; ++i) {
+        int m = 0;
+        for (int y = y_lo; y <= y_hi; ++y)
+            m = std::max(m, at(x_lo + i, y));
+        rmax[size_t(i) + 1] = rmax[size_t(i)] + m;
+    }
+    // The box's cells become sums along their diagonals (from the box's first row or column).
+    for (int x = x_lo + 1; x <= x_hi; ++x)
+        for (int y = y_lo + 1; y <= y_hi; ++y)
+            at(x, y) += at(x - 1, y - 1);
+    auto run_sum = [&](int x1, int y1, int n) -> long long {
+        const long long before = x1 > x_lo && y1 > y_lo ? at(x1 - 1, y1 - 1) : 0;
+        return at(x1 + n - 1, y1 + n - 1) - before;
+    };
+
+    long long best = 0;
+    int best_a = 0, best_b = 0, best_c = 0;
+    bool found = false;
+    SimilaritySection row;
+    const auto beats = [&](long long v, int aa, int bb, int cc) {
+        return v > best
+            || (found && v == best && std::tie(aa, bb, cc) < std::tie(best_a, best_b, best_c));
+    };
+    // Sums the line of slope index k from (a, b) over its first len cells; false when it was
+    // left because it cannot beat the best line.
+    const auto line = [&](int aa, int bb, int k, int len, long long& sum) {
+        const int X = x_lo + aa, Y = y_lo + bb;
+        const int* o = off.data() + size_t(k) * size_t(Wd);
+        const int* run = runs.data() + run_at[size_t(k)];
+        sum = 0;
+        for (; run[0] < len; ++run) {
+            const int m0 = run[0], m1 = std::min(run[1], len);
+            sum += run_sum(X + m0, Y + o[m0], m1 - m0);
+            if (m1 < len
+                && !beats(sum + rmax[size_t(aa + len)] - rmax[size_t(aa + m1)], aa, bb, k - C))
+                return false;
+        }
+        return true;
+    };
+    const auto take = [&](int aa, int bb, int k, int len, long long sum) {
+        best = sum;
+        best_a = aa;
+        best_b = bb;
+        best_c = k - C;
+        found = true;
+        const int* o = off.data() + size_t(k) * size_t(Wd);
+        row = {double(x_lo + aa), double(y_lo + bb), double(x_lo + aa + len - 1),
+               double(y_lo + bb + o[len - 1]), double(sum), double(len)};
+    };
+    const auto cells = [&](int aa, int bb, int k) {
+        return std::min(std::min(Wd, Wd - aa + 1), ylen[size_t(k) * size_t(Bn) + size_t(bb)]);
+    };
+    for (int aa = 0; aa < A; ++aa)
+        for (int bb = 0; bb < Bn; ++bb) {
+            const int len = cells(aa, bb, C);
+            const long long sum = run_sum(x_lo + aa, y_lo + bb, len);
+            if (beats(sum, aa, bb, 0))
+                take(aa, bb, C, len, sum);
+        }
+    for (int aa = 0; aa < A; ++aa) {
+        const int xlen = std::min(Wd, Wd - aa + 1);
+        for (int bb = 0; bb < Bn; ++bb) {
+            const int most = std::min(xlen, ylen_max[size_t(bb)]);
+            if (!beats(rmax[size_t(aa + most)] - rmax[size_t(aa)], aa, bb, -C))
+                continue;
+            for (int k = 0; k < nc; ++k) {
+                if (k == C)
+                    continue;
+                const int len = cells(aa, bb, k);
+                if (!beats(rmax[size_t(aa + len)] - rmax[size_t(aa)], aa, bb, k - C))
+                    continue;
+                long long sum = 0;
+                if (line(aa, bb, k, len, sum) && beats(sum, aa, bb, k - C))
+                    take(aa, bb, k, len, sum);
+            }
+        }
+    }
+    // The percentages again.
+    for (int x = x_hi; x > x_lo; --x)
+        for (int y = y_hi; y > y_lo; --y)
+            at(x, y) -= at(x - 1, y - 1);
+    return row;
+}
 
 void PruneSections(std::vector<SimilaritySection>& area, std::vector<SimilarityMark>* marks)
 {

@@ -153,6 +153,17 @@ SimilarityResult ScoreIntervals(const SimilaritySound& a, int s1, int e1,
                                 const SimilaritySound& b, int s2, int e2,
                                 const SimilarityOptions& options);
 
+// The best straight line of a traced region whose bounding box is rows x_lo .. x_hi and columns
+// y_lo .. y_hi of the local percentages `lp` (row-major, r columns): over every start (a, b)
+// with 0 <= a < W / 2 and 0 <= b < H / 2 (W = x_hi - x_lo, H = y_hi - y_lo) and every slope
+// (W - 2c) / W with |c| <= C = max(1, trunc(W x time_warp / 2)), the line of cells
+// (x_lo + a + m, y_lo + b + trunc(m x slope)), m = 0 .. W - 1, that stay inside the box, whose
+// sum of percentages is the largest; ties keep the earliest line in the order a, b, c. The
+// result holds the line's first and last cells, its sum and its cell count (all 0 when no line
+// sums above 0). The cells of the box are used as scratch and hold their values again on return.
+SimilaritySection BestRegionLine(int32_t* lp, int r, int x_lo, int x_hi, int y_lo, int y_hi,
+                                 double time_warp);
+
 // The stages after tracing, on a sections table whose last row is all zero: pruning rejects
 // (score 0) and trims the sections that overlap a better one and sorts the kept ones first,
 // best first; with marks, each rejection adds a white cross over the section as it was.
