@@ -120,16 +120,18 @@ struct Scoring {
              int(s.end2));
     }
 
-    void Build();
+    // False when keep_going stopped them.
+    bool Going() const { return !o.keep_going || o.keep_going(); }
+    bool Build();
     void Symmetric();
-    void Trace(std::vector<SimilaritySection>& area);
+    bool Trace(std::vector<SimilaritySection>& area);
     void Measure(std::vector<SimilaritySection>& area);
 };
 
 // The frame-pair pass and the window pass, diagonal by diagonal: along diagonal δ = j - i the
 // window of pair (i, i + δ) is the run of pairs t = i - P .. i + P of the same diagonal, so
 // prefix sums over the diagonal give every window's sums; a pair's distance is computed once.
-void Scoring::Build()
+bool Scoring::Build()
 {
     const int P = o.interval_position + 1;
     const bool mean = o.mean_values;
@@ -159,6 +161,8 @@ void Scoring::Build()
     std::vector<float> dist;
 
     for (int delta = -(q - 2); delta <= r - 2; ++delta) {
+        if (!Going())
+            return false;
         const int i_lo = std::max(1, 1 - delta);
         const int i_hi = std::min(q - 1, r - 1 - delta);
         if (i_lo > i_hi)
@@ -309,6 +313,7 @@ void Scoring::Build()
         res.interval_matrix = im;
         res.local_percent = lp;
     }
+    return true;
 }
 
 void Scoring::Symmetric()
@@ -355,7 +360,7 @@ void Scoring::Symmetric()
     res.score = res.similarity * res.accuracy * res.sequential * 0.0001;
 }
 
-void Scoring::Trace(std::vector<SimilaritySection>& area)
+bool Scoring::Trace(std::vector<SimilaritySection>& area)
 {
     area.clear();
     for (int i = 0; i < std::min(4, q); ++i)
@@ -416,7 +421,11 @@ void Scoring::Trace(std::vector<SimilaritySection>& area)
         }
         if (x_hi == x_lo || y_hi == y_lo)
             continue;
-        SimilaritySection row = BestRegionLine(lp.data(), r, x_lo, x_hi, y_lo, y_hi, o.time_warp);
+        bool stopped = false;
+        SimilaritySection row = BestRegionLine(lp.data(), r, x_lo, x_hi, y_lo, y_hi, o.time_warp,
+                                               o.keep_going, &stopped);
+        if (stopped || !Going())
+            return false;
         const long long best = static_cast<long long>(row.score);
         if (draw)
             Frame(kImageRegions, kBlue, row);
@@ -429,6 +438,7 @@ void Scoring::Trace(std::vector<SimilaritySection>& area)
         area.push_back(row);
     }
     area.push_back(SimilaritySection{});  // the empty row after the last section
+    return true;
 }
 
 }  // namespace
@@ -441,7 +451,8 @@ void Scoring::Trace(std::vector<SimilaritySection>& area)
 // soon as its sum and the row maxima of the rows still ahead cannot; the straight lines (c = 0,
 // one run each) are summed first, so that the best found so far is high from the start.
 SimilaritySection BestRegionLine(int32_t* lp, int r, int x_lo, int x_hi, int y_lo, int y_hi,
-                                 double time_warp)
+                                 double time_warp, const std::function<bool()>& keep_going,
+                                 bool* stopped)
 {
     const int Wd = x_hi - x_lo, H = y_hi - y_lo;
     const int A = Wd / 2, Bn = H / 2;
@@ -537,7 +548,13 @@ SimilaritySection BestRegionLine(int32_t* lp, int r, int x_lo, int x_hi, int y_l
             if (beats(sum, aa, bb, 0))
                 take(aa, bb, C, len, sum);
         }
-    for (int aa = 0; aa < A; ++aa) {
+    bool going = true;
+    for (int aa = 0; aa < A && going; ++aa) {
+        if (keep_going && !keep_going()) {
+            going = false;
+            row = {};
+            break;
+        }
         const int xlen = std::min(Wd, Wd - aa + 1);
         for (int bb = 0; bb < Bn; ++bb) {
             const int most = std::min(xlen, ylen_max[size_t(bb)]);
@@ -559,6 +576,8 @@ SimilaritySection BestRegionLine(int32_t* lp, int r, int x_lo, int x_hi, int y_l
     for (int x = x_hi; x > x_lo; --x)
         for (int y = y_hi; y > y_lo; --y)
             at(x, y) -= at(x - 1, y - 1);
+    if (stopped)
+        *stopped = !going;
     return row;
 }
 
@@ -869,12 +888,21 @@ SimilarityResult ScoreIntervals(const SimilaritySound& a, int s1, int e1,
     res.r = e2 - s2;
     Scoring sc{a, b, s1, s2, res.q, res.r, options, res, {}, {},
                options.images || options.mean_values};
-    sc.Build();
+    const auto stop = [&res] {
+        SimilarityResult stopped;
+        stopped.refusal = QStringLiteral("The scoring was stopped.");
+        stopped.stopped = true;
+        res = std::move(stopped);
+        return res;
+    };
+    if (!sc.Build())
+        return stop();
     if (options.symmetric) {
         sc.Symmetric();
     } else {
         std::vector<SimilaritySection> area;
-        sc.Trace(area);
+        if (!sc.Trace(area))
+            return stop();
         PruneSections(area, sc.draw ? &res.marks : nullptr);
         sc.Measure(area);
         const SequentialOutcome seq =
