@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <tuple>
 
 namespace explore {
@@ -19,10 +20,8 @@ int Step(double distance, const double (&bounds)[N], const int (&values)[N + 1])
 {
     if (std::isnan(distance))
         return values[N];
-    for (size_t k = 0; k < N; ++k)
-        if (distance < bounds[k])
-            return values[k];
-    return values[N];
+    // The bounds rise: the first one the distance lies strictly below.
+    return values[std::upper_bound(bounds, bounds + N, distance) - bounds];
 }
 
 constexpr double kLocalBounds[17] = {0.03, 0.065, 0.095, 0.125, 0.17, 0.23, 0.32, 0.44, 0.55,
@@ -96,8 +95,10 @@ struct Scoring {
     int s1, s2, q, r;
     const SimilarityOptions& o;
     SimilarityResult& res;
-    std::vector<int32_t> lp;   // local percentage, q x r
-    std::vector<float> im;     // windowed value, q x r
+    // Local percentage and windowed value, q x r. Every cell of rows and columns 1 .. is
+    // written by the pass over the diagonals: only row 0 and column 0 are zeroed beforehand.
+    std::unique_ptr<int32_t[]> lp;
+    std::unique_ptr<float[]> im;
     bool draw;
 
     int32_t& LP(int i, int j) { return lp[size_t(i) * size_t(r) + size_t(j)]; }
@@ -142,8 +143,14 @@ bool Scoring::Build()
     const float* fb[5] = {b.pitch_norm, b.FM_norm, b.entropy_norm, b.goodness_norm, b.am_norm};
     const bool feature_sums = draw && !mean;  // per-feature window sums (time-courses images)
 
-    lp.assign(size_t(q) * size_t(r), 0);
-    im.assign(size_t(q) * size_t(r), 0.0f);
+    lp.reset(new int32_t[size_t(q) * size_t(r)]);
+    im.reset(new float[size_t(q) * size_t(r)]);
+    std::fill(lp.get(), lp.get() + r, 0);
+    std::fill(im.get(), im.get() + r, 0.0f);
+    for (int i = 1; i < q; ++i) {
+        LP(i, 0) = 0;
+        IM(i, 0) = 0;
+    }
     if (draw)
         for (Rgb32Picture& p : res.images) {
             p = Rgb32Picture(q, r);
@@ -310,8 +317,8 @@ bool Scoring::Build()
         res.have_diffs = true;
     }
     if (o.keep_matrices) {
-        res.interval_matrix = im;
-        res.local_percent = lp;
+        res.interval_matrix.assign(im.get(), im.get() + size_t(q) * size_t(r));
+        res.local_percent.assign(lp.get(), lp.get() + size_t(q) * size_t(r));
     }
     return true;
 }
@@ -422,7 +429,7 @@ bool Scoring::Trace(std::vector<SimilaritySection>& area)
         if (x_hi == x_lo || y_hi == y_lo)
             continue;
         bool stopped = false;
-        SimilaritySection row = BestRegionLine(lp.data(), r, x_lo, x_hi, y_lo, y_hi, o.time_warp,
+        SimilaritySection row = BestRegionLine(lp.get(), r, x_lo, x_hi, y_lo, y_hi, o.time_warp,
                                                o.keep_going, &stopped);
         if (stopped || !Going())
             return false;
