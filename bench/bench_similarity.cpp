@@ -129,6 +129,33 @@ std::map<int, double>& times()
     return t;
 }
 
+// Scores [s1, e1) of a against [s2, e2) of b and runs the plain loop over the same pairs, once
+// per iteration; `each` sees every result. Seconds per scoring and per loop (0 when refused).
+template <typename Each>
+std::pair<double, double> Time(benchmark::State& state, const explore::SimilaritySound& a,
+                               int s1, int e1, const explore::SimilaritySound& b, int s2, int e2,
+                               const explore::SimilarityOptions& o, Each each)
+{
+    double score_s = 0, loop_s = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        const explore::SimilarityResult r = explore::ScoreIntervals(a, s1, e1, b, s2, e2, o);
+        score_s += std::chrono::duration<double>(Clock::now() - t0).count();
+        if (!r.refusal.isEmpty()) {
+            state.SkipWithError(r.refusal.toStdString().c_str());
+            return {0, 0};
+        }
+        each(r);
+        benchmark::DoNotOptimize(r.score);
+        t0 = Clock::now();
+        benchmark::DoNotOptimize(PlainLoop(a, s1, e1, b, s2, e2));
+        loop_s += std::chrono::duration<double>(Clock::now() - t0).count();
+        ++runs;
+    }
+    return {score_s / runs, loop_s / runs};
+}
+
 void Score(benchmark::State& state, int length, bool images)
 {
     const Song& s = song();
@@ -138,30 +165,17 @@ void Score(benchmark::State& state, int length, bool images)
     explore::SimilarityOptions o;
     o.images = images;
     const long before = PeakKiB();
-    double score_s = 0, loop_s = 0;
-    int runs = 0;
     size_t sections = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        const explore::SimilarityResult r =
-            explore::ScoreIntervals(s.sound, s1, e1, s.sound, s2, e2, o);
-        score_s += std::chrono::duration<double>(Clock::now() - t0).count();
-        if (!r.refusal.isEmpty()) {
-            state.SkipWithError(r.refusal.toStdString().c_str());
-            return;
-        }
-        sections = r.sections.size() - 1;
-        benchmark::DoNotOptimize(r.score);
-        t0 = Clock::now();
-        benchmark::DoNotOptimize(PlainLoop(s.sound, s1, e1, s.sound, s2, e2));
-        loop_s += std::chrono::duration<double>(Clock::now() - t0).count();
-        ++runs;
-    }
+    const auto [score_s, loop_s] =
+        Time(state, s.sound, s1, e1, s.sound, s2, e2, o,
+             [&sections](const explore::SimilarityResult& r) { sections = r.sections.size() - 1; });
+    if (!(score_s > 0))
+        return;
     const double pairs = double(length) * double(length);
     if (!images)
-        times()[length] = score_s / runs;
-    state.counters["score_s"] = score_s / runs;
-    state.counters["loop_s"] = loop_s / runs;
+        times()[length] = score_s;
+    state.counters["score_s"] = score_s;
+    state.counters["loop_s"] = loop_s;
     state.counters["ratio"] = score_s / loop_s;
     state.counters["sections"] = double(sections);
     state.counters["syllables"] = s.syllables;
@@ -195,30 +209,19 @@ void Renditions(benchmark::State& state, int length)
     const int s1 = 300, e1 = s1 + length;
     explore::SimilarityOptions o;
     o.images = false;
-    double score_s = 0, loop_s = 0;
-    int runs = 0;
     double widest = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        const explore::SimilarityResult r =
-            explore::ScoreIntervals(s.whole, s1, e1, s.rendition, s1, e1, o);
-        score_s += std::chrono::duration<double>(Clock::now() - t0).count();
-        if (!r.refusal.isEmpty()) {
-            state.SkipWithError(r.refusal.toStdString().c_str());
-            return;
-        }
-        for (const explore::KeptSection& k : r.kept)
-            widest = std::max(widest, double(k.end1 - k.start1));
-        benchmark::DoNotOptimize(r.score);
-        t0 = Clock::now();
-        benchmark::DoNotOptimize(PlainLoop(s.whole, s1, e1, s.rendition, s1, e1));
-        loop_s += std::chrono::duration<double>(Clock::now() - t0).count();
-        ++runs;
-    }
-    state.counters["score_s"] = score_s / runs;
+    const auto [score_s, loop_s] =
+        Time(state, s.whole, s1, e1, s.rendition, s1, e1, o,
+             [&widest](const explore::SimilarityResult& r) {
+                 for (const explore::KeptSection& k : r.kept)
+                     widest = std::max(widest, double(k.end1 - k.start1));
+             });
+    if (!(score_s > 0))
+        return;
+    state.counters["score_s"] = score_s;
     state.counters["ratio"] = score_s / loop_s;
     state.counters["widest_section"] = widest;
-    state.counters["within_bound"] = score_s / runs <= kRenditionBound ? 1 : 0;
+    state.counters["within_bound"] = score_s <= kRenditionBound ? 1 : 0;
 }
 
 void BM_Renditions1500(benchmark::State& state) { Renditions(state, 1500); }
