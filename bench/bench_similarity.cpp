@@ -3,7 +3,8 @@
 // so that the windowed matrix has regions and the section search runs. Intervals of 500, 1000,
 // 2000 and 4000 frames are scored against a later stretch of the same length (asymmetric,
 // time-courses), beside the plain loop in the same run: the five weighted squared feature
-// differences of every frame pair the scoring computes, and nothing else.
+// differences of every frame pair the scoring computes, and nothing else. Times are the thread's
+// processor time (the machine may be shared).
 //
 // Counters per length: score_s and loop_s (seconds per scoring), ratio = score_s / loop_s,
 // sections (rows of the sections table: the search ran), bytes_per_pair (the growth of the peak
@@ -36,10 +37,21 @@
 #include <memory>
 #include <random>
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The thread's processor time (user and system): the scoring and the loop run on one thread, and
+// on a shared machine the time spent waiting for a processor is not theirs.
+struct Clock {
+    using time_point = std::chrono::duration<double>;
+    static time_point now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(double(t.tv_sec) + double(t.tv_nsec) * 1e-9);
+    }
+};
 
 constexpr double kRenditionBound = 2.0;  // seconds for two 1.5-s excerpts
 
@@ -141,7 +153,7 @@ std::pair<double, double> Time(benchmark::State& state, const explore::Similarit
     for (auto _ : state) {
         auto t0 = Clock::now();
         const explore::SimilarityResult r = explore::ScoreIntervals(a, s1, e1, b, s2, e2, o);
-        score_s += std::chrono::duration<double>(Clock::now() - t0).count();
+        score_s += (Clock::now() - t0).count();
         if (!r.refusal.isEmpty()) {
             state.SkipWithError(r.refusal.toStdString().c_str());
             return {0, 0};
@@ -150,7 +162,7 @@ std::pair<double, double> Time(benchmark::State& state, const explore::Similarit
         benchmark::DoNotOptimize(r.score);
         t0 = Clock::now();
         benchmark::DoNotOptimize(PlainLoop(a, s1, e1, b, s2, e2));
-        loop_s += std::chrono::duration<double>(Clock::now() - t0).count();
+        loop_s += (Clock::now() - t0).count();
         ++runs;
     }
     return {score_s / runs, loop_s / runs};
