@@ -167,9 +167,30 @@ bool Scoring::Build()
     std::vector<std::array<float, 5>> sq;  // the pair's own squared differences
     std::vector<float> dist;
 
+    // The diagonals' values reach the matrices a block of diagonals at a time, row by row:
+    // written along a diagonal, every cell would land in another row of the matrices.
+    const int block = std::clamp(r / 16, 1, 64);
+    std::vector<int32_t> block_lp(size_t(block) * size_t(q));
+    std::vector<float> block_im(size_t(block) * size_t(q));
+    int block_first = -(q - 2);
+    const auto flush = [&](int last) {
+        for (int i = 1; i < q; ++i) {
+            const int d_lo = std::max(block_first, 1 - i), d_hi = std::min(last, r - 1 - i);
+            for (int d = d_lo; d <= d_hi; ++d) {
+                const size_t at = size_t(d - block_first) * size_t(q) + size_t(i);
+                LP(i, i + d) = block_lp[at];
+                IM(i, i + d) = block_im[at];
+            }
+        }
+        block_first = last + 1;
+    };
+
     for (int delta = -(q - 2); delta <= r - 2; ++delta) {
         if (!Going())
             return false;
+        if (delta - block_first == block)
+            flush(delta - 1);
+        const size_t in_block = size_t(delta - block_first) * size_t(q);
         const int i_lo = std::max(1, 1 - delta);
         const int i_hi = std::min(q - 1, r - 1 - delta);
         if (i_lo > i_hi)
@@ -222,7 +243,7 @@ bool Scoring::Build()
             const int j = i + delta;
             const int k = i - i_lo;
             // The pair's own distance and local percentage (every pair of the intervals).
-            int32_t& local = LP(i, j);
+            int32_t& local = block_lp[in_block + size_t(i)];
             local = LocalSimilarityPercent(double(dist[size_t(k)]));
             // The window: pairs t = i - P .. i + P that lie inside both files.
             const int lo = std::max(0, k - P);
@@ -270,7 +291,7 @@ bool Scoring::Build()
                 value = 0;
                 local = 0;
             }
-            IM(i, j) = value;
+            block_im[in_block + size_t(i)] = value;
 
             if (!draw)
                 continue;
@@ -298,6 +319,7 @@ bool Scoring::Build()
             }
         }
     }
+    flush(r - 2);
 
     if (o.export_matrix) {
         QByteArray& text = res.matrix_text;
