@@ -465,8 +465,9 @@ TEST_F(SimBatchWindowTest, BreakDuringAPairEndsIt)
 {
     admin().exec("DELETE FROM similarity");
     QDir(home_->path()).mkpath("songs");
-    const QString a = wavtest::FirstPart(Song44k(), 800, home_->path() + "/songs");
-    const QString b = wavtest::FirstPart(Song32k(), 800, home_->path() + "/songs");
+    // Whole sounds of 2 s: a scoring long enough for the window to answer events meanwhile.
+    const QString a = wavtest::FirstPart(Song44k(), 2000, home_->path() + "/songs");
+    const QString b = wavtest::FirstPart(Song32k(), 2000, home_->path() + "/songs");
     ASSERT_FALSE(a.isEmpty());
     ASSERT_FALSE(b.isEmpty());
     for (int k = 0; k < 2; ++k) {

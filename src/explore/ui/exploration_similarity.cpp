@@ -372,11 +372,12 @@ bool TForm1::ScoreSimilarity()
     length1 = end1 - start1;
     length2 = end2 - start2;
     half_window = o.interval_position + 1;
-    // The window answers events every few hundredths of a second while it scores (the first
-    // time at the first step); "Break" stops the scoring there.
+    // The window answers events every few hundredths of a second while it scores (a short
+    // scoring does not wait for a repaint); "Break" stops the scoring there.
     QElapsedTimer since_events;
+    since_events.start();
     o.keep_going = [this, &since_events] {
-        if (!since_events.isValid() || since_events.elapsed() >= 40) {
+        if (since_events.elapsed() >= 40) {
             QCoreApplication::processEvents();
             since_events.start();
         }
