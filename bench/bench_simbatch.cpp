@@ -8,8 +8,9 @@
 // saved, idle stepping), direct_s (the 100 scorings alone), ratio = batch_s / direct_s (at most
 // 1.2), loads_s (the file analysed as sound 1 and as sound 2, with images, as a run does),
 // rows_s (100 score rows saved), step_ratio = (batch_s - loads_s) / direct_s (what a comparison
-// costs in the run beside its scoring alone), rows (the `similarity` rows the run wrote: 100)
-// and pair_frames (mean frames of an interval).
+// costs in the run beside its scoring alone), window_ratio = step_ratio - 1 (the window's work
+// around each scoring beside the scoring itself: at most 0.5), rows (the `similarity` rows the
+// run wrote: 100) and pair_frames (mean frames of an interval).
 //
 // Needs the server of VIRELLE_DB_SOCKET (or VIRELLE_DB_HOST / VIRELLE_DB_PORT), logging in as the
 // OS user's own account: scripts/bench_simbatch.sh starts a throwaway one and runs this program.
@@ -175,6 +176,9 @@ void BM_SimilarityBatchTables(benchmark::State& state)
     state.counters["loads_s"] = l;
     // What each comparison adds (its row, the stepping) once the file is loaded.
     state.counters["step_ratio"] = d > 0 ? (b - l) / d : 0;
+    // The window's work around each scoring (the intervals, the strips, the score row, the
+    // stepping) beside the scoring itself: at most 0.5.
+    state.counters["window_ratio"] = d > 0 ? (b - l - d) / d : 0;
     state.counters["rows_s"] = *std::min_element(saves.begin(), saves.end());
     state.counters["rows"] = rows_written;
     state.counters["pair_frames"] = frames / (2.0 * kRows * kRows);

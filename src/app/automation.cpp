@@ -61,6 +61,10 @@ Reply Call(const QString& method, const QVariantList& arguments)
 {
     const QString text = arguments.isEmpty() ? QString() : arguments.front().toString();
     const int number = arguments.isEmpty() ? 0 : arguments.front().toInt();
+    // The exploration window answers the bus between the steps of a scoring: every call that
+    // comes then is refused at once (a new window, a list or a table changed under it).
+    if (Form1 && Form1->scoring_running)
+        return Reply::Error(kBusyError, QStringLiteral("The similarity scoring is running"));
     if (method == QLatin1String("Init")) {
         if (number == 1 && StartForm)
             StartForm->singleClick();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <tuple>
 
 namespace explore {
@@ -19,10 +20,8 @@ int Step(double distance, const double (&bounds)[N], const int (&values)[N + 1])
 {
     if (std::isnan(distance))
         return values[N];
-    for (size_t k = 0; k < N; ++k)
-        if (distance < bounds[k])
-            return values[k];
-    return values[N];
+    // The bounds rise: the first one the distance lies strictly below.
+    return values[std::upper_bound(bounds, bounds + N, distance) - bounds];
 }
 
 constexpr double kLocalBounds[17] = {0.03, 0.065, 0.095, 0.125, 0.17, 0.23, 0.32, 0.44, 0.55,
@@ -56,6 +55,39 @@ constexpr uint32_t kYellow = 0xFFFFFF00u;
 
 inline uint32_t Grey(int g) { return 0xFF000000u | (uint32_t(g) << 16) | (uint32_t(g) << 8) | uint32_t(g); }
 
+// The line search of one region line by line, for slopes whose offsets fall somewhere (a time
+// warp above 1, which the controls never give): the cells below the box are read as they are.
+SimilaritySection BestRegionLineDirect(const int32_t* lp, int r, int x_lo, int x_hi, int y_lo,
+                                       int y_hi, int C)
+{
+    const int Wd = x_hi - x_lo, H = y_hi - y_lo;
+    SimilaritySection row;
+    long long best = 0;
+    std::vector<int> offsets(static_cast<size_t>(Wd));
+    for (int aa = 0; aa < Wd / 2; ++aa)
+        for (int bb = 0; bb < H / 2; ++bb)
+            for (int cc = -C; cc <= C; ++cc) {
+                const double slope = double(Wd - 2 * cc) / double(Wd);
+                long long sum = 0;
+                int cells = 0, lx = 0, ly = 0;
+                for (int m = 0; m < Wd; ++m) {
+                    const int x = x_lo + aa + m, y = y_lo + bb + static_cast<int>(m * slope);
+                    if (x > x_hi || y > y_hi || y < 0)
+                        continue;
+                    sum += lp[size_t(x) * size_t(r) + size_t(y)];
+                    ++cells;
+                    lx = x;
+                    ly = y;
+                }
+                if (sum > best) {
+                    best = sum;
+                    row = {double(x_lo + aa), double(y_lo + bb), double(lx), double(ly),
+                           double(sum), double(cells)};
+                }
+            }
+    return row;
+}
+
 // The scoring's working state.
 struct Scoring {
     const SimilaritySound& a;
@@ -63,8 +95,10 @@ struct Scoring {
     int s1, s2, q, r;
     const SimilarityOptions& o;
     SimilarityResult& res;
-    std::vector<int32_t> lp;   // local percentage, q x r
-    std::vector<float> im;     // windowed value, q x r
+    // Local percentage and windowed value, q x r. Every cell of rows and columns 1 .. is
+    // written by the pass over the diagonals: only row 0 and column 0 are zeroed beforehand.
+    std::unique_ptr<int32_t[]> lp;
+    std::unique_ptr<float[]> im;
     bool draw;
 
     int32_t& LP(int i, int j) { return lp[size_t(i) * size_t(r) + size_t(j)]; }
@@ -87,16 +121,18 @@ struct Scoring {
              int(s.end2));
     }
 
-    void Build();
+    // False when keep_going stopped them.
+    bool Going() const { return !o.keep_going || o.keep_going(); }
+    bool Build();
     void Symmetric();
-    void Trace(std::vector<SimilaritySection>& area);
+    bool Trace(std::vector<SimilaritySection>& area);
     void Measure(std::vector<SimilaritySection>& area);
 };
 
 // The frame-pair pass and the window pass, diagonal by diagonal: along diagonal δ = j - i the
 // window of pair (i, i + δ) is the run of pairs t = i - P .. i + P of the same diagonal, so
 // prefix sums over the diagonal give every window's sums; a pair's distance is computed once.
-void Scoring::Build()
+bool Scoring::Build()
 {
     const int P = o.interval_position + 1;
     const bool mean = o.mean_values;
@@ -107,8 +143,14 @@ void Scoring::Build()
     const float* fb[5] = {b.pitch_norm, b.FM_norm, b.entropy_norm, b.goodness_norm, b.am_norm};
     const bool feature_sums = draw && !mean;  // per-feature window sums (time-courses images)
 
-    lp.assign(size_t(q) * size_t(r), 0);
-    im.assign(size_t(q) * size_t(r), 0.0f);
+    lp.reset(new int32_t[size_t(q) * size_t(r)]);
+    im.reset(new float[size_t(q) * size_t(r)]);
+    std::fill(lp.get(), lp.get() + r, 0);
+    std::fill(im.get(), im.get() + r, 0.0f);
+    for (int i = 1; i < q; ++i) {
+        LP(i, 0) = 0;
+        IM(i, 0) = 0;
+    }
     if (draw)
         for (Rgb32Picture& p : res.images) {
             p = Rgb32Picture(q, r);
@@ -125,7 +167,30 @@ void Scoring::Build()
     std::vector<std::array<float, 5>> sq;  // the pair's own squared differences
     std::vector<float> dist;
 
+    // The diagonals' values reach the matrices a block of diagonals at a time, row by row:
+    // written along a diagonal, every cell would land in another row of the matrices.
+    const int block = std::clamp(r / 16, 1, 64);
+    std::vector<int32_t> block_lp(size_t(block) * size_t(q));
+    std::vector<float> block_im(size_t(block) * size_t(q));
+    int block_first = -(q - 2);
+    const auto flush = [&](int last) {
+        for (int i = 1; i < q; ++i) {
+            const int d_lo = std::max(block_first, 1 - i), d_hi = std::min(last, r - 1 - i);
+            for (int d = d_lo; d <= d_hi; ++d) {
+                const size_t at = size_t(d - block_first) * size_t(q) + size_t(i);
+                LP(i, i + d) = block_lp[at];
+                IM(i, i + d) = block_im[at];
+            }
+        }
+        block_first = last + 1;
+    };
+
     for (int delta = -(q - 2); delta <= r - 2; ++delta) {
+        if (!Going())
+            return false;
+        if (delta - block_first == block)
+            flush(delta - 1);
+        const size_t in_block = size_t(delta - block_first) * size_t(q);
         const int i_lo = std::max(1, 1 - delta);
         const int i_hi = std::min(q - 1, r - 1 - delta);
         if (i_lo > i_hi)
@@ -178,7 +243,7 @@ void Scoring::Build()
             const int j = i + delta;
             const int k = i - i_lo;
             // The pair's own distance and local percentage (every pair of the intervals).
-            int32_t& local = LP(i, j);
+            int32_t& local = block_lp[in_block + size_t(i)];
             local = LocalSimilarityPercent(double(dist[size_t(k)]));
             // The window: pairs t = i - P .. i + P that lie inside both files.
             const int lo = std::max(0, k - P);
@@ -226,7 +291,7 @@ void Scoring::Build()
                 value = 0;
                 local = 0;
             }
-            IM(i, j) = value;
+            block_im[in_block + size_t(i)] = value;
 
             if (!draw)
                 continue;
@@ -254,6 +319,7 @@ void Scoring::Build()
             }
         }
     }
+    flush(r - 2);
 
     if (o.export_matrix) {
         QByteArray& text = res.matrix_text;
@@ -273,9 +339,10 @@ void Scoring::Build()
         res.have_diffs = true;
     }
     if (o.keep_matrices) {
-        res.interval_matrix = im;
-        res.local_percent = lp;
+        res.interval_matrix.assign(im.get(), im.get() + size_t(q) * size_t(r));
+        res.local_percent.assign(lp.get(), lp.get() + size_t(q) * size_t(r));
     }
+    return true;
 }
 
 void Scoring::Symmetric()
@@ -322,7 +389,7 @@ void Scoring::Symmetric()
     res.score = res.similarity * res.accuracy * res.sequential * 0.0001;
 }
 
-void Scoring::Trace(std::vector<SimilaritySection>& area)
+bool Scoring::Trace(std::vector<SimilaritySection>& area)
 {
     area.clear();
     for (int i = 0; i < std::min(4, q); ++i)
@@ -343,9 +410,7 @@ void Scoring::Trace(std::vector<SimilaritySection>& area)
                     res.images[kImageRegions].Line(j - 1)[i - 1] = kAqua;
             }
         }
-    const int C0 = 1;
     std::vector<std::pair<int, int>> chain;
-    std::vector<int> offsets;
     int cursor_i = 1, cursor_j = 1;
     for (;;) {
         // The first border cell in row order.
@@ -383,49 +448,14 @@ void Scoring::Trace(std::vector<SimilaritySection>& area)
                 y_hi = std::max(y_hi, y);
             }
         }
-        const int Wd = x_hi - x_lo, H = y_hi - y_lo;
-        if (Wd == 0 || H == 0)
+        if (x_hi == x_lo || y_hi == y_lo)
             continue;
-        // The best straight line of the region: start (a, b), slope (W - 2c) / W.
-        const int C = std::max(C0, static_cast<int>(Wd * o.time_warp * 0.5));
-        SimilaritySection row;
-        long long best = 0;
-        int best_a = 0, best_b = 0, best_c = 0;
-        bool any = false;
-        for (int cc = -C; cc <= C; ++cc) {
-            const double slope = double(Wd - 2 * cc) / double(Wd);
-            offsets.resize(size_t(Wd));
-            for (int m = 0; m < Wd; ++m)
-                offsets[size_t(m)] = static_cast<int>(m * slope);
-            for (int aa = 0; aa < Wd / 2; ++aa)
-                for (int bb = 0; bb < H / 2; ++bb) {
-                    long long sum = 0;
-                    int cells = 0, lx = 0, ly = 0;
-                    for (int m = 0; m < Wd; ++m) {
-                        const int x = x_lo + aa + m, y = y_lo + bb + offsets[size_t(m)];
-                        if (x > x_hi || y > y_hi)
-                            continue;
-                        sum += LP(x, y);
-                        ++cells;
-                        lx = x;
-                        ly = y;
-                    }
-                    // Ties keep the earlier line in the order a, b, c.
-                    const bool better =
-                        sum > best
-                        || (any && sum == best
-                            && std::tie(aa, bb, cc) < std::tie(best_a, best_b, best_c));
-                    if (!better)
-                        continue;
-                    any = true;
-                    best = sum;
-                    best_a = aa;
-                    best_b = bb;
-                    best_c = cc;
-                    row = {double(x_lo + aa), double(y_lo + bb), double(lx), double(ly),
-                           double(sum), double(cells)};
-                }
-        }
+        bool stopped = false;
+        SimilaritySection row = BestRegionLine(lp.get(), r, x_lo, x_hi, y_lo, y_hi, o.time_warp,
+                                               o.keep_going, &stopped);
+        if (stopped || !Going())
+            return false;
+        const long long best = static_cast<long long>(row.score);
         if (draw)
             Frame(kImageRegions, kBlue, row);
         if (best < static_cast<long long>(o.section_position) * 100) {
@@ -437,9 +467,148 @@ void Scoring::Trace(std::vector<SimilaritySection>& area)
         area.push_back(row);
     }
     area.push_back(SimilaritySection{});  // the empty row after the last section
+    return true;
 }
 
 }  // namespace
+
+// Every line of one slope c visits the diagonals of the box in runs: cell m lies on the diagonal
+// of its start moved by off[m] - m, which changes only where the offsets do not grow by one. With
+// the box's cells turned into sums along their diagonals, a run costs two reads, so a line costs
+// one read pair per run (1 + about 2|c|) instead of one read per cell. A line is not summed when
+// the row maxima of the rows it crosses cannot beat the best line found so far, and is left as
+// soon as its sum and the row maxima of the rows still ahead cannot; the straight lines (c = 0,
+// one run each) are summed first, so that the best found so far is high from the start.
+SimilaritySection BestRegionLine(int32_t* lp, int r, int x_lo, int x_hi, int y_lo, int y_hi,
+                                 double time_warp, const std::function<bool()>& keep_going,
+                                 bool* stopped)
+{
+    const int Wd = x_hi - x_lo, H = y_hi - y_lo;
+    const int A = Wd / 2, Bn = H / 2;
+    if (A <= 0 || Bn <= 0)
+        return {};
+    const int C = std::max(1, static_cast<int>(Wd * time_warp * 0.5));
+    const int nc = 2 * C + 1;
+    // Offsets of every slope; the runs (first m of each, then Wd); the cells counted from a start
+    // b rows into the box (the line stops counting where it passes y_hi).
+    std::vector<int> off(size_t(nc) * size_t(Wd));
+    std::vector<int> runs;
+    std::vector<size_t> run_at(size_t(nc) + 1);
+    std::vector<int> ylen(size_t(nc) * size_t(Bn)), ylen_max(size_t(Bn), 0);
+    for (int k = 0; k < nc; ++k) {
+        const int cc = k - C;
+        const double slope = double(Wd - 2 * cc) / double(Wd);
+        int* o = off.data() + size_t(k) * size_t(Wd);
+        run_at[size_t(k)] = runs.size();
+        for (int m = 0; m < Wd; ++m) {
+            o[m] = static_cast<int>(m * slope);
+            if (m > 0 && o[m] < o[m - 1])
+                return BestRegionLineDirect(lp, r, x_lo, x_hi, y_lo, y_hi, C);
+            if (m == 0 || o[m] - o[m - 1] != 1)
+                runs.push_back(m);
+        }
+        runs.push_back(Wd);
+        for (int b = 0; b < Bn; ++b) {
+            const int n = static_cast<int>(std::upper_bound(o, o + Wd, H - b) - o);
+            ylen[size_t(k) * size_t(Bn) + size_t(b)] = n;
+            ylen_max[size_t(b)] = std::max(ylen_max[size_t(b)], n);
+        }
+    }
+    run_at[size_t(nc)] = runs.size();
+    auto at = [lp, r](int x, int y) -> int32_t& { return lp[size_t(x) * size_t(r) + size_t(y)]; };
+    // Prefix sums of the row maxima: rows x_lo + i .. x_lo + j - 1 sum at most rmax[j] - rmax[i].
+    std::vector<long long> rmax(size_t(Wd) + 2, 0);
+    for (int i = 0; i <= Wd; ++i) {
+        int m = 0;
+        for (int y = y_lo; y <= y_hi; ++y)
+            m = std::max(m, at(x_lo + i, y));
+        rmax[size_t(i) + 1] = rmax[size_t(i)] + m;
+    }
+    // The box's cells become sums along their diagonals (from the box's first row or column).
+    for (int x = x_lo + 1; x <= x_hi; ++x)
+        for (int y = y_lo + 1; y <= y_hi; ++y)
+            at(x, y) += at(x - 1, y - 1);
+    auto run_sum = [&](int x1, int y1, int n) -> long long {
+        const long long before = x1 > x_lo && y1 > y_lo ? at(x1 - 1, y1 - 1) : 0;
+        return at(x1 + n - 1, y1 + n - 1) - before;
+    };
+
+    long long best = 0;
+    int best_a = 0, best_b = 0, best_c = 0;
+    bool found = false;
+    SimilaritySection row;
+    const auto beats = [&](long long v, int aa, int bb, int cc) {
+        return v > best
+            || (found && v == best && std::tie(aa, bb, cc) < std::tie(best_a, best_b, best_c));
+    };
+    // Sums the line of slope index k from (a, b) over its first len cells; false when it was
+    // left because it cannot beat the best line.
+    const auto line = [&](int aa, int bb, int k, int len, long long& sum) {
+        const int X = x_lo + aa, Y = y_lo + bb;
+        const int* o = off.data() + size_t(k) * size_t(Wd);
+        const int* run = runs.data() + run_at[size_t(k)];
+        sum = 0;
+        for (; run[0] < len; ++run) {
+            const int m0 = run[0], m1 = std::min(run[1], len);
+            sum += run_sum(X + m0, Y + o[m0], m1 - m0);
+            if (m1 < len
+                && !beats(sum + rmax[size_t(aa + len)] - rmax[size_t(aa + m1)], aa, bb, k - C))
+                return false;
+        }
+        return true;
+    };
+    const auto take = [&](int aa, int bb, int k, int len, long long sum) {
+        best = sum;
+        best_a = aa;
+        best_b = bb;
+        best_c = k - C;
+        found = true;
+        const int* o = off.data() + size_t(k) * size_t(Wd);
+        row = {double(x_lo + aa), double(y_lo + bb), double(x_lo + aa + len - 1),
+               double(y_lo + bb + o[len - 1]), double(sum), double(len)};
+    };
+    const auto cells = [&](int aa, int bb, int k) {
+        return std::min(std::min(Wd, Wd - aa + 1), ylen[size_t(k) * size_t(Bn) + size_t(bb)]);
+    };
+    for (int aa = 0; aa < A; ++aa)
+        for (int bb = 0; bb < Bn; ++bb) {
+            const int len = cells(aa, bb, C);
+            const long long sum = run_sum(x_lo + aa, y_lo + bb, len);
+            if (beats(sum, aa, bb, 0))
+                take(aa, bb, C, len, sum);
+        }
+    bool going = true;
+    for (int aa = 0; aa < A && going; ++aa) {
+        if (keep_going && !keep_going()) {
+            going = false;
+            row = {};
+            break;
+        }
+        const int xlen = std::min(Wd, Wd - aa + 1);
+        for (int bb = 0; bb < Bn; ++bb) {
+            const int most = std::min(xlen, ylen_max[size_t(bb)]);
+            if (!beats(rmax[size_t(aa + most)] - rmax[size_t(aa)], aa, bb, -C))
+                continue;
+            for (int k = 0; k < nc; ++k) {
+                if (k == C)
+                    continue;
+                const int len = cells(aa, bb, k);
+                if (!beats(rmax[size_t(aa + len)] - rmax[size_t(aa)], aa, bb, k - C))
+                    continue;
+                long long sum = 0;
+                if (line(aa, bb, k, len, sum) && beats(sum, aa, bb, k - C))
+                    take(aa, bb, k, len, sum);
+            }
+        }
+    }
+    // The percentages again.
+    for (int x = x_hi; x > x_lo; --x)
+        for (int y = y_hi; y > y_lo; --y)
+            at(x, y) -= at(x - 1, y - 1);
+    if (stopped)
+        *stopped = !going;
+    return row;
+}
 
 void PruneSections(std::vector<SimilaritySection>& area, std::vector<SimilarityMark>* marks)
 {
@@ -748,12 +917,21 @@ SimilarityResult ScoreIntervals(const SimilaritySound& a, int s1, int e1,
     res.r = e2 - s2;
     Scoring sc{a, b, s1, s2, res.q, res.r, options, res, {}, {},
                options.images || options.mean_values};
-    sc.Build();
+    const auto stop = [&res] {
+        SimilarityResult stopped;
+        stopped.refusal = QStringLiteral("The scoring was stopped.");
+        stopped.stopped = true;
+        res = std::move(stopped);
+        return res;
+    };
+    if (!sc.Build())
+        return stop();
     if (options.symmetric) {
         sc.Symmetric();
     } else {
         std::vector<SimilaritySection> area;
-        sc.Trace(area);
+        if (!sc.Trace(area))
+            return stop();
         PruneSections(area, sc.draw ? &res.marks : nullptr);
         sc.Measure(area);
         const SequentialOutcome seq =

@@ -20,6 +20,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CKX_FeatureCalc;
@@ -81,6 +82,9 @@ struct SimilarityOptions {
     bool use_similarity = true, use_accuracy = true, use_sequential = true;
     bool export_matrix = false;        // save_matrix: the windowed matrix as text
     bool keep_matrices = false;        // keep copies of the two matrices in the result
+    // Asked between bounded steps of the scoring (a diagonal of the matrices, a region, a row of
+    // starts of a region's line search): false stops it (result.stopped). None: never stops.
+    std::function<bool()> keep_going;
     double W() const { return w_pitch + w_FM + w_entropy + w_AM + w_goodness; }
 };
 
@@ -128,6 +132,7 @@ struct KeptSection {
 
 struct SimilarityResult {
     QString refusal;  // not empty: nothing was scored, the text says why
+    bool stopped = false;  // keep_going stopped it (refusal says so)
     int q = 0, r = 0;
     double similarity = 0, accuracy = 0, sequential = 0, score = 0;
     bool have_diffs = false;
@@ -152,6 +157,20 @@ constexpr double kScoringMemoryLimit = 1024.0 * 1024.0 * 1024.0;
 SimilarityResult ScoreIntervals(const SimilaritySound& a, int s1, int e1,
                                 const SimilaritySound& b, int s2, int e2,
                                 const SimilarityOptions& options);
+
+// The best straight line of a traced region whose bounding box is rows x_lo .. x_hi and columns
+// y_lo .. y_hi of the local percentages `lp` (row-major, r columns): over every start (a, b)
+// with 0 <= a < W / 2 and 0 <= b < H / 2 (W = x_hi - x_lo, H = y_hi - y_lo) and every slope
+// (W - 2c) / W with |c| <= C = max(1, trunc(W x time_warp / 2)), the line of cells
+// (x_lo + a + m, y_lo + b + trunc(m x slope)), m = 0 .. W - 1, that stay inside the box, whose
+// sum of percentages is the largest; ties keep the earliest line in the order a, b, c. The
+// result holds the line's first and last cells, its sum and its cell count (all 0 when no line
+// sums above 0). The cells of the box are used as scratch and hold their values again on return.
+// keep_going is asked after each start row a; when it answers false the search ends at once,
+// with *stopped set and an empty result.
+SimilaritySection BestRegionLine(int32_t* lp, int r, int x_lo, int x_hi, int y_lo, int y_hi,
+                                 double time_warp, const std::function<bool()>& keep_going = {},
+                                 bool* stopped = nullptr);
 
 // The stages after tracing, on a sections table whose last row is all zero: pruning rejects
 // (score 0) and trims the sections that overlap a better one and sorts the kept ones first,

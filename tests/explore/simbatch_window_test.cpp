@@ -5,12 +5,16 @@
 #include "frame/ui/animalsform.h"
 #include "engine/wav_builder.h"
 #include "platform/ui/idle.h"
+#include "app/automation.h"
 
 #include <QtEndian>
 #include <cstring>
 
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
 
 namespace {
 
@@ -438,6 +442,74 @@ TEST_F(SimBatchWindowTest, TheTwoRealRecordingsByPairsAndMxN)
     EXPECT_FALSE(logLines()[0].contains("skipped"));
     // The pictures were left as the page has them.
     EXPECT_TRUE(w->gui_drawing);
+}
+
+// A click of the mouse in the middle of a control, as the user makes it.
+void MouseClick(QWidget* control)
+{
+    const QPointF at(control->width() / 2.0, control->height() / 2.0);
+    const QPointF global = control->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(control, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(control, &release);
+}
+
+// "Break" pressed while a pair is being scored: the window answers between the scoring's steps,
+// the scoring stops at its next one and the run ends there with nothing of the pair saved. In
+// the meantime a click on another control is not taken and an automation call is refused at
+// once.
+TEST_F(SimBatchWindowTest, BreakDuringAPairEndsIt)
+{
+    admin().exec("DELETE FROM similarity");
+    QDir(home_->path()).mkpath("songs");
+    // Whole sounds of 2 s: a scoring long enough for the window to answer events meanwhile.
+    const QString a = wavtest::FirstPart(Song44k(), 2000, home_->path() + "/songs");
+    const QString b = wavtest::FirstPart(Song32k(), 2000, home_->path() + "/songs");
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    for (int k = 0; k < 2; ++k) {
+        w->SoundList1Add(a);
+        w->SoundList2Add(b);
+    }
+    w->SetBatchMode(0);
+    w->display->setCurrentPage(w->simlilarity_batch);
+    int score_clicks = 0;
+    QObject::connect(w->ScoreB, &QPushButton::clicked, w, [&score_clicks] { ++score_clicks; });
+    bool pressed = false;
+    platform::automation::Reply call;
+    int waits = 0;
+    std::function<void()> press = [&] {
+        if (!w->scoring_running) {
+            if (++waits < 100000)
+                QTimer::singleShot(0, press);
+            return;
+        }
+        pressed = true;
+        MouseClick(w->ScoreB);
+        call = automation::Call("SoundList1Add", {a});
+        MouseClick(w->breakIt);
+    };
+    QTimer::singleShot(0, press);
+    w->DoBatch->click();
+    runBatch();
+    ASSERT_TRUE(pressed);
+    EXPECT_FALSE(w->batch_running);
+    EXPECT_FALSE(w->scoring_running);
+    EXPECT_EQ(logLines(), QStringList{a + " : " + b + " : skipped: stopped by Break"});
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
+    EXPECT_EQ(score_clicks, 0);
+    EXPECT_FALSE(call.ok);
+    EXPECT_EQ(call.error_name, automation::kBusyError);
+    EXPECT_EQ(w->List1->count(), 2);
+    EXPECT_TRUE(w->DoBatch->isEnabled());
+    EXPECT_EQ(w->ScoreB->text(), "Score");
+    // The next run scores both pairs.
+    w->DoBatch->click();
+    runBatch();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{2});
 }
 
 // ---------------------------------------------------------------- the launcher's module

@@ -4,8 +4,13 @@
 #include "explore/similarity.h"
 #include "explore/similarity_emf.h"
 
+#include "engine/feature_calc.h"
+#include "engine/wav_iterator.h"
+#include "feature_test_util.h"
+
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -541,6 +546,72 @@ TEST(SimilarityScoring, TheWindowedMatrixOfTheLiteralLoops)
                 differing += R.interval_matrix[size_t(i * r + j)] != L.im[size_t(i)][size_t(j)];
         EXPECT_EQ(differing, 0) << (mean ? "mean values" : "time-courses");
     }
+}
+
+// Two renditions of the real song: the recording, and the recording started 23 samples later,
+// at 0.8 of its amplitude and with a little noise (its frames fall between the first one's).
+// Every frame is a sound frame, as a whole sound outlined by a permissive segmentation has it:
+// the windowed matrix is one region that spans both intervals, and its section search gives the
+// literal loops' sections.
+class SimilarityOnTheSong : public fx::EngineTest {};
+
+TEST_F(SimilarityOnTheSong, TwoRenditionsEqualTheLiteralLoops)
+{
+    CWavIterator reader;
+    ASSERT_NE(reader.Open(QString(VIRELLE_TEST_DATA) + "/bf_gy6or6_song_16bit_44k.wav"),
+              CWavIterator::kOpenFailed);
+    std::vector<float> song(size_t(reader.SampleCount()));
+    int64_t at = 0;
+    reader.ReadSamples(at, song.data(), reader.SampleCount());
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> noise(-40, 40);
+    std::vector<float> later(song.begin() + 23, song.end());
+    for (float& x : later)
+        x = 0.8f * x + noise(rng);
+    QTemporaryDir dir;
+    fx::WriteWave(dir.filePath("later.wav"), later, int(reader.SampleRate()));
+
+    option->seg_active.deriv_thresh = 100;
+    CKX_FeatureCalc calc[2];
+    const QString files[2] = {QString(VIRELLE_TEST_DATA) + "/bf_gy6or6_song_16bit_44k.wav",
+                              dir.filePath("later.wav")};
+    GridSounds g(1, 1, 1, 0);
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_GT(fx::AnalyseWave(calc[k], files[k]), 0);
+        const SimilaritySound s = SimilaritySound::From(calc[k]);
+        std::vector<float>* f = k == 0 ? g.fa : g.fb;
+        const float* from[5] = {s.pitch_norm, s.FM_norm, s.entropy_norm, s.goodness_norm, s.am_norm};
+        for (int i = 0; i < 5; ++i)
+            f[i].assign(from[i], from[i] + s.frames);
+        (k == 0 ? g.sa : g.sb).assign(s.sound, s.sound + s.frames);
+    }
+    g.a = GridSounds::Sound(g.fa, g.sa);
+    g.b = GridSounds::Sound(g.fb, g.sb);
+    SimilarityOptions o;
+    o.images = false;
+    ThresholdRow row{};
+    ThresholdForPosition(4, row);
+    o.threshold_time_courses = row.time_courses;
+    const int s1 = 1400, e1 = 1700, s2 = 1400, e2 = 1690;
+    const Literal L = Transcribe(g, s1, e1, s2, e2, o);
+    const SimilarityResult R = ScoreIntervals(g.a, s1, e1, g.b, s2, e2, o);
+    ASSERT_TRUE(R.refusal.isEmpty()) << R.refusal.toStdString();
+    ASSERT_EQ(R.sections.size(), L.area.size());
+    double widest = 0;
+    for (size_t k = 0; k < L.area.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(R.sections[k].start1, L.area[k].start1);
+        EXPECT_EQ(R.sections[k].start2, L.area[k].start2);
+        EXPECT_EQ(R.sections[k].end1, L.area[k].end1);
+        EXPECT_EQ(R.sections[k].end2, L.area[k].end2);
+        EXPECT_EQ(R.sections[k].score, L.area[k].score);
+        EXPECT_EQ(R.sections[k].cells, L.area[k].cells);
+        widest = std::max(widest, L.area[k].end1 - L.area[k].start1);
+    }
+    EXPECT_EQ(R.score, L.score);
+    EXPECT_GT(R.score, 50);
+    // A section reaches over most of the intervals: its region was as large as they are.
+    EXPECT_GT(widest, 200);
 }
 
 // ---------------------------------------------------------------- crafted cases

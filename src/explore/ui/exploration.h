@@ -193,6 +193,9 @@ public:
     bool gui_drawing = true;
     bool scoring_now = false, scored = false;
     bool batch_running = false;
+    // A scoring is under way (the window answers events between its steps, but takes no input
+    // but "Break", and the automation object refuses calls); Break asks it to stop.
+    bool scoring_running = false, scoring_stop = false;
     float threshold_time_courses = 1.08f, threshold_mean_values = 0.32f;
     float sg5[6] = {}, sg7[8] = {};
     int next_section_row = 1;

@@ -554,6 +554,9 @@ void TForm1::ApplicationEvents1Idle(bool& done)
 
 void TForm1::breakItClick()
 {
+    // A scoring under way stops at its next step (the pair is not saved).
+    if (scoring_running)
+        scoring_stop = true;
     batch.Break();
     batch_running = false;
     if (batch.mode == 0 || batch.mode == 1)
@@ -652,7 +655,9 @@ float TForm1::BatchScorePair(const explore::BatchPair& pair)
     const qint64 before = g && autosave ? last_row() : 0;
     ScoreBClick();
     if (!scored)
-        throw explore::BatchPairRefused(QStringLiteral("the pair could not be scored"));
+        throw explore::BatchPairRefused(batch.batch_running
+                                            ? QStringLiteral("the pair could not be scored")
+                                            : QStringLiteral("stopped by Break"));
     const float score = static_cast<float>(scoreN->value());
     // One row per comparison: the Score button saved it when "Automatically save similarity"
     // is checked, else the step saves it.

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -30,6 +31,46 @@
 using platform::db::DbError;
 
 namespace {
+
+// While a scoring answers events between its steps, the user's input goes to the "Break" button
+// only: a click elsewhere (another score, another sound, closing the window) would change what
+// the scoring reads.
+class ScoringInputGuard : public QObject {
+public:
+    explicit ScoringInputGuard(QObject* allowed) : allowed_(allowed)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~ScoringInputGuard() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu:
+        case QEvent::Drop:
+        case QEvent::Close:
+            if (watched == allowed_)
+                return false;
+            event->ignore();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QObject* allowed_;
+};
+
 
 QScrollArea* Box(QWidget* parent, const char* name, const QRect& place, QWidget* inside)
 {
@@ -333,7 +374,30 @@ bool TForm1::ScoreSimilarity()
     length1 = end1 - start1;
     length2 = end2 - start2;
     half_window = o.interval_position + 1;
-    explore::SimilarityResult res = explore::ScoreIntervals(a, start1, end1, b, start2, end2, o);
+    // The window answers events every few hundredths of a second while it scores (a short
+    // scoring does not wait for a repaint); "Break" stops the scoring there.
+    QElapsedTimer since_events;
+    since_events.start();
+    o.keep_going = [this, &since_events] {
+        if (since_events.elapsed() >= 40) {
+            QCoreApplication::processEvents();
+            since_events.start();
+        }
+        return !scoring_stop;
+    };
+    explore::SimilarityResult res;
+    {
+        const ScoringInputGuard guard(breakIt);
+        scoring_running = true;
+        scoring_stop = false;
+        res = explore::ScoreIntervals(a, start1, end1, b, start2, end2, o);
+        scoring_running = false;
+        scoring_stop = false;
+    }
+    if (res.stopped) {
+        scored = false;
+        return false;
+    }
 
     similarityN->setValue(res.similarity);
     accuracyN->setValue(res.accuracy);
