@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libqt6opengl6-dev libqt6sql6-mysql qt6-multimedia-dev qt6-charts-dev
   libfftw3-dev libxlsxwriter-dev
-  mariadb-server mariadb-client
+  mariadb-server mariadb-client libmariadb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   unzip xdg-utils
   dbus-daemon dbus-session-bus-common

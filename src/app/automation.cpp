@@ -3,13 +3,17 @@
 #include "app/startform.h"
 #include "explore/ui/exploration.h"
 #include "platform/dialogs.h"
+#include "store/dataform.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
+#include <vector>
 
 namespace automation {
 
@@ -57,6 +61,24 @@ int HandleRegistration(ServerSwitch registration, const QString& program)
     return 0;
 }
 
+namespace {
+
+Reply BatchRunning()
+{
+    return Reply::Error(kBusyError, QStringLiteral("The similarity batch is running"));
+}
+
+// Whether any exploration window runs its similarity batch.
+bool AnyBatchRunning()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (const auto* f = qobject_cast<TForm1*>(w); f && f->batch_running)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 Reply Call(const QString& method, const QVariantList& arguments)
 {
     const QString text = arguments.isEmpty() ? QString() : arguments.front().toString();
@@ -70,18 +92,30 @@ Reply Call(const QString& method, const QVariantList& arguments)
             StartForm->singleClick();
         return Reply::Ok();
     }
+    if (method == QLatin1String("DeleteRecords")) {
+        // The table is the gateway's: no exploration window is needed. Rows a running batch
+        // writes are not taken from under it.
+        if (AnyBatchRunning())
+            return BatchRunning();
+        if (!DataForm)
+            return Reply::Error(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                                QStringLiteral("The similarity table could not be emptied: "
+                                               "there is no database connection"));
+        try {
+            DataForm->EmptySimilarityTable();
+        } catch (const platform::db::DbError& e) {
+            return Reply::Error(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                                QStringLiteral("The similarity table could not be emptied: ")
+                                    + e.message());
+        }
+        return Reply::Ok();
+    }
     if (!Form1)
         return Reply::Error(kNoWindowError,
                             QStringLiteral("No exploration window: call Init(1) first"));
-    if (method == QLatin1String("DeleteRecords")) {
-        if (!Form1->DeleteRecords())
-            return Reply::Error(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
-                                QStringLiteral("The similarity table could not be emptied"));
-        return Reply::Ok();
-    }
     // A list, folder or mode changed under a running batch would be read past its end.
     if (Form1->batch_running)
-        return Reply::Error(kBusyError, QStringLiteral("The similarity batch is running"));
+        return BatchRunning();
     if (method == QLatin1String("SoundList1Add"))
         Form1->SoundList1Add(text);
     else if (method == QLatin1String("SoundList1Clear"))
@@ -103,12 +137,58 @@ Reply Call(const QString& method, const QVariantList& arguments)
 }
 
 Host::Host(bool started_by_bus)
-    : started_by_bus_(started_by_bus), server_(BRXObjectInterface(), &Call)
+    : started_by_bus_(started_by_bus),
+      server_(BRXObjectInterface(),
+              [this](const QString& method, const QVariantList& arguments) {
+                  return Handle(method, arguments);
+              })
 {
     server_.onLastClientGone = [this] { LastClientGone(); };
+    qApp->installEventFilter(this);
 }
 
-Host::~Host() = default;
+Host::~Host()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+Reply Host::Handle(const QString& method, const QVariantList& arguments)
+{
+    const bool opens = method == QLatin1String("Init") && !arguments.isEmpty()
+                       && arguments.front().toInt() == 1 && StartForm;
+    if (opens) {
+        // The window the previous Init made goes before the new one comes (its close shows the
+        // launcher, which the new window hides again), unless the user has taken it over or
+        // it runs a batch.
+        if (made_ && !made_used_ && !made_->batch_running) {
+            TForm1* old = made_;
+            made_ = nullptr;
+            old->close();
+            old->deleteLater();
+        }
+    }
+    const TForm1* before = Form1;
+    Reply reply = Call(method, arguments);
+    if (opens && Form1 && Form1 != before) {
+        made_ = Form1;
+        made_used_ = false;
+    }
+    return reply;
+}
+
+bool Host::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click or a key in a window the automation made: the window is the user's from then on.
+    if (made_ && !made_used_) {
+        const QEvent::Type t = event->type();
+        if (t == QEvent::MouseButtonPress || t == QEvent::KeyPress || t == QEvent::Wheel) {
+            if (const auto* w = qobject_cast<QWidget*>(watched); w && w->window() == made_)
+                made_used_ = true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 void Host::Register()
 {
@@ -137,8 +217,13 @@ void Host::LastClientGone()
     // After the bus's notification has returned: every other window closes through its own
     // close handling (the live windows write their settings rows), then the program ends.
     QTimer::singleShot(0, qApp, [] {
+        // Closing one window may delete others (an exploration window deletes its open-sound
+        // dialog): each is held by a guarded pointer and closed only while it lives.
+        std::vector<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w != StartForm)
+            windows.emplace_back(w);
+        for (const QPointer<QWidget>& w : windows)
+            if (w && w->isVisible() && w != StartForm)
                 w->close();
         QApplication::quit();
     });

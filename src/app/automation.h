@@ -5,8 +5,12 @@
 #include "app/startup.h"
 #include "platform/automation.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
+
+class TForm1;
 
 namespace automation {
 
@@ -28,8 +32,10 @@ int HandleRegistration(ServerSwitch registration, const QString& program);
 // Carries out one call on the program's windows.
 platform::automation::Reply Call(const QString& method, const QVariantList& arguments);
 
-// The automation object of a running program.
-class Host {
+// The automation object of a running program. A window that Init(1) made and the user has not
+// used (no click, key or wheel in it) is closed and freed when the next Init(1) replaces it,
+// unless it runs a similarity batch.
+class Host : public QObject {
 public:
     // `started_by_bus`: the program had -Automation and ends when its last client leaves.
     explicit Host(bool started_by_bus);
@@ -41,10 +47,17 @@ public:
     // The launcher's close check: true when the program may end (no client, or Yes).
     bool MayClose() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    platform::automation::Reply Handle(const QString& method, const QVariantList& arguments);
     void LastClientGone();
     bool started_by_bus_;
     platform::automation::Server server_;
+    // The window the last Init(1) made, and whether the user has used it since.
+    QPointer<TForm1> made_;
+    bool made_used_ = false;
 };
 
 }  // namespace automation

@@ -1,16 +1,13 @@
 #include "engine/wav_format.h"
 
+#include "platform/regular_file.h"
+
 #include <QFile>
 #include <QIODevice>
 #include <QtEndian>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 WavHeader WavHeader::Mono(uint32_t sampleRate, uint32_t dataBytes)
 {
@@ -62,23 +59,10 @@ QString formatName(uint16_t tag)
     }
 }
 
-QString kindOf(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a named pipe");
-    if (S_ISDIR(mode))
-        return QStringLiteral("a folder");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("a device");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    return QStringLiteral("a special file");
-}
-
-QString notRegular(const QString& path, mode_t mode)
+QString notRegular(const QString& path, const QString& kind)
 {
     return QStringLiteral("The sound file %1 is not a regular file (it is %2) and is not read.")
-        .arg(path, kindOf(mode));
+        .arg(path, kind);
 }
 
 // Reads the head of a file through one buffer: the chunk walk asks for a few bytes at a time,
@@ -122,44 +106,13 @@ QString SampleRateProblem(double rate)
 
 bool OpenRegularFile(QFile& file, const QString& path, QString& error)
 {
-    if (file.isOpen())
-        file.close();
-    const QByteArray name = QFile::encodeName(path);
-    // A look before opening keeps devices from being opened at all; the check that counts is
-    // the one on the opened descriptor below, as the path may change in between.
-    struct stat st {};
-    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        error = notRegular(path, st.st_mode);
-        return false;
-    }
-    // Non-blocking: opening a named pipe would otherwise wait for a writer for good.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = QStringLiteral("The sound file %1 could not be opened: %2")
-                    .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    if (::fstat(fd, &st) != 0) {
-        error = QStringLiteral("The sound file %1 could not be examined: %2")
-                    .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        ::close(fd);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = notRegular(path, st.st_mode);
-        ::close(fd);
-        return false;
-    }
-    // A regular file never blocks; reads go on in the ordinary mode.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags != -1)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        error = QStringLiteral("The sound file %1 could not be opened: %2").arg(path, file.errorString());
-        ::close(fd);
-        return false;
-    }
-    return true;
+    QString kind, reason;
+    if (platform::openRegularFile(file, path, kind, reason))
+        return true;
+    error = !kind.isEmpty()
+                ? notRegular(path, kind)
+                : QStringLiteral("The sound file %1 could not be opened: %2").arg(path, reason);
+    return false;
 }
 
 bool ReadLayout(QIODevice& file, WavLayout& layout, QString& error)

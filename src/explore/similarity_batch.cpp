@@ -3,6 +3,7 @@
 #include "store/dataform.h"
 #include "platform/db.h"
 #include "platform/paths.h"
+#include "platform/sqltext.h"
 
 #include <QFile>
 
@@ -371,7 +372,9 @@ std::vector<BatchRow> ReadBatchTable(TDataForm& gateway, const QString& table)
 std::vector<BatchRow> ReadBatchSelection(TDataForm& gateway, const QString& table,
                                          const QString& condition)
 {
-    // The page is made for typing the condition: it runs as typed, in one statement.
+    // The page is made for typing the condition: it runs as typed, in one statement, and it
+    // never holds a second one.
+    platform::db::requireOneCondition(condition, QStringLiteral("The condition of the rows"));
     const TDataForm::Rows rows = gateway.RunQuery(
         QStringLiteral("SELECT * FROM ") + platform::db::quoteIdentifier(table)
         + QStringLiteral(" WHERE ") + condition);

@@ -2,6 +2,7 @@
 
 #include "platform/numfmt.h"
 #include "platform/paths.h"
+#include "platform/sqltext.h"
 
 #include <QAtomicInt>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <mysql.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -269,6 +271,21 @@ void Connection::connect(const QString& database)
     if (!db.open())
         throw errorFrom(db.lastError(), {});
     database_ = database;
+    // Qt's driver lets one text hold several statements separated by ";". Every statement of
+    // the program is one statement (the dump restore splits its scripts), so the server is
+    // told to run only the first: a ";" typed into a condition cannot start another.
+    const QVariant handle = db.driver()->handle();
+    const char* type = handle.isValid() ? handle.typeName() : nullptr;
+    MYSQL* mysql = type && (qstrcmp(type, "MYSQL*") == 0 || qstrcmp(type, "st_mysql*") == 0)
+                       ? *static_cast<MYSQL* const*>(handle.constData())
+                       : nullptr;
+    if (!mysql || mysql_set_server_option(mysql, MYSQL_OPTION_MULTI_STATEMENTS_OFF) != 0) {
+        const QString reason = mysql ? QString::fromUtf8(mysql_error(mysql)) : QString();
+        db.close();
+        throw DbError(QStringLiteral("The connection could not be limited to one statement at "
+                                     "a time%1")
+                          .arg(reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason));
+    }
     for (const char* setup : {"SET NAMES utf8mb4", "SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'"}) {
         QSqlQuery q(db);
         if (!q.exec(QLatin1String(setup)))
@@ -848,8 +865,10 @@ void Table::setTableName(const QString& name)
 QString Table::selectStatement() const
 {
     QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table_);
-    if (filtered_ && !filter_.trimmed().isEmpty())
+    if (filtered_ && !filter_.trimmed().isEmpty()) {
+        requireOneCondition(filter_, QStringLiteral("The filter of the table %1").arg(table_));
         sql += QStringLiteral(" WHERE ") + filter_;
+    }
     if (!order_.trimmed().isEmpty()) {
         QStringList parts;
         for (const QString& f : order_.split(QRegularExpression(QStringLiteral("[;,]")),

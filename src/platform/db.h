@@ -77,8 +77,9 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Connects (closing any earlier connection) and sets the session: utf8mb4 and
-    // sql_mode NO_ENGINE_SUBSTITUTION. Reads and writes wait at most server.timeout seconds.
+    // Connects (closing any earlier connection) and sets the session: utf8mb4,
+    // sql_mode NO_ENGINE_SUBSTITUTION, and one statement to a text (the server runs nothing
+    // after a ";"). Reads and writes wait at most server.timeout seconds.
     // Throws DbError with the server's message.
     void open(const QString& user, const QString& password, const QString& database,
               const ServerParams& server);
@@ -264,6 +265,7 @@ public:
 
     void setTableName(const QString& name);
     const QString& tableName() const { return table_; }
+    // The filter is one condition: a filter that holds a ";" is refused when the table opens.
     void setFilter(const QString& condition) { filter_ = condition; }
     const QString& filter() const { return filter_; }
     void setFiltered(bool on) { filtered_ = on; }

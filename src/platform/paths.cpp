@@ -101,8 +101,37 @@ QString scratchDir()
     return dir;
 }
 
+namespace {
+
+// Every scratch file the program makes, by stem and suffix: the start-up sweep removes these
+// names and no others.
+struct ScratchKind {
+    const char* stem;
+    const char* suffix;
+};
+constexpr ScratchKind kScratchKinds[] = {
+    {"left_channel", ".wav"},   // the channels of a two-channel sound
+    {"right_channel", ".wav"},
+    {"single_channel", ".lvd"}, // a thinned .lvd file
+    {"features_out", ".txt"},   // raw-feature rows on their way into a table
+};
+
+bool isScratchKind(const QString& stem, const QString& suffix)
+{
+    for (const ScratchKind& k : kScratchKinds)
+        if (stem == QLatin1String(k.stem) && suffix == QLatin1String(k.suffix))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 QString makeScratchFile(const QString& stem, const QString& suffix)
 {
+    if (!isScratchKind(stem, suffix))
+        throw std::runtime_error(("No scratch file is named " + stem + "*" + suffix
+                                  + ": the start-up sweep would not know it")
+                                     .toStdString());
     QTemporaryFile f(scratchDir() + "/" + stem + "_"
                      + QString::number(QCoreApplication::applicationPid()) + "_XXXXXX" + suffix);
     f.setAutoRemove(false);
@@ -122,10 +151,14 @@ bool isWindowsPath(const QString& path)
 
 int removeStaleScratchFiles(const QDateTime& startedAt)
 {
-    // stem_<pid>_XXXXXX.suffix, and the older form without the process id.
-    static const QRegularExpression ours(QStringLiteral(
-        "^[A-Za-z][A-Za-z0-9]*(?:_[A-Za-z][A-Za-z0-9]*)*(?:_([0-9]+))?_[A-Za-z0-9]{6}"
-        "(?:\\.[A-Za-z0-9]+)?$"));
+    // stem_<pid>_XXXXXX.suffix, and the older form without the process id, of the program's
+    // own stems and suffixes only.
+    QStringList kinds;
+    for (const ScratchKind& k : kScratchKinds)
+        kinds << QRegularExpression::escape(QLatin1String(k.stem))
+                     + QStringLiteral("(?:_([0-9]+))?_[A-Za-z0-9]{6}")
+                     + QRegularExpression::escape(QLatin1String(k.suffix));
+    const QRegularExpression ours(QStringLiteral("^(?:") + kinds.join('|') + QStringLiteral(")$"));
     const QDir dir(brxHome() + "/tmp");
     if (!dir.exists())
         return 0;
@@ -137,9 +170,12 @@ int removeStaleScratchFiles(const QDateTime& startedAt)
         const auto m = ours.match(f.fileName());
         if (!m.hasMatch() || f.lastModified() >= startedAt)
             continue;
-        if (m.hasCaptured(1)) {
+        const QStringList captured = m.capturedTexts().mid(1);
+        const auto pidText = std::find_if(captured.begin(), captured.end(),
+                                          [](const QString& t) { return !t.isEmpty(); });
+        if (pidText != captured.end()) {
             bool ok = false;
-            const qint64 pid = m.captured(1).toLongLong(&ok);
+            const qint64 pid = pidText->toLongLong(&ok);
             if (!ok || pid <= 0 || pid > INT_MAX)
                 continue;
             // A process of that number still running may be the one that made the file.

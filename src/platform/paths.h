@@ -37,8 +37,10 @@ bool ensureDataRoot();
 // brxHome()/tmp, created (owner-only, like the data root) when missing.
 QString scratchDir();
 
-// A new, unique, empty scratch file under scratchDir() named stem_<process id>_XXXXXX<suffix>
-// (stem: letters, digits and "_"); the caller owns it and removes it. Throws std::runtime_error
+// A new, unique, empty scratch file under scratchDir() named stem_<process id>_XXXXXX<suffix>;
+// the caller owns it and removes it. Only the program's own stems and suffixes are made (the
+// start-up sweep knows them): "left_channel" / "right_channel" with ".wav", "single_channel"
+// with ".lvd" and "features_out" with ".txt". Throws std::runtime_error for another name or
 // when none can be made.
 QString makeScratchFile(const QString& stem, const QString& suffix);
 
@@ -47,8 +49,10 @@ QString makeScratchFile(const QString& stem, const QString& suffix);
 bool isWindowsPath(const QString& path);
 
 // Removes the scratch files that runs of this program left behind in brxHome()/tmp when they
-// ended without cleaning up: only names of makeScratchFile's form, only files last changed
-// before `startedAt`, and never one whose process is still running. Answers how many went.
+// ended without cleaning up: only makeScratchFile's names (its stems and suffixes, with the
+// process id or in the older form without it; a user's file such as song_backup.wav stays),
+// only files last changed before `startedAt`, and never one whose process is still running.
+// Answers how many went.
 int removeStaleScratchFiles(const QDateTime& startedAt);
 
 // The file's name in a path: for a Windows-form path the part after its last "\", "/" or the

@@ -1,5 +1,7 @@
 #include "platform/reporttable.h"
 
+#include "platform/regular_file.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -11,9 +13,19 @@ namespace platform {
 
 namespace {
 
-// Limits a file may claim before anything is allocated for it.
-constexpr int kMaxColumns = 100000;
+// Limits a file may claim before anything is allocated for it. Lists have at most 50 columns.
+constexpr int kMaxColumns = 1000;
 constexpr int kMaxRows = 50000000;
+// What a file's size can hold: every column is written as an element of more than 16 bytes,
+// and a list's cells are at most 8 to a byte of its file (a row is written only up to its last
+// non-empty cell, so a row holding one short value stands for all its columns); small files
+// may declare a few thousand empty cells.
+constexpr qint64 kBytesPerColumn = 16;
+constexpr qint64 kCellsPerByte = 8;
+constexpr qint64 kCellsOfAnyFile = 4096;
+// A list file larger than this is no list this program wrote (60000 rows of 50 cells of 255
+// characters, escaped, stay below it).
+constexpr qint64 kMaxFileBytes = qint64(2) << 30;
 
 const QString kRoot = QStringLiteral("reportlist");
 const QString kColumn = QStringLiteral("column");
@@ -256,8 +268,8 @@ QString SaveReportXml(const ReportTable& table, const QString& path, const QStri
 ReportLoadResult LoadReportXml(ReportTable& table, const QString& path, const QString& identifier)
 {
     ReportLoadResult result;
-    QFile file(path);
-    if (!file.exists()) {
+    QFile file;
+    if (!QFileInfo::exists(path)) {
         result.outcome = ReportLoad::Missing;
         return result;
     }
@@ -266,9 +278,16 @@ ReportLoadResult LoadReportXml(ReportTable& table, const QString& path, const QS
         result.message = QStringLiteral("The list file %1 could not be read: %2").arg(path, why);
         return result;
     };
-    if (!file.open(QIODevice::ReadOnly))
-        return malformed(file.errorString());
-    const QByteArray bytes = file.readAll();
+    // Only a regular file: a named pipe would never end, a device never stop giving bytes.
+    QString kind, reason;
+    if (!platform::openRegularFile(file, path, kind, reason))
+        return malformed(kind.isEmpty() ? reason
+                                        : QStringLiteral("it is not a regular file (it is %1)")
+                                              .arg(kind));
+    const qint64 size = file.size();
+    if (size > kMaxFileBytes)
+        return malformed(QStringLiteral("it is larger (%1 bytes) than any list").arg(size));
+    const QByteArray bytes = file.read(size);
     file.close();
 
     QXmlStreamReader x(bytes);
@@ -288,6 +307,14 @@ ReportLoadResult LoadReportXml(ReportTable& table, const QString& path, const QS
     if (!ReadInt(root, QStringLiteral("columns"), 0, kMaxColumns, columns)
         || !ReadInt(root, QStringLiteral("rows"), 0, kMaxRows, rows))
         return malformed(QStringLiteral("the column or row count is missing or out of range"));
+    if (columns > bytes.size() / kBytesPerColumn
+        || qint64(rows) * std::max(columns, 1)
+               > std::max(kCellsOfAnyFile, qint64(bytes.size()) * kCellsPerByte))
+        return malformed(QStringLiteral("it declares %1 rows of %2 columns, more than its %3 "
+                                        "bytes can hold")
+                             .arg(rows)
+                             .arg(columns)
+                             .arg(bytes.size()));
 
     ReportTable read(columns);
     read.setRowCount(rows);

@@ -245,6 +245,9 @@ public:
     // keyed by the recnum the row really got; all or nothing. Answers that recnum.
     int SaveSimilarityScore(const SimilarityScoreRow& row,
                             const std::vector<SimilaritySectionRow>& sections);
+    // Deletes every row of the table of `similarity`, which is closed meanwhile and open
+    // afterwards. Throws DbError.
+    void EmptySimilarityTable();
     void InsertBout(const QString& bird_name, int bout_duration, const QString& file);
     void LogNotebookEntry(const QString& bird_name, const QString& file1, const QString& details);
     QString ReadNotebookDetails(const QString& file1);

@@ -103,3 +103,10 @@ QString TDataForm::ReadNotebookDetails(const QString& file1)
         return {};
     return rows->field(0).asString();
 }
+
+void TDataForm::EmptySimilarityTable()
+{
+    similarity.close();
+    RunCommand(QStringLiteral("DELETE FROM ") + quoteIdentifier(similarity.tableName()));
+    similarity.open();
+}

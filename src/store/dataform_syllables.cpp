@@ -4,6 +4,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/numfmt.h"
+#include "platform/sqltext.h"
 
 #include <QRegularExpression>
 
@@ -107,7 +108,9 @@ TDataForm::Rows TDataForm::SelectSyllableRange(int which, int recnum_above, int 
 
 TDataForm::Rows TDataForm::SelectRowsWhere(const QString& condition)
 {
-    // The condition is SQL written by the calling window.
+    // The condition is SQL written by the calling window: one expression, never a second
+    // statement.
+    platform::db::requireOneCondition(condition, QStringLiteral("The condition"));
     return RunQuery(QStringLiteral("SELECT * FROM ") + quoteIdentifier(Records.tableName())
              + QStringLiteral(" WHERE ") + condition);
 }

@@ -1,6 +1,7 @@
 #include "tables/cluster_store.h"
 
 #include "platform/db.h"
+#include "platform/sqltext.h"
 #include "processing/option.h"
 #include "store/config.h"
 #include "store/dataform.h"
@@ -199,8 +200,17 @@ Selection SelectWhere(TDataForm& gateway, const QString& condition)
     return SelectionOf(*rows);
 }
 
-Selection SelectFreeStyle(TDataForm& gateway, const QString& statement)
+Selection SelectFreeStyle(TDataForm& gateway, const QString& typed)
 {
+    // One SELECT of the session's database, and nothing that acts on the server.
+    QStringList databases;
+    {
+        const TDataForm::Rows names = gateway.RunQuery(QStringLiteral("SHOW DATABASES"));
+        for (names->first(); !names->eof(); names->next())
+            databases << names->field(0).asString();
+    }
+    const QString statement = platform::db::requireReadOnlySelect(
+        typed, gateway.MyConnection1.database(), databases);
     // The session refuses every change while the statement runs, and the transaction around it
     // is rolled back whatever it did.
     gateway.RunCommand(QStringLiteral("SET SESSION TRANSACTION READ ONLY"));

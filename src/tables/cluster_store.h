@@ -74,9 +74,11 @@ IntervalReading ReadInterval(TDataForm& gateway, const IntervalRequest& request,
 void WriteClusterValues(TDataForm& gateway, const QString& table,
                         const std::map<int, std::vector<int>>& recnums_by_value);
 
-// The manual tab. The rows a condition selects in the Records table, and the rows of a
-// free-style statement, run as one statement in a read-only transaction (it can read but never
-// change anything). Each answers the selected rows' recnums (a statement without a recnum
+// The manual tab. The rows a condition selects in the Records table (one condition: a second
+// statement is refused), and the rows of a free-style statement: one SELECT of the session's
+// database without INTO, locks, variables or server functions (anything else is refused with a
+// DbError saying why), run in a read-only transaction (it can read but never change anything).
+// Each answers the selected rows' recnums (a statement without a recnum
 // column answers its row count and no recnums).
 struct Selection {
     int rows = 0;

@@ -23,6 +23,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -31,6 +33,7 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -187,7 +190,7 @@ TEST_F(AutomationCallsTest, IntrospectionNamesTheMethodsTheirArgumentsAndDispatc
 TEST_F(AutomationCallsTest, CallsOnTheNewestExplorationWindow)
 {
     // Before any exploration window: an error, and the program goes on.
-    for (const char* method : {"SoundList1Clear", "DoBatch", "DeleteRecords"}) {
+    for (const char* method : {"SoundList1Clear", "DoBatch", "SoundList2Clear"}) {
         const QDBusMessage r = call(QLatin1String(method));
         EXPECT_TRUE(IsError(r, automation::kNoWindowError)) << method;
         EXPECT_EQ(r.errorMessage(), "No exploration window: call Init(1) first");
@@ -199,6 +202,10 @@ TEST_F(AutomationCallsTest, CallsOnTheNewestExplorationWindow)
     EXPECT_FALSE(IsError(call("Init", {1})));
     TForm1* first = Form1;
     ASSERT_NE(first, nullptr);
+    // The user clicks into the first window: it is the user's and stays open.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), first->mapToGlobal(QPointF(10, 10)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(first, &press);
     EXPECT_FALSE(IsError(call("Init", {1})));
     ASSERT_NE(Form1, nullptr);
     EXPECT_NE(Form1, first);
@@ -241,6 +248,13 @@ TEST_F(AutomationCallsTest, CallsOnTheNewestExplorationWindow)
 
 TEST_F(AutomationCallsTest, DeleteRecordsEmptiesTheSimilarityTable)
 {
+    // No exploration window is needed.
+    ASSERT_EQ(Form1, nullptr);
+    admin().exec("INSERT INTO similarity (similarity) VALUES (40)");
+    EXPECT_FALSE(IsError(call("DeleteRecords")));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
+    EXPECT_EQ(Form1, nullptr);
+
     call("Init", {1});
     ASSERT_NE(Form1, nullptr);
     admin().exec("INSERT INTO similarity (similarity) VALUES (50), (60)");
@@ -277,7 +291,7 @@ TEST_F(AutomationCallsTest, DoBatchReturnsBeforeTheFirstComparisonAndRefusesChan
     const int mode = Form1->MtimesN->itemIndex();
     for (const auto& [method, args] : std::vector<std::pair<QString, QVariantList>>{
              {"SoundList1Add", {song}}, {"SoundList1Clear", {}}, {"SetBatchMode", {1}},
-             {"SetBatchDir", {songs}}, {"DoBatch", {}}}) {
+             {"SetBatchDir", {songs}}, {"DoBatch", {}}, {"DeleteRecords", {}}}) {
         r = automation::Call(method, args);
         EXPECT_FALSE(r.ok) << method.toStdString();
         EXPECT_EQ(r.error_name, automation::kBusyError);
@@ -287,6 +301,58 @@ TEST_F(AutomationCallsTest, DoBatchReturnsBeforeTheFirstComparisonAndRefusesChan
     ASSERT_TRUE(WaitFor([] { return !Form1->batch_running; }, 300000));
     EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{1})
         << Form1->batch_log->toPlainText().toStdString();
+}
+
+TEST_F(AutomationCallsTest, EachInitFreesTheUnusedWindowThePreviousOneMade)
+{
+    // Windows the user never touched go when the next Init replaces them.
+    std::vector<QPointer<TForm1>> made;
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_FALSE(IsError(call("Init", {1})));
+        ASSERT_NE(Form1, nullptr);
+        made.emplace_back(Form1);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(made[k].isNull()) << k;
+    ASSERT_FALSE(made[3].isNull());
+    EXPECT_EQ(Form1, made[3].data());
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_FALSE(StartForm->isVisible());
+    int explorationWindows = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        explorationWindows += qobject_cast<TForm1*>(w) ? 1 : 0;
+    EXPECT_EQ(explorationWindows, 1);
+    // The lists of the newest window answer as before.
+    EXPECT_FALSE(IsError(call("SoundList1Add", {kSong44})));
+    EXPECT_EQ(Form1->List1->count(), 1);
+}
+
+TEST_F(AutomationCallsTest, TheLastClientLeavingAProgramTheBusStartedClosesEveryWindow)
+{
+    host_.reset();
+    host_ = std::make_unique<automation::Host>(true);
+    host_->Register();
+    // Exploration windows the user opened, each with its open-sound dialog: closing a window
+    // deletes its dialog, another window of the list of windows being closed.
+    std::vector<TForm1*> opened;
+    for (int k = 0; k < 6; ++k)
+        opened.push_back(openFrom(StartForm->single, Form1));
+    for (TForm1* w : opened)
+        ASSERT_FALSE(w->dialog.isNull());
+    EXPECT_FALSE(IsError(call("Init", {0})));
+    EXPECT_EQ(host_->LockCount(), 1);
+    client_.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+    EXPECT_TRUE(WaitFor([this] { return host_->LockCount() == 0; }, 20000));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return std::none_of(opened.begin(), opened.end(),
+                                [](TForm1* w) { return w->isVisible(); });
+        },
+        5000));
+    for (TForm1* w : opened)
+        EXPECT_TRUE(w->dialog.isNull());
 }
 
 TEST_F(AutomationCallsTest, LockCountAndTheCloseCheck)

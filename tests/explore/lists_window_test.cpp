@@ -9,6 +9,8 @@
 #include <QClipboard>
 #include <QFile>
 
+#include <sys/stat.h>
+
 using namespace explore;
 
 class ListsWindowTest : public ExploreWindowTest {
@@ -151,6 +153,34 @@ TEST_F(ListsWindowTest, BrokenAndForeignFilesLeaveTheListAndAreToldOnce)
     const QStringList told = messages();
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].contains(PointerListFile(s))) << told[0].toStdString();
+}
+
+// Result list files that are a pipe, an endless device or a list no file of their size can
+// hold: the window opens, tells the broken ones, and its result lists stay empty.
+class HostileResultFilesTest : public ListsWindowTest {
+protected:
+    void BeforeOpening() override
+    {
+        ListsWindowTest::BeforeOpening();
+        ASSERT_TRUE(platform::ensureFolder(DataFolder()));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(SimilarityListFile()).constData(), 0600), 0);
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), SimilarityBatchListFile()));
+        QFile f(ComparisonListFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<reportlist identifier=\"features_list\" columns=\"13\" rows=\"50000000\">"
+                "<r n=\"1\">1</r></reportlist>");
+    }
+};
+
+TEST_F(HostileResultFilesTest, TheWindowOpensAndTellsEachFile)
+{
+    EXPECT_TRUE(w->isVisible());
+    for (ui::ReportList* list : {w->similarity_view, w->similarity_batch_view, w->comparison_view})
+        EXPECT_EQ(list->rowCount(), 1);
+    const QString told = messages().join('\n');
+    for (const QString& file :
+         {SimilarityListFile(), SimilarityBatchListFile(), ComparisonListFile()})
+        EXPECT_TRUE(told.contains(file)) << told.toStdString();
 }
 
 TEST_F(ListsWindowTest, SaveButtonsAndUserFiles)

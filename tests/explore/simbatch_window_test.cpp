@@ -280,6 +280,30 @@ TEST_F(SimBatchWindowTest, ABadConditionOrNumberDoesNotStartTheRun)
               QStringList{"'1,36x' is not a valid floating point value"});
 }
 
+TEST_F(SimBatchWindowTest, AConditionWithASecondStatementDoesNotStartTheRun)
+{
+    Choice song;
+    song.file = Song44k();
+    open(1, song);
+    ASSERT_TRUE(w->sound1_loaded);
+    admin().exec("CREATE TABLE t (a int)");
+    w->SetBatchMode(2);
+    for (const char* condition :
+         {"1=1", "recnum>0", "file_name<>'a;b'", "recnum>0 /* ; */", "recnum>0 -- ;\n",
+          "recnum>0 /*! AND 1=1 */"}) {
+        const QString typed = QString::fromUtf8(condition) + QStringLiteral("; DROP TABLE t");
+        SCOPED_TRACE(typed.toStdString());
+        w->selection->setText(typed);
+        ui::DialogScript::clear();
+        w->DoBatch->click();
+        EXPECT_FALSE(w->batch_running);
+        ASSERT_EQ(ui::DialogScript::shownTexts().size(), 1);
+        EXPECT_TRUE(ui::DialogScript::shownTexts()[0].contains("Nothing was run"))
+            << ui::DialogScript::shownTexts()[0].toStdString();
+        EXPECT_TRUE(tables().contains("t"));
+    }
+}
+
 // ---------------------------------------------------------------- syllables saved
 
 TEST_F(SimBatchWindowTest, SaveAllSyllablesKeepsThoseInsideTheInterval)

@@ -53,6 +53,39 @@ TEST_F(DbLayerTest, QueryReadsRowsInPlace)
     EXPECT_EQ(q.recordCount(), 0);
 }
 
+TEST_F(DbLayerTest, AConnectionRunsOneStatementAndATableOneCondition)
+{
+    admin().exec("CREATE TABLE t (a int)");
+    admin().exec("INSERT INTO t VALUES (1), (2)");
+    // The server runs nothing after a ";", even when the client sends it.
+    EXPECT_THROW(admin().exec("DO 1; DROP TABLE t"), DbError);
+    EXPECT_THROW(admin().run("SELECT 1; DROP TABLE t"), DbError);
+    EXPECT_TRUE(tables().contains("t"));
+    // ... on every connection the program makes.
+    Connection again;
+    again.open(testdb::user(), "", dbName_, testdb::server());
+    EXPECT_THROW(again.exec("DO 1; DROP TABLE t"), DbError);
+    EXPECT_TRUE(tables().contains("t"));
+    // A table's filter is one condition: a second statement is refused before anything runs.
+    Table tab(again, "t");
+    for (const char* filter : {"a=1; DROP TABLE t", "a<>';' ; DROP TABLE t",
+                               "a=1 /*!; DROP TABLE t*/", "a=1 -- x\n; DROP TABLE t"}) {
+        tab.close();
+        tab.setFilter(QString::fromUtf8(filter));
+        try {
+            tab.open();
+            ADD_FAILURE() << "the filter was run: " << filter;
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains("\";\"")) << e.message().toStdString();
+        }
+        EXPECT_TRUE(tables().contains("t"));
+    }
+    tab.close();
+    tab.setFilter("a<>';' /* ; */ -- ;");
+    tab.open();
+    EXPECT_EQ(tab.recordCount(), 2);
+}
+
 TEST_F(DbLayerTest, RefusedStatementCarriesTheServerMessage)
 {
     Command c(admin());

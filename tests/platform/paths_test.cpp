@@ -130,6 +130,9 @@ TEST(DataRoot, MadeOwnerOnlyAndStaleScratchFilesOfDeadRunsRemoved)
         {"notes.txt", before, false},                             // not of our form
         {"features_out_" + dead + "_abc.txt", before, false},
         {"mine.wav", before, false},
+        {"song_backup.wav", before, false},                        // the user's, not ours
+        {"report_2024ab.txt", before, false},
+        {"features_out_" + dead + "_Q1w2E3.wav", before, false},   // our stem, another suffix
     };
     for (const auto& c : cases) {
         QFile f(tmp + "/" + c.name);

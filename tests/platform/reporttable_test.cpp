@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 using platform::LoadReportXml;
@@ -178,6 +180,74 @@ TEST(ReportXml, OtherIdentifierMissingAndBrokenFilesLeaveTheTable)
         else
             EXPECT_TRUE(r.message.isEmpty());
     }
+}
+
+TEST(ReportXml, FilesThatAreNoListOrCannotHoldWhatTheyDeclareAreRefused)
+{
+    QTemporaryDir dir;
+    const QByteArray head = "<?xml version=\"1.0\"?><reportlist identifier=\"features_list\" ";
+    struct Case {
+        const char* what;
+        std::function<bool(const QString&)> make;
+        ReportLoad outcome;
+    };
+    auto bytes = [](const QByteArray& b) {
+        return [b](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write(b) == b.size();
+        };
+    };
+    auto link = [](const QString& target) {
+        return [target](const QString& path) { return QFile::link(target, path); };
+    };
+    const Case cases[] = {
+        {"50 000 000 declared rows",
+         bytes(head + "columns=\"13\" rows=\"50000000\"><r n=\"1\">1</r></reportlist>"),
+         ReportLoad::Malformed},
+        {"100 000 declared columns",
+         bytes(head + "columns=\"100000\" rows=\"2\"><r n=\"1\">1</r></reportlist>"),
+         ReportLoad::Malformed},
+        {"more columns than the file names",
+         bytes(head + "columns=\"900\" rows=\"1\">" + QByteArray(400, ' ') + "</reportlist>"),
+         ReportLoad::Malformed},
+        {"more cells than the file holds",
+         bytes(head + "columns=\"13\" rows=\"40000\">" + QByteArray(400, ' ') + "</reportlist>"),
+         ReportLoad::Malformed},
+        {"a named pipe",
+         [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
+         ReportLoad::Malformed},
+        {"a link to /dev/zero", link(QStringLiteral("/dev/zero")), ReportLoad::Malformed},
+        {"a folder", [](const QString& path) { return QDir().mkdir(path); }, ReportLoad::Malformed},
+        {"a link to nothing", link(dir.filePath(QStringLiteral("nothing"))), ReportLoad::Missing},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("similarity%1.xml").arg(k++));
+        ASSERT_TRUE(c.make(path));
+        ReportTable t(2);
+        t.setRowCount(1);
+        t.setCell(1, 1, QStringLiteral("kept"));
+        const ReportTable before = t;
+        const auto r = LoadReportXml(t, path, QStringLiteral("features_list"));
+        EXPECT_EQ(r.outcome, c.outcome) << r.message.toStdString();
+        EXPECT_TRUE(t == before);
+        if (c.outcome == ReportLoad::Malformed) {
+            EXPECT_TRUE(r.message.contains(path)) << r.message.toStdString();
+        }
+    }
+
+    // A long list of 50 columns whose rows hold one short value each still loads.
+    ReportTable sparse(50);
+    sparse.setRowCount(60001);
+    for (int row = 1; row <= 60000; ++row)
+        sparse.setCell(row, 1, QStringLiteral("1"));
+    const QString path = dir.filePath(QStringLiteral("sparse.xml"));
+    ASSERT_TRUE(SaveReportXml(sparse, path, QStringLiteral("features_list")).isEmpty());
+    ReportTable read;
+    const auto r = LoadReportXml(read, path, QStringLiteral("features_list"));
+    ASSERT_TRUE(r.loaded()) << r.message.toStdString();
+    EXPECT_TRUE(read == sparse);
 }
 
 TEST(ReportXml, FailedWriteKeepsTheOldFile)

@@ -426,6 +426,118 @@ TEST_F(ClusterWindowTest, ManualTabSelectsReadOnlyAndClustersFilesOrSyllables)
     EXPECT_EQ(recnums("syll_m", "cluster=-5").size(), 5u);
 }
 
+TEST_F(ClusterWindowTest, AConditionOrFilterWithASecondStatementIsRefused)
+{
+    makeTable("syll_m", Mix(10, 5, 5), 5);
+    admin().exec("CREATE TABLE t (a int)");
+    TclusterIt* w = open();
+    openTable(w, "syll_m");
+    DataForm->Records.setTableName("syll_m");
+    for (const char* condition :
+         {"1=1", "recnum>0", "file_name<>'a;b'", "file_name<>'it\\'s'", "recnum>0 /* note */",
+          "recnum>0 -- note\n", "recnum>0 /*! AND 1=1 */", "recnum>0 /*!", "recnum>0 ;"}) {
+        const QString typed = QString::fromUtf8(condition) + QStringLiteral("; DROP TABLE t");
+        SCOPED_TRACE(typed.toStdString());
+        // The manual tab's condition.
+        ui::DialogScript::clear();
+        w->select_it->setText(typed);
+        w->select_quarry->click();
+        ASSERT_EQ(ui::DialogScript::shownTexts().size(), 1);
+        EXPECT_TRUE(ui::DialogScript::shownTexts()[0].contains("Nothing was run"))
+            << ui::DialogScript::shownTexts()[0].toStdString();
+        EXPECT_EQ(w->recs1->text(), "0");
+        // The filter of the Records table, applied and then read as the other windows read it.
+        ui::DialogScript::clear();
+        w->quary->setText(typed);
+        w->BitBtn15->click();
+        ASSERT_EQ(ui::DialogScript::shownTexts().size(), 1);
+        EXPECT_TRUE(ui::DialogScript::shownTexts()[0].contains("Nothing was run"))
+            << ui::DialogScript::shownTexts()[0].toStdString();
+        DataForm->Records.close();
+        try {
+            DataForm->Records.open();
+        } catch (const platform::db::DbError&) {
+        }
+        EXPECT_TRUE(tables().contains("t"));
+    }
+    // A ";" in a text or a comment is part of the condition.
+    ui::DialogScript::clear();
+    w->select_it->setText("file_name<>'a;b' /* ; */");
+    w->select_quarry->click();
+    EXPECT_EQ(w->recs1->text(), "20");
+    w->quary->setText("cluster<>-2 AND file_name<>'a;b' -- ;");
+    w->BitBtn15->click();
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty());
+    DataForm->Records.close();
+    DataForm->Records.open();
+    EXPECT_EQ(DataForm->Records.recordCount(), 20);
+    DataForm->Records.setFiltered(false);
+    // A filter kept from an earlier session is refused in the same way.
+    w->close();
+    admin().exec("REPLACE INTO screensetting VALUES ('cls_filter', '1=1; DROP TABLE t')");
+    TclusterIt* again = open();
+    EXPECT_EQ(again->quary->text(), "1=1; DROP TABLE t");
+    ui::DialogScript::clear();
+    again->BitBtn15->click();
+    EXPECT_EQ(ui::DialogScript::shownTexts().size(), 1);
+    DataForm->Records.close();
+    try {
+        DataForm->Records.open();
+    } catch (const platform::db::DbError&) {
+    }
+    EXPECT_TRUE(tables().contains("t"));
+}
+
+TEST_F(ClusterWindowTest, FreeStyleQueryRunsOneSelectOfThisDatabaseOnly)
+{
+    makeTable("syll_m", Mix(10, 5, 5), 5);
+    admin().exec("CREATE TABLE t (a int)");
+    TclusterIt* w = open();
+    openTable(w, "syll_m");
+    const QString before = admin().scalar("SELECT @@GLOBAL.general_log_file").toString();
+    for (const char* statement :
+         {"SET GLOBAL general_log_file='/tmp/virelle-free-style.log'",
+          "/* read */ SET GLOBAL general_log=0", "SHUTDOWN", "KILL CONNECTION 999999",
+          "FLUSH TABLES", "SELECT GET_LOCK('virelle_free_style', 0)", "SELECT SLEEP(0)",
+          "SELECT LOAD_FILE('/etc/passwd')", "SELECT * FROM syll_m INTO OUTFILE '/tmp/x.txt'",
+          "SELECT recnum INTO @a FROM syll_m LIMIT 1", "SELECT @@datadir",
+          "SELECT * FROM syll_m FOR UPDATE", "SELECT * FROM syll_m LOCK IN SHARE MODE",
+          "SELECT * FROM mysql.user", "SELECT * FROM `mysql` . `user`",
+          "SELECT * FROM information_schema.tables", "SELECT x.y.z FROM syll_m",
+          "SELECT 1; DROP TABLE t", "SELECT 1 /*!; DROP TABLE t */", "DELETE FROM syll_m",
+          "/*!SET GLOBAL general_log=0*/", "(SELECT 1)", "", "-- only a comment"}) {
+        SCOPED_TRACE(statement);
+        ui::DialogScript::clear();
+        w->select_it->setText(QString::fromUtf8(statement));
+        w->BitBtn3->click();
+        ASSERT_EQ(ui::DialogScript::shownTexts().size(), 1);
+        EXPECT_TRUE(ui::DialogScript::shownTexts()[0].contains("Nothing was run"))
+            << ui::DialogScript::shownTexts()[0].toStdString();
+        EXPECT_EQ(w->recs1->text(), "0");
+    }
+    EXPECT_TRUE(tables().contains("t"));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM syll_m"), std::vector<int>{20});
+    EXPECT_EQ(admin().scalar("SELECT @@GLOBAL.general_log_file").toString(), before);
+
+    struct Allowed {
+        QString statement;
+        QString rows;
+    };
+    for (const Allowed& a :
+         {Allowed{"SELECT * FROM syll_m WHERE recnum IN (3, 12)", "2"},
+          Allowed{"-- the first two\nselect s.recnum from syll_m s where s.recnum<3;", "2"},
+          Allowed{"SELECT * FROM " + dbName_ + ".syll_m WHERE syll_m.recnum=1", "1"},
+          Allowed{"SELECT * FROM syll_m WHERE file_name<>'mysql.user; x' -- @", "20"}}) {
+        SCOPED_TRACE(a.statement.toStdString());
+        ui::DialogScript::clear();
+        w->select_it->setText(a.statement);
+        w->BitBtn3->click();
+        EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
+            << ui::DialogScript::shownTexts().join('\n').toStdString();
+        EXPECT_EQ(w->recs1->text(), a.rows);
+    }
+}
+
 TEST_F(ClusterWindowTest, SettingsReturnInANewWindow)
 {
     // An empty database: the first window makes the table and shows every default.

@@ -397,12 +397,8 @@ bool TForm1::DeleteRecords()
 {
     if (!DataForm)
         return false;
-    TDataForm& g = *DataForm;
     try {
-        g.similarity.close();
-        g.RunCommand(QStringLiteral("DELETE FROM ")
-                     + platform::db::quoteIdentifier(g.similarity.tableName()));
-        g.similarity.open();
+        DataForm->EmptySimilarityTable();
         return true;
     } catch (const DbError& e) {
         TellProblem(e.message());

@@ -6,6 +6,7 @@
 #include "engine/ui/optionswindow.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "platform/sqltext.h"
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
 #include "processing/option.h"
@@ -353,6 +354,12 @@ void TclusterIt::BitBtn15Click()
 {
     if (!DataForm)
         return;
+    try {
+        platform::db::requireOneCondition(quary->text(), QStringLiteral("The filter"));
+    } catch (const DbError& e) {
+        Warn(QStringLiteral("The filter was not applied: %1").arg(e.message()));
+        return;
+    }
     DataForm->Records.setFilter(quary->text());
     DataForm->Records.setFiltered(true);
 }

@@ -1,0 +1,217 @@
+#include "platform/sqltext.h"
+
+#include "platform/db.h"
+
+#include <QSet>
+
+namespace platform::db {
+
+namespace {
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == '_' || c == '$' || c.unicode() >= 0x80;
+}
+
+// The end of a quoted text or name that opens at `i` with `quote`: a doubled quote stands for
+// one, and in texts a backslash escapes the next character. -1 when it never closes.
+qsizetype quotedEnd(const QString& s, qsizetype i, QChar quote, QString& inner)
+{
+    const bool backslash = quote != '`';
+    for (qsizetype j = i + 1; j < s.size(); ++j) {
+        const QChar c = s[j];
+        if (backslash && c == '\\' && j + 1 < s.size()) {
+            inner += s[++j];
+        } else if (c == quote) {
+            if (j + 1 < s.size() && s[j + 1] == quote) {
+                inner += quote;
+                ++j;
+            } else {
+                return j + 1;
+            }
+        } else {
+            inner += c;
+        }
+    }
+    return -1;
+}
+
+QString upper(const SqlToken& t)
+{
+    return t.kind == SqlToken::Kind::Word ? t.text.toUpper() : QString();
+}
+
+bool isName(const SqlToken& t)
+{
+    return t.kind == SqlToken::Kind::Word || t.kind == SqlToken::Kind::Identifier;
+}
+
+bool isSymbol(const SqlToken& t, char c)
+{
+    return t.kind == SqlToken::Kind::Symbol && t.text == QLatin1Char(c);
+}
+
+DbError refused(const QString& why)
+{
+    return DbError(why + QStringLiteral(" Nothing was run."));
+}
+
+}  // namespace
+
+std::vector<SqlToken> sqlTokens(const QString& s)
+{
+    std::vector<SqlToken> out;
+    int executable = 0; // open executable comments: their code is read as code
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == '#'
+                   || (c == '-' && i + 1 < n && s[i + 1] == '-'
+                       && (i + 2 >= n || s[i + 2].isSpace() || s[i + 2].unicode() < 32))) {
+            const qsizetype end = s.indexOf('\n', i);
+            i = end < 0 ? n : end + 1;
+        } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+            const bool mariadbOnly = i + 3 < n && s[i + 2] == 'M' && s[i + 3] == '!';
+            if ((i + 2 < n && s[i + 2] == '!') || mariadbOnly) {
+                // /*!50100 code */ and /*M!100100 code */ run their code on the server.
+                i += mariadbOnly ? 4 : 3;
+                while (i < n && s[i].isDigit())
+                    ++i;
+                ++executable;
+            } else {
+                const qsizetype end = s.indexOf(QLatin1String("*/"), i + 2);
+                if (end < 0)
+                    throw refused(QStringLiteral("A comment (\"/*\") is never closed."));
+                i = end + 2;
+            }
+        } else if (c == '*' && executable > 0 && i + 1 < n && s[i + 1] == '/') {
+            --executable;
+            i += 2;
+        } else if (c == '\'' || c == '"' || c == '`') {
+            QString inner;
+            const qsizetype end = quotedEnd(s, i, c, inner);
+            if (end < 0)
+                throw refused(QStringLiteral("A quote (%1) is never closed.").arg(c));
+            out.push_back({c == '`' ? SqlToken::Kind::Identifier : SqlToken::Kind::Text, inner, i});
+            i = end;
+        } else if (c == ';') {
+            out.push_back({SqlToken::Kind::Separator, QStringLiteral(";"), i});
+            ++i;
+        } else if (isWordChar(c)) {
+            const qsizetype start = i;
+            while (i < n && isWordChar(s[i]))
+                ++i;
+            out.push_back({SqlToken::Kind::Word, s.mid(start, i - start), start});
+        } else {
+            out.push_back({SqlToken::Kind::Symbol, QString(c), i});
+            ++i;
+        }
+    }
+    if (executable > 0)
+        throw refused(QStringLiteral("A comment (\"/*!\") is never closed."));
+    return out;
+}
+
+int sqlStatementCount(const QString& sql)
+{
+    int count = 0;
+    bool code = false;
+    for (const SqlToken& t : sqlTokens(sql)) {
+        if (t.kind == SqlToken::Kind::Separator) {
+            count += code ? 1 : 0;
+            code = false;
+        } else {
+            code = true;
+        }
+    }
+    return count + (code ? 1 : 0);
+}
+
+void requireOneCondition(const QString& condition, const QString& what)
+{
+    for (const SqlToken& t : sqlTokens(condition))
+        if (t.kind == SqlToken::Kind::Separator)
+            throw refused(QStringLiteral("%1 holds a \";\", which would end the statement and "
+                                         "start another. Type one condition, without \";\".")
+                              .arg(what));
+}
+
+QString requireReadOnlySelect(const QString& sql, const QString& database,
+                              const QStringList& otherDatabases)
+{
+    const std::vector<SqlToken> tokens = sqlTokens(sql);
+    // One statement; a ";" may close it.
+    qsizetype end = sql.size();
+    std::size_t count = tokens.size();
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        if (tokens[k].kind != SqlToken::Kind::Separator)
+            continue;
+        if (k + 1 < tokens.size())
+            throw refused(QStringLiteral("The query holds more than one statement. Type one "
+                                         "SELECT statement."));
+        end = tokens[k].pos;
+        count = k;
+    }
+    if (count == 0)
+        throw refused(QStringLiteral("The query is empty. Type one SELECT statement."));
+    if (upper(tokens[0]) != QLatin1String("SELECT"))
+        throw refused(QStringLiteral("Only a SELECT statement is run here; this one begins "
+                                     "with \"%1\".")
+                          .arg(tokens[0].text));
+
+    QSet<QString> others;
+    for (const QString& name : otherDatabases)
+        if (name.compare(database, Qt::CaseInsensitive) != 0)
+            others.insert(name.toLower());
+    // Functions that wait, take locks, read files or move sequences.
+    static const QSet<QString> actions = {
+        QStringLiteral("GET_LOCK"),         QStringLiteral("RELEASE_LOCK"),
+        QStringLiteral("RELEASE_ALL_LOCKS"), QStringLiteral("IS_FREE_LOCK"),
+        QStringLiteral("IS_USED_LOCK"),     QStringLiteral("SLEEP"),
+        QStringLiteral("BENCHMARK"),        QStringLiteral("LOAD_FILE"),
+        QStringLiteral("MASTER_POS_WAIT"),  QStringLiteral("MASTER_GTID_WAIT"),
+        QStringLiteral("NEXTVAL"),          QStringLiteral("SETVAL"),
+        QStringLiteral("LASTVAL"),
+    };
+    for (std::size_t k = 0; k < count; ++k) {
+        const SqlToken& t = tokens[k];
+        const QString word = upper(t);
+        if (word == QLatin1String("INTO"))
+            throw refused(QStringLiteral("A SELECT … INTO writes a file or variables; only a "
+                                         "SELECT that hands its rows to the window is run here."));
+        if (word == QLatin1String("LOCK") || word == QLatin1String("PROCEDURE")
+            || (word == QLatin1String("FOR") && k + 1 < count
+                && upper(tokens[k + 1]) == QLatin1String("UPDATE"))
+            || (word == QLatin1String("NEXT") && k + 1 < count
+                && upper(tokens[k + 1]) == QLatin1String("VALUE")))
+            throw refused(QStringLiteral("The query takes locks or changes the server's state "
+                                         "(\"%1\"); only a plain SELECT is run here.")
+                              .arg(t.text));
+        if (isSymbol(t, '@'))
+            throw refused(QStringLiteral("The query reads or sets variables (\"@\"); only the "
+                                         "tables of the database are read here."));
+        if (isName(t) && k + 1 < count && isSymbol(tokens[k + 1], '(')
+            && actions.contains(t.text.toUpper()))
+            throw refused(QStringLiteral("The query calls %1, which acts on the server or its "
+                                         "files; only a plain SELECT is run here.")
+                              .arg(t.text.toUpper()));
+        // A qualified name: database.table[.column] or table.column.
+        if (isName(t) && k + 2 < count && isSymbol(tokens[k + 1], '.')
+            && (isName(tokens[k + 2]) || isSymbol(tokens[k + 2], '*'))
+            && !(k > 0 && isSymbol(tokens[k - 1], '.'))) {
+            const bool threeParts = k + 4 < count && isSymbol(tokens[k + 3], '.')
+                                    && (isName(tokens[k + 4]) || isSymbol(tokens[k + 4], '*'));
+            const bool sameDatabase = t.text.compare(database, Qt::CaseInsensitive) == 0;
+            if (!sameDatabase && (threeParts || others.contains(t.text.toLower())))
+                throw refused(QStringLiteral("The query names the database \"%1\"; only the "
+                                             "tables of the database \"%2\" are read here.")
+                                  .arg(t.text, database));
+        }
+    }
+    return sql.left(end);
+}
+
+}  // namespace platform::db
