@@ -1,9 +1,9 @@
 // Every window made at start-up, opened offscreen on a 1280 x 800 screen: its frame lies on the
 // screen, its title stands whole, and every button of the page shown is wholly in view.
 #include "processing/option.h"
-#include "engine/ui/optionswindow.h"
-#include "engine/ui/preview.h"
-#include "engine/ui/segmentationframe.h"
+#include "processing/ui/optionswindow.h"
+#include "processing/ui/preview.h"
+#include "processing/ui/segmentationframe.h"
 #include "store/dataform.h"
 #include "frame/ui/animalsform.h"
 #include "frame/ui/datamanagement.h"

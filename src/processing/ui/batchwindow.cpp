@@ -3,7 +3,7 @@
 #include "processing/ui/batchwindow.h"
 
 #include "processing/option.h"
-#include "engine/ui/segmentationframe.h"
+#include "processing/ui/segmentationframe.h"
 #include "store/dataform.h"
 #include "frame/ui/launcherlink.h"
 #include "platform/dialogs.h"
