@@ -154,8 +154,6 @@ int VirelleMain(int argc, char** argv)
     }
 
     ui::Application app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("BRX2011"));
-    QApplication::setApplicationDisplayName(QStringLiteral("BRX2011"));
     ui::installQtDialogs();
     TDataForm::loginPrompt = AskLogin;
     platform::ensureDataRoot();
