@@ -32,8 +32,8 @@ QString ShownTitle(const QWidget* window);
 // the title bar's buttons.
 int TitleWidth(const QWidget* window);
 
-// Keeps the window at least TitleWidth wide (a message box, which sizes itself to its
-// contents when it is shown, gets that room in its layout).
+// Keeps the window at least TitleWidth wide (message and input boxes, which size themselves to
+// their layouts when they are shown, get that room in their layouts).
 void KeepTitleWhole(QWidget* window);
 
 }  // namespace ui
