@@ -7,7 +7,7 @@
 // OS user's own account:
 // scripts/bench_batch.sh starts a throwaway one and runs this program.
 #include "processing/option.h"
-#include "engine/ui/optionswindow.h"
+#include "processing/ui/optionswindow.h"
 #include "engine/wav_iterator.h"
 #include "store/dataform.h"
 #include "app/startform.h"

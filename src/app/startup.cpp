@@ -3,8 +3,8 @@
 #include "app/automation.h"
 
 #include "processing/option.h"
-#include "engine/ui/preview.h"
-#include "engine/ui/optionswindow.h"
+#include "processing/ui/preview.h"
+#include "processing/ui/optionswindow.h"
 #include "explore/ui/exploration.h"
 #include "explore/ui/opensound.h"
 #include "store/dataform.h"
@@ -154,8 +154,6 @@ int VirelleMain(int argc, char** argv)
     }
 
     ui::Application app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("BRX2011"));
-    QApplication::setApplicationDisplayName(QStringLiteral("BRX2011"));
     ui::installQtDialogs();
     TDataForm::loginPrompt = AskLogin;
     platform::ensureDataRoot();

@@ -138,9 +138,10 @@ void EngineViewerScanner::SetParameters(const RunParameters& parameters)
 bool EngineViewerScanner::Open(const QString& path)
 {
     path_ = path;
+    channel_ = stereo_channel;
     calc_.SetDrawWindows(1);
     calc_.draw_images = 1;
-    if (reader_.Open(path) == CWavIterator::kOpenFailed) {
+    if (reader_.Open(path, channel_) == CWavIterator::kOpenFailed) {
         reader_.Close();
         return false;
     }
@@ -176,7 +177,7 @@ int EngineViewerScanner::WindowLength() const
 bool EngineViewerScanner::Start(int64_t sample)
 {
     if (!reader_.IsOpen()) {
-        if (reader_.Open(path_) == CWavIterator::kOpenFailed)
+        if (reader_.Open(path_, channel_) == CWavIterator::kOpenFailed)
             return false;
         NewFilter();
     }

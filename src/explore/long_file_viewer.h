@@ -100,6 +100,9 @@ public:
     CWavIterator& Reader() { return reader_; }
     // The parameters the next scans use (the window's snapshot before each step).
     void SetParameters(const RunParameters& parameters);
+    // The channel of a stereo file the next file is read from (the Options window's choice:
+    // 0 left, 1 right, 2 the stronger one); a file keeps the channel it was opened with.
+    int stereo_channel = CWavIterator::UseLeft;
     std::array<CKX_ImageControl*, 5> strips{};
     // Empties the five strips.
     std::function<void()> clear_strips;
@@ -125,6 +128,7 @@ private:
     std::unique_ptr<CKX_PcmEq> filter_;
     RunParameters params_;
     QString path_;
+    int channel_ = CWavIterator::UseLeft;  // the channel the open file is read from
 };
 
 }  // namespace explore

@@ -47,6 +47,8 @@ public:
     int rejected_deleted = 0;  // rejected sound files deleted, as the batch was asked to
     // What the run did with sound files and why it stopped, line by line, for the progress page.
     QStringList log;
+    // What the run leaves out because it began after the first file ("" when it did not).
+    QString start_note;
 
     // Time spent, in ms, by part of the work (for the progress of long runs and the benchmark).
     double engine_ms = 0;    // reading and analysing the sound

@@ -107,4 +107,42 @@ QStringList ReviewSummary(const Choices& c)
     return lines;
 }
 
+QString RejectedFilesHelp(int chosen)
+{
+    const QString rescue = platform::mapPath(sound_output::kRescueFolder);
+    const struct {
+        const char* caption;
+        QString does;
+    } choices[] = {
+        {"Do not alter files/folders",
+         QStringLiteral("every sound file stays where it is, under its own name.")},
+        {"Delete rejected sound files",
+         QStringLiteral("each file the batch rejects is deleted. A rejected file that cannot be "
+                        "deleted stays where it is.")},
+        {"Move rejected sound file",
+         QStringLiteral("each file the batch rejects is moved, under its own name, into the "
+                        "folder you select. A rejected file that cannot be moved there (its "
+                        "name is taken there, or the folder cannot be made) is moved into the "
+                        "rescue folder %1 instead; one that cannot be moved at all stays where "
+                        "it is. Where the Options window does not allow overwriting sound "
+                        "files, a name taken in the folder stops the batch instead.")
+             .arg(rescue)},
+    };
+    QStringList lines;
+    lines << QStringLiteral("What the batch does with the sound files it rejects (files that "
+                            "do not meet the saving criteria):");
+    for (int i = 0; i < 3; ++i) {
+        lines << QString();
+        lines << QLatin1String(choices[i].caption)
+                     + (i == chosen ? QStringLiteral(" (chosen): ") : QStringLiteral(": "))
+                     + choices[i].does;
+    }
+    lines << QString();
+    lines << QStringLiteral("Accepted files always stay where they are, under their own names. "
+                            "When the batch ends it lists every file that is not where it was "
+                            "to go, and where it is. A dry run (\"do not save anything\") "
+                            "alters no file.");
+    return lines.join('\n');
+}
+
 }  // namespace batchtables

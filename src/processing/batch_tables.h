@@ -43,4 +43,8 @@ struct Choices {
 // The lines appended to the review memo, in order.
 QStringList ReviewSummary(const Choices& c);
 
+// The help of the choice for rejected sound files: what a run does with sound files under each
+// of the three choices (0 none, 1 delete rejected, 2 move rejected), the chosen one marked.
+QString RejectedFilesHelp(int chosen);
+
 }  // namespace batchtables

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -33,13 +34,47 @@ QStringList RunDriver::ListFolder(const QString& folder, const QStringList& name
     return files;
 }
 
+int RunStartIndex(const RunFiles& files)
+{
+    // The run begins with the file chosen, or with the first one.
+    return files.files.isEmpty()
+               ? -1
+               : std::clamp(files.first, 0, static_cast<int>(files.files.size()) - 1);
+}
+
+QString RunStartNote(const RunFiles& files)
+{
+    const int first = RunStartIndex(files);
+    const int folders_above = files.all_folders ? std::max(files.folder, 0) : 0;
+    if (first <= 0 && folders_above == 0)
+        return {};
+    QStringList parts;
+    if (first > 0)
+        parts << QStringLiteral("The run begins with the selected file, %1 (file %2 of %3): %4 "
+                                "above it %5 not analysed.")
+                     .arg(QFileInfo(files.files[first]).fileName())
+                     .arg(first + 1)
+                     .arg(files.files.size())
+                     .arg(first == 1 ? QStringLiteral("the file")
+                                     : QStringLiteral("the %1 files").arg(first))
+                     .arg(first == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    if (folders_above > 0)
+        parts << QStringLiteral("The run begins in the selected subfolder, %1: %2 above it %3 "
+                                "not analysed.")
+                     .arg(files.folder < files.folders.size()
+                              ? QFileInfo(files.folders[files.folder]).fileName()
+                              : QString())
+                     .arg(folders_above == 1 ? QStringLiteral("the subfolder")
+                                             : QStringLiteral("the %1 subfolders")
+                                                   .arg(folders_above))
+                     .arg(folders_above == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    return parts.join(' ');
+}
+
 void RunDriver::Start(const RunFiles& files)
 {
     files_ = files;
-    // The run begins with the file chosen, or with the first one.
-    selected_ = files_.files.isEmpty() ? -1
-                                       : std::clamp(files_.first, 0,
-                                                    static_cast<int>(files_.files.size()) - 1);
+    selected_ = RunStartIndex(files_);
     first_file_ = true;
     running_ = true;
 }

@@ -147,6 +147,15 @@ struct RunFiles {
     QStringList name_filters = {QStringLiteral("*.wav")};
 };
 
+// The file a run over `files` begins with (its index in the first folder's list; -1 when
+// that list is empty).
+int RunStartIndex(const RunFiles& files);
+
+// What a run over `files` leaves out because it begins after the first file: the file it
+// begins with and how many files above it (and subfolders above its folder, when it walks
+// them) it does not analyse. Empty when the run begins with the first file of the first folder.
+QString RunStartNote(const RunFiles& files);
+
 class RunDriver {
 public:
     RunDriver(RunEngine& engine, RunFiling& filing, RunOutcomeSink& sink);

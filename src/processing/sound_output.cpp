@@ -22,9 +22,13 @@ const QString kProblemsSavingText = QStringLiteral(
 const QString kTargetExistsText = QStringLiteral(
     "The destination folder already contains a sound file with the same name, you might be "
     "saving the same task twice...  -- process will now halt");
-const QString kCannotCreateFolderText =
-    QStringLiteral("Warning: cannot create folder! sound files will be saved in c:\\rescue");
 const QString kRescueFolder = QStringLiteral("c:\\rescue\\");
+
+QString CannotCreateFolderText()
+{
+    return QStringLiteral("Warning: cannot create folder! sound files will be saved in ")
+           + platform::mapPath(kRescueFolder);
+}
 
 std::function<int64_t()> clockSeconds = [] { return QDateTime::currentSecsSinceEpoch(); };
 
@@ -62,7 +66,7 @@ QString SoundOutputFolderOf(QString folder)
         return folder;
     // The engine shows no box: the notice goes to the parameter block for the windows.
     if (option)
-        option->output_error_text = kCannotCreateFolderText;
+        option->output_error_text = CannotCreateFolderText();
     platform::ensureFolder(platform::mapPath(kRescueFolder));
     return kRescueFolder;
 }

@@ -17,10 +17,11 @@ namespace sound_output {
 extern const QString kProblemsSavingText;
 // The halt message when the target of a file exists and overwriting is not allowed.
 extern const QString kTargetExistsText;
-// The notice given when an output folder cannot be made.
-extern const QString kCannotCreateFolderText;
 // The fallback output folder, in its stored form.
 extern const QString kRescueFolder;
+// The notice given when an output folder cannot be made; it names the folder the rescue
+// folder maps to.
+QString CannotCreateFolderText();
 
 // Seconds of calendar time for the failure series of the halt rule (tests replace it).
 extern std::function<int64_t()> clockSeconds;

@@ -1,6 +1,6 @@
 // The Options window driven offscreen, on the real server.
 #include "processing/option.h"
-#include "engine/ui/optionswindow.h"
+#include "processing/ui/optionswindow.h"
 #include "store/dataform.h"
 #include "frame/ui/okdialogs.h"
 #include "app/startform.h"

@@ -1,7 +1,7 @@
 // The preview window: its controls, and the page marks it draws over the open-sound image.
 #include "processing/option.h"
 #include "engine/ui/image_control.h"
-#include "engine/ui/preview.h"
+#include "processing/ui/preview.h"
 #include "store/dataform.h"
 #include "support/testdb.h"
 

@@ -1,7 +1,7 @@
 // Segmentation sets by settings row, and the segmentation panel that edits them.
 #include "processing/option.h"
 #include "processing/segmentationpanel.h"
-#include "engine/ui/segmentationframe.h"
+#include "processing/ui/segmentationframe.h"
 #include "store/dataform.h"
 #include "platform/db.h"
 #include "platform/ui/numlabel.h"

@@ -124,7 +124,9 @@ TEST_F(SoundOutputTest, OutputFoldersAreMadeOrReplacedByTheRescueFolder)
     writeFile(root + "/plain", "x");
     option->output_folder_sound[3] = root + "/plain/out3/";
     EXPECT_EQ(sound_output::SoundOutputFolder(3), QStringLiteral("c:\\rescue\\"));
-    EXPECT_EQ(option->output_error_text, sound_output::kCannotCreateFolderText);
+    // The notice names the folder the files go to on this computer.
+    EXPECT_EQ(option->output_error_text,
+              "Warning: cannot create folder! sound files will be saved in " + root + "/rescue/");
     EXPECT_TRUE(QFileInfo(rescueFolder()).isDir());
     EXPECT_EQ(sound_output::SoundOutputFolder(99), QStringLiteral("c:\\rescue\\"));
 }

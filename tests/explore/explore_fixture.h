@@ -3,8 +3,8 @@
 // sounds opened in it through its open-sound dialog as a user opens them.
 #include "processing/option.h"
 #include "engine/ui/image_control.h"
-#include "engine/ui/preview.h"
-#include "engine/ui/segmentationframe.h"
+#include "processing/ui/preview.h"
+#include "processing/ui/segmentationframe.h"
 #include "explore/ui/exploration.h"
 #include "explore/ui/opensound.h"
 #include "store/dataform.h"

@@ -2,6 +2,9 @@
 // the period calculated and saved as a similarity row, the rhythm spectrum and its text lines,
 // the durations of states, the viewer's pages, and the 3-D plot of an interval.
 #include "explore_fixture.h"
+#include "engine/wav_builder.h"
+#include "processing/song_files.h"
+#include "processing/ui/optionswindow.h"
 #include "platform/ui/charts/scatter3d.h"
 
 #include <QChartView>
@@ -204,6 +207,29 @@ TEST_F(PeriodWindowTest, ViewerPagesThroughTheSong)
     EXPECT_FALSE(blank(w->viewer_images[0]->Picture()));
     // The sound-1 dialog's choice is left as it was.
     EXPECT_TRUE(startup_dialog != nullptr);
+}
+
+TEST_F(PeriodWindowTest, ViewerReadsTheChannelChosenInTheOptionsWindow)
+{
+    // The song is on the right channel; the left one holds only a faint noise floor.
+    QTemporaryDir dir;
+    const QString stereo = dir.filePath("stereo.wav");
+    songtest::Write(stereo, wavtest::stereoWave(songtest::Song({}, 2.0, 44100, 11),
+                                                songtest::Song(songtest::FourSyllables(), 2.0)));
+    auto* channel = OptionsWindow->findChild<RadioGroup*>("channel");
+    ASSERT_NE(channel, nullptr);
+    QImage pictures[2];
+    for (int choice : {1, 0}) {
+        SCOPED_TRACE(choice);
+        // Chosen as a user does, in the Options window.
+        channel->item(choice)->click();
+        ASSERT_EQ(option->channel.itemIndex(), choice);
+        openViewer(stereo);
+        ASSERT_TRUE(w->viewer_loaded());
+        EXPECT_EQ(w->viewer_scanner->Reader().ChosenChannel(), choice);
+        pictures[choice] = w->viewer_images[0]->Picture().copy();
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
 }
 
 TEST_F(PeriodWindowTest, UnreadableViewerFileLeavesItEmpty)

@@ -1,9 +1,9 @@
 // Every window made at start-up, opened offscreen on a 1280 x 800 screen: its frame lies on the
 // screen, its title stands whole, and every button of the page shown is wholly in view.
 #include "processing/option.h"
-#include "engine/ui/optionswindow.h"
-#include "engine/ui/preview.h"
-#include "engine/ui/segmentationframe.h"
+#include "processing/ui/optionswindow.h"
+#include "processing/ui/preview.h"
+#include "processing/ui/segmentationframe.h"
 #include "store/dataform.h"
 #include "frame/ui/animalsform.h"
 #include "frame/ui/datamanagement.h"
@@ -12,10 +12,16 @@
 #include "app/startform.h"
 #include "app/startup.h"
 #include "frame/ui/tabledialog.h"
+#include "platform/dialogs.h"
+#include "platform/ui/qtdialogs.h"
+#include "platform/ui/windowfit.h"
 #include "support/testdb.h"
 #include "support/windowfit.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
+#include <QTimer>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QToolButton>
@@ -79,6 +85,59 @@ TEST_F(WindowFitTest, LauncherAndDialogs)
     TFrame1 frame(owner);
     frame.show();
     EXPECT_WINDOW_FITS(&frame, "segmentation frame");
+}
+
+// What a box opened through the dialog layer with the real windows showed while it was open.
+struct OpenedBox {
+    int width = 0;
+    QString title;
+};
+
+OpenedBox OpenAndMeasure(const std::function<void()>& open)
+{
+    OpenedBox seen;
+    ui::installQtDialogs();
+    ui::DialogScript::setScripted(false);
+    QTimer::singleShot(0, [&seen] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        windowfit::Settle();
+        seen.width = box->width();
+        seen.title = box->windowTitle();
+        box->reject();
+    });
+    open();
+    ui::DialogScript::setScripted(true);
+    return seen;
+}
+
+TEST_F(WindowFitTest, TitlesStandWholeAsTheTitleBarShowsThem)
+{
+    // The title bar shows the program's name after each title; its buttons take room beside it.
+    ASSERT_EQ(QGuiApplication::applicationDisplayName(), "BRX2011");
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    auto needs = [&bold](const QString& title) {
+        return QFontMetrics(bold).horizontalAdvance(title + QString::fromUtf8(" \u2014 BRX2011"))
+               + ui::kTitleBarRoom;
+    };
+    const OpenedBox message = OpenAndMeasure(
+        [] { ui::messageBox("done within 0 seconds", "Batch", ui::btnOk, ui::Icon::Information); });
+    EXPECT_EQ(message.title, "Batch");
+    EXPECT_GE(message.width, needs("Batch"));
+
+    const OpenedBox input = OpenAndMeasure([] {
+        QString name = "raw_bird1";
+        ui::inputQuery("Virelle Pro", "raw features table:", name);
+    });
+    EXPECT_EQ(input.title, "Virelle Pro");
+    EXPECT_GE(input.width, needs("Virelle Pro"));
+
+    animals_form->show();
+    windowfit::Settle();
+    EXPECT_EQ(animals_form->windowTitle(), "Animals");
+    EXPECT_GE(animals_form->width(), needs("Animals"));
 }
 
 TEST_F(WindowFitTest, DataManagementOnEveryPageMaximizedAndRestored)

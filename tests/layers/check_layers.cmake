@@ -10,6 +10,10 @@
 #   processing     src/processing/*, src/<module>/* (a module's computation)
 #   windows        src/<module>/ui/*         every window
 #   app            src/app/*, src/main.cpp   start-up and launcher
+#
+# A window folder of a lower layer (src/engine/ui, src/store/ui) stands on that layer alone: it
+# includes what its layer may, the platform's widgets and its own folder's windows, never a
+# layer above its own module.
 cmake_minimum_required(VERSION 3.25)
 if(NOT SRC)
   message(FATAL_ERROR "SRC is not set")
@@ -44,6 +48,15 @@ set(allowed_processing platform_core store engine processing)
 set(allowed_windows platform_core platform_ui store engine processing windows)
 set(allowed_app platform_core platform_ui store engine processing windows app)
 
+# The lower layer a window folder belongs to, or "" for a module whose computation is processing.
+function(window_base_of path out)
+  if(path MATCHES "^(engine|store)/ui/")
+    set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
 file(GLOB_RECURSE sources RELATIVE ${SRC} ${SRC}/*.cpp ${SRC}/*.h)
 set(faults 0)
 foreach(source IN LISTS sources)
@@ -60,8 +73,21 @@ foreach(source IN LISTS sources)
       continue()  # not one of ours (or relative to the including file's folder)
     endif()
     layer_of(${header} header_layer)
-    if(NOT header_layer IN_LIST allowed_${layer})
-      message(SEND_ERROR "${source} (${layer}) includes ${header} (${header_layer})")
+    window_base_of(${source} base)
+    if(base)
+      # Windows over a lower layer: that layer's own uses, the platform's widgets, its own folder.
+      set(allowed ${allowed_${base}} platform_ui)
+      string(FIND "${header}" "${base}/ui/" own_folder)
+      if(own_folder EQUAL 0)
+        list(APPEND allowed windows)
+      endif()
+      set(shown "windows over ${base}")
+    else()
+      set(allowed ${allowed_${layer}})
+      set(shown ${layer})
+    endif()
+    if(NOT header_layer IN_LIST allowed)
+      message(SEND_ERROR "${source} (${shown}) includes ${header} (${header_layer})")
       math(EXPR faults "${faults} + 1")
     endif()
   endforeach()

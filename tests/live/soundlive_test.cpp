@@ -3,7 +3,7 @@
 // panel and its Save, the sliders of a channel, and the window on a small screen.
 #include "live_fixture.h"
 
-#include "engine/ui/segmentationframe.h"
+#include "processing/ui/segmentationframe.h"
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
 #include "support/windowfit.h"

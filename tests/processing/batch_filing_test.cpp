@@ -7,6 +7,7 @@
 #include "platform/ui/radiogroup.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -549,18 +550,61 @@ TEST_F(BatchFilingTest, SingleFileAnalysisWritesNothingAndRemarksOnEveryChange)
     };
     const int analysed = marked();
     EXPECT_GT(analysed, 300);
+    const std::vector<uint8_t> run = w->feature_calc.sound_frames;
     const int position = w->derivTB->value();
     w->derivTBChange();
-    EXPECT_EQ(marked(), analysed);
+    EXPECT_EQ(w->feature_calc.sound_frames, run);
+    // The run's gap rule: silent frames after sound stay marked within the stop tolerance, and
+    // frames before any sound get none, so with nothing loud enough nothing is marked (not the
+    // file's first frames).
     w->derivTB->setValue(0);  // an amplitude threshold of 100: nothing is loud enough
-    EXPECT_LT(marked(), analysed / 4);
+    EXPECT_EQ(marked(), 0);
     w->derivTB->setValue(position);
-    EXPECT_EQ(marked(), analysed);
+    EXPECT_EQ(w->feature_calc.sound_frames, run);
+    // A redraw by another feature marks what an analysis by that feature marks.
+    // Chosen as a user does: the list's item, then its activation.
+    auto choose = [this](int feature) {
+        w->Frame1->segment_by->setCurrentIndex(feature);
+        emit w->Frame1->segment_by->activated(feature);
+    };
+    choose(3);  // goodness of pitch
+    const std::vector<uint8_t> redrawn = w->feature_calc.sound_frames;
+    EXPECT_NE(redrawn, run);
+    w->SingleFileClick();
+    EXPECT_EQ(w->feature_calc.sound_frames, redrawn);
+    choose(0);
+    EXPECT_EQ(w->feature_calc.sound_frames, run);
     // The yellow threshold line at 60 x 148 div 125 = 71 pixels.
     w->derivTB->setValue(60);
     EXPECT_EQ(w->image_copy.pixel(5, 71), qRgb(255, 255, 0));
     w->sldrBrightness->setValue(800);
     EXPECT_NEAR(w->feature_calc.DerivImage()->Scale(), std::exp(800.0 / 700.0), 1e-3);
+}
+
+TEST_F(BatchFilingTest, APanelRedrawsItsOwnWindowNotTheNewestOne)
+{
+    QTemporaryDir dir;
+    WriteSong(dir.filePath("bird1_June_18_2007_10_30_00.wav"));
+    walkWizard("bird1", 0, dir.path(), false);
+    w->soundList->setCurrentRow(0);
+    w->SingleFileClick();
+    const std::vector<uint8_t> run = w->feature_calc.sound_frames;
+    ASSERT_GT(std::count(run.begin(), run.end(), uint8_t{1}), 300);
+
+    // A second batch window: the launcher's batch_window names it from now on.
+    StartForm->batch->click();
+    Tbatch* newest = batch_window;
+    ASSERT_NE(newest, w);
+    const std::vector<uint8_t> untouched = newest->feature_calc.sound_frames;
+
+    // The first window's panel: segmenting below the threshold marks the first window's file
+    // again; the newest window's engine is not touched.
+    w->Frame1->segmentation_flip->item(1)->click();
+    EXPECT_NE(w->feature_calc.sound_frames, run);
+    EXPECT_EQ(newest->feature_calc.sound_frames, untouched);
+    w->Frame1->segmentation_flip->item(0)->click();
+    EXPECT_EQ(w->feature_calc.sound_frames, run);
+    delete newest;
 }
 
 TEST_F(BatchFilingTest, RealRecordingsEndToEndAndAgainFromTheirRawTable)

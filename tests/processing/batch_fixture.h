@@ -1,8 +1,8 @@
 #pragma once
 // The batch window opened from the launcher, on the test's database and data root.
 #include "processing/option.h"
-#include "engine/ui/optionswindow.h"
-#include "engine/ui/segmentationframe.h"
+#include "processing/ui/optionswindow.h"
+#include "processing/ui/segmentationframe.h"
 #include "store/dataform.h"
 #include "frame/ui/animalsform.h"
 #include "frame/ui/datamanagement.h"

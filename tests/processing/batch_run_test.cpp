@@ -85,6 +85,53 @@ TEST_F(BatchWindowTest, SingleFolderRunStartsAtTheSelectedFile)
     EXPECT_EQ(w->soundList->currentRow(), 3);
 }
 
+TEST_F(BatchWindowTest, ARunBegunAfterTheFirstFileNamesItOnTheReviewAndAtTheEnd)
+{
+    QTemporaryDir dir;
+    WriteSong(dir.filePath("bird1_June_18_2007_10_30_00.wav"));
+    WriteSong(dir.filePath("bird1_June_18_2007_10_31_00.wav"));
+    walkWizard("bird1", 3, dir.path(), false);
+    w->tickCount = [] { return qint64(5000); };
+    ASSERT_EQ(current(), "review");
+    EXPECT_EQ(w->run_start->text(),
+              "The run begins with the first file, bird1_June_18_2007_10_30_00.wav.");
+
+    // The user selects the second file (the segmentation page asks for a double click on it).
+    w->soundList->setCurrentRow(1);
+    w->soundListClick();
+    const QString note = "The run begins with the selected file, "
+                         "bird1_June_18_2007_10_31_00.wav (file 2 of 2): the file above it is not "
+                         "analysed.";
+    EXPECT_EQ(w->run_start->text(), note);
+    EXPECT_TRUE(w->run_start->isVisibleTo(w->review));
+    ui::DialogScript::clear();
+    click("batch_process");
+    runIdle();
+    EXPECT_EQ(w->tally.files_processed, 1);
+    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({"done within 0 seconds\n\n" + note}));
+}
+
+TEST_F(BatchWindowTest, ARunBegunInALaterSubfolderSaysWhichFoldersItLeavesOut)
+{
+    QTemporaryDir dir;
+    MakeFolders(dir.path());
+    walkWizard("bird1", 3, dir.path(), true);
+    w->tickCount = [] { return qint64(5000); };
+    ASSERT_EQ(w->FileListBox1->count(), 3);  // [day1] [day2] [empty]
+    // The user clicks the second subfolder; its first file is selected.
+    w->FileListBox1->setCurrentRow(1);
+    emit w->FileListBox1->itemClicked(w->FileListBox1->item(1));
+    ASSERT_EQ(w->soundList->count(), 2);
+    const QString note = "The run begins in the selected subfolder, day2: the subfolder above it "
+                         "is not analysed.";
+    EXPECT_EQ(w->run_start->text(), note);
+    ui::DialogScript::clear();
+    click("batch_process");
+    runIdle();
+    EXPECT_EQ(w->tally.files_processed, 2);
+    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({"done within 0 seconds\n\n" + note}));
+}
+
 TEST_F(BatchWindowTest, BreakStopsBetweenTwoFiles)
 {
     QTemporaryDir dir;

@@ -316,6 +316,41 @@ TEST_F(BatchWindowTest, SavingCriteriaAndMoveOptions)
     EXPECT_FLOAT_EQ(option->min_syllables_per_file, 4);
 }
 
+TEST_F(BatchWindowTest, TheHelpOfTheRejectedFilesChoiceSaysWhatTheRunDoes)
+{
+    QTemporaryDir dir;
+    w->wav_selection->setItemIndex(1);
+    w->target_sound_file_folder->setText(dir.filePath("moved/"));
+    const QString rescue = home_->path() + "/rescue/";
+    const struct {
+        int choice;
+        QStringList says;
+    } cases[] = {
+        {0, {"Do not alter files/folders (chosen): every sound file stays where it is"}},
+        {1, {"Delete rejected sound files (chosen): each file the batch rejects is deleted",
+             "A rejected file that cannot be deleted stays where it is"}},
+        {2, {"Move rejected sound file (chosen): each file the batch rejects is moved, under its "
+             "own name, into the folder you select",
+             "is moved into the rescue folder " + rescue + " instead"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        w->move_options->item(c.choice)->click();
+        ASSERT_EQ(w->RejectedFileChoice(), c.choice);
+        ui::DialogScript::clear();
+        click("BitBtn6");
+        ASSERT_EQ(ui::DialogScript::shownTexts().size(), 1);
+        const QString help = ui::DialogScript::shownTexts()[0];
+        for (const QString& s : c.says)
+            EXPECT_TRUE(help.contains(s)) << help.toStdString();
+        // Only the chosen line is marked; accepted files never move, and nothing is copied.
+        EXPECT_EQ(help.count("(chosen)"), 1);
+        EXPECT_TRUE(help.contains("Accepted files always stay where they are"));
+        EXPECT_FALSE(help.contains("copied"));
+        EXPECT_FALSE(help.contains("c:\\"));
+    }
+}
+
 TEST_F(BatchWindowTest, OutputTableButtonsFeedTheRun)
 {
     w->batch_name->setText("bird1");

@@ -2,7 +2,7 @@
 #include "explore/ui/exploration.h"
 
 #include "engine/ui/image_control.h"
-#include "engine/ui/segmentationframe.h"
+#include "processing/ui/segmentationframe.h"
 #include "platform/ui/builders.h"
 #include "platform/ui/filelists.h"
 #include "platform/ui/mediaplayer.h"

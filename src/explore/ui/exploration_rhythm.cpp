@@ -4,7 +4,7 @@
 #include "explore/ui/exploration.h"
 
 #include "engine/ui/image_control.h"
-#include "engine/ui/optionswindow.h"
+#include "processing/ui/optionswindow.h"
 #include "explore/similarity.h"
 #include "processing/option.h"
 #include "store/dataform.h"

@@ -4,7 +4,7 @@
 
 #include "processing/option.h"
 #include "engine/ui/image_control.h"
-#include "engine/ui/segmentationframe.h"
+#include "processing/ui/segmentationframe.h"
 #include "explore/exploration_rules.h"
 #include "platform/ui/mediaplayer.h"
 #include "platform/ui/numlabel.h"

@@ -4,7 +4,7 @@
 #include "explore/ui/exploration.h"
 
 #include "engine/ui/image_control.h"
-#include "engine/ui/segmentationframe.h"
+#include "processing/ui/segmentationframe.h"
 #include "explore/analysis_settings.h"
 #include "platform/dialogs.h"
 #include "platform/ui/builders.h"

@@ -108,6 +108,7 @@ void TForm1::open_viewerClick()
         return;
 
     viewer_scanner->SetParameters(option->Snapshot());
+    viewer_scanner->stereo_channel = option->channel.itemIndex();
     if (!viewer->Open(file)) {
         ShowViewerState();
         ui::showMessage(QStringLiteral("Error: could not open wave file"));

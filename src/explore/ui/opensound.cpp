@@ -2,7 +2,7 @@
 
 #include "processing/option.h"
 #include "engine/ui/image_control.h"
-#include "engine/ui/preview.h"
+#include "processing/ui/preview.h"
 #include "explore/exploration_rules.h"
 #include "explore/exploration_store.h"
 #include "store/dataform.h"

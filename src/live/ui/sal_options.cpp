@@ -4,7 +4,7 @@
 #include "live/ui/sal.h"
 
 #include "charts/ui/markchart.h"
-#include "engine/ui/optionswindow.h"
+#include "processing/ui/optionswindow.h"
 #include "frame/ui/helpcontext.h"
 #include "frame/ui/launcherlink.h"
 #include "platform/dialogs.h"

@@ -2,7 +2,7 @@
 // rows, Start, Stop and Close.
 #include "live/ui/soundlive.h"
 
-#include "engine/ui/segmentationframe.h"
+#include "processing/ui/segmentationframe.h"
 #include "frame/ui/helpcontext.h"
 #include "frame/ui/launcherlink.h"
 #include "platform/db.h"

@@ -2,7 +2,7 @@
 // settings; and the handlers' connections.
 #include "live/ui/soundlive.h"
 
-#include "engine/ui/segmentationframe.h"
+#include "processing/ui/segmentationframe.h"
 #include "frame/ui/helpcontext.h"
 #include "platform/ui/builders.h"
 #include "platform/ui/filelists.h"

@@ -3,7 +3,7 @@
 #include "live/ui/soundlive.h"
 
 #include "engine/ui/image_control.h"
-#include "engine/ui/segmentationframe.h"
+#include "processing/ui/segmentationframe.h"
 #include "processing/option.h"
 #include "store/dataform.h"
 

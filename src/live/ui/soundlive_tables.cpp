@@ -1,7 +1,7 @@
 // The live window's tables and animals, its folders, its settings page and the recorder.
 #include "live/ui/soundlive.h"
 
-#include "engine/ui/optionswindow.h"
+#include "processing/ui/optionswindow.h"
 #include "frame/ui/animalsform.h"
 #include "live/ui/folder_pick.h"
 #include "platform/dialogs.h"

@@ -2,7 +2,7 @@
 #include "maps/ui/dvdmap.h"
 
 #include "charts/ui/markchart.h"
-#include "engine/ui/optionswindow.h"
+#include "processing/ui/optionswindow.h"
 #include "frame/ui/helpcontext.h"
 #include "platform/ui/builders.h"
 #include "platform/ui/charts/scatter3d.h"

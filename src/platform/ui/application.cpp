@@ -5,7 +5,12 @@
 
 namespace ui {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // The program's name; title bars show it after each window's title.
+    setApplicationName(QStringLiteral("BRX2011"));
+    setApplicationDisplayName(QStringLiteral("BRX2011"));
+}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {

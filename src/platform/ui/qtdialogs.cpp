@@ -53,6 +53,7 @@ int QtDialogProvider::messageBox(const QString& text, const QString& caption, in
             box.setDefaultButton(b.qt);
     if (x >= 0 && y >= 0)
         box.move(x, y);
+    KeepTitleWhole(&box);
     const int clicked = box.exec();
     for (const auto& b : kButtons)
         if (clicked == b.qt)

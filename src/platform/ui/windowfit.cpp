@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -56,17 +57,44 @@ void KeepRoomForChildren(QWidget* body)
     body->setMinimumSize(all.right() + 1 + margin, all.bottom() + 1 + margin);
 }
 
+QString ShownTitle(const QWidget* window)
+{
+    QString title = window->windowTitle();
+    title.remove(QStringLiteral("[*]"));
+    const QString name = QGuiApplication::applicationDisplayName();
+    if (name.isEmpty() || title.endsWith(name))
+        return title.isEmpty() ? name : title;
+    return title.isEmpty() ? name : title + QStringLiteral(" \u2014 ") + name;
+}
+
 int TitleWidth(const QWidget* window)
 {
     // Title bars commonly draw their text bold in the application's font.
     QFont font = QApplication::font();
     font.setBold(true);
-    return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + kTitleBarRoom;
+    return QFontMetrics(font).horizontalAdvance(ShownTitle(window)) + kTitleBarRoom;
 }
 
 void KeepTitleWhole(QWidget* window)
 {
-    window->setMinimumWidth(std::max(window->minimumWidth(), TitleWidth(window)));
+    const int width = TitleWidth(window);
+    window->setMinimumWidth(std::max(window->minimumWidth(), width));
+    // Message and input boxes size themselves to their layouts when they are shown, whatever
+    // their smallest width says: a strut in the layout keeps the room.
+    // (An input box builds its layout when it is first asked for its size.)
+    (void)window->sizeHint();
+    QLayout* layout = window->layout();
+    if (!layout)
+        return;
+    const QMargins m = layout->contentsMargins();
+    const int inner = width - m.left() - m.right();
+    if (auto* grid = qobject_cast<QGridLayout*>(layout))
+        grid->addItem(new QSpacerItem(inner, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, std::max(grid->columnCount(), 1));
+    else if (auto* box = qobject_cast<QBoxLayout*>(layout);
+             box && (box->direction() == QBoxLayout::TopToBottom
+                     || box->direction() == QBoxLayout::BottomToTop))
+        box->addStrut(inner);
 }
 
 void FitRows(QTableWidget* grid)

@@ -24,10 +24,16 @@ void FitRows(QTableWidget* grid);
 // Room a title bar takes besides the title: the icon, the window buttons and their margins.
 constexpr int kTitleBarRoom = 150;
 
-// The smallest width at which the window's title stands whole in its title bar.
+// The window's title as its title bar shows it: with the application's display name appended
+// after " — ", as the platform does on X11 and Wayland when a title does not end with it.
+QString ShownTitle(const QWidget* window);
+
+// The smallest width at which the window's shown title stands whole in its title bar, beside
+// the title bar's buttons.
 int TitleWidth(const QWidget* window);
 
-// Keeps the window at least TitleWidth wide.
+// Keeps the window at least TitleWidth wide (message and input boxes, which size themselves to
+// their layouts when they are shown, get that room in their layouts).
 void KeepTitleWhole(QWidget* window);
 
 }  // namespace ui

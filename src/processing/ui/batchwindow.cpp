@@ -3,7 +3,7 @@
 #include "processing/ui/batchwindow.h"
 
 #include "processing/option.h"
-#include "engine/ui/segmentationframe.h"
+#include "processing/ui/segmentationframe.h"
 #include "store/dataform.h"
 #include "frame/ui/launcherlink.h"
 #include "platform/dialogs.h"
@@ -373,6 +373,8 @@ void Tbatch::ConnectHandlers()
     connect(to_segmentation, &QPushButton::clicked, this, &Tbatch::to_segmentationClick);
     connect(soundList, &QListWidget::itemClicked, this, &Tbatch::soundListClick);
     connect(soundList, &QListWidget::itemDoubleClicked, this, &Tbatch::SingleFileClick);
+    // A run begins with the selected file: the review page says which.
+    connect(soundList, &QListWidget::currentRowChanged, this, &Tbatch::ShowRunStart);
     connect(DirectoryListBox1, &ui::DirectoryListBox::changed, this,
             &Tbatch::DirectoryListBox1Change);
     connect(FileListBox1, &QListWidget::itemClicked, this, [this] {

@@ -286,6 +286,8 @@ public:
 
     // ---- review
     QPlainTextEdit* batch_summary;
+    // The file the run will begin with, and what above it the run leaves out.
+    QLabel* run_start;
     QToolButton* Draw1;
     QPushButton* batch_process;
     QPushButton* BitBtn7;
@@ -525,6 +527,8 @@ public:
     // The raw-feature table the run writes (a new one, or one picked).
     void UseRawTable(const QString& name);
     void to_reviewClick();
+    // Names the file the run will begin with on the review page (the selected sound file).
+    void ShowRunStart();
     void BitBtn7Click();
     void yearChange();
     void create_braintableClick();

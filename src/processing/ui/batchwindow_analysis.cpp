@@ -5,7 +5,7 @@
 
 #include "processing/option.h"
 #include "engine/ui/image_control.h"
-#include "engine/ui/segmentationframe.h"
+#include "processing/ui/segmentationframe.h"
 #include "store/dataform.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"

@@ -14,6 +14,7 @@
 #include "platform/ui/pickers.h"
 
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -194,6 +195,17 @@ void Tbatch::to_reviewClick()
     c.daily_raw_tables = daily_raw_tables->itemIndex();
     for (const QString& line : batchtables::ReviewSummary(c))
         batch_summary->appendPlainText(line);
+    ShowRunStart();
+}
+
+void Tbatch::ShowRunStart()
+{
+    const RunFiles files = BatchFiles();
+    QString text = RunStartNote(files);
+    if (text.isEmpty() && !files.files.isEmpty())
+        text = QStringLiteral("The run begins with the first file, %1.")
+                   .arg(QFileInfo(files.files.first()).fileName());
+    run_start->setText(text);
 }
 
 void Tbatch::yearChange()

@@ -412,6 +412,9 @@ void Tbatch::BuildReviewPage()
         ui::Named(new QPlainTextEdit(QStringLiteral("Batch summary: "), review), "batch_summary");
     batch_summary->setReadOnly(true);
     v->addWidget(batch_summary);
+    run_start = ui::Label(review, "run_start", QString());
+    run_start->setWordWrap(true);
+    v->addWidget(run_start);
     auto* row = new QHBoxLayout;
     Draw1 = ui::ToggleButton(review, "Draw1", QStringLiteral("Show sonograms"), true);
     batch_process = ui::Button(review, "batch_process", QStringLiteral("Batch all "));

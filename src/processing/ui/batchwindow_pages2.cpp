@@ -1,6 +1,6 @@
 // The batch window's other pages: the sonogram panel, raw tables, segmentation, slaves, rhythm,
 // progress and the brain syllable table.
-#include "engine/ui/segmentationframe.h"
+#include "processing/ui/segmentationframe.h"
 #include "platform/ui/builders.h"
 #include "platform/ui/windowfit.h"
 #include "processing/ui/batchwindow.h"

@@ -3,13 +3,13 @@
 #include "processing/ui/batchwindow.h"
 
 #include "processing/option.h"
-#include "engine/ui/segmentationframe.h"
+#include "processing/ui/segmentationframe.h"
 #include "store/dataform.h"
 #include "platform/dialogs.h"
 #include "platform/ui/radiogroup.h"
 #include "processing/raw_resegment.h"
 
-#include "engine/ui/optionswindow.h"
+#include "processing/ui/optionswindow.h"
 
 #include <QChart>
 #include <QChartView>

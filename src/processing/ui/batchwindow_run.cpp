@@ -109,7 +109,9 @@ void Tbatch::batch_processClick()
             option->raw_features_table = R;
     };
     driver = std::make_unique<RunDriver>(*engine_run, *filer_run, *this);
-    driver->Start(BatchFiles());
+    const RunFiles files = BatchFiles();
+    tally.start_note = RunStartNote(files);
+    driver->Start(files);
     running = true;
     if (DataForm && option)
         RecordsNum->setText(QString::number(DataForm->CountRecords(option->syllable_table)));
@@ -328,7 +330,9 @@ void Tbatch::EndOfBatch()
     status->setText(QStringLiteral("The batch is now complete"));
     files_processedN->setText(QString::number(tally.files_processed));
     const int seconds = BatchRunTally::ElapsedSeconds(tally.start_ticks, tickCount());
-    ShowInformation(BatchRunTally::DoneMessage(seconds));
+    ShowInformation(BatchRunTally::DoneMessage(seconds)
+                    + (tally.start_note.isEmpty() ? QString()
+                                                  : QStringLiteral("\n\n") + tally.start_note));
     ShowMisfiled();
     if (DataForm && option)
         RecordsNum->setText(QString::number(DataForm->CountRecords(option->syllable_table)));

@@ -5,7 +5,8 @@
 #include "processing/ui/batchwindow.h"
 
 #include "processing/option.h"
-#include "engine/ui/segmentationframe.h"
+#include "processing/batch_tables.h"
+#include "processing/ui/segmentationframe.h"
 #include "store/dataform.h"
 #include "platform/dialogs.h"
 #include "platform/ui/radiogroup.h"
@@ -78,10 +79,7 @@ void Tbatch::FitImage()
 
 void Tbatch::BitBtn6Click()
 {
-    ui::messageBox(QStringLiteral("When this option is selected, all the files that where "
-                                  "'accepted' as relevant are moved")
-                       + QStringLiteral("to the folder you select. Note that if your sounds "
-                                        "cannot be moved, they will be copied."),
+    ui::messageBox(batchtables::RejectedFilesHelp(move_options->itemIndex()),
                    QStringLiteral("Batch"), ui::btnOk, ui::Icon::Information);
 }
 

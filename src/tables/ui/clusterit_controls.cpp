@@ -3,7 +3,7 @@
 #include "tables/ui/clusterit.h"
 
 #include "charts/ui/markchart.h"
-#include "engine/ui/optionswindow.h"
+#include "processing/ui/optionswindow.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/sqltext.h"

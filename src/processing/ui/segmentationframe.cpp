@@ -1,4 +1,4 @@
-#include "engine/ui/segmentationframe.h"
+#include "processing/ui/segmentationframe.h"
 
 #include "processing/option.h"
 #include "engine/segmentationset.h"

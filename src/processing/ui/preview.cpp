@@ -1,4 +1,4 @@
-#include "engine/ui/preview.h"
+#include "processing/ui/preview.h"
 
 #include "processing/option.h"
 #include "engine/ui/image_control.h"

@@ -1,6 +1,6 @@
 // The Options window: construction, bindings to the parameter block, the settings view,
 // closing. The pages are built in optionswindow_pages.cpp.
-#include "engine/ui/optionswindow.h"
+#include "processing/ui/optionswindow.h"
 
 #include "processing/option.h"
 #include "store/dataform.h"

@@ -1,6 +1,6 @@
 // The pages of the Options window.
 #include "processing/option.h"
-#include "engine/ui/optionswindow.h"
+#include "processing/ui/optionswindow.h"
 #include "platform/paths.h"
 #include "platform/ui/builders.h"
 #include "platform/ui/numlabel.h"
