@@ -540,6 +540,9 @@ bool TForm1::AnalyzeOpened(int n, CWavIterator& reader, const QString& file, boo
                                : s.calc.Calc(parameters, readers, 0);
     // The filter and the reader are released; the picture shows the new columns from here on.
     reader.Close();
+    // The similarity durations follow sound 1's frame spacing.
+    if (n == 1)
+        ShowSimilarityDurations();
     ForgetDrawing(n);
     if (paged)
         s.page_back = explore::PageBack(s.page_start);
