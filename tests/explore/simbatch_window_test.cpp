@@ -474,8 +474,13 @@ TEST_F(RealSongBatchTest, EveryModeStoresTheIntervalsItCompared)
     };
 
     // The intervals compared, in ms: sound 1's start and end, then sound 2's; the list modes
-    // compare the 44.1 kHz excerpt with the 32 kHz one, and their log line says so.
+    // compare the 44.1 kHz excerpt with the 32 kHz one, whole as loaded, and their log line
+    // says so.
     using Interval = std::array<double, 4>;
+    const std::function<std::vector<Interval>()> whole = [&] {
+        const double ms1 = w->calc1.ms_per_frame, ms2 = w->calc2.ms_per_frame;
+        return std::vector<Interval>{{ms1, (w->frames1 - 1) * ms1, ms2, (w->frames2 - 1) * ms2}};
+    };
     struct Case {
         int mode;
         std::function<std::vector<Interval>()> compared;
@@ -496,16 +501,8 @@ TEST_F(RealSongBatchTest, EveryModeStoresTheIntervalsItCompared)
                               frames(t2[0]).end * ms});
              return v;
          }, false},
-        {0, [&] {  // the whole excerpts as loaded
-             const double ms1 = w->calc1.ms_per_frame, ms2 = w->calc2.ms_per_frame;
-             return std::vector<Interval>{
-                 {ms1, (w->frames1 - 1) * ms1, ms2, (w->frames2 - 1) * ms2}};
-         }, true},
-        {1, [&] {
-             const double ms1 = w->calc1.ms_per_frame, ms2 = w->calc2.ms_per_frame;
-             return std::vector<Interval>{
-                 {ms1, (w->frames1 - 1) * ms1, ms2, (w->frames2 - 1) * ms2}};
-         }, true},
+        {0, whole, true},
+        {1, whole, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode);
