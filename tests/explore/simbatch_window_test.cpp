@@ -11,6 +11,7 @@
 #include <array>
 #include <cstring>
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 
@@ -356,6 +357,25 @@ protected:
         w->to_ms->setText(ms);
         w->to_ms_start->setText(ms);
     }
+    // "Do it now!" with `edit` naming a folder that does not exist: the run stops on the
+    // missing file with nothing scored. Then the folder corrected in the edit and "Resume".
+    void missingFolderThenResume(QLineEdit* edit)
+    {
+        edit->setText(home_->path() + "/nowhere/");
+        ui::DialogScript::clear();
+        w->DoBatch->click();
+        runBatch();
+        EXPECT_EQ(ui::DialogScript::shownTexts(),
+                  QStringList{"could not find the file -- please change destination folder and "
+                              "click 'resume'"});
+        EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
+        edit->setText(songs);
+        ui::DialogScript::clear();
+        w->BitBtn22->click();
+        runBatch();
+        EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
+            << ui::DialogScript::shownTexts().join('|').toStdString();
+    }
     QString songs;
 };
 
@@ -402,21 +422,9 @@ TEST_F(RealSongBatchTest, TargetClustersWithAConditionAndAMissingFolder)
     const std::vector<int> rows = column("SELECT recnum FROM syll_t1 ORDER BY recnum");
     ASSERT_EQ(rows.size(), 4u);
     w->selection->setText(QStringLiteral("recnum in (%1, %2)").arg(rows[1]).arg(rows[3]));
-    w->folder->setText(home_->path() + "/nowhere/");
-    ui::DialogScript::clear();
-    w->DoBatch->click();
-    runBatch();
-    EXPECT_EQ(ui::DialogScript::shownTexts(),
-              QStringList{"could not find the file -- please change destination folder and click 'resume'"});
-    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
-    // The folder corrected in its edit: Resume passes over the row whose file was missing and
-    // scores the other from the corrected folder.
-    w->folder->setText(songs);
-    ui::DialogScript::clear();
-    w->BitBtn22->click();
-    runBatch();
-    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
-        << ui::DialogScript::shownTexts().join('|').toStdString();
+    // Resume passes over the row whose file was missing and scores the other from the folder
+    // corrected in its edit.
+    missingFolderThenResume(w->folder);
     EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{1});
     EXPECT_EQ(w->start1, third.start_on);
 }
@@ -426,20 +434,8 @@ TEST_F(RealSongBatchTest, TablesResumeTheSamePairFromTheCorrectedFolder)
     prepare(1, 1);
     admin().exec("DELETE FROM similarity");
     w->SetBatchMode(3);
-    w->folder2->setText(home_->path() + "/nowhere/");
-    ui::DialogScript::clear();
-    w->DoBatch->click();
-    runBatch();
-    EXPECT_EQ(ui::DialogScript::shownTexts(),
-              QStringList{"could not find the file -- please change destination folder and click 'resume'"});
-    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
     // Table 2's folder corrected in its edit: "Resume" scores the pair it stopped on.
-    w->folder2->setText(songs);
-    ui::DialogScript::clear();
-    w->BitBtn22->click();
-    runBatch();
-    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
-        << ui::DialogScript::shownTexts().join('|').toStdString();
+    missingFolderThenResume(w->folder2);
     EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{1});
     EXPECT_FALSE(w->batch_running);
 }

@@ -19,11 +19,11 @@ class SimilarityWindowTest : public ExploreWindowTest {
 protected:
     void BeforeOpening() override { seed(1, "input_folder", QStringLiteral(VIRELLE_TEST_DATA)); }
 
-    // The real song as both sounds, the Similarity page on show.
-    void openBoth()
+    // The real song (or another recording) as both sounds, the Similarity page on show.
+    void openBoth(const QString& file = Song44k())
     {
         Choice c;
-        c.file = Song44k();
+        c.file = file;
         c.paging = 0;
         open(1, c);
         open(2, c);
@@ -327,14 +327,7 @@ TEST_F(SimilarityWindowTest, SlidersAndChecks)
 TEST_F(SimilarityWindowTest, TheSymmetricBandFollowsSound1sFrameSpacing)
 {
     // The 32 kHz recording as both sounds: frames 1.378 ms apart.
-    Choice c;
-    c.file = Song32k();
-    c.paging = 0;
-    open(1, c);
-    open(2, c);
-    ASSERT_TRUE(w->sound1_loaded);
-    ASSERT_TRUE(w->sound2_loaded);
-    w->display->setCurrentPage(w->Similarity);
+    openBoth(Song32k());
     const double ms = w->calc1.ms_per_frame;
     ASSERT_NEAR(ms, 1.378125, 1e-9);
     // From the opening on, the labels show the sliders' positions in sound 1's frames.
