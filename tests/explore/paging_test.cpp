@@ -206,11 +206,15 @@ TEST_F(PagingWindowTest, APagedSoundMeasuresAsTheWholeSoundOnLaterPages)
             on = off;
         }
         ASSERT_GT(x, 0);
+        // A click on the syllable in each sound: at frame x of the whole, x - first of the page.
+        auto click_both = [&] {
+            w->display->setCurrentPage(w->Song1);
+            w->Image1MouseDown(Qt::LeftButton, x, 100);
+            w->display->setCurrentPage(w->Song2);
+            w->Image2MouseDown(Qt::LeftButton, x - first, 100);
+        };
 
-        w->display->setCurrentPage(w->Song1);
-        w->Image1MouseDown(Qt::LeftButton, x, 100);
-        w->display->setCurrentPage(w->Song2);
-        w->Image2MouseDown(Qt::LeftButton, x - first, 100);
+        click_both();
         ASSERT_EQ(w->outline_state1, 2);
         ASSERT_EQ(w->outline_state2, 2);
         ASSERT_TRUE(w->interval_stats1);
@@ -225,11 +229,8 @@ TEST_F(PagingWindowTest, APagedSoundMeasuresAsTheWholeSoundOnLaterPages)
             EXPECT_NEAR(w->m2.stats[k].avg->value(), whole, 0.02 * std::abs(whole) + 0.01)
                 << "statistic " << k;
         }
-        // A third click on each clears the outline for the next page.
-        w->display->setCurrentPage(w->Song1);
-        w->Image1MouseDown(Qt::LeftButton, x, 100);
-        w->display->setCurrentPage(w->Song2);
-        w->Image2MouseDown(Qt::LeftButton, x - first, 100);
+        // Another click on each clears the outline for the next page.
+        click_both();
         ASSERT_EQ(w->outline_state1, 0);
         ASSERT_EQ(w->outline_state2, 0);
     }
