@@ -21,6 +21,7 @@ namespace {
 // One analysis run: where its windows start and where the loop stops.
 struct RunPlan {
     int64_t start = 0;          // sample of the first window
+    int64_t frames_before = 0;  // frames of the file before the first window's
     bool whole = true;          // whole file: stop before the last full window; page: at end
     int64_t end_sample = 0;     // page: the last sample a window may start at
     int alloc_samples = 0;      // samples the arrays are sized for (frames = this / advance)
@@ -41,9 +42,13 @@ void closeReaders(CWavIterator* const* readers, int slaves)
 // range every other sample of a window twice as long is taken.
 class WindowCursor {
 public:
-    WindowCursor(CWavIterator& reader, int64_t start, int window, int advance, bool low)
+    // `frames_before`: the frames of the file before the run's first (its windows keep the
+    // file's clock, the extra sample coming where it comes in a run over the whole file).
+    WindowCursor(CWavIterator& reader, int64_t start, int window, int advance, bool low,
+                 int64_t frames_before)
         : reader_(reader), start_(start), L_(window), advance_(advance), low_(low),
-          twice_(low ? static_cast<size_t>(2 * window) : 0)
+          twice_(low ? static_cast<size_t>(2 * window) : 0),
+          first_extra_(static_cast<int>(frames_before % frame_clock::kCorrectionPeriod))
     {
         Restart();
     }
@@ -52,7 +57,7 @@ public:
     void Restart()
     {
         position_ = start_;
-        extra_ = 0;
+        extra_ = first_extra_;
         frame_ = 1;
         read_ = false;
     }
@@ -134,6 +139,7 @@ private:
     int L_, advance_;
     bool low_;
     std::vector<float> twice_;
+    int first_extra_;
     int64_t position_ = 0;
     int extra_ = 0;
     int frame_ = 1;
@@ -157,9 +163,9 @@ int run(CKX_FeatureCalc& calc, const RunParameters& parameters, CWavIterator* co
                         static_cast<int>(std::min<int64_t>(plan.pitch_samples, 2000000000)),
                         plan.pitch_frames);
 
-    WindowCursor windows(master, plan.start, L, advance, o.freq_range_low);
+    WindowCursor windows(master, plan.start, L, advance, o.freq_range_low, plan.frames_before);
     // The windows can be read again at the end of the run, by a cursor of their own.
-    WindowCursor again(master, plan.start, L, advance, o.freq_range_low);
+    WindowCursor again(master, plan.start, L, advance, o.freq_range_low, plan.frames_before);
     calc.SetFrameSource([&again](int f, float* in) { return again.ReadFrame(f, in); });
     struct ClearSource {
         CKX_FeatureCalc& calc;
@@ -223,13 +229,16 @@ int CKX_FeatureCalc::CalcRange(const RunParameters& parameters, CWavIterator* co
         return 0;
     RunPlan plan;
     plan.whole = false;
-    plan.start = static_cast<int64_t>(first_frame * static_cast<double>(parameters.advance_window));
+    // The page's frame 1 is the file's frame first_frame + 1, where a run over the whole file
+    // starts it.
+    plan.frames_before = first_frame;
+    plan.start = frame_clock::FrameStartSample(first_frame + 1, advance);
     // Windows start inside the file.
     plan.end_sample = std::min<int64_t>(end_sample, readers[0]->SampleCount() - 1);
-    // The frames of the page: windows from the page's start on, one advance apart, while they
-    // start at or before the end sample; at most kPageFrames - 1 of them.
-    int64_t count =
-        plan.end_sample >= plan.start ? (plan.end_sample - plan.start) / advance + 1 : 0;
+    // The frames of the page: the file's frames from first_frame + 1 on while they start at or
+    // before the end sample; at most kPageFrames - 1 of them.
+    int64_t count = std::max<int64_t>(
+        frame_clock::FramesStartingBy(plan.end_sample, advance) - first_frame, 0);
     count = std::min<int64_t>(count, frame_geometry::kPageFrames - 1);
     plan.alloc_samples = static_cast<int>(count * advance);
     plan.capacity = static_cast<int>(count) + 1;

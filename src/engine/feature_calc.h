@@ -111,9 +111,11 @@ public:
     // samples than one advance or a transform failed. The readers are closed after a completed
     // run.
     int Calc(const RunParameters& parameters, CWavIterator* const* readers, int slaves);
-    // The same for one page: the frames whose windows start from first_frame x advance on, up
-    // to and including end_sample, at most kPageFrames - 1 of them; the arrays hold exactly
-    // those frames (numbered from 1).
+    // The same for one page: the file's frames from first_frame + 1 on, each read from the
+    // sample where a run over the whole file reads it (frame_clock::FrameStartSample), while
+    // their windows start at or before end_sample, at most kPageFrames - 1 of them; the arrays
+    // hold exactly those frames (numbered from 1: the page's frame i is the file's frame
+    // first_frame + i).
     int CalcRange(const RunParameters& parameters, CWavIterator* const* readers, int slaves,
                   int first_frame, int64_t end_sample);
     // How a run pauses for the slow-execution setting (milliseconds); tests replace it. It

@@ -4,6 +4,8 @@
 // 44.1 samples apart on average (1 ms at 44.1 kHz). Every time written or shown for a frame of
 // a file is its frame number times that file's own spacing: mean advance / the file's rate.
 
+#include <cstdint>
+
 namespace frame_clock {
 
 // The advance that gets the extra sample, and after how many frames it comes.
@@ -25,6 +27,30 @@ inline double SpacingMs(double advance, double rate)
     if (!(rate > 0) || whole < 1)
         return 0;
     return MeanAdvance(whole) * 1000.0 / rate;
+}
+
+// The sample at which frame `frame` (from 1) of a run from sample 0 starts: frame - 1 advances
+// and, for the 44-sample advance, the extra sample of every tenth move before it. A page that
+// starts at frame F of its file starts its windows here, so its frames are the file's.
+inline int64_t FrameStartSample(int64_t frame, int advance)
+{
+    const int64_t moves = frame > 1 ? frame - 1 : 0;
+    const int64_t extra = advance == kCorrectedAdvance ? moves / kCorrectionPeriod : 0;
+    return moves * advance + extra;
+}
+
+// How many frames of a run from sample 0 start at or before `sample` (0 before sample 0).
+inline int64_t FramesStartingBy(int64_t sample, int advance)
+{
+    if (sample < 0 || advance < 1)
+        return 0;
+    // The mean advance gives the count within one frame; the clock settles it.
+    int64_t frames = static_cast<int64_t>(static_cast<double>(sample) / MeanAdvance(advance)) + 1;
+    while (frames > 1 && FrameStartSample(frames, advance) > sample)
+        --frames;
+    while (FrameStartSample(frames + 1, advance) <= sample)
+        ++frames;
+    return frames;
 }
 
 }  // namespace frame_clock

@@ -98,18 +98,25 @@ PeriodRun WalkPeriods(const FrameFeatures& f, int a, int b, double reject, doubl
     auto draw = [&]() -> int {
         return R > 0 ? a + static_cast<int>(generator() % static_cast<unsigned>(R)) : a;
     };
-    // The first frame a start's window may read from.
+    // The first frame whose window (frames - 25 .. + 24) starts at frame 1 or later.
     const int least_start = 1 + kPeriodWindowBefore;
     const int last = b - kPeriodWindowBefore;
+    // A start drawn closer than that is drawn again, up to 1000 draws in all; `sound` also
+    // asks for a sound frame (the last draw is taken when none is). The result is below
+    // least_start only when every draw was.
+    auto draw_start = [&](bool sound) -> int {
+        int start = a;
+        for (int d = 0; d < 1000; ++d) {
+            start = draw();
+            if (start >= least_start && (!sound || f.IsSound(start)))
+                break;
+        }
+        return start;
+    };
 
     int k = 1;
     while (k < 40 && run.failures < 100) {
-        int pos = a;
-        for (int d = 0; d < 1000; ++d) {
-            pos = draw();
-            if (pos >= least_start && f.IsSound(pos))
-                break;
-        }
+        const int pos = draw_start(true);
         if (pos < least_start) {
             ++run.failures;
             continue;
@@ -143,8 +150,11 @@ PeriodRun WalkPeriods(const FrameFeatures& f, int a, int b, double reject, doubl
 
         // Baseline: how soon a random start matches the window at pos by chance.
         int value = 0;
+        // Its starts keep the same margin, so no baseline window reads before frame 1 either.
         for (int t = 0; t < 50; ++t) {
-            const int h = draw();
+            const int h = draw_start(false);
+            if (h < least_start)
+                continue;
             int i = h + 1;
             bool below = false;
             while (i <= last) {

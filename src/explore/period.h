@@ -56,9 +56,9 @@ struct PeriodRun {
 
 // The period walks over frames a .. b - 1 (b - a at least kPeriodLeastFrames) with the reject
 // and accept thresholds (the period sliders' explore::PeriodThreshold), starts drawn from
-// `generator`. A start closer than 25 frames to frame 1
-// is drawn again (it counts as failed when the 1000th draw is still that close), so no window
-// reads before frame 1 or from frame b on.
+// `generator`. A start closer than 25 frames to frame 1, of a walk or of its baseline, is drawn
+// again (a walk counts as failed and a baseline draw is passed over when the 1000th draw is
+// still that close), so no window reads before frame 1 or from frame b on.
 PeriodRun WalkPeriods(const FrameFeatures& f, int a, int b, double reject, double accept,
                       std::mt19937& generator);
 

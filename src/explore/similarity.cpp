@@ -2,6 +2,7 @@
 #include "explore/similarity.h"
 
 #include "engine/feature_calc.h"
+#include "engine/frame_clock.h"
 #include "explore/feature_lists.h"
 #include "platform/numfmt.h"
 
@@ -864,6 +865,35 @@ SimilaritySound SimilaritySound::From(const CKX_FeatureCalc& calc)
         n = std::min(n, size);
     s.frames = static_cast<int>(n);
     return s;
+}
+
+QString SpacingWarning(double ms1, double ms2, double rate2)
+{
+    if (!(ms1 > 0) || !(ms2 > 0) || std::abs(ms1 - ms2) <= 0.01 * std::max(ms1, ms2))
+        return {};
+    // The whole advance of sound 2 whose frames come nearest to sound 1's spacing.
+    int advance = static_cast<int>(std::lround(ms1 * rate2 / 1000.0));
+    double best = frame_clock::SpacingMs(advance, rate2);
+    for (const int other : {advance - 1, advance + 1}) {
+        const double ms = frame_clock::SpacingMs(other, rate2);
+        if (ms > 0 && std::abs(ms - ms1) < std::abs(best - ms1)) {
+            advance = other;
+            best = ms;
+        }
+    }
+    auto ms = [](double v) { return QString::number(v, 'f', 3); };
+    QString text = QStringLiteral(
+                       "The frames of sound 1 are %1 ms apart and those of sound 2 %2 ms apart. "
+                       "Similarity compares the sounds frame by frame, so the two intervals are "
+                       "compared at different time scales.")
+                       .arg(ms(ms1), ms(ms2));
+    if (best > 0)
+        text += QStringLiteral(" To compare them at one scale, set the advance slider of sound 2 "
+                               "to %1 samples (%2 ms at %3 Hz) and analyse sound 2 again.")
+                    .arg(advance)
+                    .arg(ms(best))
+                    .arg(rate2, 0, 'f', 0);
+    return text;
 }
 
 QString ScoringRefusal(const SimilaritySound& a, int s1, int e1, const SimilaritySound& b,

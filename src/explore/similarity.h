@@ -151,6 +151,13 @@ struct SimilarityResult {
 QString ScoringRefusal(const SimilaritySound& a, int s1, int e1, const SimilaritySound& b,
                        int s2, int e2, const SimilarityOptions& options);
 
+// Scoring compares frame with frame. When the frames of the two sounds lie more than 1 % apart
+// in time (other rates or advances), the two intervals are compared at different time scales:
+// the warning that says so, naming both spacings (ms per frame) and the advance of sound 2
+// (samples, at its rate in Hz) that matches sound 1's spacing; empty when they agree or a
+// spacing is not known.
+QString SpacingWarning(double ms_per_frame1, double ms_per_frame2, double rate2);
+
 // The memory limit of one scoring: matrices and pictures together.
 constexpr double kScoringMemoryLimit = 1024.0 * 1024.0 * 1024.0;
 

@@ -97,6 +97,7 @@ void CSimilarityBatch::Start(int run_mode)
     last_batch_file1 = last_batch_file2 = QStringLiteral("nothing");
     stopped_on_missing = false;
     scored = skipped = 0;
+    warned_pairs.clear();
     batch_running = true;
 }
 
@@ -208,7 +209,7 @@ BatchStepResult CSimilarityBatch::StepLists(BatchComparator& c, bool pairs)
     } else {
         BatchPair pair;
         pair.mode = mode;
-        ScoreInto(r, c, pair, a + QStringLiteral(" : ") + b);
+        ScoreInto(r, c, pair, a + QStringLiteral(" : ") + b, a + QLatin1Char('\n') + b);
     }
     if (pairs) {
         if (i >= n1 - 1 || j >= n2 - 1) {
@@ -249,15 +250,23 @@ BatchStepResult CSimilarityBatch::StepQuery(BatchComparator& c)
         pair.set2 = true;
         pair.frames2 =
             BatchInterval(row.start_on, row.duration, batch_to_ms_start, batch_to_ms, batch_buffer);
-        ScoreInto(r, c, pair, which);
+        // Sound 1 is the user's, whatever its file.
+        ScoreInto(r, c, pair, which, QLatin1Char('\n') + path);
     }
     ++pos1;
     return r;
 }
 
 void CSimilarityBatch::ScoreInto(BatchStepResult& r, BatchComparator& c, const BatchPair& pair,
-                                 const QString& which)
+                                 const QString& which, const QString& files)
 {
+    QString warning = c.PairWarning();
+    if (!warning.isEmpty()) {
+        if (warned_pairs.contains(files))
+            warning.clear();
+        else
+            warned_pairs << files;
+    }
     try {
         r.score = c.ScorePair(pair);
         r.scored = true;
@@ -266,6 +275,8 @@ void CSimilarityBatch::ScoreInto(BatchStepResult& r, BatchComparator& c, const B
         ++skipped;
         r.log = which + QStringLiteral(" : skipped: ") + e.reason();
     }
+    if (!warning.isEmpty())
+        r.log += QStringLiteral(" : ") + warning;
 }
 
 void CSimilarityBatch::AdvanceTables()
@@ -321,7 +332,7 @@ BatchStepResult CSimilarityBatch::StepTables(BatchComparator& c)
         BatchInterval(row1.start_on, row1.duration, batch_to_ms_start, batch_to_ms, batch_buffer);
     pair.frames2 =
         BatchInterval(row2.start_on, row2.duration, batch_to_ms_start, batch_to_ms, batch_buffer);
-    ScoreInto(r, c, pair, which);
+    ScoreInto(r, c, pair, which, path1 + QLatin1Char('\n') + path2);
     AdvanceTables();
     if (pos2 >= n2)
         r.stop = BatchStop::Finished;

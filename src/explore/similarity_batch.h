@@ -82,6 +82,9 @@ public:
     // score. Throws BatchPairRefused when the scoring refuses the pair (nothing saved); any
     // other exception ends the run.
     virtual float ScorePair(const BatchPair& pair) = 0;
+    // What the loaded sounds warn of before they are scored (frames of two different
+    // spacings); "" when nothing.
+    virtual QString PairWarning() { return {}; }
 };
 
 // How a step ended.
@@ -117,6 +120,8 @@ public:
     int target_row = 0, target_rows = 0;
     int batch_limit = 1000000, batch_buffer = 0;
     float batch_to_ms = 1.36f, batch_to_ms_start = 1.36f;
+    // The folders of table 1 and table 2 (modes 2 and 3); the window sets them from its edits
+    // before every step.
     QString folder1, folder2;
     // The files the engines hold from this batch's loads ("nothing": none known).
     QString last_batch_file1 = QStringLiteral("nothing");
@@ -126,6 +131,8 @@ public:
     bool stopped_on_missing = false;
     // Comparisons scored and pairs skipped since the run started.
     int scored = 0, skipped = 0;
+    // The pairs of files whose warning a log line of this run gave (once per pair).
+    QStringList warned_pairs;
 
     // A new run of `mode` from its first pair; the engines' files are loaded afresh (another
     // sound may have been opened since the last run).
@@ -145,10 +152,11 @@ private:
     // loaded, else the reason.
     QString Ensure(BatchComparator& c, int sound, const QString& path, bool draw);
     void AdvanceTables();
-    // Scores one pair into `r` with its log line (`which` names the pair); a refused pair is
-    // counted as skipped with its reason.
+    // Scores one pair into `r` with its log line (`which` names the pair, `files` its two
+    // files); a refused pair is counted as skipped with its reason. The comparator's warning
+    // ends the log line of the first comparison of a pair of files.
     void ScoreInto(BatchStepResult& r, BatchComparator& c, const BatchPair& pair,
-                   const QString& which);
+                   const QString& which, const QString& files);
 };
 
 // ------------------------------------------------------------ reading the rows of a run

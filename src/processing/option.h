@@ -132,6 +132,9 @@ public:
     bool freq_range_low = false;
     bool fine_segmentation_on = false;
     bool open_sound_warning = true;
+    // The Similarity page's interval-size warning was given: it comes once per run of the
+    // program, whichever exploration window moves the slider first.
+    bool interval_warning_given = false;
     // Written by the exploration window's detection choice; nothing computes with them.
     bool detect_both = false;
     bool detect_either = false;

@@ -1,6 +1,7 @@
 // Runs over whole files and pages, the images a run builds, the trailing syllable of a file and
 // the rhythm spectrum.
 #include "engine/feature_calc.h"
+#include "engine/frame_clock.h"
 #include "processing/option.h"
 #include "engine/tapers.h"
 #include "engine/wav_iterator.h"
@@ -164,16 +165,23 @@ TEST_F(FileRun, SlowExecutionPausesBeforeEveryHundredthFrame)
 TEST_F(FileRun, APageRunComputesExactlyItsFrames)
 {
     const QString path = Write(SongOf(88200), "song.wav");
+    ASSERT_EQ(option->advance_window, 44.0f);
+    // Where the file's frame f starts: 44.1 samples apart on average.
+    auto at = [](int f) { return frame_clock::FrameStartSample(f, 44); };
+    ASSERT_EQ(at(1), 0);
+    ASSERT_EQ(at(11), 441);
+    ASSERT_EQ(at(1001), 44100);
     struct Case {
         int first;
         int64_t end;
         int frames;
     } cases[] = {
-        {1000, 1500 * 44, 501},   // windows from 44000 to 66000
-        {1000, 1000 * 44, 1},
-        {0, 5000 * 44, 999},      // at most 999 frames
-        {1000, 999 * 44, 0},      // ends before it starts
-        {5000, 6000 * 44, 0},     // past the end of the file
+        {1000, at(1500), 500},     // the file's frames 1001 .. 1500
+        {1000, at(1501) - 1, 500},
+        {1000, at(1001), 1},
+        {0, at(5000), 999},        // at most 999 frames
+        {1000, at(1001) - 1, 0},   // ends before it starts
+        {5000, at(6000), 0},       // past the end of the file
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << " " << c.end);
@@ -192,14 +200,22 @@ TEST_F(FileRun, APageRunComputesExactlyItsFrames)
         }
     }
 
-    // A page from the first frame sees the same windows as the whole file.
-    CKX_FeatureCalc whole, page;
+    // A page sees the windows of the whole file's frames, wherever it starts: its frame i is
+    // the file's frame first + i, read from the same samples.
+    CKX_FeatureCalc whole;
     Run(whole, path);
-    RunPage(page, path, 0, 499 * 44);
-    ASSERT_EQ(page.frames, 500);
-    for (int f = 1; f <= 500; ++f)
-        ASSERT_EQ(page.amplitude[static_cast<size_t>(f)], whole.amplitude[static_cast<size_t>(f)])
-            << f;
+    ASSERT_GT(whole.frames, 1900);
+    for (const int first : {0, 1000, 1003, 1399}) {
+        SCOPED_TRACE(first);
+        CKX_FeatureCalc page;
+        RunPage(page, path, first, at(first + 500));
+        ASSERT_EQ(page.frames, 500);
+        EXPECT_DOUBLE_EQ(page.ms_per_frame, whole.ms_per_frame);
+        for (int f = 1; f <= 500; ++f)
+            ASSERT_EQ(page.amplitude[static_cast<size_t>(f)],
+                      whole.amplitude[static_cast<size_t>(first + f)])
+                << f;
+    }
 }
 
 TEST_F(FileRun, ATrailingSyllableIsKeptOnlyWhenLongerThanTheShortest)

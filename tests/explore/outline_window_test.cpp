@@ -68,6 +68,9 @@ TEST_F(OutlineWindowTest, OneClickOutlinesTheSyllableAndAddRecKeepsIt)
     EXPECT_EQ(admin().scalar("SELECT mean_pitch" + last).toInt(),
               static_cast<int>(std::trunc(w->m1.stats[2].avg->value())));
     EXPECT_EQ(admin().scalar("SELECT serial_number" + last).toInt(), 0);
+    // A sound without an animal: the record takes the label as shown.
+    EXPECT_EQ(w->s1.bird_name->text(), "-");
+    EXPECT_EQ(admin().scalar("SELECT bird_ID" + last).toString(), "-");
     EXPECT_NEAR(admin().scalar("SELECT start_on" + last).toDouble(),
                 static_cast<int>(w->m1.begin->value() / ms) * ms, 1.0);
     EXPECT_EQ(w->record_serial, 1);

@@ -166,6 +166,76 @@ TEST_F(PagingWindowTest, TheRealSongPagedToItsEndAndBack)
     EXPECT_GT(w->frames1, 900);
 }
 
+TEST_F(PagingWindowTest, APagedSoundMeasuresAsTheWholeSoundOnLaterPages)
+{
+    // The song whole as sound 1 and page by page as sound 2: a page's frame i is the file's
+    // frame (page start - 1000) + i, read from the same samples, so the same syllable outlined
+    // on both gives the same times and statistics on every page.
+    openWhole(1, Song44k());
+    openPaged(2, Song44k());
+    ASSERT_TRUE(w->sound1_loaded);
+    ASSERT_TRUE(w->sound2_loaded);
+    ASSERT_FALSE(w->pagination1);
+    ASSERT_TRUE(w->pagination2);
+    const double ms = w->calc1.ms_per_frame;
+    ASSERT_DOUBLE_EQ(w->calc2.ms_per_frame, ms);
+    for (RadioGroup* mode : {w->s1.CalcMode, w->s2.CalcMode})
+        mode->setItemIndex(1);  // "Ouline syllables": a click outlines the syllable under it
+    w->s1.features_display->setCurrentIndex(2);
+    w->s2.features_display->setCurrentIndex(2);
+    ui::DialogScript::clear();
+
+    for (const int page : {2, 9}) {
+        SCOPED_TRACE(testing::Message() << "page " << page);
+        while (w->page_start2 < page * 1000 && w->page_next2)
+            w->advanceDisplayClick(w->paging2.advanceDisplay);
+        ASSERT_EQ(w->page_start2, page * 1000);
+        const int first = w->page_start2 - 1000;
+        // The middle of the first syllable of sound 1 (over 12 frames long) that the page holds
+        // whole, well inside it.
+        const auto& flags = w->calc1.sound_frames;
+        int on = first + 30, x = -1;
+        while (x < 0 && on < first + 900) {
+            while (on < first + 900 && (flags[size_t(on)] || !flags[size_t(on + 1)]))
+                ++on;
+            int off = on + 1;
+            while (off < first + 990 && flags[size_t(off)])
+                ++off;
+            if (off - on > 12 && off < first + 950)
+                x = (on + off) / 2;
+            on = off;
+        }
+        ASSERT_GT(x, 0);
+        // A click on the syllable in each sound: at frame x of the whole, x - first of the page.
+        auto click_both = [&] {
+            w->display->setCurrentPage(w->Song1);
+            w->Image1MouseDown(Qt::LeftButton, x, 100);
+            w->display->setCurrentPage(w->Song2);
+            w->Image2MouseDown(Qt::LeftButton, x - first, 100);
+        };
+
+        click_both();
+        ASSERT_EQ(w->outline_state1, 2);
+        ASSERT_EQ(w->outline_state2, 2);
+        ASSERT_TRUE(w->interval_stats1);
+        ASSERT_TRUE(w->interval_stats2);
+        EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+        EXPECT_NEAR(w->m2.begin->value(), w->m1.begin->value(), ms);
+        EXPECT_NEAR(w->m2.end->value(), w->m1.end->value(), ms);
+        EXPECT_NEAR(w->m2.duration->value(), w->m1.duration->value(), ms);
+        // Mean frequency, pitch, FM, entropy and amplitude: the means of the same frames.
+        for (const size_t k : {size_t(0), size_t(2), size_t(3), size_t(6), size_t(7)}) {
+            const double whole = w->m1.stats[k].avg->value();
+            EXPECT_NEAR(w->m2.stats[k].avg->value(), whole, 0.02 * std::abs(whole) + 0.01)
+                << "statistic " << k;
+        }
+        // Another click on each clears the outline for the next page.
+        click_both();
+        ASSERT_EQ(w->outline_state1, 0);
+        ASSERT_EQ(w->outline_state2, 0);
+    }
+}
+
 TEST_F(PagingWindowTest, TheModeSwitchAndItsIgnoredClicks)
 {
     openPaged(1, Song44k());

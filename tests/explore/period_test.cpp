@@ -135,6 +135,31 @@ TEST(Period, AStartNearTheFileStartIsDrawnAgain)
         EXPECT_EQ(run.periods[size_t(k)], 200) << k;
 }
 
+TEST(Period, BaselineStartsKeepTheMarginBeforeFrame1)
+{
+    // Every frame alike but frame 0, which is far from all; sound in blocks of 30 frames, so a
+    // walk departs within 30 frames and comes back at once, and a baseline walk matches at its
+    // first frame. The arrays hold frames 0 .. 1400 exactly: a window reaching frame 0 reads
+    // the far value (its baseline value grows past 1), one reaching further reads outside them.
+    const int frames = 1400;
+    Sound s(frames + 1, 0);
+    for (int f = 1; f <= frames; ++f)
+        s.flags[size_t(f)] = (f / 30) % 2 == 0 ? 1 : 0;
+    s.Set(0, 1e6f);
+    for (const int a : {1, 24, 25}) {
+        for (unsigned seed = 0; seed < 200; ++seed) {
+            SCOPED_TRACE(testing::Message() << "start " << a << ", seed " << seed);
+            std::mt19937 g(seed);
+            const explore::PeriodRun run = explore::WalkPeriods(
+                s.View(), a, frames, explore::PeriodThreshold(7), explore::PeriodThreshold(5),
+                g);
+            ASSERT_EQ(run.successes, 39);
+            for (int k = 2; k <= 40; ++k)
+                ASSERT_EQ(run.baseline[size_t(k)], 1) << k;
+        }
+    }
+}
+
 TEST(Period, ShortIntervalsAndFailures)
 {
     const Sound s = Periodic(3000, 200);

@@ -4,12 +4,15 @@
 #include "explore_fixture.h"
 #include "frame/ui/animalsform.h"
 #include "engine/wav_builder.h"
+#include "explore/similarity_batch.h"
 #include "platform/ui/idle.h"
 #include "app/automation.h"
 
 #include <QtEndian>
+#include <array>
 #include <cstring>
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QApplication>
@@ -382,6 +385,25 @@ protected:
         w->to_ms->setText(ms);
         w->to_ms_start->setText(ms);
     }
+    // "Do it now!" with `edit` naming a folder that does not exist: the run stops on the
+    // missing file with nothing scored. Then the folder corrected in the edit and "Resume".
+    void missingFolderThenResume(QLineEdit* edit)
+    {
+        edit->setText(home_->path() + "/nowhere/");
+        ui::DialogScript::clear();
+        w->DoBatch->click();
+        runBatch();
+        EXPECT_EQ(ui::DialogScript::shownTexts(),
+                  QStringList{"could not find the file -- please change destination folder and "
+                              "click 'resume'"});
+        EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
+        edit->setText(songs);
+        ui::DialogScript::clear();
+        w->BitBtn22->click();
+        runBatch();
+        EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
+            << ui::DialogScript::shownTexts().join('|').toStdString();
+    }
     QString songs;
 };
 
@@ -428,20 +450,116 @@ TEST_F(RealSongBatchTest, TargetClustersWithAConditionAndAMissingFolder)
     const std::vector<int> rows = column("SELECT recnum FROM syll_t1 ORDER BY recnum");
     ASSERT_EQ(rows.size(), 4u);
     w->selection->setText(QStringLiteral("recnum in (%1, %2)").arg(rows[1]).arg(rows[3]));
-    w->folder->setText(home_->path() + "/nowhere/");
-    ui::DialogScript::clear();
-    w->DoBatch->click();
-    runBatch();
-    EXPECT_EQ(ui::DialogScript::shownTexts(),
-              QStringList{"could not find the file -- please change destination folder and click 'resume'"});
-    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
-    // Resume passes over the row whose file was missing and scores the other.
-    w->folder->setText(songs);
-    w->batch.folder1 = songs;
-    w->BitBtn22->click();
-    runBatch();
+    // Resume passes over the row whose file was missing and scores the other from the folder
+    // corrected in its edit.
+    missingFolderThenResume(w->folder);
     EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{1});
     EXPECT_EQ(w->start1, third.start_on);
+}
+
+TEST_F(RealSongBatchTest, TablesResumeTheSamePairFromTheCorrectedFolder)
+{
+    prepare(1, 1);
+    admin().exec("DELETE FROM similarity");
+    w->SetBatchMode(3);
+    // Table 2's folder corrected in its edit: "Resume" scores the pair it stopped on.
+    missingFolderThenResume(w->folder2);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{1});
+    EXPECT_FALSE(w->batch_running);
+}
+
+TEST_F(RealSongBatchTest, EveryModeStoresTheIntervalsItCompared)
+{
+    prepare(2, 1);
+    const float ms = static_cast<float>(w->calc1.ms_per_frame);
+    // Sound 1 outlined on its third syllable by a click, as mode 2 compares it.
+    w->s1.CalcMode->setItemIndex(1);
+    w->s1.features_display->setCurrentIndex(2);
+    const Features third = w->calc1.syllables[2];
+    w->Image1MouseDown(Qt::LeftButton, third.start_on + third.duration / 2, 100);
+    ASSERT_TRUE(w->interval_stats1);
+    const int outline_start = w->start1, outline_end = w->end1;
+    // Excerpts of the two recordings for the list modes.
+    const QString excerpts = home_->path() + "/excerpts";
+    QDir().mkpath(excerpts);
+    const QString a = wavtest::FirstPart(Song44k(), 800, excerpts);
+    const QString b = wavtest::FirstPart(Song32k(), 800, excerpts);
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    w->SoundList1Add(a);
+    w->SoundList2Add(b);
+    w->selection->setText(QStringLiteral("recnum > 0"));
+    const std::vector<explore::BatchRow> t1 = explore::ReadBatchTable(*DataForm, "syll_t1");
+    const std::vector<explore::BatchRow> t2 = explore::ReadBatchTable(*DataForm, "syll_t2");
+    ASSERT_EQ(t1.size(), 2u);
+    ASSERT_EQ(t2.size(), 1u);
+    auto frames = [ms](const explore::BatchRow& r) {
+        return explore::BatchInterval(r.start_on, r.duration, ms, ms, 0);
+    };
+
+    // The intervals compared, in ms: sound 1's start and end, then sound 2's; the list modes
+    // compare the 44.1 kHz excerpt with the 32 kHz one, whole as loaded, and their log line
+    // says so.
+    using Interval = std::array<double, 4>;
+    const std::function<std::vector<Interval>()> whole = [&] {
+        const double ms1 = w->calc1.ms_per_frame, ms2 = w->calc2.ms_per_frame;
+        return std::vector<Interval>{{ms1, (w->frames1 - 1) * ms1, ms2, (w->frames2 - 1) * ms2}};
+    };
+    struct Case {
+        int mode;
+        std::function<std::vector<Interval>()> compared;
+        bool warns;
+    };
+    const Case cases[] = {
+        {2, [&] {  // sound 1 as outlined against each selected row
+             std::vector<Interval> v;
+             for (const auto& r : t1)
+                 v.push_back({outline_start * ms, outline_end * ms, frames(r).start * ms,
+                              frames(r).end * ms});
+             return v;
+         }, false},
+        {3, [&] {  // each row of table 1 against the row of table 2
+             std::vector<Interval> v;
+             for (const auto& r : t1)
+                 v.push_back({frames(r).start * ms, frames(r).end * ms, frames(t2[0]).start * ms,
+                              frames(t2[0]).end * ms});
+             return v;
+         }, false},
+        {0, whole, true},
+        {1, whole, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+        admin().exec("DELETE FROM similarity");
+        w->SetBatchMode(c.mode);
+        ui::DialogScript::clear();
+        const int lines_before = static_cast<int>(logLines().size());
+        w->DoBatch->click();
+        runBatch();
+        ASSERT_FALSE(w->batch_running);
+        EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
+            << ui::DialogScript::shownTexts().join('|').toStdString();
+        const QStringList lines = logLines().mid(lines_before);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines[0].contains("1.000 ms apart and those of sound 2 1.378 ms apart"), c.warns)
+            << lines[0].toStdString();
+        for (const QString& line : lines.mid(1))
+            EXPECT_FALSE(line.contains("ms apart")) << line.toStdString();
+        const std::vector<Interval> expected = c.compared();
+        const std::vector<int> recnums = column("SELECT recnum FROM similarity ORDER BY recnum");
+        ASSERT_EQ(recnums.size(), expected.size()) << logLines().join('|').toStdString();
+        for (size_t i = 0; i < recnums.size(); ++i) {
+            const char* names[4] = {"start1", "end1", "start2", "end2"};
+            for (size_t k = 0; k < 4; ++k)
+                EXPECT_NEAR(admin()
+                                .scalar(QStringLiteral("SELECT %1 FROM similarity WHERE recnum=%2")
+                                            .arg(QLatin1String(names[k]))
+                                            .arg(recnums[i]))
+                                .toDouble(),
+                            expected[i][k], 0.01)
+                    << "row " << i << " " << names[k];
+        }
+    }
 }
 
 TEST_F(SimBatchWindowTest, TheTwoRealRecordingsByPairsAndMxN)

@@ -37,6 +37,8 @@ public:
     QStringList pairs;   // "sound1|sound2"
     std::vector<explore::BatchPair> scored;
     QString held[3];
+    // The warning of the loaded pair, by the file held as sound 2.
+    std::function<QString(const QString&)> warn;
 
     bool FileExists(const QString& path) override { return !missing.count(path); }
     QString LoadSound(int sound, const QString& path, bool) override
@@ -57,6 +59,7 @@ public:
         scored.push_back(pair);
         return 50.5f + static_cast<float>(scored.size());
     }
+    QString PairWarning() override { return warn ? warn(held[2]) : QString(); }
 };
 
 // Steps until the run stops (at most `limit` steps); answers the results.
@@ -386,6 +389,49 @@ struct IntervalCase {
     int buffer;
     BatchFrames expected;
 };
+
+TEST(SimilarityBatch, AWarningEndsTheLogLineOfThePairsFirstComparison)
+{
+    // M x N over two files against two, sound 2's second file of another spacing: its two
+    // pairs warn once each, and again in a new run.
+    CSimilarityBatch b;
+    b.list1 = Files("a", 2);
+    b.list2 = Files("b", 2);
+    FakeComparator c;
+    c.warn = [&b](const QString& two) {
+        return two == b.list2[1] ? QStringLiteral("frames 1.000 ms and 1.378 ms apart") : QString();
+    };
+    for (int run = 0; run < 2; ++run) {
+        b.Start(1);
+        const auto results = RunAll(b, c);
+        QStringList warned;
+        for (const auto& r : results)
+            if (r.log.endsWith(" : frames 1.000 ms and 1.378 ms apart"))
+                warned << r.log;
+        EXPECT_EQ(warned, QStringList({b.list1[0] + " : " + b.list2[1] + " : 53.5 : frames 1.000 ms "
+                                                                        "and 1.378 ms apart",
+                                       b.list1[1] + " : " + b.list2[1] + " : 54.5 : frames 1.000 ms "
+                                                                        "and 1.378 ms apart"}))
+            << run;
+        c.scored.clear();
+    }
+
+    // Table rows of one pair of files warn at their first comparison only; a skipped pair's
+    // line carries it too.
+    CSimilarityBatch t;
+    t.rows1 = Rows({{"x.wav", 100}, {"x.wav", 200}});
+    t.rows2 = Rows({{"y.wav", 100}});
+    FakeComparator d;
+    d.warn = [](const QString&) { return QStringLiteral("spacings differ"); };
+    int scorings = 0;
+    d.refuse = [&scorings](const explore::BatchPair&) { return ++scorings == 1; };
+    t.Start(3);
+    const auto lines = RunAll(t, d);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].log.contains(" : skipped: "));
+    EXPECT_TRUE(lines[0].log.endsWith(" : spacings differ")) << lines[0].log.toStdString();
+    EXPECT_FALSE(lines[1].log.contains("spacings differ")) << lines[1].log.toStdString();
+}
 
 TEST(SimilarityBatch, IntervalOfATableRow)
 {

@@ -766,6 +766,34 @@ TEST(SimilarityScoring, RefusalsBeforeAnythingIsAllocated)
     EXPECT_FALSE(ScoringRefusal(big, 0, 4300, big, 0, 4300, o).isEmpty());
 }
 
+TEST(SimilarityScoring, SpacingWarningBeyondOnePercent)
+{
+    struct Case {
+        double ms1, ms2, rate2;
+        const char* advice;  // "" when no warning
+    } cases[] = {
+        {1.0, 1.0, 44100, ""},
+        {1.0, 1.0099, 44100, ""},     // within 1 %
+        {1.0, 0.9901, 44100, ""},
+        {1.0, 0, 32000, ""},          // sound 2 not analysed
+        {1.0, 1.378125, 32000, "to 32 samples (1.000 ms at 32000 Hz)"},
+        {1.378125, 1.0, 44100, "to 61 samples (1.383 ms at 44100 Hz)"},
+        {1.0, 1.02, 44100, "to 44 samples (1.000 ms at 44100 Hz)"},  // 44 is 44.1 samples
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ms1 << " " << c.ms2);
+        const QString text = SpacingWarning(c.ms1, c.ms2, c.rate2);
+        if (!*c.advice) {
+            EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(text.contains(QString::number(c.ms1, 'f', 3) + " ms")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::number(c.ms2, 'f', 3) + " ms")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String("advance slider of sound 2 ") + c.advice))
+            << text.toStdString();
+    }
+}
+
 // ---------------------------------------------------------------- comparisons
 
 TEST(SimilarityComparison, KolmogorovSmirnov)

@@ -19,11 +19,11 @@ class SimilarityWindowTest : public ExploreWindowTest {
 protected:
     void BeforeOpening() override { seed(1, "input_folder", QStringLiteral(VIRELLE_TEST_DATA)); }
 
-    // The real song as both sounds, the Similarity page on show.
-    void openBoth()
+    // The real song (or another recording) as both sounds, the Similarity page on show.
+    void openBoth(const QString& file = Song44k())
     {
         Choice c;
-        c.file = Song44k();
+        c.file = file;
         c.paging = 0;
         open(1, c);
         open(2, c);
@@ -308,11 +308,102 @@ TEST_F(SimilarityWindowTest, SlidersAndChecks)
     EXPECT_DOUBLE_EQ(option->TimeWarpLB, 0.12);
     w->match_tolerance->setValue(90);
     EXPECT_EQ(w->match_tolerance_level->value(), 90);
-    // The interval slider warns once.
+    // The interval slider warns once, and once per run of the program: another exploration
+    // window's slider says nothing.
     ui::DialogScript::clear();
     w->IntervalTB->setValue(20);
     w->IntervalTB->setValue(21);
     EXPECT_EQ(messages().size(), 1);
+    StartForm->single->click();
+    TForm1* second = Form1;
+    ASSERT_NE(second, w);
+    ui::DialogScript::clear();
+    second->IntervalTB->setValue(22);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(second->IntervalNum->value(), 2 * 22 * FrameMs(second->calc1));
+    delete second;
+    Form1 = w;
+}
+
+TEST_F(SimilarityWindowTest, TheSymmetricBandFollowsSound1sFrameSpacing)
+{
+    // The 32 kHz recording as both sounds: frames 1.378 ms apart.
+    openBoth(Song32k());
+    const double ms = w->calc1.ms_per_frame;
+    ASSERT_NEAR(ms, 1.378125, 1e-9);
+    // From the opening on, the labels show the sliders' positions in sound 1's frames.
+    EXPECT_NEAR(w->SectionTab->value(), w->SimilaritySection->value() * ms, 1e-9);
+    EXPECT_NEAR(w->IntervalNum->value(), 2 * w->IntervalTB->value() * ms, 1e-9);
+
+    // Two different stretches, scored symmetrically without touching the slider...
+    const auto runs = syllables();
+    ASSERT_GE(runs.size(), 4u);
+    outline(runs[0].first - 10, runs[1].second + 10, runs[2].first - 10, runs[3].second + 10);
+    w->diagonal->click();
+    ui::DialogScript::clear();
+    w->ScoreB->click();
+    ASSERT_EQ(w->ScoreB->text(), "Reset");
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    const double similarity = w->similarityN->value(), accuracy = w->accuracyN->value(),
+                 score = w->scoreN->value();
+    w->ScoreB->click();
+    // ... score as after moving the slider away and back.
+    w->SimilaritySection->setValue(16);
+    w->SimilaritySection->setValue(15);
+    w->ScoreB->click();
+    EXPECT_EQ(w->similarityN->value(), similarity);
+    EXPECT_EQ(w->accuracyN->value(), accuracy);
+    EXPECT_EQ(w->scoreN->value(), score);
+    w->ScoreB->click();
+
+    // A 44.1 kHz sound 1 brings the band back to 1 ms frames.
+    openWhole(1, Song44k());
+    ASSERT_TRUE(w->sound1_loaded);
+    EXPECT_NEAR(w->SectionTab->value(), 15 * w->calc1.ms_per_frame, 1e-9);
+    EXPECT_NEAR(w->calc1.ms_per_frame, 1.0, 1e-9);
+}
+
+TEST_F(SimilarityWindowTest, ScoreWarnsOncePerPairOfSoundsOfDifferentFrameSpacings)
+{
+    openBoth();
+    const auto runs = syllables();
+    ASSERT_GE(runs.size(), 2u);
+    const int a = runs[0].first, b = runs[1].second;
+    // The same rate: no warning.
+    outline(a, b, a, b);
+    ui::DialogScript::clear();
+    w->ScoreB->click();
+    ASSERT_EQ(w->ScoreB->text(), "Reset");
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    w->ScoreB->click();
+
+    // The 32 kHz copy as sound 2: Score says so before scoring, and scores.
+    openWhole(2, Song32k());
+    ASSERT_TRUE(w->sound2_loaded);
+    w->display->setCurrentPage(w->Similarity);
+    outline(a, b, a, b);
+    ui::DialogScript::clear();
+    w->ScoreB->click();
+    EXPECT_EQ(w->ScoreB->text(), "Reset");
+    const QStringList shown = messages();
+    ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown[0].contains("1.000 ms")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("1.378 ms")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("advance slider of sound 2 to 32 samples (1.000 ms at 32000 Hz)"))
+        << shown[0].toStdString();
+    w->ScoreB->click();
+    // Once per pair of sounds.
+    ui::DialogScript::clear();
+    w->ScoreB->click();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    w->ScoreB->click();
+    // The 44.1 kHz song again as sound 2: the same spacings, nothing to say.
+    openWhole(2, Song44k());
+    w->display->setCurrentPage(w->Similarity);
+    outline(a, b, a, b);
+    ui::DialogScript::clear();
+    w->ScoreB->click();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
 }
 
 }  // namespace

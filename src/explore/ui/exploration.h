@@ -369,11 +369,18 @@ public:
     std::array<int, 4> strips_interval{};  // the intervals the strips show
     int length1 = 0, length2 = 0, half_window = 0;
     int section_count = 1, section_score_sum = 0, section_cell_sum = 0;
-    bool interval_warning_given = false;
     std::vector<explore::KeptSection> kept_sections;
+    // The pair of sounds (files and spacings) whose different frame spacings Score last warned
+    // of: the warning comes once per pair.
+    QString spacing_warned_pair;
 
     void BuildSimilarityPage();
     void ScoreBClick();
+    // The warning about the two loaded sounds' frame spacings ("" when they agree).
+    QString SpacingWarningText() const;
+    // Score's warning box about it, once per pair of sounds (not while a batch runs: the
+    // batch writes it to its log).
+    void WarnOfSpacings();
     // Scores the outlined intervals; false (with the reason shown) when they cannot be.
     // The scoring's feature weights as the Options window sets them.
     explore::SimilarityOptions WeightedOptions() const;
@@ -395,6 +402,8 @@ public:
     void delete_similarity_recsClick();
     void autosave_similarityClick();
     void SimilaritySectionChange();
+    // IntervalNum and SectionTab: their sliders' positions x sound 1's frame spacing.
+    void ShowSimilarityDurations();
     void TimeWarpTBChange();
     void match_toleranceChange();
     void ThreshlodTBChange(QObject* sender);

@@ -4,6 +4,7 @@
 
 #include "processing/option.h"
 #include "processing/run_filer.h"
+#include "engine/frame_clock.h"
 #include "engine/pcm_eq.h"
 #include "engine/ui/image_control.h"
 #include "engine/wav_iterator.h"
@@ -521,7 +522,11 @@ bool TForm1::AnalyzeOpened(int n, CWavIterator& reader, const QString& file, boo
         page.page_start = s.page_start;
         page.page_pos = s.page_pos;
         page.frame_count = s.frame_count;
-        page = explore::StepPage(page, start, reader.SampleCount(), o.advance_window, page_forward);
+        // Pages count the file's frames on its clock (44.1 samples apart for an advance of 44).
+        const int advance = static_cast<int>(o.advance_window);
+        page = explore::StepPage(page, start, reader.SampleCount(),
+                                 static_cast<float>(frame_clock::MeanAdvance(advance)),
+                                 page_forward);
         s.page_start = page.page_start;
         s.page_pos = page.page_pos;
         s.frame_count = page.frame_count;
@@ -529,7 +534,8 @@ bool TForm1::AnalyzeOpened(int n, CWavIterator& reader, const QString& file, boo
         page_first = page.page_first;
         page_end = page.page_end;
         first_frame = page_first;
-        end_sample = std::llround(page_end * static_cast<double>(o.advance_window));
+        // Up to the window of the file's frame page_end + 1 (the run keeps at most 999).
+        end_sample = frame_clock::FrameStartSample(page_end + 1, advance);
         if (n == 1) {
             // The preview window marks the page of sound 1.
             o.page_start1 = s.page_start;
@@ -552,6 +558,9 @@ bool TForm1::AnalyzeOpened(int n, CWavIterator& reader, const QString& file, boo
                                : s.calc.Calc(parameters, readers, 0);
     // The filter and the reader are released; the picture shows the new columns from here on.
     reader.Close();
+    // The similarity durations follow sound 1's frame spacing.
+    if (n == 1)
+        ShowSimilarityDurations();
     ForgetDrawing(n);
     if (paged)
         s.page_back = explore::PageBack(s.page_start);

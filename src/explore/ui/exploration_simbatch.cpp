@@ -47,6 +47,7 @@ public:
         return w_.BatchLoadSound(sound, path, draw_images);
     }
     float ScorePair(const explore::BatchPair& pair) override { return w_.BatchScorePair(pair); }
+    QString PairWarning() override { return w_.SpacingWarningText(); }
 
 private:
     TForm1& w_;
@@ -440,8 +441,6 @@ void TForm1::DoBatchClick()
         return;
     const int mode = std::max(MtimesN->itemIndex(), 0);
     explore::CSimilarityBatch& b = batch;
-    b.folder1 = folder->text();
-    b.folder2 = folder2->text();
 
     if (mode == 2 || mode == 3) {
         QString problem;
@@ -516,6 +515,9 @@ void TForm1::ApplicationEvents1Idle(bool& done)
     }
     SetLamp(st, true);
     const bool lists = batch.mode == 0 || batch.mode == 1;
+    // The folders as the edits hold them now (corrected after a missing file, for "Resume").
+    batch.folder1 = folder->text();
+    batch.folder2 = folder2->text();
     if (lists) {
         // The lists as they are now (an item may have been removed during a break).
         batch.list1 = ItemsOf(List1);
@@ -693,16 +695,19 @@ void TForm1::SetBatchIntervals(const explore::BatchPair& pair)
         HideFeatureLines(calc2);
         sound2_loaded = true;
     }
-    // The intervals' times as an outline shows them: the score row takes them from there.
+    // The intervals compared, their times as an outline shows them: the score row takes them
+    // from there. Modes 0 and 1 compare the whole sounds as loaded; mode 2 keeps sound 1's
+    // outline, which its labels already show.
     auto show = [](MeasureControls& m, int first, int last, double ms) {
         if (m.begin)
             m.begin->setValue(first * ms);
         if (m.end)
             m.end->setValue(last * ms);
     };
-    if (pair.set1)
+    const bool whole = pair.mode == 0 || pair.mode == 1;
+    if (pair.set1 || whole)
         show(m1, start1, end1, FrameMs(calc1));
-    if (pair.set2)
+    if (pair.set2 || whole)
         show(m2, start2, end2, calc2.ms_per_frame > 0 ? FrameMs(calc2) : FrameMs(calc1));
     interval_changed = true;
 }

@@ -205,8 +205,7 @@ void TForm1::BuildSimilarityPage()
                         "TimeWarpLB", 2);
     match_tolerance = slider("match_tolerance", QStringLiteral("Match tolerance"), 0, 200, 70,
                              246, match_tolerance_level, "match_tolerance_level", 0);
-    IntervalNum->setValue(2 * 25 * FrameMs(calc1));
-    SectionTab->setValue(15 * FrameMs(calc1));
+    ShowSimilarityDurations();
     TimeWarpLB->setValue(0.05);
     match_tolerance_level->setValue(70);
     // Records.
@@ -293,6 +292,8 @@ void TForm1::ScoreBClick()
             FreeSimilarityBitmaps();
         return;
     }
+    if (!batch_running)
+        WarnOfSpacings();
     scoring_now = true;
     bool ok = false;
     {
@@ -321,6 +322,30 @@ void TForm1::ScoreBClick()
     if (list->rowCount() <= row)
         list->addRow();
     ++ScoreListRow();
+}
+
+QString TForm1::SpacingWarningText() const
+{
+    if (!sound1_loaded || !sound2_loaded)
+        return {};
+    return explore::SpacingWarning(calc1.ms_per_frame, calc2.ms_per_frame, calc2.sampling_rate);
+}
+
+void TForm1::WarnOfSpacings()
+{
+    const QString text = SpacingWarningText();
+    if (text.isEmpty())
+        return;
+    const QString pair = QStringLiteral("%1\n%2\n%3\n%4")
+                             .arg(sound1_path)
+                             .arg(calc1.ms_per_frame, 0, 'g', 17)
+                             .arg(sound2_path)
+                             .arg(calc2.ms_per_frame, 0, 'g', 17);
+    if (pair == spacing_warned_pair)
+        return;
+    spacing_warned_pair = pair;
+    if (warnings && warnings->isChecked())
+        ui::messageBox(text, QStringLiteral("Warning"), ui::btnOk, ui::Icon::Warning);
 }
 
 explore::SimilarityOptions TForm1::WeightedOptions() const
@@ -735,6 +760,15 @@ void TForm1::autosave_similarityClick()
 
 void TForm1::SimilaritySectionChange()
 {
+    ShowSimilarityDurations();
+}
+
+void TForm1::ShowSimilarityDurations()
+{
+    // Slider positions in frames of sound 1, shown in ms: the symmetric band takes SectionTab's.
+    if (!IntervalNum || !SectionTab)
+        return;
+    IntervalNum->setValue(2 * IntervalTB->value() * FrameMs(calc1));
     SectionTab->setValue(SimilaritySection->value() * FrameMs(calc1));
 }
 
@@ -776,8 +810,9 @@ void TForm1::ThreshlodTBChange(QObject* sender)
 
 void TForm1::IntervalTBChange()
 {
-    if (!interval_warning_given) {
-        interval_warning_given = true;
+    // Once per run of the program: the flag lives in the program-wide parameter block.
+    if (option && !option->interval_warning_given) {
+        option->interval_warning_given = true;
         if (warnings && warnings->isChecked())
             ui::messageBox(
                 QStringLiteral("This version of Virelle does not adjust p-values when interval "
@@ -787,7 +822,7 @@ void TForm1::IntervalTBChange()
                     + QStringLiteral("We will post an adjustment table as soon as we can."),
                 QStringLiteral("Warning"), ui::btnOk, ui::Icon::Warning);
     }
-    IntervalNum->setValue(2 * IntervalTB->value() * FrameMs(calc1));
+    ShowSimilarityDurations();
 }
 
 double FrameMs(const CKX_FeatureCalc& calc)
