@@ -5,7 +5,8 @@
 //   transforms and 512 logarithms. Counters: microseconds per frame of both (the fastest of the
 //   iterations, as other work on the machine only adds time), their ratio, frames per second
 //   and times real time. With the engine kept from file to file, as a window keeps it, and
-//   with a fresh engine that first has to map its memory.
+//   with a fresh engine that first has to map its memory; and the two in turns in one run, with
+//   the fresh engine's time over the kept one's.
 // - Length: the same song cut to 15, 30 and 60 s, to show the cost per frame stays flat.
 // - Memory: peak bytes held during a run per frame, and allocations made by the frame loop
 //   itself (none are expected: everything is made before the first frame).
@@ -245,6 +246,43 @@ void BM_EngineSong(benchmark::State& state)
 BENCHMARK(BM_EngineSong)
     ->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({2, 1})
     ->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A fresh engine beside a kept one on the same 60 s of song, in turns within one run, each
+// beside the floor: the fresh engine's run against the kept engine's (the fastest of each), and
+// both against the floor of the same frames. A kept engine has its memory mapped from the last
+// file; a fresh one (a new window, the first file of a batch or a live channel) maps what it
+// touches.
+void BM_EngineFreshAgainstKept(benchmark::State& state)
+{
+    Fixture& fx = fixture();
+    const QString path = fx.songFile[2];
+    double kept = 1e30, fresh = 1e30, floor = 1e30;
+    CKX_FeatureCalc keptEngine;
+    RunFile(keptEngine, path);  // the kept engine has seen a file before
+    long long frames = 0;
+    for (auto _ : state) {
+        const double k = RunFile(keptEngine, path);
+        auto made = std::make_unique<CKX_FeatureCalc>();
+        const double f = RunFile(*made, path);
+        const int n = made->frames;
+        made.reset();
+        const double b = RunFloor(fx.song, n);
+        kept = std::min(kept, k / n);
+        fresh = std::min(fresh, f / n);
+        floor = std::min(floor, b / n);
+        state.SetIterationTime(k + f);
+        frames += 2LL * n;
+    }
+    state.counters["kept_us_per_frame"] = kept * 1e6;
+    state.counters["fresh_us_per_frame"] = fresh * 1e6;
+    state.counters["floor_us_per_frame"] = floor * 1e6;
+    state.counters["kept_ratio_to_floor"] = kept / floor;
+    state.counters["fresh_ratio_to_floor"] = fresh / floor;
+    state.counters["fresh_x_kept"] = fresh / kept;
+    state.SetItemsProcessed(frames);
+    state.SetLabel("60 s of song, fresh and kept engine in turns");
+}
+BENCHMARK(BM_EngineFreshAgainstKept)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Resident memory of the process (Linux).
 long long ResidentBytes()

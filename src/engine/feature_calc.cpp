@@ -72,18 +72,25 @@ void CKX_FeatureCalc::ReleaseFrameData(bool giveBack)
 {
     ClearWindowInput();
     ClearRhythmInput();
-    deriv_image.Clear();
-    sonogram_image.Clear();
-    contour_image.Clear();
     for (CKX_FeatureImage* image : {&deriv_image, &sonogram_image, &contour_image}) {
+        if (giveBack)
+            image->Release();
+        else
+            image->Clear();
         image->sound_flags = nullptr;
         image->bout_flags = nullptr;
     }
 
-    release(deriv_rows, giveBack);
-    release(sonogram_rows, giveBack);
-    release(sonogram_pending, giveBack);
+    // The rows keep their memory and their size for the next run, which clears only the rows
+    // it leaves unwritten.
+    if (giveBack) {
+        release(deriv_rows, true);
+        release(sonogram_rows, true);
+        release(sonogram_pending, true);
+        deriv_rows_used = sonogram_rows_used = 0;
+    }
     row_count = 0;
+    deriv_rows_kept = sonogram_rows_kept = false;
     rows_allocated = false;
 
     release(contour_map, giveBack);
@@ -160,12 +167,14 @@ void CKX_FeatureCalc::AllocFrameArrays(int n)
 
 float* CKX_FeatureCalc::DerivRow(int f)
 {
-    return f >= 0 && f < row_count ? deriv_rows.data() + static_cast<size_t>(f) * kRowBins : nullptr;
+    return deriv_rows_kept && f >= 0 && f < row_count
+               ? deriv_rows.data() + static_cast<size_t>(f) * kRowBins
+               : nullptr;
 }
 
 float* CKX_FeatureCalc::SonogramRow(int f)
 {
-    if (f < 0 || f >= row_count)
+    if (!sonogram_rows_kept || f < 0 || f >= row_count)
         return nullptr;
     float* row = sonogram_rows.data() + static_cast<size_t>(f) * kRowBins;
     // A row is kept as power + 1 until it is first read: ln x 3000 + 1 of its bins then.
@@ -289,10 +298,7 @@ bool CKX_FeatureCalc::BeginRun(const RunParameters& parameters, float sample_rat
     }
     ClearSyllableStats();
     row_count = std::min(frames_allocated + 2, ImageRows());
-    deriv_rows.assign(static_cast<size_t>(row_count) * kRowBins, 0.0f);
-    sonogram_rows.assign(static_cast<size_t>(row_count) * kRowBins, 0.0f);
-    sonogram_pending.assign(static_cast<size_t>(row_count), 0);
-    rows_allocated = true;
+    PrepareRows();
     // The contour candidates: a count, a bit set and the bits' least bound per frame, and
     // room for the candidates of a song; only what is used is ever touched.
     contour_candidates.reserve(std::min(static_cast<size_t>(frames_allocated) * 16, kListedBudget));
@@ -301,6 +307,45 @@ bool CKX_FeatureCalc::BeginRun(const RunParameters& parameters, float sample_rat
     point_bits.assign(static_cast<size_t>(frames_allocated) * kPointWords, 0u);
     sure_floor.assign(static_cast<size_t>(frames_allocated), std::numeric_limits<float>::infinity());
     return true;
+}
+
+void CKX_FeatureCalc::PrepareRows()
+{
+    deriv_rows_kept = (images_shown & kDerivativeImage) != 0;
+    sonogram_rows_kept = (images_shown & kSonogramImage) != 0;
+    rows_allocated = deriv_rows_kept || sonogram_rows_kept;
+    const size_t rows = static_cast<size_t>(row_count);
+    // Only new room is cleared here (rows beyond those a run used are 0 already).
+    if (deriv_rows_kept && deriv_rows.size() < rows * kRowBins)
+        deriv_rows.resize(rows * kRowBins, 0.0f);
+    if (sonogram_rows_kept) {
+        if (sonogram_rows.size() < rows * kRowBins)
+            sonogram_rows.resize(rows * kRowBins, 0.0f);
+        if (sonogram_pending.size() < rows)
+            sonogram_pending.resize(rows, 0);
+    }
+}
+
+void CKX_FeatureCalc::ClearUnwrittenRows()
+{
+    // This run wrote the rows of frames 1 .. frame; row 0 holds no frame.
+    const size_t first = static_cast<size_t>(std::max(frame, 0)) + 1;
+    auto clear = [first](auto& values, size_t width, int& used) {
+        const size_t end = std::min(static_cast<size_t>(std::max(used, 0)), values.size() / width);
+        if (end > 0)
+            std::fill_n(values.begin(), width, 0);
+        if (first < end)
+            std::fill(values.begin() + static_cast<std::ptrdiff_t>(first * width),
+                      values.begin() + static_cast<std::ptrdiff_t>(end * width), 0);
+        used = static_cast<int>(std::min(first, std::max(end, size_t{1})));
+    };
+    if (deriv_rows_kept)
+        clear(deriv_rows, kRowBins, deriv_rows_used);
+    if (sonogram_rows_kept) {
+        int used = sonogram_rows_used;
+        clear(sonogram_rows, kRowBins, sonogram_rows_used);
+        clear(sonogram_pending, 1, used);
+    }
 }
 
 void CKX_FeatureCalc::TakeTapers(int L)
@@ -327,11 +372,12 @@ bool CKX_FeatureCalc::FinishRun()
     syllable.bird_ID = recording.bird_ID;
     syllable.serial_number = recording.serial_number;
 
+    ClearUnwrittenRows();
     // The derivative rows in percent of the largest value of the run.
     double scale = max_deriv * 0.01;
     if (scale == 0)
         scale = 1;
-    for (int f = 1; f < frame && f < row_count; ++f) {
+    for (int f = 1; f < frame && f < row_count && deriv_rows_kept; ++f) {
         float* row = DerivRow(f);
         for (int k = 1; k < kRowBins; ++k)
             row[k] = static_cast<float>(row[k] / scale);
