@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <vector>
@@ -251,35 +252,57 @@ BENCHMARK(BM_EngineSong)
 // beside the floor: the fresh engine's run against the kept engine's (the fastest of each), and
 // both against the floor of the same frames. A kept engine has its memory mapped from the last
 // file; a fresh one (a new window, the first file of a batch or a live channel) maps what it
-// touches.
+// touches. Wall time, and the thread's processor time (what the run itself costs, the system's
+// work for its memory included, without the time other work on a shared machine takes).
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void BM_EngineFreshAgainstKept(benchmark::State& state)
 {
     Fixture& fx = fixture();
     const QString path = fx.songFile[2];
     double kept = 1e30, fresh = 1e30, floor = 1e30;
+    double keptCpu = 1e30, freshCpu = 1e30, floorCpu = 1e30;
     CKX_FeatureCalc keptEngine;
     RunFile(keptEngine, path);  // the kept engine has seen a file before
     long long frames = 0;
     for (auto _ : state) {
+        double c0 = ThreadSeconds();
         const double k = RunFile(keptEngine, path);
+        double c1 = ThreadSeconds();
+        keptCpu = std::min(keptCpu, c1 - c0);
         auto made = std::make_unique<CKX_FeatureCalc>();
+        c0 = ThreadSeconds();
         const double f = RunFile(*made, path);
+        c1 = ThreadSeconds();
+        freshCpu = std::min(freshCpu, c1 - c0);
         const int n = made->frames;
         made.reset();
+        c0 = ThreadSeconds();
         const double b = RunFloor(fx.song, n);
-        kept = std::min(kept, k / n);
-        fresh = std::min(fresh, f / n);
-        floor = std::min(floor, b / n);
+        c1 = ThreadSeconds();
+        floorCpu = std::min(floorCpu, c1 - c0);
+        kept = std::min(kept, k);
+        fresh = std::min(fresh, f);
+        floor = std::min(floor, b);
         state.SetIterationTime(k + f);
-        frames += 2LL * n;
+        frames = n;
     }
-    state.counters["kept_us_per_frame"] = kept * 1e6;
-    state.counters["fresh_us_per_frame"] = fresh * 1e6;
-    state.counters["floor_us_per_frame"] = floor * 1e6;
+    const double n = static_cast<double>(frames);
+    state.counters["kept_us_per_frame"] = kept / n * 1e6;
+    state.counters["fresh_us_per_frame"] = fresh / n * 1e6;
+    state.counters["floor_us_per_frame"] = floor / n * 1e6;
     state.counters["kept_ratio_to_floor"] = kept / floor;
     state.counters["fresh_ratio_to_floor"] = fresh / floor;
     state.counters["fresh_x_kept"] = fresh / kept;
-    state.SetItemsProcessed(frames);
+    state.counters["cpu_kept_ratio_to_floor"] = keptCpu / floorCpu;
+    state.counters["cpu_fresh_ratio_to_floor"] = freshCpu / floorCpu;
+    state.counters["cpu_fresh_x_kept"] = freshCpu / keptCpu;
+    state.SetItemsProcessed(2LL * frames * state.iterations());
     state.SetLabel("60 s of song, fresh and kept engine in turns");
 }
 BENCHMARK(BM_EngineFreshAgainstKept)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 
 #include "engine/frame_clock.h"
 #include "engine/frame_geometry.h"
+#include "engine/run_memory.h"
 #include "engine/tapers.h"
 
 #include <algorithm>
@@ -155,11 +156,11 @@ void CKX_FeatureCalc::AllocFrameArrays(int n)
          {&pitch, &FM, &am, &entropy, &goodness, &mean_frequency, &amplitude,
           &mean_frequency_amp, &pitch_norm, &FM_norm, &entropy_norm, &goodness_norm, &am_norm,
           &principal_frequency, &smoothed_feature})
-        v->assign(size, 0.0f);
-    sound_frames.assign(size, 0);
-    bout_frames.assign(size, 0);
-    adaptive_threshold.assign(size, 0.0);
-    feature_minus_threshold.assign(size, 0.0);
+        run_memory::Assign(*v, size, 0.0f);
+    run_memory::Assign(sound_frames, size, uint8_t{0});
+    run_memory::Assign(bout_frames, size, uint8_t{0});
+    run_memory::Assign(adaptive_threshold, size, 0.0);
+    run_memory::Assign(feature_minus_threshold, size, 0.0);
     frame_arrays_allocated = true;
 }
 
@@ -301,11 +302,13 @@ bool CKX_FeatureCalc::BeginRun(const RunParameters& parameters, float sample_rat
     PrepareRows();
     // The contour candidates: a count, a bit set and the bits' least bound per frame, and
     // room for the candidates of a song; only what is used is ever touched.
-    contour_candidates.reserve(std::min(static_cast<size_t>(frames_allocated) * 16, kListedBudget));
+    run_memory::Reserve(contour_candidates,
+                        std::min(static_cast<size_t>(frames_allocated) * 16, kListedBudget));
     max_deriv_rises.reserve(256);
-    candidate_count.assign(static_cast<size_t>(frames_allocated), 0);
-    point_bits.assign(static_cast<size_t>(frames_allocated) * kPointWords, 0u);
-    sure_floor.assign(static_cast<size_t>(frames_allocated), std::numeric_limits<float>::infinity());
+    run_memory::Assign(candidate_count, static_cast<size_t>(frames_allocated), uint8_t{0});
+    run_memory::Assign(point_bits, static_cast<size_t>(frames_allocated) * kPointWords, 0u);
+    run_memory::Assign(sure_floor, static_cast<size_t>(frames_allocated),
+                       std::numeric_limits<float>::infinity());
     return true;
 }
 
@@ -316,13 +319,17 @@ void CKX_FeatureCalc::PrepareRows()
     rows_allocated = deriv_rows_kept || sonogram_rows_kept;
     const size_t rows = static_cast<size_t>(row_count);
     // Only new room is cleared here (rows beyond those a run used are 0 already).
-    if (deriv_rows_kept && deriv_rows.size() < rows * kRowBins)
-        deriv_rows.resize(rows * kRowBins, 0.0f);
+    auto grow = [](auto& v, size_t n) {
+        if (v.size() < n) {
+            run_memory::Reserve(v, n);
+            v.resize(n);
+        }
+    };
+    if (deriv_rows_kept)
+        grow(deriv_rows, rows * kRowBins);
     if (sonogram_rows_kept) {
-        if (sonogram_rows.size() < rows * kRowBins)
-            sonogram_rows.resize(rows * kRowBins, 0.0f);
-        if (sonogram_pending.size() < rows)
-            sonogram_pending.resize(rows, 0);
+        grow(sonogram_rows, rows * kRowBins);
+        grow(sonogram_pending, rows);
     }
 }
 

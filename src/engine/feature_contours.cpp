@@ -22,6 +22,7 @@
 
 #include "engine/feature_util.h"
 #include "engine/frame_geometry.h"
+#include "engine/run_memory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -551,9 +552,9 @@ void CKX_FeatureCalc::CalcContinuity(int a, int b)
 
     // 1. Fresh map and feature arrays for this analysis.
     contour_row_count = (images_shown & kContourImage) != 0 ? std::min(a, ImageRows()) : 0;
-    contour_map.assign(static_cast<size_t>(contour_row_count) * kRowBins, 0);
+    run_memory::Assign(contour_map, static_cast<size_t>(contour_row_count) * kRowBins, uint8_t{0});
     for (std::vector<float>* v : {&continuity_t, &continuity_f, &slope, &DAS})
-        v->assign(static_cast<size_t>(a) + 10, 0.0f);
+        run_memory::Assign(*v, static_cast<size_t>(a) + 10, 0.0f);
 
     // 2. The contour points: candidates of frames 3 .. a - 4 that pass at the final scale.
     const double scale = max_deriv * 0.01 != 0 ? max_deriv * 0.01 : 1.0;
