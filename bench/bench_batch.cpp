@@ -42,16 +42,6 @@
 
 namespace {
 
-// Resident memory of the process (Linux), in bytes.
-long long ResidentBytes()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
-}
-
 constexpr int kFiles = 60;
 constexpr int kSeconds = 60;
 
@@ -94,14 +84,14 @@ void BM_BatchOfRecordings(benchmark::State& state)
             w->Draw1->click();
         // What the pass holds starts from what the process holds without a batch.
         malloc_trim(0);
-        before = ResidentBytes();
+        before = bench::ResidentBytes();
         peak = before;
         QElapsedTimer clock;
         clock.start();
         w->batch_process->click();
         while (w->running) {
             ui::IdleDispatcher::instance().runOnce();
-            peak = std::max(peak, ResidentBytes());
+            peak = std::max(peak, bench::ResidentBytes());
         }
         seconds += clock.elapsed() / 1000.0;
         sound += w->tally.sound_seconds;

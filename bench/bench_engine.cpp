@@ -21,6 +21,7 @@
 #include "processing/option.h"
 #include "engine/wav_iterator.h"
 #include "platform/fft.h"
+#include "support/bench_support.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -307,16 +308,6 @@ void BM_EngineFreshAgainstKept(benchmark::State& state)
 }
 BENCHMARK(BM_EngineFreshAgainstKept)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Resident memory of the process (Linux).
-long long ResidentBytes()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
-}
-
 // Peak memory of a run per frame, and allocations inside the frame loop.
 void BM_EngineMemory(benchmark::State& state)
 {
@@ -326,7 +317,7 @@ void BM_EngineMemory(benchmark::State& state)
         // The whole-file run: peak bytes held above what was held before it.
         CKX_FeatureCalc calc;
         const long long before = g_bytes.load();
-        const long long residentBefore = ResidentBytes();
+        const long long residentBefore = bench::ResidentBytes();
         g_peak = before;
         RunFile(calc, fx.songFile[2]);
         const double peak = static_cast<double>(g_peak.load() - before);
@@ -335,7 +326,7 @@ void BM_EngineMemory(benchmark::State& state)
         state.counters["peak_allocated_bytes_per_frame"] = peak / calc.frames;
         state.counters["peak_allocated_MB_60s"] = peak / 1e6;
         state.counters["resident_bytes_per_frame"] =
-            static_cast<double>(ResidentBytes() - residentBefore) / calc.frames;
+            static_cast<double>(bench::ResidentBytes() - residentBefore) / calc.frames;
 
         // The frame loop on its own: windows fed from memory after the run is prepared.
         CKX_FeatureCalc loop;
