@@ -335,16 +335,19 @@ void CKX_FeatureCalc::PrepareRows()
 
 void CKX_FeatureCalc::ClearUnwrittenRows()
 {
-    // This run wrote the rows of frames 1 .. frame; row 0 holds no frame.
+    // This run wrote the rows of frames 1 .. frame; row 0 holds no frame. Rows beyond those of
+    // this run are left to the run that reaches them.
     const size_t first = static_cast<size_t>(std::max(frame, 0)) + 1;
-    auto clear = [first](auto& values, size_t width, int& used) {
+    const size_t rows = static_cast<size_t>(std::max(row_count, 0));
+    auto clear = [first, rows](auto& values, size_t width, int& used) {
         const size_t end = std::min(static_cast<size_t>(std::max(used, 0)), values.size() / width);
-        if (end > 0)
+        const size_t last = std::min(end, rows);
+        if (last > 0)
             std::fill_n(values.begin(), width, 0);
-        if (first < end)
+        if (first < last)
             std::fill(values.begin() + static_cast<std::ptrdiff_t>(first * width),
-                      values.begin() + static_cast<std::ptrdiff_t>(end * width), 0);
-        used = static_cast<int>(std::min(first, std::max(end, size_t{1})));
+                      values.begin() + static_cast<std::ptrdiff_t>(last * width), 0);
+        used = static_cast<int>(end > rows ? end : std::min(first, end));
     };
     if (deriv_rows_kept)
         clear(deriv_rows, kRowBins, deriv_rows_used);
