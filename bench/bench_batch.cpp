@@ -1,7 +1,9 @@
 // A batch over a folder of 60 one-minute recordings (the real song repeated), run through the
 // batch window offscreen on a real database server, one file per idle event as in the program.
 // Reports seconds of sound analysed and filed per second of run time, and the share of the run
-// spent in the engine, in drawing the image and in the database (the end-of-file step).
+// spent in the engine, in drawing the image and in the database (the end-of-file step). Once
+// with "Show sonograms" on and once with it off, each with the most memory the process held
+// during the batch (resident, sampled after every idle event) and what it held before.
 //
 // Needs the server of VIRELLE_DB_SOCKET (or VIRELLE_DB_HOST / VIRELLE_DB_PORT), logging in as the
 // OS user's own account:
@@ -27,11 +29,15 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtEndian>
 #include "support/bench_support.h"
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -56,8 +62,10 @@ void BM_BatchOfRecordings(benchmark::State& state)
 
     Toption::taperBuilder = nullptr;
     CreateStartupObjects();
+    const bool sonograms = state.range(0) != 0;
     double seconds = 0, sound = 0, engine = 0, image = 0, database = 0;
     int files = 0, syllables = 0;
+    long long before = 0, peak = 0;
     for (auto _ : state) {
         StartForm->batch->click();
         Tbatch* w = batch_window;
@@ -72,11 +80,19 @@ void BM_BatchOfRecordings(benchmark::State& state)
         // The song's background lies some 30 to 35 dB above the baseline: segment above 40 dB.
         w->derivTB->setValue(75);
         w->to_review->click();
+        if (w->Draw1->isChecked() != sonograms)
+            w->Draw1->click();
+        // What the pass holds starts from what the process holds without a batch.
+        malloc_trim(0);
+        before = bench::ResidentBytes();
+        peak = before;
         QElapsedTimer clock;
         clock.start();
         w->batch_process->click();
-        while (w->running)
+        while (w->running) {
             ui::IdleDispatcher::instance().runOnce();
+            peak = std::max(peak, bench::ResidentBytes());
+        }
         seconds += clock.elapsed() / 1000.0;
         sound += w->tally.sound_seconds;
         engine += w->tally.engine_ms / 1000.0;
@@ -92,10 +108,13 @@ void BM_BatchOfRecordings(benchmark::State& state)
     state.counters["database_share"] = seconds > 0 ? database / seconds : 0;
     state.counters["files_accepted"] = files / static_cast<double>(state.iterations());
     state.counters["syllables"] = syllables / static_cast<double>(state.iterations());
+    state.counters["peak_resident_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["resident_before_MB"] = static_cast<double>(before) / 1e6;
+    state.SetLabel(sonograms ? "Show sonograms on" : "Show sonograms off");
 
     DestroyStartupObjects();
 }
-BENCHMARK(BM_BatchOfRecordings)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_BatchOfRecordings)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -5,7 +5,8 @@
 //   transforms and 512 logarithms. Counters: microseconds per frame of both (the fastest of the
 //   iterations, as other work on the machine only adds time), their ratio, frames per second
 //   and times real time. With the engine kept from file to file, as a window keeps it, and
-//   with a fresh engine that first has to map its memory.
+//   with a fresh engine that first has to map its memory; and the two in turns in one run, with
+//   the fresh engine's time over the kept one's.
 // - Length: the same song cut to 15, 30 and 60 s, to show the cost per frame stays flat.
 // - Memory: peak bytes held during a run per frame, and allocations made by the frame loop
 //   itself (none are expected: everything is made before the first frame).
@@ -20,6 +21,7 @@
 #include "processing/option.h"
 #include "engine/wav_iterator.h"
 #include "platform/fft.h"
+#include "support/bench_support.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -33,6 +35,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <vector>
@@ -246,15 +249,64 @@ BENCHMARK(BM_EngineSong)
     ->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({2, 1})
     ->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Resident memory of the process (Linux).
-long long ResidentBytes()
+// A fresh engine beside a kept one on the same 60 s of song, in turns within one run, each
+// beside the floor: the fresh engine's run against the kept engine's (the fastest of each), and
+// both against the floor of the same frames. A kept engine has its memory mapped from the last
+// file; a fresh one (a new window, the first file of a batch or a live channel) maps what it
+// touches. Wall time, and the thread's processor time (what the run itself costs, the system's
+// work for its memory included, without the time other work on a shared machine takes).
+double ThreadSeconds()
 {
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+
+void BM_EngineFreshAgainstKept(benchmark::State& state)
+{
+    Fixture& fx = fixture();
+    const QString path = fx.songFile[2];
+    double kept = 1e30, fresh = 1e30, floor = 1e30;
+    double keptCpu = 1e30, freshCpu = 1e30, floorCpu = 1e30;
+    CKX_FeatureCalc keptEngine;
+    RunFile(keptEngine, path);  // the kept engine has seen a file before
+    long long frames = 0;
+    for (auto _ : state) {
+        double c0 = ThreadSeconds();
+        const double k = RunFile(keptEngine, path);
+        double c1 = ThreadSeconds();
+        keptCpu = std::min(keptCpu, c1 - c0);
+        auto made = std::make_unique<CKX_FeatureCalc>();
+        c0 = ThreadSeconds();
+        const double f = RunFile(*made, path);
+        c1 = ThreadSeconds();
+        freshCpu = std::min(freshCpu, c1 - c0);
+        const int n = made->frames;
+        made.reset();
+        c0 = ThreadSeconds();
+        const double b = RunFloor(fx.song, n);
+        c1 = ThreadSeconds();
+        floorCpu = std::min(floorCpu, c1 - c0);
+        kept = std::min(kept, k);
+        fresh = std::min(fresh, f);
+        floor = std::min(floor, b);
+        state.SetIterationTime(k + f);
+        frames = n;
+    }
+    const double n = static_cast<double>(frames);
+    state.counters["kept_us_per_frame"] = kept / n * 1e6;
+    state.counters["fresh_us_per_frame"] = fresh / n * 1e6;
+    state.counters["floor_us_per_frame"] = floor / n * 1e6;
+    state.counters["kept_ratio_to_floor"] = kept / floor;
+    state.counters["fresh_ratio_to_floor"] = fresh / floor;
+    state.counters["fresh_x_kept"] = fresh / kept;
+    state.counters["cpu_kept_ratio_to_floor"] = keptCpu / floorCpu;
+    state.counters["cpu_fresh_ratio_to_floor"] = freshCpu / floorCpu;
+    state.counters["cpu_fresh_x_kept"] = freshCpu / keptCpu;
+    state.SetItemsProcessed(2LL * frames * state.iterations());
+    state.SetLabel("60 s of song, fresh and kept engine in turns");
+}
+BENCHMARK(BM_EngineFreshAgainstKept)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Peak memory of a run per frame, and allocations inside the frame loop.
 void BM_EngineMemory(benchmark::State& state)
@@ -265,7 +317,7 @@ void BM_EngineMemory(benchmark::State& state)
         // The whole-file run: peak bytes held above what was held before it.
         CKX_FeatureCalc calc;
         const long long before = g_bytes.load();
-        const long long residentBefore = ResidentBytes();
+        const long long residentBefore = bench::ResidentBytes();
         g_peak = before;
         RunFile(calc, fx.songFile[2]);
         const double peak = static_cast<double>(g_peak.load() - before);
@@ -274,7 +326,7 @@ void BM_EngineMemory(benchmark::State& state)
         state.counters["peak_allocated_bytes_per_frame"] = peak / calc.frames;
         state.counters["peak_allocated_MB_60s"] = peak / 1e6;
         state.counters["resident_bytes_per_frame"] =
-            static_cast<double>(ResidentBytes() - residentBefore) / calc.frames;
+            static_cast<double>(bench::ResidentBytes() - residentBefore) / calc.frames;
 
         // The frame loop on its own: windows fed from memory after the run is prepared.
         CKX_FeatureCalc loop;

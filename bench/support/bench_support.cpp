@@ -105,4 +105,13 @@ int RunBenchmarks(int argc, char** argv)
     return 0;
 }
 
+long long ResidentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+}
+
 }  // namespace bench

@@ -62,6 +62,9 @@ T& SharedFixture()
     return *fixture;
 }
 
+// Resident memory of the process (Linux), in bytes; 0 where it cannot be read.
+long long ResidentBytes();
+
 // Runs the registered benchmarks inside the application, offscreen unless QT_QPA_PLATFORM says
 // otherwise, with scripted dialogs.
 int RunBenchmarks(int argc, char** argv);

@@ -4,6 +4,7 @@
 
 #include "engine/frame_clock.h"
 #include "engine/frame_geometry.h"
+#include "engine/run_memory.h"
 #include "engine/tapers.h"
 
 #include <algorithm>
@@ -72,18 +73,25 @@ void CKX_FeatureCalc::ReleaseFrameData(bool giveBack)
 {
     ClearWindowInput();
     ClearRhythmInput();
-    deriv_image.Clear();
-    sonogram_image.Clear();
-    contour_image.Clear();
     for (CKX_FeatureImage* image : {&deriv_image, &sonogram_image, &contour_image}) {
+        if (giveBack)
+            image->Release();
+        else
+            image->Clear();
         image->sound_flags = nullptr;
         image->bout_flags = nullptr;
     }
 
-    release(deriv_rows, giveBack);
-    release(sonogram_rows, giveBack);
-    release(sonogram_pending, giveBack);
+    // The rows keep their memory and their size for the next run, which clears only the rows
+    // it leaves unwritten.
+    if (giveBack) {
+        release(deriv_rows, true);
+        release(sonogram_rows, true);
+        release(sonogram_pending, true);
+        deriv_rows_used = sonogram_rows_used = 0;
+    }
     row_count = 0;
+    deriv_rows_kept = sonogram_rows_kept = false;
     rows_allocated = false;
 
     release(contour_map, giveBack);
@@ -148,11 +156,11 @@ void CKX_FeatureCalc::AllocFrameArrays(int n)
          {&pitch, &FM, &am, &entropy, &goodness, &mean_frequency, &amplitude,
           &mean_frequency_amp, &pitch_norm, &FM_norm, &entropy_norm, &goodness_norm, &am_norm,
           &principal_frequency, &smoothed_feature})
-        v->assign(size, 0.0f);
-    sound_frames.assign(size, 0);
-    bout_frames.assign(size, 0);
-    adaptive_threshold.assign(size, 0.0);
-    feature_minus_threshold.assign(size, 0.0);
+        run_memory::Assign(*v, size, 0.0f);
+    run_memory::Assign(sound_frames, size, uint8_t{0});
+    run_memory::Assign(bout_frames, size, uint8_t{0});
+    run_memory::Assign(adaptive_threshold, size, 0.0);
+    run_memory::Assign(feature_minus_threshold, size, 0.0);
     frame_arrays_allocated = true;
 }
 
@@ -160,12 +168,14 @@ void CKX_FeatureCalc::AllocFrameArrays(int n)
 
 float* CKX_FeatureCalc::DerivRow(int f)
 {
-    return f >= 0 && f < row_count ? deriv_rows.data() + static_cast<size_t>(f) * kRowBins : nullptr;
+    return deriv_rows_kept && f >= 0 && f < row_count
+               ? deriv_rows.data() + static_cast<size_t>(f) * kRowBins
+               : nullptr;
 }
 
 float* CKX_FeatureCalc::SonogramRow(int f)
 {
-    if (f < 0 || f >= row_count)
+    if (!sonogram_rows_kept || f < 0 || f >= row_count)
         return nullptr;
     float* row = sonogram_rows.data() + static_cast<size_t>(f) * kRowBins;
     // A row is kept as power + 1 until it is first read: ln x 3000 + 1 of its bins then.
@@ -289,18 +299,63 @@ bool CKX_FeatureCalc::BeginRun(const RunParameters& parameters, float sample_rat
     }
     ClearSyllableStats();
     row_count = std::min(frames_allocated + 2, ImageRows());
-    deriv_rows.assign(static_cast<size_t>(row_count) * kRowBins, 0.0f);
-    sonogram_rows.assign(static_cast<size_t>(row_count) * kRowBins, 0.0f);
-    sonogram_pending.assign(static_cast<size_t>(row_count), 0);
-    rows_allocated = true;
+    PrepareRows();
     // The contour candidates: a count, a bit set and the bits' least bound per frame, and
     // room for the candidates of a song; only what is used is ever touched.
-    contour_candidates.reserve(std::min(static_cast<size_t>(frames_allocated) * 16, kListedBudget));
+    run_memory::Reserve(contour_candidates,
+                        std::min(static_cast<size_t>(frames_allocated) * 16, kListedBudget));
     max_deriv_rises.reserve(256);
-    candidate_count.assign(static_cast<size_t>(frames_allocated), 0);
-    point_bits.assign(static_cast<size_t>(frames_allocated) * kPointWords, 0u);
-    sure_floor.assign(static_cast<size_t>(frames_allocated), std::numeric_limits<float>::infinity());
+    run_memory::Assign(candidate_count, static_cast<size_t>(frames_allocated), uint8_t{0});
+    run_memory::Assign(point_bits, static_cast<size_t>(frames_allocated) * kPointWords, 0u);
+    run_memory::Assign(sure_floor, static_cast<size_t>(frames_allocated),
+                       std::numeric_limits<float>::infinity());
     return true;
+}
+
+void CKX_FeatureCalc::PrepareRows()
+{
+    deriv_rows_kept = (images_shown & kDerivativeImage) != 0;
+    sonogram_rows_kept = (images_shown & kSonogramImage) != 0;
+    rows_allocated = deriv_rows_kept || sonogram_rows_kept;
+    const size_t rows = static_cast<size_t>(row_count);
+    // Only new room is cleared here (rows beyond those a run used are 0 already).
+    auto grow = [](auto& v, size_t n) {
+        if (v.size() < n) {
+            run_memory::Reserve(v, n);
+            v.resize(n);
+        }
+    };
+    if (deriv_rows_kept)
+        grow(deriv_rows, rows * kRowBins);
+    if (sonogram_rows_kept) {
+        grow(sonogram_rows, rows * kRowBins);
+        grow(sonogram_pending, rows);
+    }
+}
+
+void CKX_FeatureCalc::ClearUnwrittenRows()
+{
+    // This run wrote the rows of frames 1 .. frame; row 0 holds no frame. Rows beyond those of
+    // this run are left to the run that reaches them.
+    const size_t first = static_cast<size_t>(std::max(frame, 0)) + 1;
+    const size_t rows = static_cast<size_t>(std::max(row_count, 0));
+    auto clear = [first, rows](auto& values, size_t width, int& used) {
+        const size_t end = std::min(static_cast<size_t>(std::max(used, 0)), values.size() / width);
+        const size_t last = std::min(end, rows);
+        if (last > 0)
+            std::fill_n(values.begin(), width, 0);
+        if (first < last)
+            std::fill(values.begin() + static_cast<std::ptrdiff_t>(first * width),
+                      values.begin() + static_cast<std::ptrdiff_t>(last * width), 0);
+        used = static_cast<int>(end > rows ? end : std::min(first, end));
+    };
+    if (deriv_rows_kept)
+        clear(deriv_rows, kRowBins, deriv_rows_used);
+    if (sonogram_rows_kept) {
+        int used = sonogram_rows_used;
+        clear(sonogram_rows, kRowBins, sonogram_rows_used);
+        clear(sonogram_pending, 1, used);
+    }
 }
 
 void CKX_FeatureCalc::TakeTapers(int L)
@@ -327,11 +382,12 @@ bool CKX_FeatureCalc::FinishRun()
     syllable.bird_ID = recording.bird_ID;
     syllable.serial_number = recording.serial_number;
 
+    ClearUnwrittenRows();
     // The derivative rows in percent of the largest value of the run.
     double scale = max_deriv * 0.01;
     if (scale == 0)
         scale = 1;
-    for (int f = 1; f < frame && f < row_count; ++f) {
+    for (int f = 1; f < frame && f < row_count && deriv_rows_kept; ++f) {
         float* row = DerivRow(f);
         for (int k = 1; k < kRowBins; ++k)
             row[k] = static_cast<float>(row[k] / scale);

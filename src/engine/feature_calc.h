@@ -128,10 +128,17 @@ public:
     const float* RhythmSpectrum(int range, int feature, int filter);
     static int RhythmBins(int range) { return range == 0 ? 200 : range == 1 ? 500 : 5000; }
     // Clears the three images and, with draw_images, adds a column per frame of the run (every
-    // fifth frame, at most 633 columns, with save_memory).
+    // fifth frame, at most 633 columns, with save_memory) to each image the window shows.
     void BuildImages();
-    // The columns of frame k for the three images.
+    // The columns of frame k for the images the window shows.
     void AddImageSlices(int k);
+    // The images of an engine, as bits of images_shown.
+    enum ImageKind : unsigned {
+        kDerivativeImage = 1,
+        kSonogramImage = 2,
+        kContourImage = 4,
+        kAllImages = 7,
+    };
 
     // ================================================================= engine object
     CKX_FeatureImage* DerivImage() { return &deriv_image; }
@@ -233,6 +240,10 @@ public:
 
     // ================================================================= members
     uint8_t draw_images = 0;
+    // The images the engine's window shows (ImageKind bits): BuildImages fills only these, and
+    // a run keeps the rows of only these (set before the run; all three unless the window
+    // shows fewer).
+    unsigned images_shown = kAllImages;
     int64_t read_pos = 0;
     CKX_FeatureImage deriv_image;
     CKX_FeatureImage sonogram_image;
@@ -343,6 +354,11 @@ private:
     void ApplyImageSettings();
 
     void ReleaseFrameData(bool giveBack);
+    // The image rows of a run of row_count rows, for the images shown, without clearing the
+    // rows an earlier run used (FinishRun clears those this run leaves unwritten).
+    void PrepareRows();
+    // Clears the rows an earlier run wrote that this run (frames 1 .. frame) did not.
+    void ClearUnwrittenRows();
     void AllocFrameArrays(int n);
     void AddFrameToStats();
     // Marks frame N of the run (sound, or silence within the gap tolerance after sound) and
@@ -448,6 +464,10 @@ private:
 
     FrameFeatures frame_record;  // the packed record of the frame computation
     int row_count = 0;           // rows of deriv_rows / sonogram_rows
+    bool deriv_rows_kept = false, sonogram_rows_kept = false;  // by this run
+    // Leading rows of deriv_rows / sonogram_rows that may still hold values of a run (the
+    // others are 0); the arrays keep their size from run to run.
+    int deriv_rows_used = 0, sonogram_rows_used = 0;
     int contour_row_count = 0;   // rows of contour_map
     int64_t slave_pos[5] = {};   // read positions of the slave readers
     int slave_trace_index = 0;

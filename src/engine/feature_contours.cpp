@@ -22,6 +22,7 @@
 
 #include "engine/feature_util.h"
 #include "engine/frame_geometry.h"
+#include "engine/run_memory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -342,8 +343,10 @@ void CKX_FeatureCalc::FindCandidates(const float* const rows[4], int l, double s
 void CKX_FeatureCalc::AddDerivativeRow(int f)
 {
     std::memcpy(recent_rows[f & 3], deriv_row, sizeof(float) * kRowBins);
-    if (float* row = DerivRow(f))
+    if (float* row = DerivRow(f)) {
         std::memcpy(row, deriv_row, sizeof(float) * kRowBins);
+        deriv_rows_used = std::max(deriv_rows_used, f + 1);
+    }
     // The row's largest value, four bins at a time (a value that is not a number is passed
     // over, as a comparison with it is false), then into the run's largest.
     Float4 top = {-kInf, -kInf, -kInf, -kInf};
@@ -548,10 +551,10 @@ void CKX_FeatureCalc::CalcContinuity(int a, int b)
     b = std::clamp(b, 10, kRowBins);
 
     // 1. Fresh map and feature arrays for this analysis.
-    contour_row_count = std::min(a, ImageRows());
-    contour_map.assign(static_cast<size_t>(contour_row_count) * kRowBins, 0);
+    contour_row_count = (images_shown & kContourImage) != 0 ? std::min(a, ImageRows()) : 0;
+    run_memory::Assign(contour_map, static_cast<size_t>(contour_row_count) * kRowBins, uint8_t{0});
     for (std::vector<float>* v : {&continuity_t, &continuity_f, &slope, &DAS})
-        v->assign(static_cast<size_t>(a) + 10, 0.0f);
+        run_memory::Assign(*v, static_cast<size_t>(a) + 10, 0.0f);
 
     // 2. The contour points: candidates of frames 3 .. a - 4 that pass at the final scale.
     const double scale = max_deriv * 0.01 != 0 ? max_deriv * 0.01 : 1.0;

@@ -344,9 +344,10 @@ bool CKX_FeatureCalc::CalcFrame()
         return false;
     const int range = AnalysedBins();
     SpectralDerivatives(range, power, time_deriv, freq_deriv);
-    if (f < row_count) {
+    if (sonogram_rows_kept && f < row_count) {
         SonogramPowerRow(sonogram_rows.data() + static_cast<size_t>(f) * kRowBins, range);
         sonogram_pending[static_cast<size_t>(f)] = static_cast<uint16_t>(std::min(range, kRowBins) + 1);
+        sonogram_rows_used = std::max(sonogram_rows_used, f + 1);
     }
 
     // 2. The band's sums and the features made of them.

@@ -65,16 +65,34 @@ void CKX_FeatureImage::AddSlice(std::unique_ptr<CKX_FeatImgSlice> slice)
 {
     if (!slice)
         return;
+    if (CKX_FeatImgSlice* column = NewSlice())
+        *column = *slice;
+}
+
+CKX_FeatImgSlice* CKX_FeatureImage::NewSlice()
+{
     if (SliceCount() >= max_slices) {
         ++dropped_;
-        return;
+        return nullptr;
     }
-    slices_.push_back(std::move(slice));
+    return &slices_.emplace_back();
+}
+
+void CKX_FeatureImage::Reserve(int count)
+{
+    const int room = std::min(std::max(count, 0), std::max(max_slices - SliceCount(), 0));
+    slices_.reserve(slices_.size() + static_cast<size_t>(room));
 }
 
 void CKX_FeatureImage::Clear()
 {
     slices_.clear();
+    dropped_ = 0;
+}
+
+void CKX_FeatureImage::Release()
+{
+    std::vector<CKX_FeatImgSlice>().swap(slices_);
     dropped_ = 0;
 }
 
@@ -154,7 +172,7 @@ void CKX_FeatureImage::RenderImage(int from, int to, Rgb32Picture& picture)
     const std::vector<uint32_t*> row = scanLines(image);
 
     lines[kSmoothedFeature].colour = SegmentationFeatureColour(set.primary_feature);
-    const CKX_FeatImgSlice& first = *slices_[static_cast<size_t>(from)];
+    const CKX_FeatImgSlice& first = slices_[static_cast<size_t>(from)];
     for (int i : kJoinedAtStart)
         lines[i].from_y = first.feature_rows[i];
     lines[kSyllableMark].from_y = 0;
@@ -174,7 +192,7 @@ void CKX_FeatureImage::RenderImage(int from, int to, Rgb32Picture& picture)
         const int block = std::min(kBlock, width - c0);
         for (int b = 0; b < block; ++b) {
             const int s = from + c0 + b;
-            CKX_FeatImgSlice& slice = *slices_[static_cast<size_t>(s)];
+            CKX_FeatImgSlice& slice = slices_[static_cast<size_t>(s)];
             for (int i = 0; i < set.rows; ++i)
                 grey[b][i] = Quantise(slice.rows[i], scale);
             uint8_t syllable = 0, bout = 0;
@@ -282,7 +300,7 @@ void CKX_FeatureImage::RenderPlainImage(int from, int to, Rgb32Picture& picture)
     Rgb32Picture image(width, height);
     const std::vector<uint32_t*> row = scanLines(image);
     for (int c = 0; c < width; ++c) {
-        const CKX_FeatImgSlice& slice = *slices_[static_cast<size_t>(from + c)];
+        const CKX_FeatImgSlice& slice = slices_[static_cast<size_t>(from + c)];
         for (int i = 0; i < half; ++i)
             column_[i] = Quantise(slice.rows[i], scale);
         for (int r = 0; r < height; ++r) {

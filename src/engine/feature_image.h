@@ -1,7 +1,8 @@
 #pragma once
 // The feature image of an analysed sound: a list of columns, one per frame (or per viewer
 // window), each holding 256 spectral rows and 16 feature rows as 16-bit values. The columns are
-// kept pre-scaled, so a contrast change (SetScale) only needs a new rendering.
+// kept pre-scaled, so a contrast change (SetScale) only needs a new rendering. They lie in one
+// array, whose memory the image keeps from one sound to the next.
 //
 // Rendering turns a range of columns into a 32-bit picture (grey spectral rows, spectral row 0 at
 // the bottom) and draws 18 coloured overlay lines over it: 16 feature curves that join the
@@ -92,13 +93,20 @@ public:
     CKX_FeatureImage(const CKX_FeatureImage&) = delete;
     CKX_FeatureImage& operator=(const CKX_FeatureImage&) = delete;
 
-    // Appends a column and takes it over; a full image drops it instead (and counts it).
+    // Appends a copy of the column; a full image drops it instead (and counts it).
     void AddSlice(std::unique_ptr<CKX_FeatImgSlice> slice);
-    // Deletes every column.
+    // Appends a column (every row 0) and answers it to be filled; nullptr when the image is
+    // full (the column is counted as dropped).
+    CKX_FeatImgSlice* NewSlice();
+    // Room for `count` more columns (at most up to max_slices), made at once.
+    void Reserve(int count);
+    // Deletes every column (their memory stays for the next sound).
     void Clear();
+    // Deletes every column and gives their memory back.
+    void Release();
 
     int SliceCount() const { return static_cast<int>(slices_.size()); }
-    const CKX_FeatImgSlice& Slice(int i) const { return *slices_[static_cast<size_t>(i)]; }
+    const CKX_FeatImgSlice& Slice(int i) const { return slices_[static_cast<size_t>(i)]; }
     // Columns refused since the last Clear because the image was full: a sound longer than
     // the image shows only its beginning.
     int DroppedSlices() const { return dropped_; }
@@ -176,7 +184,7 @@ private:
     // The syllable and bout flags of column s.
     void ColumnFlags(int s, bool save_memory, uint8_t& syllable, uint8_t& bout) const;
 
-    std::vector<std::unique_ptr<CKX_FeatImgSlice>> slices_;
+    std::vector<CKX_FeatImgSlice> slices_;
     int8_t column_[256] = {};  // the quantised column being drawn
     int dropped_ = 0;
 };

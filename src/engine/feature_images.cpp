@@ -1,9 +1,11 @@
 // The three images of an analysis: one column per frame of the spectral derivatives, the
-// sonogram and the contours, each with the 16 feature rows the overlay lines draw.
+// sonogram and the contours, each with the 16 feature rows the overlay lines draw. Only the
+// images the engine's window shows are made, each column in place in its image's array.
 #include "engine/feature_calc.h"
 
 #include "engine/feature_util.h"
 #include "engine/frame_geometry.h"
+#include "engine/sonogram_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,21 +32,38 @@ inline int16_t spectral(float v)
 
 void CKX_FeatureCalc::BuildImages()
 {
-    for (CKX_FeatureImage* image : {&deriv_image, &sonogram_image, &contour_image}) {
+    CKX_FeatureImage* const images[3] = {&deriv_image, &sonogram_image, &contour_image};
+    const unsigned kinds[3] = {kDerivativeImage, kSonogramImage, kContourImage};
+    CKX_FeatureImage* leading = nullptr;  // the first image shown: it decides when all are full
+    for (int i = 0; i < 3; ++i) {
+        CKX_FeatureImage* image = images[i];
         image->Clear();
         image->sound_flags = sound_frames.data();
         image->bout_flags = bout_frames.data();
         image->flag_count = static_cast<int>(std::min(sound_frames.size(), bout_frames.size()));
+        if (!leading && (images_shown & kinds[i]))
+            leading = image;
     }
-    if (!draw_images)
+    // A picture needs the rows of its run: an image shown now whose rows the run did not keep
+    // (it was not shown then) stays empty.
+    if ((images_shown & kDerivativeImage) && !deriv_rows_kept)
+        return;
+    if ((images_shown & kSonogramImage) && !sonogram_rows_kept)
+        return;
+    if (!draw_images || !leading)
         return;
     const bool save_memory = params.image.save_memory;
+    const int columns = save_memory ? std::min(std::max(frame - 1, 0) / 5, 633) : frame - 1;
+    for (int i = 0; i < 3; ++i)
+        if (images_shown & kinds[i])
+            images[i]->Reserve(columns);
     int added = 0;
     for (int k = 1; k < frame; ++k) {
-        if (deriv_image.Full()) {
+        if (leading->Full()) {
             // A longer sound shows its beginning; the images count the frames left out.
-            for (CKX_FeatureImage* image : {&deriv_image, &sonogram_image, &contour_image})
-                image->NoteDropped(frame - k);
+            for (int i = 0; i < 3; ++i)
+                if (images_shown & kinds[i])
+                    images[i]->NoteDropped(frame - k);
             break;
         }
         if (!save_memory) {
@@ -67,8 +86,7 @@ void CKX_FeatureCalc::AddImageSlices(int k)
     if (bw == 0)
         bw = 1;
 
-    auto deriv = std::make_unique<CKX_FeatImgSlice>();
-    int16_t* f = deriv->feature_rows;
+    int16_t f[16];
     const double pitch_k = valueAt(pitch, k);
     f[0] = row16(valueAt(goodness, k) / 15);
     f[1] = row16(valueAt(entropy, k) * 25 + 200);
@@ -105,26 +123,40 @@ void CKX_FeatureCalc::AddImageSlices(int k)
         f[13 + i] = row16(std::min(s, static_cast<double>(frame_geometry::kRowBins)));
     }
 
-    auto sonogram = std::make_unique<CKX_FeatImgSlice>();
-    auto contour = std::make_unique<CKX_FeatImgSlice>();
-    std::copy(std::begin(deriv->feature_rows), std::end(deriv->feature_rows),
-              sonogram->feature_rows);
-    std::copy(std::begin(deriv->feature_rows), std::end(deriv->feature_rows),
-              contour->feature_rows);
-
-    const float g = static_cast<float>(max_deriv) * 4.999999375e-7f;
-    const float* d = DerivRow(k);
-    const float* s = SonogramRow(k);
-    const uint8_t* c = ContourMapRow(k);
-    if (d)
-        for (int j = 1; j < frame_geometry::kRowBins; ++j)
-            deriv->rows[j] = spectral(d[j] * g);
-    if (s)
-        for (int j = 1; j < frame_geometry::kRowBins; ++j)
-            sonogram->rows[j] = spectral(64000.0f - s[j]);
-    for (int j = 1; j < frame_geometry::kRowBins; ++j)
-        contour->rows[j] = c && c[j] ? -32766 : 32766;
-    deriv_image.AddSlice(std::move(deriv));
-    sonogram_image.AddSlice(std::move(sonogram));
-    contour_image.AddSlice(std::move(contour));
+    // Each image shown gets its column in place, spectral row 0 left at 0.
+    constexpr int kBins = frame_geometry::kRowBins - 1;  // rows 1 .. 255
+    if (images_shown & kDerivativeImage)
+        if (CKX_FeatImgSlice* column = deriv_image.NewSlice()) {
+            std::copy(f, f + 16, column->feature_rows);
+            if (const float* d = DerivRow(k)) {
+                const float g = static_cast<float>(max_deriv) * 4.999999375e-7f;
+                for (int j = 1; j <= kBins; ++j)
+                    column->rows[j] = spectral(d[j] * g);
+            }
+        }
+    if (images_shown & kSonogramImage)
+        if (CKX_FeatImgSlice* column = sonogram_image.NewSlice()) {
+            std::copy(f, f + 16, column->feature_rows);
+            if (sonogram_rows_kept && k >= 0 && k < row_count) {
+                const float* s = sonogram_rows.data() + static_cast<size_t>(k) * frame_geometry::kRowBins;
+                // A row not read yet holds power + 1 in its first pending - 1 bins (SonogramRow),
+                // the rest ln power x 3000 + 1.
+                const int power_bins =
+                    std::clamp(static_cast<int>(sonogram_pending[static_cast<size_t>(k)]) - 1, 0, kBins + 1);
+                int j = 1;
+                if (power_bins > 1) {
+                    sonogram_values::Values(s + 1, power_bins - 1, column->rows + 1);
+                    j = power_bins;
+                }
+                for (; j <= kBins; ++j)
+                    column->rows[j] = spectral(64000.0f - s[j]);
+            }
+        }
+    if (images_shown & kContourImage)
+        if (CKX_FeatImgSlice* column = contour_image.NewSlice()) {
+            std::copy(f, f + 16, column->feature_rows);
+            const uint8_t* c = ContourMapRow(k);
+            for (int j = 1; j <= kBins; ++j)
+                column->rows[j] = c && c[j] ? -32766 : 32766;
+        }
 }

@@ -525,6 +525,31 @@ TEST_F(BatchFilingTest, ImagesFromTheSecondFileOfARun)
     EXPECT_EQ(w->feature_calc.draw_images, 0);
 }
 
+TEST_F(BatchFilingTest, WithoutSonogramsARunKeepsNoImageRowsAndFilesTheSameSyllables)
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 2; ++i)
+        WriteSong(dir.filePath(QString("bird1_June_18_2007_10_3%1_00.wav").arg(i)));
+    walkWizard("bird1", 1, dir.path(), false);
+    ASSERT_TRUE(w->Draw1->isChecked());
+    w->Draw1->click();
+    ASSERT_FALSE(w->Draw1->isChecked());
+    click("batch_process");
+    runIdle();
+    EXPECT_FALSE(w->running);
+    EXPECT_EQ(w->tally.files_processed, 2);
+    // Four syllables a file, as with the sonograms drawn.
+    EXPECT_EQ(count("syll_bird1"), 8);
+    // No picture, no columns and no rows for one.
+    EXPECT_TRUE(w->Image1->pixmap().isNull());
+    const CKX_FeatureCalc& e = w->feature_calc;
+    EXPECT_EQ(e.deriv_rows.capacity(), 0u);
+    EXPECT_EQ(e.sonogram_rows.capacity(), 0u);
+    EXPECT_EQ(e.contour_map.capacity(), 0u);
+    EXPECT_EQ(w->feature_calc.DerivImage()->SliceCount(), 0);
+    EXPECT_GT(e.frames, 900);
+}
+
 TEST_F(BatchFilingTest, SingleFileAnalysisWritesNothingAndRemarksOnEveryChange)
 {
     QTemporaryDir dir;

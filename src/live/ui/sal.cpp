@@ -70,6 +70,8 @@ Tsal::Tsal(QWidget* owner) : TModuleWindow(owner)
     };
     sink_ = std::make_unique<MasterSink>(*this);
     master = std::make_unique<live::LiveChannel>(0, DataForm, *sink_);
+    // The window shows the master's derivative image only.
+    master->engine.images_shown = CKX_FeatureCalc::kDerivativeImage;
     if (option)
         bout_stop_frames = option->bout_stop_frames;
 

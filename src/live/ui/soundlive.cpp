@@ -67,6 +67,8 @@ Tsound_live::Tsound_live(QWidget* owner) : TModuleWindow(owner)
     for (int ch = 0; ch < N; ++ch) {
         sinks_.push_back(std::make_unique<ChannelSink>(*this, ch));
         channels.push_back(std::make_unique<live::LiveChannel>(ch, DataForm, *sinks_.back()));
+        // A channel shows its sonogram only.
+        channels.back()->engine.images_shown = CKX_FeatureCalc::kSonogramImage;
     }
     panel_owner_ = std::make_unique<LiveChannelPanelOwner>(*this);
     if (option)

@@ -109,10 +109,12 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
     similarity_batch->setEnabled(launcher_link && launcher_link->SimilarityBatchEnabled());
 
     SetBlockForBatch();
-    // The image of a batch file shows up to 100000 frames.
+    // The image of a batch file shows up to 100000 frames; the window shows the derivative
+    // image only, and none with "Show sonograms" off.
     for (CKX_FeatureImage* image : {feature_calc.DerivImage(), feature_calc.SonogramImage(),
                                     feature_calc.ContourImage()})
         image->max_slices = 100000;
+    feature_calc.images_shown = Draw1->isChecked() ? CKX_FeatureCalc::kDerivativeImage : 0u;
 
     // The data store: the main database, the syllable and settings tables, the file table.
     if (DataForm) {

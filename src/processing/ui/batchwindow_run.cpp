@@ -358,6 +358,8 @@ void Tbatch::ShowSkipped()
 void Tbatch::Draw1Click()
 {
     SetEngineDrawing(Draw1->isChecked());
+    // Without sonograms a run keeps no image rows.
+    feature_calc.images_shown = Draw1->isChecked() ? CKX_FeatureCalc::kDerivativeImage : 0u;
     if (Draw2->isChecked() != Draw1->isChecked())
         Draw2->setChecked(Draw1->isChecked());
 }
