@@ -317,13 +317,22 @@ void RunFiler::EndOfFile(const CKX_FeatureCalc& engine, const FiledSound& sound)
     if (c.save_raw_features || (syllable_rows && n > 0)) {
         // What the writers change besides the rows goes back too when the rows do.
         const int kept_raw_time = raw_time;
+        // What the file's rows are, for the question whether a lost COMMIT stored them.
+        bool file_row = false;
+        int rows = 0;
+        qint64 first_recnum = 0;
+        bool committing = false;
+        auto undo = [&] {
+            raw_time = kept_raw_time;
+            frames_saved = 0;
+            // No rows name the file: it goes back to where it was.
+            ReturnSoundFiles(moves);
+        };
         try {
             TDataForm& gateway = Database(gateway_);
             FileTransaction transaction(gateway, transaction_depth_);
-            const bool file_row =
+            file_row =
                 c.save_raw_features && WriteRawFeatures(engine, sound, true, false, stored_file);
-            int rows = 0;
-            qint64 first_recnum = 0;
             if (syllable_rows) {
                 rows = n;
                 for (int i = 0; i < rows; ++i) {
@@ -352,12 +361,17 @@ void RunFiler::EndOfFile(const CKX_FeatureCalc& engine, const FiledSound& sound)
                     file_name = stored_name;
                 }
             }
+            committing = true;
             transaction.Commit();
+        } catch (const platform::db::DbError& e) {
+            // A COMMIT whose answer was lost may have stored the rows: then the file is stored,
+            // and stays where they say.
+            if (!committing || !StoredAfterAll(e, file_row, rows, first_recnum)) {
+                undo();
+                throw;
+            }
         } catch (...) {
-            raw_time = kept_raw_time;
-            frames_saved = 0;
-            // No rows name the file: it goes back to where it was.
-            ReturnSoundFiles(moves);
+            undo();
             throw;
         }
     } else {
@@ -390,6 +404,30 @@ void RunFiler::EndOfFile(const CKX_FeatureCalc& engine, const FiledSound& sound)
                     tally[4] += 2;
             }
         }
+    }
+}
+
+bool RunFiler::StoredAfterAll(const platform::db::DbError& failure, bool file_row, int rows,
+                              qint64 first_recnum)
+{
+    TDataForm& gateway = Database(gateway_);
+    try {
+        if (file_row)
+            return gateway.FileRowStored(choices.tables.file_table, file_index, file_name);
+        if (rows > 0)
+            return gateway.SyllableRowStored(choices.tables.syllable_table, first_recnum,
+                                             file_name);
+        return false;
+    } catch (const platform::db::DbError& e) {
+        // Moved back, a stored file would be taken again and filed twice: it stays where its
+        // rows, if they are there, name it.
+        throw platform::db::DbError(
+            failure.message()
+                + QStringLiteral(" Whether the rows of %1 were stored could not be told (%2); "
+                                 "the sound file stays where they would name it.")
+                      .arg(platform::mapPath(sound_path.isEmpty() ? file_name : sound_path),
+                           e.message()),
+            failure.code(), failure.statement());
     }
 }
 

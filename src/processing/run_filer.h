@@ -18,6 +18,9 @@
 
 class CKX_FeatureCalc;
 class TDataForm;
+namespace platform::db {
+class DbError;
+}
 class Toption;
 
 // The tables a run files into, and the animal its rows name.
@@ -175,6 +178,11 @@ private:
                                             const FiledSound& sound);
     // Moves the files; sound_path and channel_files then say where they are.
     void MoveSoundFiles(std::vector<PlannedMove>& moves, int slave_count);
+    // After a failed COMMIT (its answer may have been lost after the server carried it out):
+    // whether the file's rows are there, by its file row or its first syllable row. Throws
+    // `failure` with what is known when the server cannot tell.
+    bool StoredAfterAll(const platform::db::DbError& failure, bool file_row, int rows,
+                        qint64 first_recnum);
     // Moves back what MoveSoundFiles moved (the file's rows were undone).
     void ReturnSoundFiles(const std::vector<PlannedMove>& moves);
     // The raw-feature writer; the file row names stored_file, the real path of the sound file.

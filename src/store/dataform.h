@@ -183,6 +183,9 @@ public:
     // `to` instead (the file was stored under another name).
     void RenameSyllableRowsFile(const QString& table, int first_recnum, int last_recnum,
                                 const QString& from, const QString& to);
+    // After a COMMIT whose answer was lost: whether syllable row `recnum` naming `file_name` is
+    // in `table` (a locking read, which waits for a transaction that still holds the row).
+    bool SyllableRowStored(const QString& table, qint64 recnum, const QString& file_name);
     void AddCommentsColumn(const QString& name);
     Rows SelectSyllableRange(int which, int recnum_above, int duration_above, int duration_below,
                              int limit);
@@ -224,6 +227,10 @@ public:
                           const QString& raw_table = QString());
     // Ends the claim of InsertFileRow; the caller's transaction has been committed or undone.
     void ReleaseFileIndexClaim();
+    // After a COMMIT whose answer was lost: whether the file row of `index` naming `name` is in
+    // `file_table`. It waits (at most 30 s) for the claim of the table, which the committing
+    // session holds until the server has ended it. Throws DbError when it cannot be told.
+    bool FileRowStored(const QString& file_table, int index, const QString& name);
     // The file row of `index` names `name` (the file was stored under another name).
     void RenameFileRow(int index, const QString& name);
     void RenameFileRowIn(const QString& file_table, int index, const QString& name);
