@@ -72,9 +72,18 @@ public:
     FilingReport File(const QString& path, bool accepted) override;
     QString HaltReason() const override;
 
+    // Prepare by the file's recording day (the parameter block's when Prepare is called).
+    void PrepareDay(int year, int month, int day);
+    // The recording facts of `path` as the parameter block holds them.
+    static FiledSound SoundOf(const QString& path);
+    // File's two cases, from results taken from the engine and facts taken earlier.
+    FilingReport FileAccepted(const FiledAnalysis& analysis, const FiledSound& sound);
+    FilingReport FileRejected(const QString& path);
+
 private:
     RunFiler& filer_;
     const CKX_FeatureCalc& engine_;
+    FiledAnalysis analysis_;  // the engine's results of the file being filed
     // The recording day of the file before (the parameter block's when the run began).
     int last_year_ = 0, last_month_ = 0, last_day_ = 0;
 };

@@ -76,6 +76,11 @@ public:
     // db.properties), creates the default tables and sets the start-up state. Exceptions from
     // the connection or a statement leave the constructor.
     explicit TDataForm(QObject* owner = nullptr);
+    // A gateway on a connection of its own with `login` (source: where the login came from, for
+    // the message when the connection fails), for work beside the program's gateway on another
+    // thread: it asks for nothing and makes no table. The thread that makes it uses it and
+    // deletes it.
+    TDataForm(const LoginValues& login, const QString& source, QObject* owner = nullptr);
     ~TDataForm() override;
 
     // ---------------------------------------------------------- components

@@ -13,6 +13,7 @@
 #include <QScatterSeries>
 #include <QSlider>
 
+#include <atomic>
 #include <map>
 #include <random>
 #include <set>
@@ -397,7 +398,7 @@ TEST_F(LiveWindowTest, AFileWhoseCommitAnswerWasLostIsStoredOnceWhereItsRowsSay)
     const QStringList names = Files(In(0));
     ASSERT_EQ(names.size(), 2);
     // The server carries out the first file's COMMIT, but its answer never comes back.
-    int commits = 0;
+    std::atomic<int> commits = 0;
     DataForm->MyConnection1.answerLost = [&commits](const QString& sql) {
         return sql == QLatin1String("COMMIT") && ++commits == 1;
     };
@@ -408,7 +409,7 @@ TEST_F(LiveWindowTest, AFileWhoseCommitAnswerWasLostIsStoredOnceWhereItsRowsSay)
     Start();
     Tick(8);
     DataForm->MyConnection1.answerLost = nullptr;
-    ASSERT_GE(commits, 2);
+    ASSERT_GE(commits.load(), 2);
 
     EXPECT_TRUE(Files(In(0)).isEmpty());
     // One file row per recording, each with its own index, naming the file where it is.

@@ -13,6 +13,8 @@
 #include <QSlider>
 #include <QTableWidget>
 #include <QTemporaryDir>
+
+#include <atomic>
 #include <QToolButton>
 
 #include "processing/sound_output.h"
@@ -489,8 +491,11 @@ TEST_F(BatchFilingTest, AFailingStatementEndsTheRunAndKeepsTheRowsWritten)
         WriteSong(dir.filePath(QString("bird1_June_18_2007_10_3%1_00.wav").arg(i)));
     walkWizard("bird1", 1, dir.path(), false);
     click("batch_process");
-    ui::IdleDispatcher::instance().runOnce();
+    // The first file is filed while the second is analysed.
+    for (int i = 0; i < 2; ++i)
+        ui::IdleDispatcher::instance().runOnce();
     EXPECT_EQ(count("syll_bird1"), 4);
+    EXPECT_EQ(w->tally.files_accepted, 1);
     // The syllable table goes away under the run.
     admin().exec("DROP TABLE syll_bird1");
     admin().exec("CREATE TABLE syll_bird1 (recnum int)");
@@ -500,7 +505,10 @@ TEST_F(BatchFilingTest, AFailingStatementEndsTheRunAndKeepsTheRowsWritten)
     const QStringList texts = ui::DialogScript::shownTexts();
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].startsWith("an exception has occured, could not finish the batch"));
-    EXPECT_EQ(w->tally.files_processed, 2);
+    // The file being filed when the table went (the second, or the third when the second was
+    // filed first) is counted and ends the run.
+    EXPECT_LT(w->tally.files_accepted, 3);
+    EXPECT_EQ(w->tally.files_processed, w->tally.files_accepted + 1);
 }
 
 TEST_F(BatchFilingTest, AFileWhoseCommitAnswerWasLostIsStoredOnceAndTheRunGoesOn)
@@ -513,14 +521,14 @@ TEST_F(BatchFilingTest, AFileWhoseCommitAnswerWasLostIsStoredOnceAndTheRunGoesOn
     }
     walkWizard("bird1", 0, dir.path(), false);
     // The server carries out the first file's COMMIT, but its answer never comes back.
-    int commits = 0;
+    std::atomic<int> commits = 0;
     DataForm->MyConnection1.answerLost = [&commits](const QString& sql) {
         return sql == QLatin1String("COMMIT") && ++commits == 1;
     };
     click("batch_process");
     runIdle();
     DataForm->MyConnection1.answerLost = nullptr;
-    ASSERT_GE(commits, 3);
+    ASSERT_GE(commits.load(), 3);
     EXPECT_EQ(w->status->text(), "The batch is now complete");
     EXPECT_EQ(w->tally.files_accepted, 3);
     EXPECT_TRUE(w->tally.skipped.isEmpty());
