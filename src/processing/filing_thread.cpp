@@ -133,10 +133,7 @@ void FilingThread::Submit(const QString& path, bool accepted)
         throw std::logic_error("A file is still being filed.");
     // The thread waits for a job: what it reads is the owner's to write until it is handed over.
     lock.unlock();
-    run_.daily_tables = daily_tables;
-    run_.daily_base = daily_base;
-    run_.slave_count = slave_count;
-    run_.own_clock = own_clock;
+    run_.raw = raw;
     if (accepted)
         analysis_.Take(engine_);
     Job job = next_;

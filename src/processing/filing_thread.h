@@ -39,10 +39,7 @@ public:
     FilingThread& operator=(const FilingThread&) = delete;
 
     // As FilerRun's, set before the run's first file.
-    bool daily_tables = false;
-    QString daily_base;
-    int slave_count = 0;
-    bool own_clock = false;
+    RawRowChoices raw;
     // Told, on the owner's thread, the name of the raw-feature table a new recording day
     // begins.
     std::function<void(const QString& raw_table)> raw_table_changed;

@@ -109,14 +109,14 @@ void FilerRun::Prepare(const QString&)
 
 void FilerRun::PrepareDay(int year, int month, int day)
 {
-    if (daily_tables && (day != last_day_ || month != last_month_ || year != last_year_)) {
-        const QString R = batchtables::DatedRawTableName(daily_base, month, day, year);
+    if (raw.daily_tables && (day != last_day_ || month != last_month_ || year != last_year_)) {
+        const QString R = batchtables::DatedRawTableName(raw.daily_base, month, day, year);
         filer_.choices.tables.raw_features_table = R;
         TDataForm* gateway = filer_.Gateway();
         if (filer_.choices.save_raw_features && gateway && !gateway->HasTable(R)) {
             // The rows of a new table start their clock again.
             filer_.raw_time = 0;
-            gateway->CreateRawFeaturesTable(R, slave_count);
+            gateway->CreateRawFeaturesTable(R, raw.slave_count);
         }
         if (raw_table_changed)
             raw_table_changed(R);
@@ -124,7 +124,7 @@ void FilerRun::PrepareDay(int year, int month, int day)
     last_year_ = year;
     last_month_ = month;
     last_day_ = day;
-    if (own_clock && filer_.choices.save_raw_features)
+    if (raw.own_clock && filer_.choices.save_raw_features)
         filer_.raw_time = 0;
 }
 

@@ -49,11 +49,8 @@ private:
     QStringList slave_files_;
 };
 
-class FilerRun : public RunFiling {
-public:
-    // The filer files what `engine` found; its choices are the run's.
-    FilerRun(RunFiler& filer, const CKX_FeatureCalc& engine);
-
+// Where a run's raw-feature rows go and how their clock runs.
+struct RawRowChoices {
     // One raw-feature table per recording day, named from daily_base
     // (batchtables::DatedRawTableName), made with slave_count slave channels when it is new.
     bool daily_tables = false;
@@ -62,6 +59,14 @@ public:
     // Each file's raw-feature rows count from its own recording time, not on from the rows of
     // the file before (the batch).
     bool own_clock = false;
+};
+
+class FilerRun : public RunFiling {
+public:
+    // The filer files what `engine` found; its choices are the run's.
+    FilerRun(RunFiler& filer, const CKX_FeatureCalc& engine);
+
+    RawRowChoices raw;
     // Told the name of the raw-feature table a new recording day begins.
     std::function<void(const QString& raw_table)> raw_table_changed;
 

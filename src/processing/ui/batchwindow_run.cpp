@@ -98,11 +98,11 @@ void Tbatch::batch_processClick()
     engine_run->filter = equalize->isChecked() ? &equalizer : nullptr;
     engine_run->reference_date = reference_date;
     filer_run = std::make_unique<FilingThread>(DataForm, feature_calc, BatchFilingChoices());
-    filer_run->daily_tables = daily_raw_tables->itemIndex() == 1;
-    filer_run->daily_base = raw_features1->text();
-    filer_run->slave_count = slave_count;
+    filer_run->raw.daily_tables = daily_raw_tables->itemIndex() == 1;
+    filer_run->raw.daily_base = raw_features1->text();
+    filer_run->raw.slave_count = slave_count;
     // Each file's raw-feature rows count from its own recording time.
-    filer_run->own_clock = true;
+    filer_run->raw.own_clock = true;
     filer_run->raw_table_changed = [this](const QString& R) {
         daily_raw_name->setText(R);
         ms_table_name->setText(R);
