@@ -1,9 +1,11 @@
 // A batch over a folder of 60 one-minute recordings (the real song repeated), run through the
 // batch window offscreen on a real database server, one file per idle event as in the program.
-// Reports seconds of sound analysed and filed per second of run time, and the share of the run
-// spent in the engine, in drawing the image and in the database (the end-of-file step). Once
-// with "Show sonograms" on and once with it off, each with the most memory the process held
-// during the batch (resident, sampled after every idle event) and what it held before.
+// Reports seconds of sound analysed and filed per second of run time, the same rate of the
+// engine alone over the same files (analysis without filing, in the same run) and their ratio,
+// and the share of the run spent in the engine, in drawing the image and in the database (the
+// end-of-file step, beside the analysis of the next file). Once with "Show sonograms" on and
+// once with it off, each with the most memory the process held during the batch (resident,
+// sampled after every idle event) and what it held before.
 //
 // Needs the server of VIRELLE_DB_SOCKET (or VIRELLE_DB_HOST / VIRELLE_DB_PORT), logging in as the
 // OS user's own account:
@@ -20,6 +22,7 @@
 #include "platform/ui/filelists.h"
 #include "platform/ui/idle.h"
 #include "platform/ui/radiogroup.h"
+#include "processing/run_driver.h"
 #include "processing/ui/batchwindow.h"
 
 #include <QDir>
@@ -64,6 +67,7 @@ void BM_BatchOfRecordings(benchmark::State& state)
     CreateStartupObjects();
     const bool sonograms = state.range(0) != 0;
     double seconds = 0, sound = 0, engine = 0, image = 0, database = 0;
+    double engine_seconds = 0, engine_sound = 0;
     int files = 0, syllables = 0;
     long long before = 0, peak = 0;
     for (auto _ : state) {
@@ -100,9 +104,22 @@ void BM_BatchOfRecordings(benchmark::State& state)
         database += w->tally.database_ms / 1000.0;
         files += w->tally.files_accepted;
         syllables += w->tally.syllable_total;
+        // The engine alone over the same files, with the run's parameters: what the batch
+        // would reach if filing cost nothing.
+        QElapsedTimer alone;
+        alone.start();
+        for (const QString& path : RunDriver::ListFolder(home.path() + "/sounds", {"*.wav"})) {
+            w->engine_run->Prepare(path);
+            engine_sound += w->engine_run->Analyse(path).sound_seconds;
+        }
+        engine_seconds += alone.elapsed() / 1000.0;
         delete w;
     }
     state.counters["sound_s_per_s"] = seconds > 0 ? sound / seconds : 0;
+    const double engine_rate = engine_seconds > 0 ? engine_sound / engine_seconds : 0;
+    state.counters["engine_alone_sound_s_per_s"] = engine_rate;
+    state.counters["batch_per_engine_alone"] =
+        seconds > 0 && engine_rate > 0 ? sound / seconds / engine_rate : 0;
     state.counters["engine_share"] = seconds > 0 ? engine / seconds : 0;
     state.counters["image_share"] = seconds > 0 ? image / seconds : 0;
     state.counters["database_share"] = seconds > 0 ? database / seconds : 0;

@@ -488,6 +488,13 @@ std::unique_ptr<QSqlQuery> Connection::execute(const QString& sql, bool forwardO
         auto q = std::make_unique<QSqlQuery>(qdb());
         q->setForwardOnly(forwardOnly);
         if (q->exec(sql)) {
+            if (answerLost && answerLost(sql)) {
+                q.reset();
+                closeHandle();
+                *failure = DbError(QStringLiteral("Lost connection to server during query"),
+                                   2013, sql);
+                return nullptr;
+            }
             noteSuccess(static_cast<int>(st.kind));
             if (st.changesDatabase) {
                 QSqlQuery current(qdb());

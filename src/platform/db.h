@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -119,6 +120,11 @@ public:
 
     QSqlDatabase qdb() const;
     const QString& name() const { return name_; }
+
+    // For tests only: asked after the server has carried out a statement, before its answer is
+    // handed back. When it answers true, the answer is lost on its way back: the connection is
+    // closed, and the statement fails as one whose connection broke while it ran (2013).
+    std::function<bool(const QString& sql)> answerLost;
 
 private:
     void connect(const QString& database);

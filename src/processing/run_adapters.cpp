@@ -103,48 +103,67 @@ FilerRun::FilerRun(RunFiler& filer, const CKX_FeatureCalc& engine) : filer_(file
 
 void FilerRun::Prepare(const QString&)
 {
-    if (!option)
-        return;
-    const Toption& o = *option;
-    if (daily_tables && (o.day != last_day_ || o.month != last_month_ || o.year != last_year_)) {
-        const QString R = batchtables::DatedRawTableName(daily_base, o.month, o.day, o.year);
+    if (option)
+        PrepareDay(option->year, option->month, option->day);
+}
+
+void FilerRun::PrepareDay(int year, int month, int day)
+{
+    if (raw.daily_tables && (day != last_day_ || month != last_month_ || year != last_year_)) {
+        const QString R = batchtables::DatedRawTableName(raw.daily_base, month, day, year);
         filer_.choices.tables.raw_features_table = R;
         TDataForm* gateway = filer_.Gateway();
         if (filer_.choices.save_raw_features && gateway && !gateway->HasTable(R)) {
             // The rows of a new table start their clock again.
             filer_.raw_time = 0;
-            gateway->CreateRawFeaturesTable(R, slave_count);
+            gateway->CreateRawFeaturesTable(R, raw.slave_count);
         }
         if (raw_table_changed)
             raw_table_changed(R);
     }
-    last_year_ = o.year;
-    last_month_ = o.month;
-    last_day_ = o.day;
-    if (own_clock && filer_.choices.save_raw_features)
+    last_year_ = year;
+    last_month_ = month;
+    last_day_ = day;
+    if (raw.own_clock && filer_.choices.save_raw_features)
         filer_.raw_time = 0;
+}
+
+FiledSound FilerRun::SoundOf(const QString& path)
+{
+    FiledSound sound;
+    if (option)
+        sound = SoundOfBlock(*option, 0);
+    for (QString& f : sound.sound_file)
+        f.clear();
+    sound.sound_file[0] = path;
+    return sound;
 }
 
 FilingReport FilerRun::File(const QString& path, bool accepted)
 {
+    if (!accepted)
+        return FileRejected(path);
+    analysis_.Take(engine_);
+    return FileAccepted(analysis_, SoundOf(path));
+}
+
+FilingReport FilerRun::FileAccepted(const FiledAnalysis& analysis, const FiledSound& sound)
+{
     FilingReport report;
-    if (accepted) {
-        FiledSound sound;
-        if (option)
-            sound = SoundOfBlock(*option, 0);
-        for (QString& f : sound.sound_file)
-            f.clear();
-        sound.sound_file[0] = path;
-        filer_.EndOfFile(engine_, sound);
-        report.frames_saved = filer_.frames_saved;
-        report.syllables_saved = filer_.syllables_saved;
-        report.misfiled = filer_.TakeMisfiled();
-    } else {
-        RejectedFiling done = filer_.FileRejected(path);
-        report.fate = done.fate;
-        report.moved_to = done.moved_to;
-        report.misfiled = std::move(done.misfiled);
-    }
+    filer_.EndOfFile(analysis, sound);
+    report.frames_saved = filer_.frames_saved;
+    report.syllables_saved = filer_.syllables_saved;
+    report.misfiled = filer_.TakeMisfiled();
+    return report;
+}
+
+FilingReport FilerRun::FileRejected(const QString& path)
+{
+    FilingReport report;
+    RejectedFiling done = filer_.FileRejected(path);
+    report.fate = done.fate;
+    report.moved_to = done.moved_to;
+    report.misfiled = std::move(done.misfiled);
     return report;
 }
 

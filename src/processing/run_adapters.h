@@ -49,11 +49,8 @@ private:
     QStringList slave_files_;
 };
 
-class FilerRun : public RunFiling {
-public:
-    // The filer files what `engine` found; its choices are the run's.
-    FilerRun(RunFiler& filer, const CKX_FeatureCalc& engine);
-
+// Where a run's raw-feature rows go and how their clock runs.
+struct RawRowChoices {
     // One raw-feature table per recording day, named from daily_base
     // (batchtables::DatedRawTableName), made with slave_count slave channels when it is new.
     bool daily_tables = false;
@@ -62,6 +59,14 @@ public:
     // Each file's raw-feature rows count from its own recording time, not on from the rows of
     // the file before (the batch).
     bool own_clock = false;
+};
+
+class FilerRun : public RunFiling {
+public:
+    // The filer files what `engine` found; its choices are the run's.
+    FilerRun(RunFiler& filer, const CKX_FeatureCalc& engine);
+
+    RawRowChoices raw;
     // Told the name of the raw-feature table a new recording day begins.
     std::function<void(const QString& raw_table)> raw_table_changed;
 
@@ -72,9 +77,18 @@ public:
     FilingReport File(const QString& path, bool accepted) override;
     QString HaltReason() const override;
 
+    // Prepare by the file's recording day (the parameter block's when Prepare is called).
+    void PrepareDay(int year, int month, int day);
+    // The recording facts of `path` as the parameter block holds them.
+    static FiledSound SoundOf(const QString& path);
+    // File's two cases, from results taken from the engine and facts taken earlier.
+    FilingReport FileAccepted(const FiledAnalysis& analysis, const FiledSound& sound);
+    FilingReport FileRejected(const QString& path);
+
 private:
     RunFiler& filer_;
     const CKX_FeatureCalc& engine_;
+    FiledAnalysis analysis_;  // the engine's results of the file being filed
     // The recording day of the file before (the parameter block's when the run began).
     int last_year_ = 0, last_month_ = 0, last_day_ = 0;
 };

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -18,6 +19,17 @@ double ElapsedMs(const QElapsedTimer& t)
 }
 
 }  // namespace
+
+void RunFiling::Submit(const QString&, bool)
+{
+    throw std::logic_error("This filer files each file when it is asked to, not beside the "
+                           "analysis of the next one.");
+}
+
+FilingReport RunFiling::Collect()
+{
+    throw std::logic_error("This filer has no file being filed beside the analysis.");
+}
 
 RunDriver::RunDriver(RunEngine& engine, RunFiling& filing, RunOutcomeSink& sink)
     : engine_(engine), filing_(filing), sink_(sink)
@@ -93,6 +105,8 @@ bool RunDriver::Step()
             TakeFile(files_.files[selected_]);
             break;
         case BatchWalkStep::NextSubfolder: {
+            if (!Settle())
+                break;
             ++files_.folder;
             const QString folder = files_.folders[files_.folder];
             files_.files = ListFolder(folder, files_.name_filters);
@@ -102,10 +116,17 @@ bool RunDriver::Step()
             break;
         }
         case BatchWalkStep::End:
-            End(RunEnd::Why::Completed);
+            if (Settle())
+                End(RunEnd::Why::Completed);
             break;
     }
     return running_;
+}
+
+void RunDriver::Stop()
+{
+    running_ = false;
+    Settle();
 }
 
 void RunDriver::End(RunEnd::Why why, const QString& reason)
@@ -127,6 +148,8 @@ void RunDriver::TakeFile(const QString& path)
     sink_.FileStarted(selected_, path);
     const QString why = engine_.Prepare(path);
     if (!why.isEmpty()) {
+        if (!Settle())
+            return;
         RunOutcome skipped;
         skipped.file = path;
         skipped.skip = RunOutcome::Skip::TimeStamp;
@@ -137,6 +160,8 @@ void RunDriver::TakeFile(const QString& path)
     try {
         filing_.Prepare(path);
     } catch (const platform::db::DbError& e) {
+        if (!Settle())
+            return;
         RunOutcome failed;
         failed.kind = RunOutcome::Kind::DatabaseFailed;
         failed.file = path;
@@ -147,22 +172,53 @@ void RunDriver::TakeFile(const QString& path)
     }
     // The output stage asked to stop after an earlier file: this one is not read.
     if (const QString halt = filing_.HaltReason(); !halt.isEmpty()) {
-        End(RunEnd::Why::Halted, halt);
+        if (Settle())
+            End(RunEnd::Why::Halted, halt);
         return;
     }
-    const RunOutcome outcome = AnalyseFile(path);
+    RunOutcome o = Analyse(path);
+    // The file filed meanwhile comes first; when it ends the run, this one is left as it is.
+    if (!Settle())
+        return;
+    if (!o.analysed) {
+        Tell(o);
+        return;
+    }
+    sink_.FileAnalysed(o);
     if (!running_)
         return;
-    if (outcome.kind == RunOutcome::Kind::DatabaseFailed) {
-        End(RunEnd::Why::DatabaseFailed, outcome.reason);
-        return;
+    if (filing_.Overlaps()) {
+        Filed(o, [&] {
+            filing_.Submit(path, o.accepted);
+            return FilingReport{};
+        });
+        if (o.kind != RunOutcome::Kind::DatabaseFailed) {
+            pending_ = std::move(o);
+            return;
+        }
+    } else {
+        Filed(o, [&] { return filing_.File(path, o.accepted); });
     }
-    // A file that could not be stored where it should stops the run at once, with its reason.
-    if (const QString halt = filing_.HaltReason(); !halt.isEmpty())
-        End(RunEnd::Why::Halted, halt);
+    Tell(o);
 }
 
 RunOutcome RunDriver::AnalyseFile(const QString& path)
+{
+    RunOutcome o = Analyse(path);
+    if (o.analysed) {
+        sink_.FileAnalysed(o);
+        Filed(o, [&] {
+            if (!filing_.Overlaps())
+                return filing_.File(path, o.accepted);
+            filing_.Submit(path, o.accepted);
+            return filing_.Collect();
+        });
+    }
+    sink_.FileDone(o);
+    return o;
+}
+
+RunOutcome RunDriver::Analyse(const QString& path)
 {
     RunOutcome o;
     o.file = path;
@@ -178,7 +234,6 @@ RunOutcome RunDriver::AnalyseFile(const QString& path)
             o.skip = verdict.kind == EngineVerdict::Kind::Unreadable ? RunOutcome::Skip::Unreadable
                                                                       : RunOutcome::Skip::TooShort;
             o.reason = verdict.reason;
-            sink_.FileDone(o);
             return o;
         case EngineVerdict::Kind::Accepted:
         case EngineVerdict::Kind::Rejected:
@@ -186,11 +241,16 @@ RunOutcome RunDriver::AnalyseFile(const QString& path)
     }
     o.analysed = true;
     o.accepted = verdict.kind == EngineVerdict::Kind::Accepted;
+    return o;
+}
 
-    clock.restart();
+void RunDriver::Filed(RunOutcome& o, const std::function<FilingReport()>& file)
+{
+    QElapsedTimer clock;
+    clock.start();
     try {
-        const FilingReport filed = filing_.File(path, o.accepted);
-        o.filing_ms = ElapsedMs(clock);
+        const FilingReport filed = file();
+        o.filing_ms = filed.filing_ms >= 0 ? filed.filing_ms : ElapsedMs(clock);
         o.kind = o.accepted ? RunOutcome::Kind::Accepted : RunOutcome::Kind::Rejected;
         o.frames_saved = filed.frames_saved;
         o.syllables_saved = filed.syllables_saved;
@@ -213,6 +273,31 @@ RunOutcome RunDriver::AnalyseFile(const QString& path)
         o.kind = RunOutcome::Kind::DatabaseFailed;
         o.reason = e.message();
     }
+}
+
+bool RunDriver::Tell(const RunOutcome& o)
+{
     sink_.FileDone(o);
-    return o;
+    if (!running_)
+        return false;
+    if (o.kind == RunOutcome::Kind::DatabaseFailed) {
+        End(RunEnd::Why::DatabaseFailed, o.reason);
+        return false;
+    }
+    // A file that could not be stored where it should stops the run at once, with its reason.
+    if (const QString halt = filing_.HaltReason(); !halt.isEmpty()) {
+        End(RunEnd::Why::Halted, halt);
+        return false;
+    }
+    return true;
+}
+
+bool RunDriver::Settle()
+{
+    if (!pending_)
+        return running_;
+    RunOutcome o = std::move(*pending_);
+    pending_.reset();
+    Filed(o, [&] { return filing_.Collect(); });
+    return Tell(o);
 }

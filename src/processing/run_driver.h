@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 // What the engine made of one file.
@@ -46,6 +48,8 @@ struct FilingReport {
     QString moved_to;  // fate Moved: where it is now
     // Every move that missed its target.
     std::vector<MisfiledFile> misfiled;
+    // Filing it, in ms, as the filer timed it (a filer beside the analysis; -1: not timed).
+    double filing_ms = -1;
 };
 
 // The filer's side of a run. Failures are thrown: RowsRefused when the file's rows cannot be
@@ -59,6 +63,17 @@ public:
     virtual FilingReport File(const QString& path, bool accepted) = 0;
     // Why the output stage asks the run to stop ("" while it does not).
     virtual QString HaltReason() const = 0;
+
+    // A filer that files one file while the engine analyses the next answers true. A run then
+    // hands each analysed file over with Submit, analyses the next file, and takes what became
+    // of the first with Collect before it tells any later outcome.
+    virtual bool Overlaps() const { return false; }
+    // Takes what filing needs of the file just analysed (the engine's results, the recording
+    // facts that Prepare noted) and starts filing it; returns at once.
+    virtual void Submit(const QString& path, bool accepted);
+    // Waits for the file handed over last and answers what filing did, or throws what File
+    // would have thrown.
+    virtual FilingReport Collect();
 };
 
 // What became of one file.
@@ -128,6 +143,11 @@ public:
         (void)index;
         (void)path;
     }
+    // The engine has analysed the file (analysed, accepted, sound_seconds and engine_ms are
+    // set) and holds its results until the next file is analysed: what a window shows of the
+    // analysis itself. Filing follows; FileDone tells what became of the file, in file order,
+    // perhaps after the next file's analysis.
+    virtual void FileAnalysed(const RunOutcome& outcome) { (void)outcome; }
     virtual void FileDone(const RunOutcome& outcome) = 0;
     virtual void RunEnded(const RunEnd& end) = 0;
 };
@@ -164,10 +184,12 @@ public:
     void Start(const RunFiles& files);
     bool Running() const { return running_; }
     // One step of the run: the next file, the next folder, or the end. Answers whether the run
-    // goes on.
+    // goes on. With a filer that overlaps, a file is filed during the next step, while the
+    // engine analyses the next file, and its outcome is told then.
     bool Step();
-    // The run ends here (the user broke it off); nothing more is reported.
-    void Stop() { running_ = false; }
+    // The run ends here (the user broke it off): a file still being filed is waited for and its
+    // outcome told; nothing more is reported.
+    void Stop();
 
     // Analyses and files one file outside the steps of a run, as a run does once the file is
     // prepared, and reports it.
@@ -191,6 +213,16 @@ public:
 private:
     void TakeFile(const QString& path);
     void End(RunEnd::Why why, const QString& reason = QString());
+    // Reads and analyses the file; the outcome of a file that was not analysed is complete.
+    RunOutcome Analyse(const QString& path);
+    // What filing did (file: the filer's call), into the outcome.
+    void Filed(RunOutcome& o, const std::function<FilingReport()>& file);
+    // Tells the outcome; a database failure or a halt of the output stage ends the run.
+    // Answers whether the run goes on.
+    bool Tell(const RunOutcome& o);
+    // The file handed over to a filer that overlaps: collected and told. Answers whether the run
+    // goes on.
+    bool Settle();
 
     RunEngine& engine_;
     RunFiling& filing_;
@@ -199,4 +231,6 @@ private:
     int selected_ = -1;
     bool first_file_ = false;  // the selected file has not been taken yet
     bool running_ = false;
+    // The file being filed beside the analysis: its outcome so far.
+    std::optional<RunOutcome> pending_;
 };

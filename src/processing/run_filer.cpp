@@ -74,13 +74,78 @@ private:
 
 }  // namespace
 
+// ---------------------------------------------------------------- what an analysis found
+
+namespace {
+
+// The values of frames 0 .. frame of an engine array, into `to`'s storage.
+void TakeFrames(std::vector<float>& to, const std::vector<float>& from, int frame)
+{
+    const size_t n = std::min(from.size(), static_cast<size_t>(std::max(frame, 0)) + 1);
+    to.assign(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+}  // namespace
+
+void FiledAnalysis::Take(const CKX_FeatureCalc& e)
+{
+    frame = e.frame;
+    slave_count = e.slave_count;
+    ms_per_frame = e.ms_per_frame;
+    syllable_number = e.syllable_number;
+    syllables = e.syllables;
+    syllable = e.syllable;
+    TakeFrames(amplitude, e.amplitude, frame);
+    TakeFrames(mean_frequency_amp, e.mean_frequency_amp, frame);
+    TakeFrames(pitch, e.pitch, frame);
+    TakeFrames(mean_frequency, e.mean_frequency, frame);
+    TakeFrames(FM, e.FM, frame);
+    TakeFrames(am, e.am, frame);
+    TakeFrames(goodness, e.goodness, frame);
+    TakeFrames(entropy, e.entropy, frame);
+    TakeFrames(principal_frequency, e.principal_frequency, frame);
+    TakeFrames(slope, e.slope, frame);
+    TakeFrames(continuity_t, e.continuity_t, frame);
+    TakeFrames(continuity_f, e.continuity_f, frame);
+    slave_frames.clear();
+    if (slave_count > 0 && frame >= 0 && e.SlaveFrames(0)) {
+        const size_t n = std::min(e.slave_frames.size(),
+                                  (static_cast<size_t>(frame) + 1) * static_cast<size_t>(slave_count));
+        slave_frames.assign(e.slave_frames.begin(),
+                            e.slave_frames.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+}
+
+const SlaveFrame* FiledAnalysis::SlaveFrames(int f) const
+{
+    if (slave_count <= 0 || f < 0
+        || (static_cast<size_t>(f) + 1) * static_cast<size_t>(slave_count) > slave_frames.size())
+        return nullptr;
+    return slave_frames.data() + static_cast<size_t>(f) * static_cast<size_t>(slave_count);
+}
+
+namespace {
+
+FiledAnalysis AnalysisOf(const CKX_FeatureCalc& engine)
+{
+    FiledAnalysis a;
+    a.Take(engine);
+    return a;
+}
+
+}  // namespace
+
 RunFiler::RunFiler(TDataForm* gateway) : gateway_(gateway) {}
 
 // ---------------------------------------------------------------- sound files
 
 QString RunFiler::SoundFileName(const CKX_FeatureCalc& engine, int channel, const QString& input)
 {
-    const Features& s = engine.syllable;
+    return SoundFileName(engine.syllable, channel, input);
+}
+
+QString RunFiler::SoundFileName(const Features& s, int channel, const QString& input)
+{
     if (choices.keep_file_names)
         file_name = platform::fileNameOf(input);
     else
@@ -102,7 +167,8 @@ bool RunFiler::MoveSoundFile(const QString& source, const QString& target)
     return moved;
 }
 
-std::vector<RunFiler::PlannedMove> RunFiler::PlanSoundFiles(const CKX_FeatureCalc& engine,
+std::vector<RunFiler::PlannedMove> RunFiler::PlanSoundFiles(const Features& record,
+                                                            int slave_count,
                                                             const FiledSound& sound)
 {
     std::vector<PlannedMove> moves;
@@ -116,15 +182,15 @@ std::vector<RunFiler::PlannedMove> RunFiler::PlanSoundFiles(const CKX_FeatureCal
         m.target = platform::mapPath(folder) + name;
         moves.push_back(m);
     };
-    if (engine.slave_count > 0) {
-        for (int i = 0; i <= engine.slave_count && i < 11; ++i) {
+    if (slave_count > 0) {
+        for (int i = 0; i <= slave_count && i < 11; ++i) {
             const QString folder = sound_output::SoundOutputFolder(i);
-            plan(i, folder, SoundFileName(engine, i, sound.sound_file[i]));
+            plan(i, folder, SoundFileName(record, i, sound.sound_file[i]));
             channel_files[i] = folder + moves.back().name;
         }
     } else {
         plan(0, sound_output::SoundOutputFolder(sound.channel),
-             SoundFileName(engine, 0, sound.sound_file[0]));
+             SoundFileName(record, 0, sound.sound_file[0]));
     }
     // The rows name the master channel's file.
     sound_path = moves.front().folder + moves.front().name;
@@ -171,7 +237,7 @@ void RunFiler::ReturnSoundFiles(const std::vector<PlannedMove>& moves)
 
 void RunFiler::SaveSoundFiles(const CKX_FeatureCalc& engine, const FiledSound& sound)
 {
-    std::vector<PlannedMove> moves = PlanSoundFiles(engine, sound);
+    std::vector<PlannedMove> moves = PlanSoundFiles(engine.syllable, engine.slave_count, sound);
     MoveSoundFiles(moves, engine.slave_count);
 }
 
@@ -226,12 +292,12 @@ void RunFiler::SaveSyllableRow(const Features& r, double ms)
 bool RunFiler::WriteRawFeatures(const CKX_FeatureCalc& engine, const FiledSound& sound,
                                 bool accepted)
 {
-    return WriteRawFeatures(engine, sound, accepted, true,
+    return WriteRawFeatures(AnalysisOf(engine), sound, accepted, true,
                             platform::mapPath(sound_path.isEmpty() ? sound.sound_file[0]
                                                                    : sound_path));
 }
 
-bool RunFiler::WriteRawFeatures(const CKX_FeatureCalc& e, const FiledSound& sound, bool accepted,
+bool RunFiler::WriteRawFeatures(const FiledAnalysis& e, const FiledSound& sound, bool accepted,
                                 bool may_delete_rejected, const QString& stored_file)
 {
     const FilingChoices& c = choices;
@@ -296,11 +362,16 @@ bool RunFiler::WriteRawFeatures(const CKX_FeatureCalc& e, const FiledSound& soun
 
 void RunFiler::EndOfFile(const CKX_FeatureCalc& engine, const FiledSound& sound)
 {
+    EndOfFile(AnalysisOf(engine), sound);
+}
+
+void RunFiler::EndOfFile(const FiledAnalysis& engine, const FiledSound& sound)
+{
     const FilingChoices& c = choices;
     std::vector<PlannedMove> moves;
     QString stored_file;  // the master's sound file where the rows will say it is
     if (c.move_sound_files) {
-        moves = PlanSoundFiles(engine, sound);
+        moves = PlanSoundFiles(engine.syllable, engine.slave_count, sound);
         stored_file = moves.front().target;
     } else {
         sound_path = sound.sound_file[0];
@@ -317,13 +388,22 @@ void RunFiler::EndOfFile(const CKX_FeatureCalc& engine, const FiledSound& sound)
     if (c.save_raw_features || (syllable_rows && n > 0)) {
         // What the writers change besides the rows goes back too when the rows do.
         const int kept_raw_time = raw_time;
+        // What the file's rows are, for the question whether a lost COMMIT stored them.
+        bool file_row = false;
+        int rows = 0;
+        qint64 first_recnum = 0;
+        bool committing = false;
+        auto undo = [&] {
+            raw_time = kept_raw_time;
+            frames_saved = 0;
+            // No rows name the file: it goes back to where it was.
+            ReturnSoundFiles(moves);
+        };
         try {
             TDataForm& gateway = Database(gateway_);
             FileTransaction transaction(gateway, transaction_depth_);
-            const bool file_row =
+            file_row =
                 c.save_raw_features && WriteRawFeatures(engine, sound, true, false, stored_file);
-            int rows = 0;
-            qint64 first_recnum = 0;
             if (syllable_rows) {
                 rows = n;
                 for (int i = 0; i < rows; ++i) {
@@ -352,12 +432,17 @@ void RunFiler::EndOfFile(const CKX_FeatureCalc& engine, const FiledSound& sound)
                     file_name = stored_name;
                 }
             }
+            committing = true;
             transaction.Commit();
+        } catch (const platform::db::DbError& e) {
+            // A COMMIT whose answer was lost may have stored the rows: then the file is stored,
+            // and stays where they say.
+            if (!committing || !StoredAfterAll(e, file_row, rows, first_recnum)) {
+                undo();
+                throw;
+            }
         } catch (...) {
-            raw_time = kept_raw_time;
-            frames_saved = 0;
-            // No rows name the file: it goes back to where it was.
-            ReturnSoundFiles(moves);
+            undo();
             throw;
         }
     } else {
@@ -390,6 +475,30 @@ void RunFiler::EndOfFile(const CKX_FeatureCalc& engine, const FiledSound& sound)
                     tally[4] += 2;
             }
         }
+    }
+}
+
+bool RunFiler::StoredAfterAll(const platform::db::DbError& failure, bool file_row, int rows,
+                              qint64 first_recnum)
+{
+    TDataForm& gateway = Database(gateway_);
+    try {
+        if (file_row)
+            return gateway.FileRowStored(choices.tables.file_table, file_index, file_name);
+        if (rows > 0)
+            return gateway.SyllableRowStored(choices.tables.syllable_table, first_recnum,
+                                             file_name);
+        return false;
+    } catch (const platform::db::DbError& e) {
+        // Moved back, a stored file would be taken again and filed twice: it stays where its
+        // rows, if they are there, name it.
+        throw platform::db::DbError(
+            failure.message()
+                + QStringLiteral(" Whether the rows of %1 were stored could not be told (%2); "
+                                 "the sound file stays where they would name it.")
+                      .arg(platform::mapPath(sound_path.isEmpty() ? file_name : sound_path),
+                           e.message()),
+            failure.code(), failure.statement());
     }
 }
 

@@ -18,6 +18,9 @@
 
 class CKX_FeatureCalc;
 class TDataForm;
+namespace platform::db {
+class DbError;
+}
 class Toption;
 
 // The tables a run files into, and the animal its rows name.
@@ -63,6 +66,28 @@ struct FiledSound {
     int bird_age = 0;          // bird_age of the file row
 };
 
+// What the filer reads of one analysis: the frames' features, the syllables and the facts of the
+// run, taken from the engine (Take) so that the engine can go on with the next file while this
+// one is filed. The names are the engine's; per-frame values are indexed 1 .. frame.
+struct FiledAnalysis {
+    int frame = 0;
+    int slave_count = 0;
+    double ms_per_frame = 0;
+    int syllable_number = 0;
+    std::vector<Features> syllables;
+    // The engine's syllable record: its animal and date name generated sound files.
+    Features syllable;
+    std::vector<float> amplitude, mean_frequency_amp, pitch, mean_frequency, FM, am, goodness,
+        entropy, principal_frequency, slope, continuity_t, continuity_f;
+    // slave_count records per frame, frame after frame from frame 0.
+    std::vector<SlaveFrame> slave_frames;
+
+    // Copies what the filer reads of the engine's last run, into the storage this object has.
+    void Take(const CKX_FeatureCalc& engine);
+    // The slave records of frame f, or nullptr.
+    const SlaveFrame* SlaveFrames(int f) const;
+};
+
 // A sound file that is not where the run was to put it.
 struct MisfiledFile {
     QString file;    // the real path it had
@@ -93,6 +118,8 @@ public:
     RunFiler& operator=(const RunFiler&) = delete;
 
     TDataForm* Gateway() const { return gateway_; }
+    // The gateway the rows go through from now on.
+    void SetGateway(TDataForm* gateway) { gateway_ = gateway; }
 
     // What the run files and where (set when a run begins).
     FilingChoices choices;
@@ -106,6 +133,8 @@ public:
     // where it was and goes on to the caller (DbError; RowsRefused when the file's rows could
     // not be stored as they are). frames_saved and syllables_saved say what went in.
     void EndOfFile(const CKX_FeatureCalc& engine, const FiledSound& sound);
+    // The same from results taken from the engine earlier.
+    void EndOfFile(const FiledAnalysis& analysis, const FiledSound& sound);
     // The output folder, name and move of the master channel and of every slave channel.
     void SaveSoundFiles(const CKX_FeatureCalc& engine, const FiledSound& sound);
     // The output file name of a channel: the input's own name, or one made of the animal and
@@ -171,14 +200,21 @@ private:
     };
     // The moves of the end-of-file step (the master channel's first); sets sound_path,
     // channel_files and file_name as planned.
-    std::vector<PlannedMove> PlanSoundFiles(const CKX_FeatureCalc& engine,
+    std::vector<PlannedMove> PlanSoundFiles(const Features& record, int slave_count,
                                             const FiledSound& sound);
+    // SoundFileName by the date and animal of a syllable record.
+    QString SoundFileName(const Features& record, int channel, const QString& input);
     // Moves the files; sound_path and channel_files then say where they are.
     void MoveSoundFiles(std::vector<PlannedMove>& moves, int slave_count);
+    // After a failed COMMIT (its answer may have been lost after the server carried it out):
+    // whether the file's rows are there, by its file row or its first syllable row. Throws
+    // `failure` with what is known when the server cannot tell.
+    bool StoredAfterAll(const platform::db::DbError& failure, bool file_row, int rows,
+                        qint64 first_recnum);
     // Moves back what MoveSoundFiles moved (the file's rows were undone).
     void ReturnSoundFiles(const std::vector<PlannedMove>& moves);
     // The raw-feature writer; the file row names stored_file, the real path of the sound file.
-    bool WriteRawFeatures(const CKX_FeatureCalc& engine, const FiledSound& sound, bool accepted,
+    bool WriteRawFeatures(const FiledAnalysis& analysis, const FiledSound& sound, bool accepted,
                           bool may_delete_rejected, const QString& stored_file);
 
     TDataForm* gateway_;

@@ -222,6 +222,13 @@ TDataForm::TDataForm(QObject* owner) : QObject(owner)
     DataSource1.enabled = true;
 }
 
+TDataForm::TDataForm(const LoginValues& login, const QString& source, QObject* owner)
+    : QObject(owner)
+{
+    setObjectName(QStringLiteral("DataForm"));
+    Connect(login, source);
+}
+
 TDataForm::~TDataForm()
 {
     if (DataForm == this)

@@ -76,6 +76,11 @@ public:
     // db.properties), creates the default tables and sets the start-up state. Exceptions from
     // the connection or a statement leave the constructor.
     explicit TDataForm(QObject* owner = nullptr);
+    // A gateway on a connection of its own with `login` (source: where the login came from, for
+    // the message when the connection fails), for work beside the program's gateway on another
+    // thread: it asks for nothing and makes no table. The thread that makes it uses it and
+    // deletes it.
+    TDataForm(const LoginValues& login, const QString& source, QObject* owner = nullptr);
     ~TDataForm() override;
 
     // ---------------------------------------------------------- components
@@ -183,6 +188,9 @@ public:
     // `to` instead (the file was stored under another name).
     void RenameSyllableRowsFile(const QString& table, int first_recnum, int last_recnum,
                                 const QString& from, const QString& to);
+    // After a COMMIT whose answer was lost: whether syllable row `recnum` naming `file_name` is
+    // in `table` (a locking read, which waits for a transaction that still holds the row).
+    bool SyllableRowStored(const QString& table, qint64 recnum, const QString& file_name);
     void AddCommentsColumn(const QString& name);
     Rows SelectSyllableRange(int which, int recnum_above, int duration_above, int duration_below,
                              int limit);
@@ -225,6 +233,10 @@ public:
                           const QString& raw_table = QString());
     // Ends the claim of InsertFileRow; the caller's transaction has been committed or undone.
     void ReleaseFileIndexClaim();
+    // After a COMMIT whose answer was lost: whether the file row of `index` naming `name` is in
+    // `file_table`. It waits (at most 30 s) for the claim of the table, which the committing
+    // session holds until the server has ended it. Throws DbError when it cannot be told.
+    bool FileRowStored(const QString& file_table, int index, const QString& name);
     // The file row of `index` names `name` (the file was stored under another name).
     void RenameFileRow(int index, const QString& name);
     void RenameFileRowIn(const QString& file_table, int index, const QString& name);

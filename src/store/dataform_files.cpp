@@ -17,6 +17,16 @@ using platform::db::quoteText;
 
 namespace {
 
+// The server lock that claims the next file index of a file table (named in SQL: after the
+// session's database and the table).
+QString FileIndexClaimName(const QString& file_table)
+{
+    return QStringLiteral("LOWER(CONCAT('virelle_file_index.', DATABASE(), '.', %1))")
+        .arg(quoteText(file_table));
+}
+
+constexpr int kClaimWaitSeconds = 30;
+
 void requireChannel(int channel)
 {
     if (channel < 0 || channel >= 10)
@@ -62,12 +72,10 @@ int TDataForm::InsertFileRowInto(const QString& file_table, const QString& bird_
 
     // One writer at a time takes an index of this file table, and keeps the claim until its
     // rows are committed: the next writer then finds them.
-    constexpr int kClaimWaitSeconds = 30;
     QSqlQuery claim = MyConnection1.run(
-        QStringLiteral("SELECT GET_LOCK(n, %1), @@in_transaction, n FROM (SELECT "
-                       "LOWER(CONCAT('virelle_file_index.', DATABASE(), '.', %2)) AS n) AS t")
+        QStringLiteral("SELECT GET_LOCK(n, %1), @@in_transaction, n FROM (SELECT %2 AS n) AS t")
             .arg(kClaimWaitSeconds)
-            .arg(quoteText(file_table)));
+            .arg(FileIndexClaimName(file_table)));
     if (!claim.next() || claim.value(0).isNull())
         throw DbError(QStringLiteral("The server gave no lock for the file index of %1.")
                           .arg(file_table));
@@ -129,6 +137,43 @@ void TDataForm::ReleaseFileIndexClaim()
             // A connection that is gone holds no locks any more.
         }
     }
+}
+
+bool TDataForm::FileRowStored(const QString& file_table, int index, const QString& name)
+{
+    const QString table = quoteIdentifier(file_table);
+    // The session that claimed the index holds the claim until the server has ended it, its
+    // transaction committed or undone: once the claim is had, the table says which.
+    QSqlQuery claim = MyConnection1.run(
+        QStringLiteral("SELECT GET_LOCK(n, %1), n FROM (SELECT %2 AS n) AS t")
+            .arg(kClaimWaitSeconds)
+            .arg(FileIndexClaimName(file_table)));
+    if (!claim.next() || claim.value(0).toInt() != 1)
+        throw DbError(QStringLiteral("The file index of %1 stayed claimed for more than %2 "
+                                     "seconds, so whether file %3 was stored cannot be told.")
+                          .arg(file_table)
+                          .arg(kClaimWaitSeconds)
+                          .arg(index));
+    const QString lock = claim.value(1).toString();
+    struct Release {
+        TDataForm& gateway;
+        QString lock;
+        ~Release()
+        {
+            try {
+                gateway.MyConnection1.exec(QStringLiteral("DO RELEASE_LOCK(") + quoteText(lock)
+                                           + ')');
+            } catch (const DbError&) {
+                // A connection that is gone holds no locks any more.
+            }
+        }
+    } release{*this, lock};
+    return MyConnection1
+               .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table
+                       + QStringLiteral(" WHERE file_index=") + QString::number(index)
+                       + QStringLiteral(" AND file_name=") + quoteText(name))
+               .toInt()
+           > 0;
 }
 
 void TDataForm::RenameFileRow(int index, const QString& name)

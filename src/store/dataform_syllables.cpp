@@ -65,6 +65,17 @@ void TDataForm::RenameSyllableRowsFile(const QString& table, int first_recnum, i
                        + QStringLiteral(" AND file_name=") + quoteText(from));
 }
 
+bool TDataForm::SyllableRowStored(const QString& table, qint64 recnum, const QString& file_name)
+{
+    return MyConnection1
+               .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(table)
+                       + QStringLiteral(" WHERE recnum=") + QString::number(recnum)
+                       + QStringLiteral(" AND file_name=") + quoteText(file_name)
+                       + QStringLiteral(" LOCK IN SHARE MODE"))
+               .toInt()
+           > 0;
+}
+
 bool TDataForm::HasBrainColumns(const QString& name)
 {
     return FirstColumn(QStringLiteral("SHOW COLUMNS FROM ") + quoteIdentifier(name))

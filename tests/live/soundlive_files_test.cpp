@@ -15,8 +15,10 @@
 #include <QScatterSeries>
 #include <QSlider>
 
+#include <atomic>
 #include <map>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -391,4 +393,47 @@ TEST_F(LiveWindowTest, AFileRecordedBeforeItsAnimalHatchedIsKeptInTheRescueFolde
     EXPECT_EQ(Count("file_table_b1"), 0);
     EXPECT_EQ(Count("syll_b1"), 0);
     w->stopClick();
+}
+
+TEST_F(LiveWindowTest, AFileWhoseCommitAnswerWasLostIsStoredOnceWhereItsRowsSay)
+{
+    w->save[0]->setCurrentIndex(live::kAll);
+    Record({"--channels", "1", "--files", "2", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
+    const QStringList names = Files(In(0));
+    ASSERT_EQ(names.size(), 2);
+    // The server carries out the first file's COMMIT, but its answer never comes back.
+    std::atomic<int> commits = 0;
+    DataForm->MyConnection1.answerLost = [&commits](const QString& sql) {
+        return sql == QLatin1String("COMMIT") && ++commits == 1;
+    };
+    Start();
+    TickUntilFiled();
+    // Monitoring again takes nothing twice.
+    w->stopClick();
+    Start();
+    Tick(8);
+    DataForm->MyConnection1.answerLost = nullptr;
+    ASSERT_GE(commits.load(), 2);
+
+    EXPECT_TRUE(Files(In(0)).isEmpty());
+    // One file row per recording, each with its own index, naming the file where it is.
+    QSqlQuery q = admin().run("SELECT file_index, file_name FROM file_table_b1 ORDER BY file_index");
+    QStringList named;
+    std::set<int> indexes;
+    while (q.next()) {
+        indexes.insert(q.value(0).toInt());
+        named << q.value(1).toString();
+    }
+    const QStringList saved = Files(Out(0, kAge));
+    EXPECT_EQ(saved.size(), 2);
+    EXPECT_EQ(named.size(), 2);
+    EXPECT_EQ(indexes.size(), 2u);
+    named.sort();
+    EXPECT_EQ(named, saved);
+    // Each file's frames under its own index, its syllables naming it.
+    EXPECT_EQ(column("SELECT COUNT(DISTINCT file_index) FROM raw_b1_48")[0], 2);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM syll_b1 WHERE file_name NOT IN (SELECT file_name FROM "
+                     "file_table_b1)")[0],
+              0);
+    EXPECT_EQ(column("SELECT COUNT(DISTINCT file_name) FROM syll_b1")[0], 2);
 }

@@ -14,6 +14,8 @@
 #include <QSlider>
 #include <QTableWidget>
 #include <QTemporaryDir>
+
+#include <atomic>
 #include <QToolButton>
 
 #include "processing/sound_output.h"
@@ -490,8 +492,11 @@ TEST_F(BatchFilingTest, AFailingStatementEndsTheRunAndKeepsTheRowsWritten)
         WriteSong(dir.filePath(QString("bird1_June_18_2007_10_3%1_00.wav").arg(i)));
     walkWizard("bird1", 1, dir.path(), false);
     click("batch_process");
-    ui::IdleDispatcher::instance().runOnce();
+    // The first file is filed while the second is analysed.
+    for (int i = 0; i < 2; ++i)
+        ui::IdleDispatcher::instance().runOnce();
     EXPECT_EQ(count("syll_bird1"), 4);
+    EXPECT_EQ(w->tally.files_accepted, 1);
     // The syllable table goes away under the run.
     admin().exec("DROP TABLE syll_bird1");
     admin().exec("CREATE TABLE syll_bird1 (recnum int)");
@@ -501,7 +506,48 @@ TEST_F(BatchFilingTest, AFailingStatementEndsTheRunAndKeepsTheRowsWritten)
     const QStringList texts = ui::DialogScript::shownTexts();
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].startsWith("an exception has occured, could not finish the batch"));
-    EXPECT_EQ(w->tally.files_processed, 2);
+    // The file being filed when the table went (the second, or the third when the second was
+    // filed first) is counted and ends the run.
+    EXPECT_LT(w->tally.files_accepted, 3);
+    EXPECT_EQ(w->tally.files_processed, w->tally.files_accepted + 1);
+}
+
+TEST_F(BatchFilingTest, AFileWhoseCommitAnswerWasLostIsStoredOnceAndTheRunGoesOn)
+{
+    QTemporaryDir dir;
+    QStringList names;
+    for (int i = 0; i < 3; ++i) {
+        names << QString("bird1_June_18_2007_10_3%1_00.wav").arg(i);
+        WriteSong(dir.filePath(names.back()));
+    }
+    walkWizard("bird1", 0, dir.path(), false);
+    // The server carries out the first file's COMMIT, but its answer never comes back.
+    std::atomic<int> commits = 0;
+    DataForm->MyConnection1.answerLost = [&commits](const QString& sql) {
+        return sql == QLatin1String("COMMIT") && ++commits == 1;
+    };
+    click("batch_process");
+    runIdle();
+    DataForm->MyConnection1.answerLost = nullptr;
+    ASSERT_GE(commits.load(), 3);
+    EXPECT_EQ(w->status->text(), "The batch is now complete");
+    EXPECT_EQ(w->tally.files_accepted, 3);
+    EXPECT_TRUE(w->tally.skipped.isEmpty());
+    // One file row per recording with an index of its own; its frames and its syllables under
+    // it; the sound file where the row says.
+    EXPECT_EQ(column("SELECT file_index FROM file_table_bird1 ORDER BY file_index"),
+              std::vector<int>({0, 1, 2}));
+    EXPECT_EQ(column("SELECT DISTINCT file_index FROM raw_bird1 ORDER BY file_index"),
+              std::vector<int>({0, 1, 2}));
+    QSqlQuery q = admin().run("SELECT file_name FROM file_table_bird1 ORDER BY file_index");
+    QStringList named;
+    while (q.next())
+        named << q.value(0).toString();
+    EXPECT_EQ(named, names);
+    for (const QString& name : names)
+        EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name.toStdString();
+    EXPECT_EQ(count("syll_bird1"), 12);
+    EXPECT_EQ(admin().scalar("SELECT COUNT(DISTINCT file_name) FROM syll_bird1").toInt(), 3);
 }
 
 TEST_F(BatchFilingTest, ImagesFromTheSecondFileOfARun)

@@ -141,8 +141,11 @@ TEST_F(BatchWindowTest, BreakStopsBetweenTwoFiles)
     click("batch_process");
     ui::IdleDispatcher::instance().runOnce();
     ui::IdleDispatcher::instance().runOnce();
-    EXPECT_EQ(w->tally.files_processed, 2);
+    // The first file is told; the second is filed while the next would be analysed, and the
+    // break waits for it.
+    EXPECT_EQ(w->tally.files_processed, 1);
     click("breakIt");
+    EXPECT_EQ(w->tally.files_processed, 2);
     EXPECT_FALSE(w->running);
     EXPECT_FALSE(w->breakIt->isEnabled());
     EXPECT_EQ(w->status->text(), "The batch is now complete");

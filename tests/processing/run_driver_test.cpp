@@ -4,6 +4,7 @@
 #include "processing/option.h"
 #include "processing/sound_output.h"
 #include "store/dataform.h"
+#include "processing/filing_thread.h"
 #include "processing/run_adapters.h"
 #include "processing/run_driver.h"
 #include "song_files.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -71,7 +73,18 @@ private:
 
 class FakeFiling : public RunFiling {
 public:
-    FakeFiling(const FakeEngine& engine, Journal& journal) : engine_(engine), journal_(journal) {}
+    FakeFiling(const FakeEngine& engine, Journal& journal, bool overlaps = false)
+        : engine_(engine), journal_(journal), overlaps_(overlaps)
+    {
+    }
+    // Beside the analysis: a file handed over is filed when it is collected.
+    bool Overlaps() const override { return overlaps_; }
+    void Submit(const QString& path, bool accepted) override
+    {
+        journal_.events << "hand over " + FakeEngine::name(path);
+        handed_ = {path, accepted};
+    }
+    FilingReport Collect() override { return File(handed_.first, handed_.second); }
     void Prepare(const QString& path) override
     {
         journal_.events << "tables " + FakeEngine::name(path);
@@ -107,6 +120,8 @@ public:
 private:
     const FakeEngine& engine_;
     Journal& journal_;
+    bool overlaps_ = false;
+    std::pair<QString, bool> handed_;
     QString halt_;
 };
 
@@ -186,11 +201,14 @@ TEST(RunDriver, EachFilesOutcomeAndWhetherTheRunGoesOn)
         {"output stage halts", {{}, Verdict(V::Accepted), F::Halts, {}}, Kind::Accepted,
          Skip::None, "", true, false, Why::Halted},
     };
+    // Filed in step, and beside the analysis of the next file.
+    for (const bool overlaps : {false, true})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(overlaps ? "filed beside the analysis" : "filed in step");
         Journal journal;
         FakeEngine engine({{"a.wav", c.script}}, journal);
-        FakeFiling filing(engine, journal);
+        FakeFiling filing(engine, journal, overlaps);
         RecordingSink sink(journal);
         RunDriver driver(engine, filing, sink);
         RunAll(driver, {"/in/a.wav", "/in/b.wav"});
@@ -208,9 +226,22 @@ TEST(RunDriver, EachFilesOutcomeAndWhetherTheRunGoesOn)
         // A file that is not read is not analysed.
         EXPECT_EQ(journal.events.contains(QStringLiteral("analyse a.wav")),
                   c.skip != Skip::TimeStamp);
-        // The next file is taken, or the run ends with this one.
-        EXPECT_EQ(journal.events.contains(QStringLiteral("start 1 b.wav")), c.goes_on);
+        // The next file is taken, or the run ends with this one. Beside the analysis, the next
+        // file is read before this one's filing ends; it is then left as it is.
+        if (!overlaps) {
+            EXPECT_EQ(journal.events.contains(QStringLiteral("start 1 b.wav")), c.goes_on);
+        }
+        EXPECT_EQ(journal.events.contains(QStringLiteral("file b.wav accepted")), c.goes_on);
         EXPECT_EQ(journal.outcomes.size(), c.goes_on ? 2u : 1u);
+        if (overlaps && c.filed) {
+            // a is handed over after its analysis and collected after b's.
+            const qsizetype handed = journal.events.indexOf(QStringLiteral("hand over a.wav"));
+            ASSERT_GE(handed, 0);
+            EXPECT_LT(handed, journal.events.indexOf(QStringLiteral("analyse b.wav")));
+            EXPECT_GT(journal.events.indexOf(QStringLiteral("file a.wav accepted"))
+                          + journal.events.indexOf(QStringLiteral("file a.wav rejected")) + 1,
+                      journal.events.indexOf(QStringLiteral("analyse b.wav")));
+        }
         ASSERT_EQ(journal.ends.size(), 1u);
         EXPECT_EQ(journal.ends[0].why, c.end);
         if (c.end != Why::Completed) {
@@ -313,6 +344,29 @@ TEST(RunDriver, ABreakEndsTheRunBetweenTwoFilesAndTheRunStartsAtTheChosenFile)
     ASSERT_EQ(none.ends.size(), 1u);
     EXPECT_EQ(none.ends[0].why, Why::Completed);
     EXPECT_TRUE(none.outcomes.empty());
+}
+
+TEST(RunDriver, ABreakBesideTheAnalysisWaitsForTheFileBeingFiledAndTellsIt)
+{
+    Journal journal;
+    FakeEngine engine({}, journal);
+    FakeFiling filing(engine, journal, true);
+    RecordingSink sink(journal);
+    RunDriver driver(engine, filing, sink);
+    RunFiles files;
+    files.files = {"/in/a.wav", "/in/b.wav", "/in/c.wav"};
+    driver.Start(files);
+    EXPECT_TRUE(driver.Step());
+    EXPECT_TRUE(driver.Step());
+    // a is told; b is being filed.
+    ASSERT_EQ(journal.outcomes.size(), 1u);
+    driver.Stop();
+    ASSERT_EQ(journal.outcomes.size(), 2u);
+    EXPECT_EQ(journal.outcomes[1].file, "/in/b.wav");
+    EXPECT_EQ(journal.outcomes[1].kind, Kind::Accepted);
+    EXPECT_FALSE(driver.Step());
+    EXPECT_FALSE(journal.events.contains(QStringLiteral("start 2 c.wav")));
+    EXPECT_TRUE(journal.ends.empty());
 }
 
 TEST(RunDriver, SubfoldersOneAfterTheOtherFromTheChosenFile)
@@ -471,6 +525,52 @@ TEST_F(RealRun, AServerGoneMidFileLeavesTheFileUntouchedAndSaysWhy)
     EXPECT_EQ(count("raw_b1"), 0);
     EXPECT_EQ(count("file_table"), 0);
     DataForm->MyConnection1.open(testdb::user(), "", dbName_, testdb::server());
+}
+
+TEST_F(RealRun, AServerGoneWhileTheFilerFilesBesideTheAnalysisStoresNothingOfThatFile)
+{
+    QStringList songs;
+    for (int i = 0; i < 3; ++i) {
+        songs << in() + QStringLiteral("/b1_June_18_2007_10_3%1_00.wav").arg(i);
+        songtest::WriteSong(songs.back());
+    }
+    // The connection breaks while the second file's frame rows are loaded: the filer's own
+    // connection takes the gateway's test hook.
+    std::atomic<int> loads = 0;
+    DataForm->MyConnection1.answerLost = [&loads](const QString& sql) {
+        return sql.startsWith(QLatin1String("LOAD DATA")) && ++loads == 2;
+    };
+    Journal journal;
+    EngineRun engine_run(engine, readers.data(), 0);
+    engine_run.parameters = option->Snapshot();
+    {
+        FilingThread filing(DataForm, engine, filer->choices);
+        RecordingSink sink(journal);
+        RunDriver driver(engine_run, filing, sink);
+        RunAll(driver, songs);
+    }
+    DataForm->MyConnection1.answerLost = nullptr;
+
+    ASSERT_EQ(journal.outcomes.size(), 2u);
+    EXPECT_EQ(journal.outcomes[0].kind, Kind::Accepted);
+    EXPECT_EQ(journal.outcomes[0].syllables_saved, 4);
+    EXPECT_GT(journal.outcomes[0].frames_saved, 0);
+    EXPECT_EQ(journal.outcomes[1].file, songs[1]);
+    EXPECT_EQ(journal.outcomes[1].kind, Kind::DatabaseFailed);
+    EXPECT_TRUE(journal.outcomes[1].reason.contains("rolled the transaction back"))
+        << journal.outcomes[1].reason.toStdString();
+    ASSERT_EQ(journal.ends.size(), 1u);
+    EXPECT_EQ(journal.ends[0].why, Why::DatabaseFailed);
+    // The first file's rows alone; every sound file where it was.
+    EXPECT_EQ(count("file_table"), 1);
+    EXPECT_EQ(admin().scalar("SELECT file_name FROM file_table").toString(),
+              "b1_June_18_2007_10_30_00.wav");
+    EXPECT_EQ(admin().scalar("SELECT COUNT(DISTINCT file_index) FROM raw_b1").toInt(), 1);
+    EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM raw_b1").toInt(),
+              journal.outcomes[0].frames_saved);
+    EXPECT_EQ(count("syll_b1"), 4);
+    for (const QString& song : songs)
+        EXPECT_TRUE(QFileInfo::exists(song)) << song.toStdString();
 }
 
 TEST_F(RealRun, AFileNotAcceptedLeavesNoSyllableToTheNextOne)

@@ -21,6 +21,7 @@
 #include "platform/raw_feature_row.h"
 #include "frame/ui/modulewindow.h"
 #include "processing/batch_run.h"
+#include "processing/filing_thread.h"
 #include "processing/rhythm_lines.h"
 #include "processing/run_adapters.h"
 #include "processing/run_driver.h"
@@ -78,11 +79,14 @@ public:
     std::array<CWavIterator, 11> channel_readers;
     // The high-pass filter of "Use highpass filter for processing".
     CKX_PcmEq equalizer;
-    // What becomes of the analysed files: rows in the run's tables, sound files moved.
+    // What becomes of the analysed files of a single-file analysis and of a raw-table run: rows
+    // in the run's tables, sound files moved.
     RunFiler filer;
-    // The run over sound files, and the engine and filer it drives (made when a run starts).
+    // The run over sound files, and the engine and filer it drives (made when a run starts): the
+    // filer files each file on a thread and a connection of its own while the engine analyses
+    // the next file.
     std::unique_ptr<EngineRun> engine_run;
-    std::unique_ptr<FilerRun> filer_run;
+    std::unique_ptr<FilingThread> filer_run;
     std::unique_ptr<RunDriver> driver;
     // The rhythm lines of this window's rhythm spectra.
     RhythmLines rhythm_lines;
@@ -379,9 +383,10 @@ public:
     // RunOutcomeSink: the run's progress on the progress page and the sonogram.
     void FolderEntered(int folder, const QString& path, const QStringList& files) override;
     void FileStarted(int index, const QString& path) override;
+    void FileAnalysed(const RunOutcome& outcome) override;
     void FileDone(const RunOutcome& outcome) override;
     void RunEnded(const RunEnd& end) override;
-    // The sonogram page and the counts after a file the engine analysed.
+    // The counts and the log after a file the engine analysed was filed.
     void ShowAnalysedFile(const RunOutcome& outcome);
     // Whether the page's tab is shown.
     bool Revealed(QWidget* page) const;

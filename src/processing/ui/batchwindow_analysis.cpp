@@ -78,6 +78,8 @@ void Tbatch::AnalyzeBatchFile(const QString& path)
 
 void Tbatch::FileDone(const RunOutcome& outcome)
 {
+    // A file counts once its outcome is known (it is filed while the next one is analysed).
+    ++tally.files_processed;
     tally.engine_ms += outcome.engine_ms;
     tally.sound_seconds += outcome.sound_seconds;
     const QString& path = outcome.file;
@@ -123,8 +125,6 @@ void Tbatch::ShowAnalysedFile(const RunOutcome& outcome)
         tally.frames_total += outcome.frames_saved;
         msCounterN->setText(QString::number(tally.frames_total));
         file_table_index->setValue(file_table_index->value() + 1);
-        if (do_rhythm->isChecked())
-            calc_rhythmClick();
     } else {
         rec1->setStyleSheet(QStringLiteral("color: green;"));
         rec1->setText(QStringLiteral("Rejected"));
@@ -151,6 +151,14 @@ void Tbatch::ShowAnalysedFile(const RunOutcome& outcome)
     for (const MisfiledFile& m : outcome.misfiled)
         tally.Misfile(m.file, m.place, m.reason);
     ShowLog();
+}
+
+void Tbatch::FileAnalysed(const RunOutcome& outcome)
+{
+    // The engine holds this file's results until the next file is analysed: what is shown of
+    // them is drawn now, while its rows may still be filed.
+    if (outcome.accepted && do_rhythm->isChecked())
+        calc_rhythmClick();
     // Times of this file's frames go by its own frame spacing.
     const double ms = feature_calc.ms_per_frame;
     if (ms > 0)

@@ -89,19 +89,20 @@ void Tbatch::batch_processClick()
 
     // The run: its tables and choices are fixed now, whatever the shared parameter block says
     // later.
-    filer.choices = BatchFilingChoices();
+    driver.reset();
+    filer_run.reset();
     engine_run = std::make_unique<EngineRun>(feature_calc, channel_readers.data(), slave_count);
     ApplyBatchSegmentation();
     if (option)
         engine_run->parameters = option->Snapshot();
     engine_run->filter = equalize->isChecked() ? &equalizer : nullptr;
     engine_run->reference_date = reference_date;
-    filer_run = std::make_unique<FilerRun>(filer, feature_calc);
-    filer_run->daily_tables = daily_raw_tables->itemIndex() == 1;
-    filer_run->daily_base = raw_features1->text();
-    filer_run->slave_count = slave_count;
+    filer_run = std::make_unique<FilingThread>(DataForm, feature_calc, BatchFilingChoices());
+    filer_run->raw.daily_tables = daily_raw_tables->itemIndex() == 1;
+    filer_run->raw.daily_base = raw_features1->text();
+    filer_run->raw.slave_count = slave_count;
     // Each file's raw-feature rows count from its own recording time.
-    filer_run->own_clock = true;
+    filer_run->raw.own_clock = true;
     filer_run->raw_table_changed = [this](const QString& R) {
         daily_raw_name->setText(R);
         ms_table_name->setText(R);
@@ -242,7 +243,6 @@ void Tbatch::FileStarted(int index, const QString& path)
         option->sound_file[0] = path;
     SetLight(true);
     status->setText(QStringLiteral("executing batch"));
-    ++tally.files_processed;
 }
 
 void Tbatch::RunEnded(const RunEnd& end)
