@@ -4,7 +4,7 @@
 // labels beside the statistics list, every tab caption whole).
 #include "explore/ui/exploration.h"
 
-#include "engine/ui/segmentationframe.h"
+#include "processing/ui/segmentationframe.h"
 #include "platform/ui/builders.h"
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
