@@ -187,7 +187,8 @@ QString moveRawNameSafely(const QByteArray& source, const QByteArray& target, bo
     if (in < 0)
         return systemError(errno);
     struct stat st {};
-    const mode_t mode = ::fstat(in, &st) == 0 ? (st.st_mode & 07777) : 0600;
+    const bool stated = ::fstat(in, &st) == 0;
+    const mode_t mode = stated ? (st.st_mode & 07777) : 0600;
     const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (out < 0) {
         const int why = errno;
@@ -220,6 +221,11 @@ QString moveRawNameSafely(const QByteArray& source, const QByteArray& target, bo
         }
         if (failure)
             break;
+    }
+    if (!failure && stated) {
+        // The copy keeps the time of change, as a rename would.
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        (void)::futimens(out, times);
     }
     if (!failure && ::fsync(out) != 0)
         failure = errno;
