@@ -179,7 +179,7 @@ LiveLook LiveChannel::Look(const QString& input_folder, qint64 now_ms)
 {
     LiveLook look;
     // Said last, so that the status shows it.
-    const QStringList untexted = RescueUntextedNames(platform::mapPath(input_folder));
+    look.untexted = RescueUntextedNames(platform::mapPath(input_folder));
     for (auto it = undeleted_slaves.begin(); it != undeleted_slaves.end();) {
         if (!QFileInfo::exists(*it) || QFile::remove(*it))
             it = undeleted_slaves.erase(it);
@@ -248,7 +248,7 @@ LiveLook LiveChannel::Look(const QString& input_folder, qint64 now_ms)
                 break;
         }
     }
-    look.notes << untexted;
+    look.notes << look.untexted;
     return look;
 }
 

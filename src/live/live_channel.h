@@ -89,6 +89,8 @@ struct LiveLook {
     // What the channel did or waits for, for its status text (the last one counts).
     QStringList notes;
     bool waiting = false;  // a file is there but not whole yet
+    // Files whose names are no text, moved to the rescue folder (or not): what became of each.
+    QStringList untexted;
 };
 
 // What became of a file, as the window shows it.

@@ -448,6 +448,8 @@ TEST_F(LiveWindowTest, AFileWhoseNameIsNoTextGoesToTheRescueFolderWithItsNameAnd
     EXPECT_TRUE(status.contains("song\\xff.wav cannot be taken: its name is not UTF-8 text"))
         << status.toStdString();
     EXPECT_TRUE(status.contains("moved to " + rescue + "/song\\xff.wav")) << status.toStdString();
+    EXPECT_TRUE(w->startup_state->text().startsWith("channel 1: song\\xff.wav cannot be taken"))
+        << w->startup_state->text().toStdString();
     EXPECT_EQ(Count("file_table_b1"), 0);
     // A second file of that name goes beside the first, never over it.
     if (FILE* f = std::fopen((in + '/' + name).constData(), "wb")) {
