@@ -2,6 +2,7 @@
 // what became of it.
 #include "live/live_channel.h"
 
+#include "platform/filemove.h"
 #include "platform/paths.h"
 #include "processing/option.h"
 #include "processing/sound_output.h"
@@ -11,9 +12,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTime>
+#include <QUtf8StringView>
 
 #include <cmath>
 #include <stdexcept>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace live {
 
@@ -27,6 +33,28 @@ const QString kDailyFolderText = QStringLiteral("Folder could not be changed!");
 QString NameOf(const QString& path)
 {
     return QFileInfo(path).fileName();
+}
+
+// A file name as the user can read it: its text, with each byte that is no text as \xNN.
+QString Readable(const QByteArray& name)
+{
+    QString out;
+    for (qsizetype i = 0; i < name.size();) {
+        qsizetype n = 0;
+        for (qsizetype len = 1; len <= 4 && i + len <= name.size(); ++len)
+            if (QUtf8StringView(name.constData() + i, len).isValidUtf8()) {
+                n = len;
+                break;
+            }
+        if (n == 0) {
+            out += QStringLiteral("\\x%1").arg(static_cast<uchar>(name[i]), 2, 16, QLatin1Char('0'));
+            ++i;
+        } else {
+            out += QString::fromUtf8(name.constData() + i, n);
+            i += n;
+        }
+    }
+    return out;
 }
 
 int DaySerial(const QDate& date)
@@ -90,9 +118,68 @@ QString LiveChannel::Rescue(const QString& path, const QString& subfolder, QStri
     return QString();
 }
 
+QStringList LiveChannel::RescueUntextedNames(const QString& folder)
+{
+    QStringList notes;
+    const QByteArray dir_name = QFile::encodeName(folder);
+    DIR* dir = ::opendir(dir_name.constData());
+    if (!dir)
+        return notes;
+    std::vector<QByteArray> found;
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name.size() < 4 || !name.right(4).toLower().endsWith(".wav"))
+            continue;
+        // A name that does not come back from its text names another file, or none.
+        if (QFile::encodeName(QFile::decodeName(name)) == name)
+            continue;
+        struct stat st {};
+        const QByteArray path = dir_name + '/' + name;
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            found.push_back(name);
+    }
+    ::closedir(dir);
+    const QString rescue = QDir::cleanPath(platform::mapPath(sound_output::kRescueFolder));
+    const QByteArray rescue_name = QFile::encodeName(rescue);
+    for (const QByteArray& name : found) {
+        const QString readable = Readable(name);
+        const QString reason = QStringLiteral("%1 cannot be taken: its name is not UTF-8 text")
+                                   .arg(readable);
+        QString why;
+        QByteArray placed;
+        if (!platform::ensureFolder(rescue)) {
+            why = QStringLiteral("the rescue folder %1 cannot be made").arg(rescue);
+        } else {
+            // Under its own name, else beside a file of that name: name_2.wav, name_3.wav, ..
+            const QByteArray stem = name.left(name.size() - 4), ext = name.right(4);
+            for (int n = 1; n < 1000; ++n) {
+                const QByteArray target = rescue_name + '/'
+                                          + (n == 1 ? name : stem + '_' + QByteArray::number(n) + ext);
+                bool exists = false;
+                why = platform::moveRawNameSafely(dir_name + '/' + name, target, &exists);
+                if (why.isEmpty()) {
+                    placed = target;
+                    break;
+                }
+                if (!exists)
+                    break;
+            }
+        }
+        if (!placed.isEmpty())
+            notes << QStringLiteral("%1; it was moved to %2")
+                         .arg(reason, Readable(placed));
+        else
+            notes << QStringLiteral("%1, and it could not be moved to the rescue folder: %2")
+                         .arg(reason, why);
+    }
+    return notes;
+}
+
 LiveLook LiveChannel::Look(const QString& input_folder, qint64 now_ms)
 {
     LiveLook look;
+    // Said last, so that the status shows it.
+    look.untexted = RescueUntextedNames(platform::mapPath(input_folder));
     for (auto it = undeleted_slaves.begin(); it != undeleted_slaves.end();) {
         if (!QFileInfo::exists(*it) || QFile::remove(*it))
             it = undeleted_slaves.erase(it);
@@ -161,6 +248,7 @@ LiveLook LiveChannel::Look(const QString& input_folder, qint64 now_ms)
                 break;
         }
     }
+    look.notes << look.untexted;
     return look;
 }
 

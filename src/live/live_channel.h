@@ -89,6 +89,8 @@ struct LiveLook {
     // What the channel did or waits for, for its status text (the last one counts).
     QStringList notes;
     bool waiting = false;  // a file is there but not whole yet
+    // Files whose names are no text, moved to the rescue folder (or not): what became of each.
+    QStringList untexted;
 };
 
 // What became of a file, as the window shows it.
@@ -207,6 +209,10 @@ private:
     // The channel's tables for the save mode, made when not made yet.
     void MakeTables(const QString& raw_table);
     void MakeTable(const QString& name, const std::function<void()>& make);
+    // The sound files of `folder` (a real path) whose names are no text in this system's
+    // encoding, which no other part of the program can name: each moved, its name's bytes kept,
+    // into the rescue folder; a note for each says what became of it.
+    static QStringList RescueUntextedNames(const QString& folder);
     // The slave files of the current set that are still where they were, moved to the rescue
     // folder; answers the note for the status.
     QString RescueSlaveFiles();

@@ -172,6 +172,75 @@ QString moveFileSafely(const QString& source, const QString& target)
     return {};
 }
 
+QString moveRawNameSafely(const QByteArray& source, const QByteArray& target, bool* exists)
+{
+    if (exists)
+        *exists = false;
+    const int e = renameNoReplace(source, target);
+    if (e == 0)
+        return {};
+    if (e == EEXIST && exists)
+        *exists = true;
+    if (e != EXDEV)
+        return systemError(e);
+    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return systemError(errno);
+    struct stat st {};
+    const bool stated = ::fstat(in, &st) == 0;
+    const mode_t mode = stated ? (st.st_mode & 07777) : 0600;
+    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (out < 0) {
+        const int why = errno;
+        ::close(in);
+        if (why == EEXIST && exists)
+            *exists = true;
+        return systemError(why);
+    }
+    int failure = 0;
+    char block[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, block, sizeof block);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failure = errno;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, block + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                failure = w < 0 ? errno : ENOSPC;
+                break;
+            }
+            done += w;
+        }
+        if (failure)
+            break;
+    }
+    if (!failure && stated) {
+        // The copy keeps the time of change, as a rename would.
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        (void)::futimens(out, times);
+    }
+    if (!failure && ::fsync(out) != 0)
+        failure = errno;
+    if (::close(out) != 0 && !failure)
+        failure = errno;
+    ::close(in);
+    if (!failure && ::unlink(source.constData()) != 0)
+        failure = errno;
+    if (failure) {
+        ::unlink(target.constData());
+        return systemError(failure);
+    }
+    return {};
+}
+
 QString fileFailure(const QFileDevice& file, int code)
 {
     // Qt's own text where it has one; its default says nothing.

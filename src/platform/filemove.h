@@ -14,6 +14,13 @@ namespace platform {
 // The copy is named ".<name>.virelle-<process id>.XXXXXX" while it is made.
 QString moveFileSafely(const QString& source, const QString& target);
 
+// Moves the file named by the bytes `source` to the bytes `target` (names as the file system
+// holds them, whether or not they are text), never over an existing file: a rename, or across
+// file systems a copy made in place, flushed and only then the source removed. On failure the
+// source stays and no partial copy is left. Answers "" on success, else why; `exists` tells
+// whether the failure was an existing target.
+QString moveRawNameSafely(const QByteArray& source, const QByteArray& target, bool* exists = nullptr);
+
 // Removes from `folder` the copies that a move of another run of this program left unfinished
 // when that run died (only names of the form above, only when their process is gone). A move
 // across file systems sweeps its target's folder this way first. Answers how many went.

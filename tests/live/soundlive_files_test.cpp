@@ -16,9 +16,13 @@
 #include <QSlider>
 
 #include <atomic>
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <set>
+
+#include <dirent.h>
 
 namespace {
 
@@ -42,6 +46,35 @@ std::array<int, live::kKinds> ChartSums(Tsound_live* w, int ch)
         for (const QPointF& p : w->activity_series[ch][k]->points())
             sum[static_cast<size_t>(k)] += static_cast<int>(p.y());
     return sum;
+}
+
+// The names of a folder as the file system holds them (bytes, sorted).
+std::vector<QByteArray> RawNames(const QString& folder)
+{
+    std::vector<QByteArray> names;
+    if (DIR* d = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent* e = ::readdir(d)) {
+            const QByteArray name(e->d_name);
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QByteArray ReadRaw(const QByteArray& path)
+{
+    QByteArray data;
+    if (FILE* f = std::fopen(path.constData(), "rb")) {
+        char block[4096];
+        size_t n;
+        while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+            data.append(block, static_cast<qsizetype>(n));
+        std::fclose(f);
+    }
+    return data;
 }
 
 }  // namespace
@@ -436,4 +469,60 @@ TEST_F(LiveWindowTest, AFileWhoseCommitAnswerWasLostIsStoredOnceWhereItsRowsSay)
                      "file_table_b1)")[0],
               0);
     EXPECT_EQ(column("SELECT COUNT(DISTINCT file_name) FROM syll_b1")[0], 2);
+}
+
+TEST_F(LiveWindowTest, AFileWhoseNameIsNoTextGoesToTheRescueFolderWithItsNameAndBytes)
+{
+    // A recorder on another system wrote a name holding a byte that is no UTF-8.
+    w->save[0]->setCurrentIndex(live::kRaw);
+    Record({"--channels", "1", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
+    const QString recorded = QDir(In(0)).filePath(Files(In(0)).front());
+    const QByteArray in = QFile::encodeName(In(0));
+    const QByteArray name("song\xff.wav");
+    ASSERT_EQ(std::rename(QFile::encodeName(recorded).constData(), (in + '/' + name).constData()), 0);
+    const QByteArray content = ReadRaw(in + '/' + name);
+    ASSERT_FALSE(content.isEmpty());
+    Start();
+    Tick(3);
+    EXPECT_TRUE(w->monitoring);
+    EXPECT_TRUE(RawNames(In(0)).empty());
+    const QString rescue = platform::brxHome() + "/rescue";
+    ASSERT_EQ(RawNames(rescue), std::vector<QByteArray>({name}));
+    EXPECT_EQ(ReadRaw(QFile::encodeName(rescue) + '/' + name), content);
+    const QString status = w->rec[0]->text();
+    EXPECT_TRUE(status.contains("song\\xff.wav cannot be taken: its name is not UTF-8 text"))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains("moved to " + rescue + "/song\\xff.wav")) << status.toStdString();
+    EXPECT_TRUE(w->startup_state->text().startsWith("channel 1: song\\xff.wav cannot be taken"))
+        << w->startup_state->text().toStdString();
+    EXPECT_EQ(Count("file_table_b1"), 0);
+    // A second file of that name goes beside the first, never over it.
+    if (FILE* f = std::fopen((in + '/' + name).constData(), "wb")) {
+        std::fputs("another", f);
+        std::fclose(f);
+    }
+    Tick();
+    EXPECT_TRUE(RawNames(In(0)).empty());
+    EXPECT_EQ(RawNames(rescue), std::vector<QByteArray>({name, QByteArray("song\xff_2.wav")}));
+    EXPECT_EQ(ReadRaw(QFile::encodeName(rescue) + '/' + name), content);
+    w->stopClick();
+    // Names that are no text are beyond the test's folder removal.
+    for (const QByteArray& n : RawNames(rescue))
+        std::remove((QFile::encodeName(rescue) + '/' + n).constData());
+}
+
+TEST_F(LiveWindowTest, StartMakesNoDailyFolderAFileIsFiledIntoItsOwnDaysFolder)
+{
+    // Every file is older than today: only its own day's folder is made.
+    w->save[0]->setCurrentIndex(live::kRaw);
+    Record({"--channels", "1", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
+    const QString out = platform::mapPath(w->chan_out[0]->text());
+    const int today = static_cast<int>(QDate(2007, 5, 1).daysTo(QDate::currentDate()));
+    Start();
+    EXPECT_FALSE(QFileInfo::exists(Out(0, today)));
+    TickUntilFiled();
+    EXPECT_EQ(Count("file_table_b1"), 1);
+    EXPECT_EQ(Files(Out(0, kAge)).size(), 1);
+    EXPECT_EQ(QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({QString::number(kAge)}));
+    w->stopClick();
 }

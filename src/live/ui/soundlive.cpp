@@ -395,7 +395,9 @@ void Tsound_live::UpdateOutputFolders()
             daily ? live::DailyFolder(chan_out[ch]->text(), days) : chan_out[ch]->text();
         if (option)
             option->output_folder_sound[ch + 1] = folder;
-        if (live::Active(save[ch]->currentIndex()) && !live::FolderCanBeMade(folder))
+        // A day's folder is made when a file of that day is filed into it (the output folder
+        // it goes into was made with the channel's folders): Start makes none.
+        if (live::Active(save[ch]->currentIndex()) && !daily && !live::FolderCanBeMade(folder))
             pending_messages << QStringLiteral("Folder ") + folder
                                     + QStringLiteral(" could not be created")
                                     + QStringLiteral(". Please check if the drive is accessible, "

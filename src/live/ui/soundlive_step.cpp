@@ -79,6 +79,11 @@ void Tsound_live::PickNextChannel()
         FileListBox[ch]->addItems(names);
         if (!look.notes.isEmpty())
             SetStatus(ch, look.notes.back(), look.waiting ? QColor(Qt::darkYellow) : QColor(Qt::magenta));
+        // The status of a channel whose next file is taken says what became of that file: what
+        // became of a file that could not be named stays in the window's state line.
+        if (!look.untexted.isEmpty())
+            startup_state->setText(QStringLiteral("channel %1: ").arg(ch + 1)
+                                   + look.untexted.join(QStringLiteral("; ")));
         if (look.file.isEmpty())
             continue;
         ProcessChannelStep(ch, look.file);
