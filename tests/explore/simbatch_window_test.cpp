@@ -640,7 +640,10 @@ TEST_F(SimBatchWindowTest, BreakDuringAPairEndsIt)
     ASSERT_TRUE(pressed);
     EXPECT_FALSE(w->batch_running);
     EXPECT_FALSE(w->scoring_running);
-    EXPECT_EQ(logLines(), QStringList{a + " : " + b + " : skipped: stopped by Break"});
+    // The pair's line (with the warning that the sounds' frames are spaced apart differently).
+    ASSERT_EQ(logLines().size(), 1);
+    EXPECT_TRUE(logLines()[0].startsWith(a + " : " + b + " : skipped: stopped by Break"))
+        << logLines()[0].toStdString();
     EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
     EXPECT_EQ(score_clicks, 0);
     EXPECT_FALSE(call.ok);

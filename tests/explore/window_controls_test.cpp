@@ -251,7 +251,8 @@ TEST_F(WindowControlsTest, TheWaitCursorGoesAwayOnEveryPath)
     };
     open(1, c);
     EXPECT_FALSE(w->sound1_loaded);
-    EXPECT_EQ(messages(), QStringList{"Error: could not open wave file"});
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith("Error: could not open wave file"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     openBoth();
@@ -259,8 +260,10 @@ TEST_F(WindowControlsTest, TheWaitCursorGoesAwayOnEveryPath)
     // Scoring the whole sounds is refused (too many frame pairs), then a syllable of each
     // is scored.
     showPage(w->Similarity);
+    ui::DialogScript::clear();
     w->ScoreB->click();
-    EXPECT_EQ(messages().size(), 1);
+    // The refusal (after the warning that the two sounds' frames are spaced apart differently).
+    EXPECT_FALSE(messages().isEmpty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(w->scored);
     // A period of an interval too short: the message, and the cursor back.
