@@ -61,7 +61,6 @@ DbError refused(const QString& why)
 std::vector<SqlToken> sqlTokens(const QString& s)
 {
     std::vector<SqlToken> out;
-    int executable = 0; // open executable comments: their code is read as code
     qsizetype i = 0;
     const qsizetype n = s.size();
     while (i < n) {
@@ -76,20 +75,18 @@ std::vector<SqlToken> sqlTokens(const QString& s)
         } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
             const bool mariadbOnly = i + 3 < n && s[i + 2] == 'M' && s[i + 3] == '!';
             if ((i + 2 < n && s[i + 2] == '!') || mariadbOnly) {
-                // /*!50100 code */ and /*M!100100 code */ run their code on the server.
-                i += mariadbOnly ? 4 : 3;
-                while (i < n && s[i].isDigit())
-                    ++i;
-                ++executable;
+                // /*!50100 code */ and /*M!100100 code */: the server runs their code, or skips
+                // it to the first "*/" without reading quotes when their version is above its
+                // own, so what they hold cannot be read as the server will read it. Typed SQL
+                // has no use for them.
+                throw refused(QStringLiteral("Comments that the server may run (\"/*!\", "
+                                             "\"/*M!\") are not accepted here."));
             } else {
                 const qsizetype end = s.indexOf(QLatin1String("*/"), i + 2);
                 if (end < 0)
                     throw refused(QStringLiteral("A comment (\"/*\") is never closed."));
                 i = end + 2;
             }
-        } else if (c == '*' && executable > 0 && i + 1 < n && s[i + 1] == '/') {
-            --executable;
-            i += 2;
         } else if (c == '\'' || c == '"' || c == '`') {
             QString inner;
             const qsizetype end = quotedEnd(s, i, c, inner);
@@ -110,8 +107,6 @@ std::vector<SqlToken> sqlTokens(const QString& s)
             ++i;
         }
     }
-    if (executable > 0)
-        throw refused(QStringLiteral("A comment (\"/*!\") is never closed."));
     return out;
 }
 
@@ -174,7 +169,9 @@ QString requireReadOnlySelect(const QString& sql, const QString& database,
         QStringLiteral("BENCHMARK"),        QStringLiteral("LOAD_FILE"),
         QStringLiteral("MASTER_POS_WAIT"),  QStringLiteral("MASTER_GTID_WAIT"),
         QStringLiteral("NEXTVAL"),          QStringLiteral("SETVAL"),
-        QStringLiteral("LASTVAL"),
+        QStringLiteral("LASTVAL"),          QStringLiteral("SOURCE_POS_WAIT"),
+        QStringLiteral("WAIT_FOR_EXECUTED_GTID_SET"),
+        QStringLiteral("WAIT_UNTIL_SQL_THREAD_AFTER_GTIDS"),
     };
     for (std::size_t k = 0; k < count; ++k) {
         const SqlToken& t = tokens[k];
@@ -184,7 +181,8 @@ QString requireReadOnlySelect(const QString& sql, const QString& database,
                                          "SELECT that hands its rows to the window is run here."));
         if (word == QLatin1String("LOCK") || word == QLatin1String("PROCEDURE")
             || (word == QLatin1String("FOR") && k + 1 < count
-                && upper(tokens[k + 1]) == QLatin1String("UPDATE"))
+                && (upper(tokens[k + 1]) == QLatin1String("UPDATE")
+                    || upper(tokens[k + 1]) == QLatin1String("SHARE")))
             || (word == QLatin1String("NEXT") && k + 1 < count
                 && upper(tokens[k + 1]) == QLatin1String("VALUE")))
             throw refused(QStringLiteral("The query takes locks or changes the server's state "

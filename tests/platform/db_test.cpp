@@ -76,7 +76,9 @@ TEST_F(DbLayerTest, AConnectionRunsOneStatementAndATableOneCondition)
             tab.open();
             ADD_FAILURE() << "the filter was run: " << filter;
         } catch (const DbError& e) {
-            EXPECT_TRUE(e.message().contains("\";\"")) << e.message().toStdString();
+            // The second statement, or the comment that would hide it, is named.
+            EXPECT_TRUE(e.message().contains("\";\"") || e.message().contains("\"/*!\""))
+                << e.message().toStdString();
         }
         EXPECT_TRUE(tables().contains("t"));
     }

@@ -505,7 +505,13 @@ TEST_F(ClusterWindowTest, FreeStyleQueryRunsOneSelectOfThisDatabaseOnly)
           "SELECT * FROM mysql.user", "SELECT * FROM `mysql` . `user`",
           "SELECT * FROM information_schema.tables", "SELECT x.y.z FROM syll_m",
           "SELECT 1; DROP TABLE t", "SELECT 1 /*!; DROP TABLE t */", "DELETE FROM syll_m",
-          "/*!SET GLOBAL general_log=0*/", "(SELECT 1)", "", "-- only a comment"}) {
+          "/*!SET GLOBAL general_log=0*/", "(SELECT 1)", "", "-- only a comment",
+          // A versioned comment above the server's version is skipped to its first "*/",
+          // quotes and all, so what it seems to quote is code.
+          "SELECT 1 /*!999999 ' */, GET_LOCK(\"virelle\", 0), ' */ #'",
+          "SELECT 1 /*!999999 ' */, user FROM mysql.user WHERE ' */ #' <> ''",
+          "SELECT 1 /*M!999999 ' */, LOAD_FILE(\"/etc/passwd\"), ' */ #'",
+          "SELECT * FROM syll_m FOR SHARE"}) {
         SCOPED_TRACE(statement);
         ui::DialogScript::clear();
         w->select_it->setText(QString::fromUtf8(statement));
