@@ -141,7 +141,9 @@ bool EngineViewerScanner::Open(const QString& path)
     channel_ = stereo_channel;
     calc_.SetDrawWindows(1);
     calc_.draw_images = 1;
+    open_error_.clear();
     if (reader_.Open(path, channel_) == CWavIterator::kOpenFailed) {
+        open_error_ = reader_.ErrorText();
         reader_.Close();
         return false;
     }

@@ -120,6 +120,8 @@ public:
     void ClearStrips() override;
 
     const QString& Path() const { return path_; }
+    // Why the last Open failed (the reader's reason); empty after an Open that succeeded.
+    const QString& OpenError() const { return open_error_; }
 
 private:
     CKX_FeatureCalc calc_;
@@ -129,6 +131,7 @@ private:
     RunParameters params_;
     QString path_;
     int channel_ = CWavIterator::UseLeft;  // the channel the open file is read from
+    QString open_error_;
 };
 
 }  // namespace explore

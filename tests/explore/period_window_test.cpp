@@ -241,7 +241,10 @@ TEST_F(PeriodWindowTest, UnreadableViewerFileLeavesItEmpty)
     f.write("RIFF....WAVEfmt nothing here");
     f.close();
     openViewer(broken);
-    EXPECT_EQ(messages(), QStringList{"Error: could not open wave file"});
+    // The message says why.
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith("Error: could not open wave file\n"))
+        << messages()[0].toStdString();
     EXPECT_FALSE(w->viewer_loaded());
     for (TImageControl* image : w->viewer_images)
         EXPECT_TRUE(blank(image->Picture()));

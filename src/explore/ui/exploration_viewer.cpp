@@ -111,7 +111,9 @@ void TForm1::open_viewerClick()
     viewer_scanner->stereo_channel = option->channel.itemIndex();
     if (!viewer->Open(file)) {
         ShowViewerState();
-        ui::showMessage(QStringLiteral("Error: could not open wave file"));
+        const QString why = viewer_scanner->OpenError();
+        ui::showMessage(QStringLiteral("Error: could not open wave file")
+                        + (why.isEmpty() ? QString() : QLatin1Char('\n') + why));
         return;
     }
     ShowViewerState();
