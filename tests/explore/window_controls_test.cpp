@@ -263,7 +263,9 @@ TEST_F(WindowControlsTest, TheWaitCursorGoesAwayOnEveryPath)
     ui::DialogScript::clear();
     w->ScoreB->click();
     // The refusal (after the warning that the two sounds' frames are spaced apart differently).
-    EXPECT_FALSE(messages().isEmpty());
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_TRUE(messages().last().startsWith("The intervals are too long to score together"))
+        << messages().last().toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(w->scored);
     // A period of an interval too short: the message, and the cursor back.
