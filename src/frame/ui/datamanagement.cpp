@@ -98,6 +98,9 @@ TDataManagement::TDataManagement(QWidget* owner) : TModuleWindow(owner)
 
 TDataManagement::~TDataManagement()
 {
+    // Closing the window as a QWidget moves the focus: the handler must not reach this window
+    // once only its QWidget part is left.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     if (DataManagement == this)
         DataManagement = nullptr;
 }
