@@ -26,8 +26,7 @@ struct RunPlan {
     int64_t end_sample = 0;     // page: the last sample a window may start at
     int alloc_samples = 0;      // samples the arrays are sized for (frames = this / advance)
     int capacity = 0;           // frame entries of the arrays (frames 1 .. capacity - 1)
-    int64_t pitch_samples = 0;  // samples of the pitch track
-    int pitch_frames = 0;       // frames the pitch track is spread over
+    int pitch_frames = 0;       // frames the pitch track gives values for
 };
 
 void closeReaders(CWavIterator* const* readers, int slaves)
@@ -158,10 +157,8 @@ int run(CKX_FeatureCalc& calc, const RunParameters& parameters, CWavIterator* co
     const RunParameters& o = calc.Parameters();
     const int L = frame_geometry::DataWindow(o.FFT_window);
     const int advance = static_cast<int>(o.advance_window);
-    if (!o.pitch_cepstrum && plan.pitch_samples > 0)
-        calc.TrackPitch(master, plan.start,
-                        static_cast<int>(std::min<int64_t>(plan.pitch_samples, 2000000000)),
-                        plan.pitch_frames);
+    if (!o.pitch_cepstrum && plan.pitch_frames > 0)
+        calc.TrackPitch(master, plan.start, plan.frames_before, plan.pitch_frames, advance);
 
     WindowCursor windows(master, plan.start, L, advance, o.freq_range_low, plan.frames_before);
     // The windows can be read again at the end of the run, by a cursor of their own.
@@ -212,7 +209,6 @@ int CKX_FeatureCalc::Calc(const RunParameters& parameters, CWavIterator* const* 
     plan.whole = true;
     plan.alloc_samples = samples;
     plan.capacity = MaxFrames(samples, L, parameters.advance_window) + 1;
-    plan.pitch_samples = samples;
     plan.pitch_frames = advance > 0 ? samples / advance : 0;
     return run(*this, parameters, readers, slaves, plan);
 }
@@ -223,7 +219,6 @@ int CKX_FeatureCalc::CalcRange(const RunParameters& parameters, CWavIterator* co
     if (!readers || !readers[0])
         return 0;
     slaves = std::clamp(slaves, 0, 5);
-    const int L = frame_geometry::DataWindow(parameters.FFT_window);
     const int advance = static_cast<int>(parameters.advance_window);
     if (advance < 1 || first_frame < 0)
         return 0;
@@ -242,8 +237,6 @@ int CKX_FeatureCalc::CalcRange(const RunParameters& parameters, CWavIterator* co
     count = std::min<int64_t>(count, frame_geometry::kPageFrames - 1);
     plan.alloc_samples = static_cast<int>(count * advance);
     plan.capacity = static_cast<int>(count) + 1;
-    plan.pitch_samples = static_cast<int64_t>(
-        L + frame_geometry::kPageFrames * static_cast<double>(parameters.advance_window));
     plan.pitch_frames = frame_geometry::kPageFrames;
     return run(*this, parameters, readers, slaves, plan);
 }

@@ -90,9 +90,10 @@ public:
     bool MeasureSlaveChannels(CWavIterator* const* slaves);
     // Moves every slave position on by `samples` (the extra sample of the 44-sample advance).
     void AdvanceSlaves(int samples);
-    // Fills the pitch array from the YIN track of `count` samples of the reader from
-    // position `first`, one value per frame for `frames_n` frames.
-    void TrackPitch(CWavIterator& reader, int64_t first, int count, int frames_n);
+    // Fills the pitch array from the YIN track of the reader for `frames_n` frames of a run
+    // whose first window starts at sample `run_start`, the file's frame `frames_before` + 1.
+    void TrackPitch(CWavIterator& reader, int64_t run_start, int64_t frames_before, int frames_n,
+                    int advance);
     // After the last frame: derivative-row scaling, continuity, DAS, syllable date, smoothing
     // and thresholds, segmentation, bouts; frames = frame. Answers whether the file is
     // accepted (sound detected or accept_all_files).

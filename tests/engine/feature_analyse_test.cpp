@@ -218,6 +218,50 @@ TEST_F(FileRun, APageRunComputesExactlyItsFrames)
     }
 }
 
+TEST_F(FileRun, YinPitchFollowsTheFramesOwnClockOnWholeRunsAndPages)
+{
+    // Ten seconds of harmonics whose fundamental jumps from 500 to 900 Hz at 5.0 s. Frames are
+    // 44.1 samples apart: the frame whose track value first reads 900 Hz is the one whose
+    // window is at the jump (plus the tracker's lag), not one 50 frames later as a 44-sample
+    // spacing of the track would put it.
+    option->pitch_cepstrum = false;
+    option->pitch_dynamic = false;
+    option->accept_all_files = true;
+    const int jump = 220500;
+    std::vector<float> x = Harmonics(jump, 44100, 500, 3, 8000);
+    const std::vector<float> high = Harmonics(441000 - jump, 44100, 900, 3, 8000);
+    x.insert(x.end(), high.begin(), high.end());
+    const QString path = Write(x, "yinjump.wav");
+    CKX_FeatureCalc whole;
+    ASSERT_EQ(Run(whole, path), 1);
+    ASSERT_GT(whole.frames, 9900);
+    auto sampleOf = [](int f) { return frame_clock::FrameStartSample(f, 44) + 44; };
+    int switched = 0;
+    for (int f = 1000; f <= whole.frames && switched == 0; ++f)
+        if (std::abs(whole.pitch[static_cast<size_t>(f)] - 900.0f) < 20.0f)
+            switched = f;
+    ASSERT_GT(switched, 0);
+    const int window = YinWindow(44100, option->yin_min_freq);
+    EXPECT_GE(sampleOf(switched), jump);
+    EXPECT_LE(sampleOf(switched), jump + 3 * window);
+    // Far from the jump the fundamental is read on both sides.
+    EXPECT_NEAR(whole.pitch[4000], 500.0f, 3.0f);
+    EXPECT_NEAR(whole.pitch[9000], 900.0f, 3.0f);
+
+    // A page's frame i reads the track where the whole run reads the file's frame first + i,
+    // and its tracker has settled there as the whole run's had, also across the jump.
+    for (const int first : {0, 3000, 4950, 5003}) {
+        SCOPED_TRACE(first);
+        CKX_FeatureCalc page;
+        RunPage(page, path, first, frame_clock::FrameStartSample(first + 500, 44));
+        ASSERT_EQ(page.frames, 500);
+        for (int f = 1; f <= 500; ++f)
+            ASSERT_NEAR(page.pitch[static_cast<size_t>(f)],
+                        whole.pitch[static_cast<size_t>(first + f)], 0.5f)
+                << f;
+    }
+}
+
 TEST_F(FileRun, ATrailingSyllableIsKeptOnlyWhenLongerThanTheShortest)
 {
     option->min_syllable_dur = 5;

@@ -2,6 +2,7 @@
 // YIN pitch track, and the analysis of a real recording.
 #include "feature_test_util.h"
 
+#include "engine/frame_clock.h"
 #include "engine/wav_iterator.h"
 
 #include <QTemporaryDir>
@@ -104,15 +105,16 @@ TEST_F(FileRuns, YinPitchFollowsTheFundamental)
     for (int f = 20; f < calc.frames; ++f)
         EXPECT_NEAR(calc.pitch[static_cast<size_t>(f)], f0, 2.0) << f;
 
-    // Frame k takes the track at sample k x (samples / frames), and estimates outside
-    // 10 Hz .. rate / 4 are dropped: a 2600 Hz tone at 8000 samples per second lies above 2000.
+    // Frame k takes the track one advance after the sample where its window starts, and
+    // estimates outside 10 Hz .. rate / 4 are dropped: a 2600 Hz tone at 8000 samples per
+    // second lies above 2000.
     const int rate = 8000, samples = 8000;
     CKX_FeatureCalc high;
     AnalyseWave(high, Write(Tone(samples, rate, 2600, 8000), "yinhigh.wav", rate));
-    const int step = samples / (samples / 44);
     int dropped = 0;
     for (int k = 1; k < high.frames; ++k) {
-        const float v = rate * high.yin_track[static_cast<size_t>(step * k)];
+        const int64_t at = frame_clock::FrameStartSample(k, 44) + 44;
+        const float v = rate * high.yin_track[static_cast<size_t>(at)];
         const bool kept = v >= 10 && v <= rate / 4;
         EXPECT_EQ(high.pitch[static_cast<size_t>(k)], kept ? v : 0.0f) << k;
         dropped += v > rate / 4 ? 1 : 0;
