@@ -163,6 +163,10 @@ public:
     // rescue folder. Files the last steps left behind: one whose rows are stored stays and is
     // skipped, a rejected one that could not be deleted is deleted again.
     LiveLook Look(const QString& input_folder, qint64 now_ms);
+    // The sound files of `folder` (a real path) whose names are no text in this system's
+    // encoding, which no other part of the program can name: each moved, its name's bytes kept,
+    // into the rescue folder; a note for each says what became of it.
+    static QStringList RescueUntextedNames(const QString& folder);
     // The files of the folder at the last look (full paths, in the order they are taken).
     const QStringList& Listed() const { return listed_; }
 
@@ -209,10 +213,6 @@ private:
     // The channel's tables for the save mode, made when not made yet.
     void MakeTables(const QString& raw_table);
     void MakeTable(const QString& name, const std::function<void()>& make);
-    // The sound files of `folder` (a real path) whose names are no text in this system's
-    // encoding, which no other part of the program can name: each moved, its name's bytes kept,
-    // into the rescue folder; a note for each says what became of it.
-    static QStringList RescueUntextedNames(const QString& folder);
     // The slave files of the current set that are still where they were, moved to the rescue
     // folder; answers the note for the status.
     QString RescueSlaveFiles();

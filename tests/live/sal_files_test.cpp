@@ -8,6 +8,10 @@
 #include <QScatterSeries>
 #include <QSqlQuery>
 
+#include <dirent.h>
+
+#include <cstdio>
+
 namespace {
 
 QString RawTable(int age)
@@ -56,6 +60,10 @@ TEST_F(SalTest, TheImitationsMasterWithTwoSlavesIsFiledWithTheSlavesColumns)
     EXPECT_TRUE(w->saved_file[0]->text().contains("001_"));
     EXPECT_TRUE(w->saved_file[1]->text().contains("S1~001_"));
     EXPECT_TRUE(w->saved_file[2]->text().contains("S2~001_"));
+    // The labels name the files where they lie on this machine.
+    for (int k = 0; k <= 2; ++k)
+        EXPECT_TRUE(QFileInfo::exists(w->saved_file[static_cast<size_t>(k)]->text()))
+            << w->saved_file[static_cast<size_t>(k)]->text().toStdString();
     EXPECT_EQ(w->saved_file[3]->text(), "file name");
     EXPECT_EQ(w->RChart[0]->MarkCount(), 1000);
     EXPECT_EQ(w->RChart[1]->MarkCount(), 1000);
@@ -73,6 +81,41 @@ TEST_F(SalTest, TheImitationsMasterWithTwoSlavesIsFiledWithTheSlavesColumns)
     EXPECT_GT(counted, 0);
     EXPECT_EQ(ui::DialogScript::unanswered(), 0) << ui::DialogScript::shownTexts().join("\n").toStdString();
     w->stopClick();
+}
+
+TEST_F(SalTest, FilesWhoseNamesAreNoTextGoToTheRescueFolderFromMasterAndSlaveFolders)
+{
+    // A recorder on another system wrote names holding a byte that is no UTF-8, in the
+    // master's folder and in slave 1's.
+    w->slave_active[0]->setChecked(true);
+    const QByteArray master = QFile::encodeName(In(0)) + "/song\xff.wav";
+    const QByteArray slave = QFile::encodeName(In(1)) + "/S1\xfe.wav";
+    for (const QByteArray& path : {master, slave}) {
+        FILE* f = std::fopen(path.constData(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs("recorded", f);
+        std::fclose(f);
+    }
+    Start();
+    Tick(2);
+    EXPECT_TRUE(w->monitoring);
+    const QString rescue = platform::brxHome() + "/rescue";
+    std::vector<QByteArray> rescued;
+    if (DIR* d = ::opendir(QFile::encodeName(rescue).constData())) {
+        while (const dirent* e = ::readdir(d))
+            if (QByteArray(e->d_name).endsWith(".wav"))
+                rescued.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(rescued.begin(), rescued.end());
+    EXPECT_EQ(rescued, std::vector<QByteArray>({"S1\xfe.wav", "song\xff.wav"}));
+    const QString state = w->startup_state->text();
+    EXPECT_TRUE(state.contains("master: song\\xff.wav cannot be taken: its name is not UTF-8 text"))
+        << state.toStdString();
+    EXPECT_TRUE(state.contains("slave 1: S1\\xfe.wav cannot be taken")) << state.toStdString();
+    w->stopClick();
+    for (const QByteArray& name : rescued)
+        std::remove((QFile::encodeName(rescue) + '/' + name).constData());
 }
 
 TEST_F(SalTest, RejectedSetsAreDeletedMasterAndSlaves)

@@ -109,6 +109,20 @@ bool Tsal::ProcessMasterStep()
     QStringList folders;
     for (int s : slaves)
         folders << platform::mapPath(chan_in[static_cast<size_t>(s)]->text());
+    // Files whose names are no text go to the rescue folder, the master's and the slaves'
+    // alike; what became of them stays in the window's state line.
+    QStringList untexted;
+    if (!look.untexted.isEmpty())
+        untexted << QStringLiteral("master: ") + look.untexted.join(QStringLiteral("; "));
+    for (size_t j = 0; j < slaves.size(); ++j) {
+        const QStringList notes =
+            live::LiveChannel::RescueUntextedNames(folders[static_cast<int>(j)]);
+        if (!notes.isEmpty())
+            untexted << QStringLiteral("slave %1: ").arg(slaves[j])
+                            + notes.join(QStringLiteral("; "));
+    }
+    if (!untexted.isEmpty())
+        startup_state->setText(untexted.join(QStringLiteral("; ")));
     if (look.file.isEmpty()) {
         for (size_t j = 0; j < slaves.size(); ++j)
             ShowList(FileListBox[static_cast<size_t>(slaves[j])],
@@ -216,11 +230,14 @@ void Tsal::MasterFileDone(const RunOutcome& outcome)
         case live::LiveFileResult::Kind::Passed: {
             step_times.passed += 1;
             SetStatus(with_note(QStringLiteral("Passed")), Qt::black);
-            saved_file[0]->setText(r.channel_files[0].isEmpty() ? r.saved_path : r.channel_files[0]);
+            // The files as they lie on this machine (the tables keep the stored form).
+            saved_file[0]->setText(platform::mapPath(
+                r.channel_files[0].isEmpty() ? r.saved_path : r.channel_files[0]));
             for (size_t j = 0; j < analysed_slaves.size(); ++j) {
                 const int s = analysed_slaves[j];
                 if (s < kSavedLabels)
-                    saved_file[static_cast<size_t>(s)]->setText(r.channel_files[j + 1]);
+                    saved_file[static_cast<size_t>(s)]->setText(
+                        platform::mapPath(r.channel_files[j + 1]));
             }
             // A new day: its raw-feature table and folders.
             if (folder_choice->itemIndex() == 1 && r.raw_table != last_raw_table) {
