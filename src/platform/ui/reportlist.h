@@ -116,7 +116,14 @@ public:
     QString saveAsXmlFile(const QString& path, const QString& identifier) const;
     platform::ReportLoadResult loadFromXmlFile(const QString& path, const QString& identifier);
 
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Widens every column whose name would not stand whole in it (the list scrolls sideways).
+    void fitColumnsToNames();
+
     ReportListModel* model_;
 };
 
