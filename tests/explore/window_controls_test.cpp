@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include "platform/ui/charts/scatter3d.h"
 #include <QChart>
 #include <QChartView>
@@ -342,6 +343,50 @@ TEST_F(WindowControlsTest, NoTextIsCutShortOnAnyPage)
                     EXPECT_TRUE(windowfit::TextsWhole(w));
                 }
         }
+    }
+}
+
+// ---------------------------------------------------------------- the batch's modes
+
+TEST_F(WindowControlsTest, EachBatchModeShowsItsControlsWholeAndUncovered)
+{
+    showPage(w->simlilarity_batch);
+    QWidget* body = w->target_score->parentWidget();
+    // The lists' captions, as the page shows them.
+    QLabel *caption1 = nullptr, *caption2 = nullptr;
+    for (QLabel* l : body->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (l->text() == "Sound 1")
+            caption1 = l;
+        else if (l->text() == "Sound 2")
+            caption2 = l;
+    }
+    ASSERT_NE(caption1, nullptr);
+    ASSERT_NE(caption2, nullptr);
+    // Back to the first mode at the end: the table modes' panel goes again.
+    for (int mode : {2, 3, 1, 0}) {
+        SCOPED_TRACE(mode);
+        chooseItem(w->MtimesN, mode);
+        windowfit::Settle();
+        const bool tables = mode >= 2;
+        EXPECT_EQ(w->target_score->isVisible(), tables);
+        // A list's caption stands with its list.
+        EXPECT_EQ(caption1->isVisible(), w->List1->isVisible());
+        EXPECT_EQ(caption2->isVisible(), w->List2->isVisible());
+        EXPECT_NE(w->List1->isVisible(), tables);
+        // Nothing else of the page lies over the panel.
+        if (tables) {
+            for (QWidget* other : body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (other != w->target_score && other->isVisible()) {
+                    EXPECT_FALSE(other->geometry().intersects(w->target_score->geometry()))
+                        << other->objectName().toStdString() << " "
+                        << (qobject_cast<QLabel*>(other) ? static_cast<QLabel*>(other)->text()
+                                                         : QString())
+                               .toStdString()
+                        << " lies over the panel";
+                }
+            }
+        }
+        EXPECT_TRUE(windowfit::TextsWhole(w));
     }
 }
 
