@@ -346,6 +346,80 @@ TEST_F(WindowControlsTest, NoTextIsCutShortOnAnyPage)
     }
 }
 
+// ---------------------------------------------------------------- the update buttons
+
+TEST_F(WindowControlsTest, TheUpdateButtonsOfferANewAnalysisAndRunIt)
+{
+    // No sound yet: a new setting offers no update of a sound that is not there.
+    showPage(w->options);
+    w->noise_ratio->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_TRUE(w->s1.update_display->isHidden());
+    EXPECT_TRUE(w->s2.update_display->isHidden());
+
+    openBoth();
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        SoundControls& c = n == 1 ? w->s1 : w->s2;
+        SoundControls& other = n == 1 ? w->s2 : w->s1;
+        RadioGroup* pitch = n == 1 ? w->cepst_pitch : w->cepstrum_pitch2;
+        showPage(c.page);
+        ASSERT_TRUE(c.update_display->isHidden());
+        // A new frame advance offers this sound's update only.
+        c.advance->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        const int advance = c.advance->value();
+        windowfit::Settle();
+        ASSERT_TRUE(c.update_display->isVisible());
+        EXPECT_TRUE(other.update_display->isHidden());
+        EXPECT_EQ(c.update_display->text(),
+                  "click here to update the display  --- click here to update display --- "
+                  "click here to update display");
+        // Whole, in view, and over no other control of the page (the pitch choice stays usable).
+        EXPECT_TRUE(windowfit::TextsWhole(w));
+        EXPECT_WINDOW_FITS(w, "update offered");
+        EXPECT_TRUE(shownWhole(pitch));
+        EXPECT_TRUE(c.columns_note->isHidden());
+        for (QWidget* sibling :
+             c.update_display->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (sibling != c.update_display && sibling->isVisible()) {
+                EXPECT_FALSE(sibling->geometry().intersects(c.update_display->geometry()))
+                    << sibling->objectName().toStdString() << " lies under the update button";
+            }
+        }
+        // The press analyses the sound again with the new advance and takes the offer back.
+        Click(c.update_display, c.update_display->rect().center());
+        windowfit::Settle();
+        EXPECT_TRUE(c.update_display->isHidden());
+        EXPECT_FALSE(c.columns_note->isHidden());
+        EXPECT_DOUBLE_EQ(w->SoundMsPerFrame(n),
+                         advance * 1000.0 / (n == 1 ? w->calc1 : w->calc2).sampling_rate);
+    }
+
+    // The frequency limits offer both sounds' updates; the boost analyses sound 1 at once.
+    showPage(w->options);
+    w->range_up->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_FALSE(w->s1.update_display->isHidden());
+    EXPECT_FALSE(w->s2.update_display->isHidden());
+    Click(w->boost, w->boost->rect().center());
+    ASSERT_TRUE(w->boost->isChecked());
+    EXPECT_TRUE(w->s1.update_display->isHidden());
+    EXPECT_FALSE(w->s2.update_display->isHidden());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Auto-segmenting all syllables: a new threshold asks for "Update" before "Add records to
+    // table"; the press runs the analysis and turns the two round.
+    showPage(w->Song2);
+    chooseItem(w->s2.CalcMode, 2);
+    EXPECT_FALSE(w->s2.update_segment->isEnabled());
+    w->s2.derivTB->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    ASSERT_TRUE(w->s2.update_segment->isEnabled());
+    EXPECT_FALSE(w->s2.add_records->isEnabled());
+    EXPECT_EQ(w->s2.update_segment->text(), "Update");
+    Click(w->s2.update_segment, w->s2.update_segment->rect().center());
+    EXPECT_FALSE(w->s2.update_segment->isEnabled());
+    EXPECT_TRUE(w->s2.add_records->isEnabled());
+    EXPECT_TRUE(w->s2.update_display->isHidden());
+}
+
 // ---------------------------------------------------------------- the batch's modes
 
 TEST_F(WindowControlsTest, EachBatchModeShowsItsControlsWholeAndUncovered)
