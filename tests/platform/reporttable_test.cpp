@@ -399,4 +399,14 @@ TEST(ReportListWidget, ColumnsAreNeverNarrowerThanTheirNames)
     list.setColumnName(1, longName);
     list.horizontalHeader()->resizeSection(0, 30);
     EXPECT_EQ(list.horizontalHeader()->sectionSize(0), 30);
+
+    // Names not shown take no room; shown again, they do.
+    ui::ReportList bare(2);
+    bare.setColumnHeadersVisible(false);
+    bare.setColumnName(2, longName);
+    EXPECT_EQ(bare.horizontalHeader()->sectionSize(1),
+              bare.horizontalHeader()->defaultSectionSize());
+    bare.setColumnHeadersVisible(true);
+    EXPECT_GE(bare.horizontalHeader()->sectionSize(1),
+              bare.fontMetrics().horizontalAdvance(longName));
 }

@@ -255,6 +255,9 @@ ReportList::ReportList(int columns, QWidget* parent)
 void ReportList::fitColumnsToNames()
 {
     QHeaderView* header = horizontalHeader();
+    // Names not shown ask for no room.
+    if (header->isHidden())
+        return;
     for (int section = 0; section < header->count(); ++section) {
         const int needed = header->sectionSizeHint(section);
         if (header->sectionSize(section) < needed)
@@ -280,6 +283,7 @@ void ReportList::changeEvent(QEvent* event)
 void ReportList::setColumnHeadersVisible(bool visible)
 {
     horizontalHeader()->setVisible(visible);
+    fitColumnsToNames();
 }
 
 std::vector<int> ReportList::selectedRowNumbers() const

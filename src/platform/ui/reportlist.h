@@ -121,7 +121,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Widens every column whose name would not stand whole in it (the list scrolls sideways).
+    // Widens every column whose name would not stand whole in it (the list scrolls sideways),
+    // while the names are shown.
     void fitColumnsToNames();
 
     ReportListModel* model_;
