@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QAbstractScrollArea>
+#include <QGroupBox>
 #include <QLabel>
 #include "platform/ui/charts/scatter3d.h"
 #include <QChart>
@@ -80,6 +82,39 @@ protected:
     {
         Click(control, QPoint(x, y), button);
         windowfit::Settle();
+    }
+    // No two controls shown side by side in a page lie over each other (widgets that share a
+    // parent; a layout's widgets and a scroll area's parts are placed by Qt and left out).
+    static ::testing::AssertionResult noneOverlap(QWidget* page)
+    {
+        QStringList over;
+        for (QWidget* parent : page->findChildren<QWidget*>()) {
+            if (!parent->isVisible() || parent->layout() || qobject_cast<QAbstractScrollArea*>(parent))
+                continue;
+            QList<QWidget*> shown;
+            for (QWidget* c : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (c->isVisible() && !c->isWindow())
+                    shown << c;
+            for (int a = 0; a < shown.size(); ++a)
+                for (int b = a + 1; b < shown.size(); ++b)
+                    if (shown[a]->geometry().intersects(shown[b]->geometry()))
+                        over << QStringLiteral("%1 %2 / %3 %4")
+                                    .arg(shown[a]->objectName(), windowfit_text(shown[a]))
+                                    .arg(shown[b]->objectName(), windowfit_text(shown[b]));
+        }
+        if (over.isEmpty())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << over.join("\n").toStdString();
+    }
+    static QString windowfit_text(QWidget* w)
+    {
+        if (auto* l = qobject_cast<QLabel*>(w))
+            return QLatin1Char('"') + l->text() + QLatin1Char('"');
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            return QLatin1Char('"') + b->text() + QLatin1Char('"');
+        if (auto* g = qobject_cast<QGroupBox*>(w))
+            return QLatin1Char('"') + g->title() + QLatin1Char('"');
+        return QString::fromLatin1(w->metaObject()->className());
     }
     // Whether a widget is shown with at least the room it asks for.
     static ::testing::AssertionResult shownWhole(const QWidget* widget)
@@ -331,6 +366,15 @@ TEST_F(WindowControlsTest, NoTextIsCutShortOnAnyPage)
         showPage(page);
         SCOPED_TRACE(page->objectName().toStdString());
         EXPECT_TRUE(windowfit::TextsWhole(w));
+        EXPECT_TRUE(noneOverlap(page));
+        // The feature space's other box of choices is taller.
+        if (page == w->Features_space) {
+            Click(w->GlobalPlotB, w->GlobalPlotB->rect().center());
+            windowfit::Settle();
+            ASSERT_TRUE(w->featuresBox2->isVisible());
+            EXPECT_TRUE(windowfit::TextsWhole(w));
+            EXPECT_TRUE(noneOverlap(page));
+        }
         for (SoundControls* c : {&w->s1, &w->s2}) {
             if (page != c->page)
                 continue;

@@ -175,7 +175,15 @@ void CheckHeader(const QHeaderView* header, Check& check)
                 continue;
             QRect room = label->contentsRect();
             room.adjust(label->margin(), 0, -label->margin(), 0);
-            check(w, label->text(), TextWidth(fm, label->text()), ShownWidth(w, room));
+            const int needed = TextWidth(fm, label->text());
+            check(w, label->text(), needed, ShownWidth(w, room));
+            // A text set to the right or the centre is drawn there: that part must be in view.
+            if (needed <= room.width()) {
+                const QRect drawn = QStyle::alignedRect(
+                    label->layoutDirection(), label->alignment() & Qt::AlignHorizontal_Mask,
+                    QSize(needed, room.height()), room);
+                check(w, label->text(), needed, ShownWidth(w, drawn));
+            }
         } else if (auto* button = qobject_cast<QPushButton*>(w)) {
             QStyleOptionButton option;
             option.initFrom(button);

@@ -198,8 +198,9 @@ void TForm1::BuildSoundPage(int n)
     c.update_display->hide();
     new HideWhileShown(c.update_display, c.columns_note);
 
-    ui::Label(body, nullptr, QStringLiteral("Animal:"), {4, 34, 48, 20});
-    c.bird_name = ui::Label(body, N.bird_name, QStringLiteral("-"), {54, 34, 90, 20});
+    // The two left of the second line stand clear of the frequency axis' top label.
+    ui::Label(body, nullptr, QStringLiteral("Animal:"), {4, 34, 48, 16});
+    c.bird_name = ui::Label(body, N.bird_name, QStringLiteral("-"), {54, 34, 90, 16});
     ui::Label(body, nullptr, QStringLiteral("Age:"), {148, 34, 32, 20});
     c.age = ui::Label(body, N.age, QStringLiteral("-"), {182, 34, 54, 20});
     c.details = ui::Label(body, N.details, QStringLiteral("-"), {240, 34, 262, 20});
