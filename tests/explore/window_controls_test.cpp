@@ -99,14 +99,14 @@ protected:
                 for (int b = a + 1; b < shown.size(); ++b)
                     if (shown[a]->geometry().intersects(shown[b]->geometry()))
                         over << QStringLiteral("%1 %2 / %3 %4")
-                                    .arg(shown[a]->objectName(), windowfit_text(shown[a]))
-                                    .arg(shown[b]->objectName(), windowfit_text(shown[b]));
+                                    .arg(shown[a]->objectName(), shownText(shown[a]))
+                                    .arg(shown[b]->objectName(), shownText(shown[b]));
         }
         if (over.isEmpty())
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << over.join("\n").toStdString();
     }
-    static QString windowfit_text(QWidget* w)
+    static QString shownText(QWidget* w)
     {
         if (auto* l = qobject_cast<QLabel*>(w))
             return QLatin1Char('"') + l->text() + QLatin1Char('"');
