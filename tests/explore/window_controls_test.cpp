@@ -10,6 +10,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QAbstractScrollArea>
+#include <QGroupBox>
+#include <QLabel>
 #include "platform/ui/charts/scatter3d.h"
 #include <QChart>
 #include <QChartView>
@@ -79,6 +82,39 @@ protected:
     {
         Click(control, QPoint(x, y), button);
         windowfit::Settle();
+    }
+    // No two controls shown side by side in a page lie over each other (widgets that share a
+    // parent; a layout's widgets and a scroll area's parts are placed by Qt and left out).
+    static ::testing::AssertionResult noneOverlap(QWidget* page)
+    {
+        QStringList over;
+        for (QWidget* parent : page->findChildren<QWidget*>()) {
+            if (!parent->isVisible() || parent->layout() || qobject_cast<QAbstractScrollArea*>(parent))
+                continue;
+            QList<QWidget*> shown;
+            for (QWidget* c : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (c->isVisible() && !c->isWindow())
+                    shown << c;
+            for (int a = 0; a < shown.size(); ++a)
+                for (int b = a + 1; b < shown.size(); ++b)
+                    if (shown[a]->geometry().intersects(shown[b]->geometry()))
+                        over << QStringLiteral("%1 %2 / %3 %4")
+                                    .arg(shown[a]->objectName(), shownText(shown[a]))
+                                    .arg(shown[b]->objectName(), shownText(shown[b]));
+        }
+        if (over.isEmpty())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << over.join("\n").toStdString();
+    }
+    static QString shownText(QWidget* w)
+    {
+        if (auto* l = qobject_cast<QLabel*>(w))
+            return QLatin1Char('"') + l->text() + QLatin1Char('"');
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            return QLatin1Char('"') + b->text() + QLatin1Char('"');
+        if (auto* g = qobject_cast<QGroupBox*>(w))
+            return QLatin1Char('"') + g->title() + QLatin1Char('"');
+        return QString::fromLatin1(w->metaObject()->className());
     }
     // Whether a widget is shown with at least the room it asks for.
     static ::testing::AssertionResult shownWhole(const QWidget* widget)
@@ -330,6 +366,15 @@ TEST_F(WindowControlsTest, NoTextIsCutShortOnAnyPage)
         showPage(page);
         SCOPED_TRACE(page->objectName().toStdString());
         EXPECT_TRUE(windowfit::TextsWhole(w));
+        EXPECT_TRUE(noneOverlap(page));
+        // The feature space's other box of choices is taller.
+        if (page == w->Features_space) {
+            Click(w->GlobalPlotB, w->GlobalPlotB->rect().center());
+            windowfit::Settle();
+            ASSERT_TRUE(w->featuresBox2->isVisible());
+            EXPECT_TRUE(windowfit::TextsWhole(w));
+            EXPECT_TRUE(noneOverlap(page));
+        }
         for (SoundControls* c : {&w->s1, &w->s2}) {
             if (page != c->page)
                 continue;
@@ -342,6 +387,124 @@ TEST_F(WindowControlsTest, NoTextIsCutShortOnAnyPage)
                     EXPECT_TRUE(windowfit::TextsWhole(w));
                 }
         }
+    }
+}
+
+// ---------------------------------------------------------------- the update buttons
+
+TEST_F(WindowControlsTest, TheUpdateButtonsOfferANewAnalysisAndRunIt)
+{
+    // No sound yet: a new setting offers no update of a sound that is not there.
+    showPage(w->options);
+    w->noise_ratio->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_TRUE(w->s1.update_display->isHidden());
+    EXPECT_TRUE(w->s2.update_display->isHidden());
+
+    openBoth();
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        SoundControls& c = n == 1 ? w->s1 : w->s2;
+        SoundControls& other = n == 1 ? w->s2 : w->s1;
+        RadioGroup* pitch = n == 1 ? w->cepst_pitch : w->cepstrum_pitch2;
+        showPage(c.page);
+        ASSERT_TRUE(c.update_display->isHidden());
+        // A new frame advance offers this sound's update only.
+        c.advance->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        const int advance = c.advance->value();
+        windowfit::Settle();
+        ASSERT_TRUE(c.update_display->isVisible());
+        EXPECT_TRUE(other.update_display->isHidden());
+        EXPECT_EQ(c.update_display->text(),
+                  "click here to update the display  --- click here to update display --- "
+                  "click here to update display");
+        // Whole, in view, and over no other control of the page (the pitch choice stays usable).
+        EXPECT_TRUE(windowfit::TextsWhole(w));
+        EXPECT_WINDOW_FITS(w, "update offered");
+        EXPECT_TRUE(shownWhole(pitch));
+        EXPECT_TRUE(c.columns_note->isHidden());
+        for (QWidget* sibling :
+             c.update_display->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (sibling != c.update_display && sibling->isVisible()) {
+                EXPECT_FALSE(sibling->geometry().intersects(c.update_display->geometry()))
+                    << sibling->objectName().toStdString() << " lies under the update button";
+            }
+        }
+        // The press analyses the sound again with the new advance and takes the offer back.
+        Click(c.update_display, c.update_display->rect().center());
+        windowfit::Settle();
+        EXPECT_TRUE(c.update_display->isHidden());
+        EXPECT_FALSE(c.columns_note->isHidden());
+        EXPECT_DOUBLE_EQ(w->SoundMsPerFrame(n),
+                         advance * 1000.0 / (n == 1 ? w->calc1 : w->calc2).sampling_rate);
+    }
+
+    // The frequency limits offer both sounds' updates; the boost analyses sound 1 at once.
+    showPage(w->options);
+    w->range_up->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_FALSE(w->s1.update_display->isHidden());
+    EXPECT_FALSE(w->s2.update_display->isHidden());
+    Click(w->boost, w->boost->rect().center());
+    ASSERT_TRUE(w->boost->isChecked());
+    EXPECT_TRUE(w->s1.update_display->isHidden());
+    EXPECT_FALSE(w->s2.update_display->isHidden());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Auto-segmenting all syllables: a new threshold asks for "Update" before "Add records to
+    // table"; the press runs the analysis and turns the two round.
+    showPage(w->Song2);
+    chooseItem(w->s2.CalcMode, 2);
+    EXPECT_FALSE(w->s2.update_segment->isEnabled());
+    w->s2.derivTB->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    ASSERT_TRUE(w->s2.update_segment->isEnabled());
+    EXPECT_FALSE(w->s2.add_records->isEnabled());
+    EXPECT_EQ(w->s2.update_segment->text(), "Update");
+    Click(w->s2.update_segment, w->s2.update_segment->rect().center());
+    EXPECT_FALSE(w->s2.update_segment->isEnabled());
+    EXPECT_TRUE(w->s2.add_records->isEnabled());
+    EXPECT_TRUE(w->s2.update_display->isHidden());
+}
+
+// ---------------------------------------------------------------- the batch's modes
+
+TEST_F(WindowControlsTest, EachBatchModeShowsItsControlsWholeAndUncovered)
+{
+    showPage(w->simlilarity_batch);
+    QWidget* body = w->target_score->parentWidget();
+    // The lists' captions, as the page shows them.
+    QLabel *caption1 = nullptr, *caption2 = nullptr;
+    for (QLabel* l : body->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (l->text() == "Sound 1")
+            caption1 = l;
+        else if (l->text() == "Sound 2")
+            caption2 = l;
+    }
+    ASSERT_NE(caption1, nullptr);
+    ASSERT_NE(caption2, nullptr);
+    // Back to the first mode at the end: the table modes' panel goes again.
+    for (int mode : {2, 3, 1, 0}) {
+        SCOPED_TRACE(mode);
+        chooseItem(w->MtimesN, mode);
+        windowfit::Settle();
+        const bool tables = mode >= 2;
+        EXPECT_EQ(w->target_score->isVisible(), tables);
+        // A list's caption stands with its list.
+        EXPECT_EQ(caption1->isVisible(), w->List1->isVisible());
+        EXPECT_EQ(caption2->isVisible(), w->List2->isVisible());
+        EXPECT_NE(w->List1->isVisible(), tables);
+        // Nothing else of the page lies over the panel.
+        if (tables) {
+            for (QWidget* other : body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (other != w->target_score && other->isVisible()) {
+                    EXPECT_FALSE(other->geometry().intersects(w->target_score->geometry()))
+                        << other->objectName().toStdString() << " "
+                        << (qobject_cast<QLabel*>(other) ? static_cast<QLabel*>(other)->text()
+                                                         : QString())
+                               .toStdString()
+                        << " lies over the panel";
+                }
+            }
+        }
+        EXPECT_TRUE(windowfit::TextsWhole(w));
     }
 }
 

@@ -1,12 +1,14 @@
 // The report list's table, its XML file and the list widget's own operations.
 #include "platform/reporttable.h"
 #include "platform/ui/reportlist.h"
+#include "support/windowfit.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -339,4 +341,72 @@ TEST(ReportListWidget, SelectionRemovalScrollingAndClipboard)
     EXPECT_EQ(list.firstVisibleRow(), 50);
     list.setFirstVisibleColumn(2);
     EXPECT_EQ(list.firstVisibleColumn(), 2);
+}
+
+TEST(ReportListWidget, ColumnsAreNeverNarrowerThanTheirNames)
+{
+    // Names longer than a column's default width, given in each way a list gets its names.
+    const QString longName = QStringLiteral("Distribution score of the interval");
+    struct Case {
+        const char* how;
+        std::function<void(ui::ReportList&)> name;
+    };
+    const std::vector<Case> cases = {
+        {"named", [&](ui::ReportList& l) { l.setColumnName(2, longName); }},
+        {"renamed after a short name",
+         [&](ui::ReportList& l) {
+             l.setColumnName(2, QStringLiteral("S"));
+             l.setColumnName(2, longName);
+         }},
+        {"a table of its own",
+         [&](ui::ReportList& l) {
+             ReportTable t(4);
+             t.setColumnName(2, longName);
+             l.setTable(t);
+         }},
+        {"columns added", [&](ui::ReportList& l) {
+             l.setColumnCount(6);
+             l.setColumnName(6, longName);
+         }},
+        {"sorted by a header click",
+         [&](ui::ReportList& l) {
+             l.setColumnName(2, QStringLiteral("KS Amplitude"));
+             l.setSortingEnabled(true);
+             l.sortByColumn(1, Qt::AscendingOrder);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        QWidget window;
+        window.setObjectName(QStringLiteral("window"));
+        window.resize(400, 200);
+        auto* list = new ui::ReportList(3, &window);
+        list->setGeometry(0, 0, 400, 200);
+        window.show();
+        c.name(*list);
+        windowfit::Settle();
+        EXPECT_TRUE(windowfit::TextsWhole(&window));
+        // A larger font: the names need more room again.
+        QFont big = list->font();
+        big.setPointSize(big.pointSize() + 6);
+        list->setFont(big);
+        windowfit::Settle();
+        EXPECT_TRUE(windowfit::TextsWhole(&window));
+    }
+
+    // A column the user narrows stays as he left it.
+    ui::ReportList list(2);
+    list.setColumnName(1, longName);
+    list.horizontalHeader()->resizeSection(0, 30);
+    EXPECT_EQ(list.horizontalHeader()->sectionSize(0), 30);
+
+    // Names not shown take no room; shown again, they do.
+    ui::ReportList bare(2);
+    bare.setColumnHeadersVisible(false);
+    bare.setColumnName(2, longName);
+    EXPECT_EQ(bare.horizontalHeader()->sectionSize(1),
+              bare.horizontalHeader()->defaultSectionSize());
+    bare.setColumnHeadersVisible(true);
+    EXPECT_GE(bare.horizontalHeader()->sectionSize(1),
+              bare.fontMetrics().horizontalAdvance(longName));
 }

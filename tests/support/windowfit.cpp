@@ -11,12 +11,14 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionHeader>
 #include <QTabBar>
 #include <QToolButton>
 #include <QGuiApplication>
@@ -106,6 +108,44 @@ int ShownWidth(const QWidget* w, const QRect& room)
     return (w->visibleRegion().boundingRect() & room).width();
 }
 
+// The sections of a list's or table's header: each text stands whole in its section, inside
+// the header's margins and beside the sort mark where one is shown, unless the section's tooltip
+// holds the whole text. Sections scrolled out of view count too: the user scrolls to them.
+template <typename Check>
+void CheckHeader(const QHeaderView* header, Check& check)
+{
+    const QAbstractItemModel* model = header->model();
+    if (!model)
+        return;
+    const Qt::Orientation orientation = header->orientation();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->isSectionHidden(section) || header->sectionSize(section) <= 0)
+            continue;
+        const QString text = model->headerData(section, orientation, Qt::DisplayRole).toString();
+        if (text.trimmed().isEmpty()
+            || model->headerData(section, orientation, Qt::ToolTipRole).toString() == text)
+            continue;
+        QFont font = header->font();
+        const QVariant own = model->headerData(section, orientation, Qt::FontRole);
+        if (own.canConvert<QFont>())
+            font = qvariant_cast<QFont>(own);
+        const QFontMetrics fm(font);
+        int room = 0, needed = 0;
+        if (orientation == Qt::Horizontal) {
+            room = header->sectionSize(section) - 2 * margin;
+            if (header->isSortIndicatorShown() && header->sortIndicatorSection() == section)
+                room -= header->height() / 2;
+            needed = TextWidth(fm, text);
+        } else {
+            // Row captions stand in one column as wide as the header.
+            room = header->width() - 2 * margin;
+            needed = TextWidth(fm, text);
+        }
+        check(header, QStringLiteral("section %1: %2").arg(section + 1).arg(text), needed, room);
+    }
+}
+
 }  // namespace
 
 ::testing::AssertionResult TextsWhole(QWidget* window)
@@ -119,6 +159,13 @@ int ShownWidth(const QWidget* w, const QRect& room)
                        .arg(room);
     };
     for (QWidget* w : window->findChildren<QWidget*>()) {
+        // A view's header reports no region of its own: the view's tells whether it is seen.
+        if (auto* header = qobject_cast<QHeaderView*>(w)) {
+            if (header->isVisible() && header->parentWidget()
+                && !header->parentWidget()->visibleRegion().isEmpty())
+                CheckHeader(header, check);
+            continue;
+        }
         if (!w->isVisible() || w->visibleRegion().isEmpty())
             continue;
         const QFontMetrics fm = w->fontMetrics();
@@ -128,7 +175,15 @@ int ShownWidth(const QWidget* w, const QRect& room)
                 continue;
             QRect room = label->contentsRect();
             room.adjust(label->margin(), 0, -label->margin(), 0);
-            check(w, label->text(), TextWidth(fm, label->text()), ShownWidth(w, room));
+            const int needed = TextWidth(fm, label->text());
+            check(w, label->text(), needed, ShownWidth(w, room));
+            // A text set to the right or the centre is drawn there: that part must be in view.
+            if (needed <= room.width()) {
+                const QRect drawn = QStyle::alignedRect(
+                    label->layoutDirection(), label->alignment() & Qt::AlignHorizontal_Mask,
+                    QSize(needed, room.height()), room);
+                check(w, label->text(), needed, ShownWidth(w, drawn));
+            }
         } else if (auto* button = qobject_cast<QPushButton*>(w)) {
             QStyleOptionButton option;
             option.initFrom(button);

@@ -25,8 +25,9 @@ void Settle();
 ::testing::AssertionResult ButtonsInView(QWidget* window);
 
 // No text shown in the window is cut short: every visible label, button, check box, radio
-// button, group title, combo box and tab stands whole in the room its widget gives it (the
-// text's width in the widget's font against that room), and no chart shows a shortened axis
+// button, group title, combo box, tab and list or table header section stands whole in the
+// room its widget gives it (the text's width in the widget's font against that room; a header
+// section may instead carry its whole text as its tooltip), and no chart shows a shortened axis
 // label. The failure names each cut text with its widget.
 ::testing::AssertionResult TextsWhole(QWidget* window);
 

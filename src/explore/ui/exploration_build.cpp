@@ -108,6 +108,26 @@ QSlider* AnalysisSlider(QWidget* parent, const char* name, const QString& captio
     return s;
 }
 
+// Hides a widget while another is shown over it, and shows it again when that one goes.
+class HideWhileShown : public QObject {
+public:
+    HideWhileShown(QWidget* over, QWidget* under) : QObject(over), under_(under)
+    {
+        over->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShowToParent)
+            under_->hide();
+        else if (event->type() == QEvent::HideToParent)
+            under_->show();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* under_;
+};
+
 ui::ReportList* ReportList(QWidget* parent, const char* name)
 {
     return ui::Named(new ui::ReportList(15, parent), name);
@@ -165,28 +185,32 @@ void TForm1::BuildSoundPage(int n)
     c.player = ui::Named(new ui::MediaPlayer(body), N.player, {238, 4, 100, 26});
     if (n == 1)
         c.player->setVisibleButtons(ui::MediaPlayer::Button::Play | ui::MediaPlayer::Button::Stop);
-    c.name = ui::Label(body, N.name, QStringLiteral("Sound name"), {344, 4, 300, 26});
+    c.name = ui::Label(body, N.name, QStringLiteral("Sound name"), {344, 4, 284, 26});
     QFont bold = c.name->font();
     bold.setBold(true);
     c.name->setFont(bold);
-    c.update_display = ui::Button(body, N.update_display, kUpdateCaption, {650, 4, 562, 26});
+    // The rest of the top line: the note of frames the image cannot show and, over it while a
+    // new setting waits for a new analysis, the update button (the note is of the old analysis).
+    c.columns_note = ui::Label(body, N.columns_note, QString(), {632, 3, 582, 26});
+    c.columns_note->setStyleSheet(QStringLiteral("color: red;"));
+    c.update_display = ui::Button(body, N.update_display, kUpdateCaption, {632, 3, 582, 26});
     c.update_display->setStyleSheet(QStringLiteral("color: red;"));
     c.update_display->hide();
+    new HideWhileShown(c.update_display, c.columns_note);
 
-    ui::Label(body, nullptr, QStringLiteral("Animal:"), {4, 34, 48, 20});
-    c.bird_name = ui::Label(body, N.bird_name, QStringLiteral("-"), {54, 34, 90, 20});
+    // The two left of the second line stand clear of the frequency axis' top label.
+    ui::Label(body, nullptr, QStringLiteral("Animal:"), {4, 34, 48, 16});
+    c.bird_name = ui::Label(body, N.bird_name, QStringLiteral("-"), {54, 34, 90, 16});
     ui::Label(body, nullptr, QStringLiteral("Age:"), {148, 34, 32, 20});
     c.age = ui::Label(body, N.age, QStringLiteral("-"), {182, 34, 54, 20});
     c.details = ui::Label(body, N.details, QStringLiteral("-"), {240, 34, 262, 20});
     ui::Label(body, nullptr, QStringLiteral("Table:"), {506, 34, 40, 20});
     c.table_name = ui::Label(body, N.table_name, QString(), {548, 34, 156, 20});
     ui::Label(body, nullptr, QStringLiteral("Records:"), {708, 34, 56, 20});
-    c.RecordsNum = ui::Label(body, N.RecordsNum, QStringLiteral("0"), {766, 34, 70, 20});
+    c.RecordsNum = ui::Label(body, N.RecordsNum, QStringLiteral("0"), {766, 34, 50, 20});
     c.auto_create_tables = ui::Check(body, N.auto_create_tables,
                                      QStringLiteral("create tables on opening"), true,
-                                     {840, 34, 170, 20});
-    c.columns_note = ui::Label(body, N.columns_note, QString(), {1012, 34, 204, 20});
-    c.columns_note->setStyleSheet(QStringLiteral("color: red;"));
+                                     {820, 34, 170, 20});
 
     // ---- the image with its threshold sliders, frequency axis and gain slider
     c.derivTB = VerticalSlider(body, N.derivTB, 0, 125, n == 1 ? 99 : 90, {4, 58, 20, 235});

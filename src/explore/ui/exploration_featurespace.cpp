@@ -27,6 +27,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <array>
+
 namespace {
 
 // The marks MarkSel offers, with the scatter's kinds.
@@ -62,7 +64,7 @@ void TForm1::BuildFeatureSpacePage()
     Zoom1 = ui::Named(mouse_action->addAction(QStringLiteral("Zoom")), "Zoom1");
 
     // The choices: sound, kind of plot, the variables.
-    ChoiseBox = ui::Named(new QWidget(body), "ChoiseBox", {716, 264, 492, 390});
+    ChoiseBox = ui::Named(new QWidget(body), "ChoiseBox", {716, 264, 492, 306});
     SelectSound = ui::Radio(ChoiseBox, "SelectSound", QStringLiteral("Select sound"),
                             {QStringLiteral("Sound 1"), QStringLiteral("Sound 2")}, 0);
     SelectSound->setGeometry(0, 0, 120, 70);
@@ -88,6 +90,19 @@ void TForm1::BuildFeatureSpacePage()
             boxes.push_back(ui::Check(box, c.box, QLatin1String(c.caption), c.checked,
                                       {8 + col * 160, 20 + row * 26, 156, 22}));
         }
+        // Each column as wide as its widest caption needs (at least the usual 160), the
+        // columns sharing what is left of the box.
+        const size_t first = boxes.size() - choices.size();
+        std::array<int, 3> widths = {156, 156, 156};
+        for (size_t i = 0; i < choices.size(); ++i)
+            widths[i % 3] = std::max(widths[i % 3], boxes[first + i]->sizeHint().width());
+        std::array<int, 3> lefts = {8, 0, 0};
+        for (size_t k = 1; k < 3; ++k)
+            lefts[k] = lefts[k - 1] + widths[k - 1] + 4;
+        for (size_t i = 0; i < choices.size(); ++i) {
+            QCheckBox* b = boxes[first + i];
+            b->setGeometry(lefts[i % 3], b->y(), widths[i % 3], b->height());
+        }
         return box;
     };
     featuresBox1 =
@@ -97,7 +112,8 @@ void TForm1::BuildFeatureSpacePage()
     featuresBox2->hide();
 
     // Colour, mark and the buttons.
-    auto* controls = ui::Named(new QWidget(body), "feature_space_buttons", {716, 560, 492, 96});
+    // Under the taller of the two boxes of choices.
+    auto* controls = ui::Named(new QWidget(body), "feature_space_buttons", {716, 572, 492, 96});
     ui::Label(controls, nullptr, QStringLiteral("Colour"), {0, 0, 60, 20});
     ColorBox = ui::Named(new QComboBox(controls), "ColorBox", {0, 20, 120, 24});
     const std::pair<const char*, QColor> colours[] = {

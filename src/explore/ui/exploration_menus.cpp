@@ -247,11 +247,11 @@ void TForm1::BuildMeasureControls(int n)
 
 void TForm1::PlacePitchChoices()
 {
-    // The menu bar takes the pages' bottom rows: each sound's pitch estimator moves to the free
-    // end of its page's top line.
+    // The menu bar takes the pages' bottom rows: each sound's pitch estimator moves to the end
+    // of its page's second line (the top line's end is the update button's).
     for (RadioGroup* r : {cepst_pitch, cepstrum_pitch2})
         if (r)
-            r->setGeometry(880, 0, 324, 30);
+            r->setGeometry(994, 29, 222, 29);
 }
 
 void TForm1::BuildMenus()

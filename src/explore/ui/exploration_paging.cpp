@@ -151,7 +151,7 @@ void TForm1::BuildReadout(int n)
     const int x = c.contrast->geometry().x();
     int y = c.contrast->geometry().bottom() + 4;
     for (Field& f : fields) {
-        Caption(body, QLatin1String(f.caption), x - 6, y, 44);
+        Caption(body, QLatin1String(f.caption), x - 4, y, 44);
         *f.label = ui::Number(body, n == 1 ? f.name1 : f.name2, 0, f.decimals, {x + 40, y, 48, 18});
         y += 21;
     }

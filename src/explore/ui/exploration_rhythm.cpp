@@ -147,8 +147,8 @@ void TForm1::BuildPeriodPages()
         p.save->setToolTip(QStringLiteral("Save the mean distance and periods in the similarity "
                                           "table"));
     }
-    ui::Label(periods, nullptr, QStringLiteral("Calc sound 1"), {8, 182, 90, 16});
-    ui::Label(periods, nullptr, QStringLiteral("calc sound 2"), {208, 182, 90, 16});
+    ui::Label(periods, nullptr, QStringLiteral("Calc sound 1"), {8, 184, 90, 16});
+    ui::Label(periods, nullptr, QStringLiteral("calc sound 2"), {208, 184, 90, 16});
     period_estimate = ui::Check(periods, "period_estimate", QStringLiteral("Period"), true,
                                 {8, 116, 80, 20});
     ui::Label(periods, nullptr, QStringLiteral("reject threshold P"), {96, 112, 120, 16});
@@ -216,9 +216,10 @@ void TForm1::BuildPeriodPages()
 
     // ---- the options page: durations of states
     QWidget* options_body = ui::PageBody(options);
-    options_body->setMinimumSize(1000, 500);
+    // Under the analysis settings' right columns, clear of them and of the pitch method.
+    options_body->setMinimumSize(1000, 694);
     auto* states = ui::Named(new QGroupBox(QStringLiteral("Duration of states"), options_body),
-                             "states_panel", {300, 8, 420, 480});
+                             "states_panel", {740, 250, 420, 440});
     ui::Label(states, nullptr, QStringLiteral("State transition threshold"), {8, 22, 200, 18});
     state_transition_TB = ui::Slider(states, "state_transition_TB", 0, 100, 25);
     state_transition_TB->setGeometry(8, 40, 200, 20);
@@ -229,7 +230,7 @@ void TForm1::BuildPeriodPages()
     missmatchesNum = ui::Number(states, "missmatchesNum", 10, 0, {212, 84, 60, 20});
     calcnote = ui::Button(states, "calcnote", QStringLiteral("Calc Durations"), {8, 112, 120, 26});
     smoothy = ui::Check(states, "smoothy", QStringLiteral("smooth"), true, {140, 114, 100, 22});
-    Memo1 = ui::Named(new QPlainTextEdit(states), "Memo1", {8, 146, 404, 326});
+    Memo1 = ui::Named(new QPlainTextEdit(states), "Memo1", {8, 146, 404, 286});
 
     BuildViewerControls();
     BuildFeatureSpacePage();

@@ -79,9 +79,9 @@ struct WaitCursor {
 void TForm1::BuildSettingsControls()
 {
     QWidget* body = templates->parentWidget();
-    body->setMinimumSize(1000, 560);
+    body->setMinimumSize(std::max(body->minimumWidth(), 1000), std::max(body->minimumHeight(), 560));
 
-    newScale = ui::Button(body, "newScale", QStringLiteral("Save settings"), {256, 82, 120, 24});
+    newScale = ui::Button(body, "newScale", QStringLiteral("Save settings"), {172, 116, 120, 28});
     newScale->setToolTip(QStringLiteral("save the current analysis setting (FFT window, etc)"));
 
     // Frequency limits of the analysis, with their shadings over the sound images.

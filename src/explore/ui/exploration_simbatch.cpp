@@ -150,10 +150,11 @@ void TForm1::BuildSimilarityBatchPage()
     data_type->setEnabled(false);
 
     // ---- the two sets
-    ui::Label(body, nullptr, QStringLiteral("Sound 1"), {316, 8, 300, 18});
+    // Each list's caption comes and goes with its list (the table modes' panel takes their place).
+    ui::Label(body, "List1_caption", QStringLiteral("Sound 1"), {316, 8, 300, 18});
     List1 = ui::Named(new BatchList(body, [this] { ListMouseDown(false); }), "List1",
                       {316, 26, 300, 180});
-    ui::Label(body, nullptr, QStringLiteral("Sound 2"), {316, 210, 300, 18});
+    ui::Label(body, "List2_caption", QStringLiteral("Sound 2"), {316, 210, 300, 18});
     List2 = ui::Named(new BatchList(body, [this] { ListMouseDown(true); }), "List2",
                       {316, 228, 300, 180});
     List1->setStyleSheet(QLatin1String(kActiveList));
@@ -188,8 +189,8 @@ void TForm1::BuildSimilarityBatchPage()
     to_ms = ui::Edit(p, "to_ms", QStringLiteral("1.36"), {158, 242, 60, 22});
     ui::Label(p, nullptr, QStringLiteral("By default, each time window is 1.36ms."), {4, 266, 290, 18});
     ui::Label(p, nullptr, QStringLiteral("Do not do more than"), {4, 290, 130, 22});
-    iterations = ui::Edit(p, "iterations", QStringLiteral("1000000"), {136, 290, 90, 22});
-    ui::Label(p, nullptr, QStringLiteral("comparisons"), {230, 290, 64, 22});
+    iterations = ui::Edit(p, "iterations", QStringLiteral("1000000"), {136, 290, 72, 22});
+    ui::Label(p, nullptr, QStringLiteral("comparisons"), {212, 290, 84, 22});
     ui::Label(p, nullptr, QStringLiteral("add before and after"), {4, 316, 130, 22});
     buffer = ui::Edit(p, "buffer", QStringLiteral("0"), {136, 316, 50, 22});
     ui::Label(p, nullptr, QStringLiteral("ms"), {190, 316, 30, 22});
@@ -324,8 +325,12 @@ void TForm1::MtimesNClick()
     const int mode = MtimesN->itemIndex();
     const bool tables = mode == 2 || mode == 3;
     target_score->setVisible(tables);
-    List1->setVisible(!tables);
-    List2->setVisible(!tables);
+    for (QWidget* list : std::initializer_list<QWidget*>{List1, List2}) {
+        list->setVisible(!tables);
+        if (auto* caption = target_score->parentWidget()->findChild<QLabel*>(
+                list->objectName() + QStringLiteral("_caption"), Qt::FindDirectChildrenOnly))
+            caption->setVisible(!tables);
+    }
     if (mode == 3 || mode == 2) {
         for (QWidget* w : std::initializer_list<QWidget*>{batch_tablename2, table2L,
                                                           batch_count_table2, batch_table2_open,

@@ -45,7 +45,10 @@ void TForm1::BuildViewerControls()
     ui::Label(body, nullptr, QStringLiteral("Advance window"), {x + 34, 120, 160, 18});
     advance_viewer = ui::Slider(body, "advance_viewer", 10, 500, 44);
     advance_viewer->setGeometry(x + 34, 138, 120, 20);
-    advance_viewerTb = ui::Number(body, "advance_viewerTb", 1.0, 2, {x + 158, 138, 40, 20});
+    advance_viewerTb = ui::Number(body, "advance_viewerTb", 1.0, 2, {x + 158, 138, 44, 20});
+    // Narrower than a number label's usual width: it ends with the page.
+    advance_viewerTb->setMinimumWidth(0);
+    advance_viewerTb->resize(44, 20);
     ui::Label(body, nullptr, QStringLiteral("Frequency range"), {x + 34, 166, 160, 18});
     viewer_range = ui::Slider(body, "viewer_range", 1, 3, 2);
     viewer_range->setGeometry(x + 34, 184, 120, 20);

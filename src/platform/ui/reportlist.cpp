@@ -243,11 +243,47 @@ ReportList::ReportList(int columns, QWidget* parent)
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setDefaultSectionSize(72);
     setWordWrap(false);
+    // A column is never narrower than its name: named, renamed, added or read from a file.
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, [this] { fitColumnsToNames(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { fitColumnsToNames(); });
+    connect(model_, &QAbstractItemModel::columnsInserted, this, [this] { fitColumnsToNames(); });
+    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this] { fitColumnsToNames(); });
+    fitColumnsToNames();
+}
+
+void ReportList::fitColumnsToNames()
+{
+    QHeaderView* header = horizontalHeader();
+    // Names not shown ask for no room.
+    if (header->isHidden())
+        return;
+    for (int section = 0; section < header->count(); ++section) {
+        const int needed = header->sectionSizeHint(section);
+        if (header->sectionSize(section) < needed)
+            header->resizeSection(section, needed);
+    }
+}
+
+void ReportList::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    // A sort mark shown since the names were fitted takes room of its own.
+    fitColumnsToNames();
+}
+
+void ReportList::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    // The header takes the list's font: its names need other widths.
+    if (event->type() == QEvent::FontChange)
+        fitColumnsToNames();
 }
 
 void ReportList::setColumnHeadersVisible(bool visible)
 {
     horizontalHeader()->setVisible(visible);
+    fitColumnsToNames();
 }
 
 std::vector<int> ReportList::selectedRowNumbers() const

@@ -116,7 +116,15 @@ public:
     QString saveAsXmlFile(const QString& path, const QString& identifier) const;
     platform::ReportLoadResult loadFromXmlFile(const QString& path, const QString& identifier);
 
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Widens every column whose name would not stand whole in it (the list scrolls sideways),
+    // while the names are shown.
+    void fitColumnsToNames();
+
     ReportListModel* model_;
 };
 
