@@ -155,6 +155,7 @@ TEST_F(WindowFitTest, DataManagementOnEveryPageMaximizedAndRestored)
             w.datapages->setCurrentIndex(page);
             const std::string name = state + w.datapages->tabText(page).toStdString();
             EXPECT_WINDOW_FITS(&w, name);
+            EXPECT_TRUE(windowfit::TextsWhole(&w)) << name;
             if (w.datapages->currentWidget() == w.animals_table) {
                 // The edit panel that "Add/Edit animal record" opens.
                 w.allow_changes->click();
@@ -165,6 +166,8 @@ TEST_F(WindowFitTest, DataManagementOnEveryPageMaximizedAndRestored)
                 for (int inner = 0; inner < w.manage_tables->count(); ++inner) {
                     w.manage_tables->setCurrentIndex(inner);
                     EXPECT_WINDOW_FITS(&w, name + ", " + w.manage_tables->tabText(inner).toStdString());
+                    EXPECT_TRUE(windowfit::TextsWhole(&w))
+                        << name << ", " << w.manage_tables->tabText(inner).toStdString();
                 }
             }
         }

@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/ui/builders.h"
+#include "platform/ui/windowfit.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -146,6 +147,8 @@ DBGrid::DBGrid(QWidget* parent) : QWidget(parent)
         link_->proxy()->sort(logical, order);
         h->setSortIndicatorShown(true);
         h->setSortIndicator(logical, order);
+        // The sort mark takes room of its own.
+        ui::FitSectionsToTitles(h);
         ShowSetRow();
     });
     connect(header, &QHeaderView::sectionResized, this, [this] { LayoutFilterBar(); });
@@ -269,6 +272,8 @@ void DBGrid::ApplyColumns()
             ++visual;
         }
     }
+    // A column is never narrower than its title (the user may still narrow it by hand).
+    ui::FitSectionsToTitles(header);
     if (!options_.filterBar)
         return;
     // One condition edit per column shown; kept while the columns stay the same, so a model

@@ -1,4 +1,5 @@
 #include "platform/ui/reportlist.h"
+#include "platform/ui/windowfit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -258,11 +259,7 @@ void ReportList::fitColumnsToNames()
     // Names not shown ask for no room.
     if (header->isHidden())
         return;
-    for (int section = 0; section < header->count(); ++section) {
-        const int needed = header->sectionSizeHint(section);
-        if (header->sectionSize(section) < needed)
-            header->resizeSection(section, needed);
-    }
+    ui::FitSectionsToTitles(header);
 }
 
 void ReportList::showEvent(QShowEvent* event)

@@ -97,6 +97,17 @@ void KeepTitleWhole(QWidget* window)
         box->addStrut(inner);
 }
 
+void FitSectionsToTitles(QHeaderView* header)
+{
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->isSectionHidden(section))
+            continue;
+        const int needed = header->sectionSizeHint(section);
+        if (header->sectionSize(section) < needed)
+            header->resizeSection(section, needed);
+    }
+}
+
 void FitRows(QTableWidget* grid)
 {
     int height = 2 * grid->frameWidth() + grid->horizontalScrollBar()->sizeHint().height();

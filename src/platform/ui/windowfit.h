@@ -4,6 +4,7 @@
 // buttons beside the title, so a narrow dialog would cut a longer title short).
 #include <QWidget>
 
+class QHeaderView;
 class QTableWidget;
 
 namespace ui {
@@ -20,6 +21,10 @@ void KeepRoomForChildren(QWidget* body);
 
 // A grid of a few rows as tall as its rows and its horizontal scroll bar.
 void FitRows(QTableWidget* grid);
+
+// Widens every shown section of a header that is narrower than its title (with the sort mark
+// where one shows); wider sections, a user's among them, keep their width.
+void FitSectionsToTitles(QHeaderView* header);
 
 // Room a title bar takes besides the title: the icon, the window buttons and their margins.
 constexpr int kTitleBarRoom = 150;
