@@ -25,6 +25,7 @@
 #include "processing/run_driver.h"
 #include "processing/ui/batchwindow.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -66,7 +67,7 @@ void BM_BatchOfRecordings(benchmark::State& state)
     Toption::taperBuilder = nullptr;
     CreateStartupObjects();
     const bool sonograms = state.range(0) != 0;
-    double seconds = 0, sound = 0, engine = 0, image = 0, database = 0;
+    double seconds = 0, sound = 0, engine = 0, image = 0, database = 0, wait = 0;
     double engine_seconds = 0, engine_sound = 0;
     int files = 0, syllables = 0;
     long long before = 0, peak = 0;
@@ -94,6 +95,8 @@ void BM_BatchOfRecordings(benchmark::State& state)
         clock.start();
         w->batch_process->click();
         while (w->running) {
+            // The program's event loop: what the window paints and the idle step's next file.
+            QCoreApplication::processEvents();
             ui::IdleDispatcher::instance().runOnce();
             peak = std::max(peak, bench::ResidentBytes());
         }
@@ -102,6 +105,7 @@ void BM_BatchOfRecordings(benchmark::State& state)
         engine += w->tally.engine_ms / 1000.0;
         image += w->tally.image_ms / 1000.0;
         database += w->tally.database_ms / 1000.0;
+        wait += w->tally.filer_wait_ms / 1000.0;
         files += w->tally.files_accepted;
         syllables += w->tally.syllable_total;
         // The engine alone over the same files, with the run's parameters: what the batch
@@ -123,6 +127,7 @@ void BM_BatchOfRecordings(benchmark::State& state)
     state.counters["engine_share"] = seconds > 0 ? engine / seconds : 0;
     state.counters["image_share"] = seconds > 0 ? image / seconds : 0;
     state.counters["database_share"] = seconds > 0 ? database / seconds : 0;
+    state.counters["filer_wait_share"] = seconds > 0 ? wait / seconds : 0;
     state.counters["files_accepted"] = files / static_cast<double>(state.iterations());
     state.counters["syllables"] = syllables / static_cast<double>(state.iterations());
     state.counters["peak_resident_MB"] = static_cast<double>(peak) / 1e6;

@@ -298,6 +298,9 @@ bool RunDriver::Settle()
         return running_;
     RunOutcome o = std::move(*pending_);
     pending_.reset();
+    QElapsedTimer clock;
+    clock.start();
     Filed(o, [&] { return filing_.Collect(); });
+    o.waited_ms = ElapsedMs(clock);
     return Tell(o);
 }

@@ -112,6 +112,8 @@ struct RunOutcome {
     double sound_seconds = 0;
     double engine_ms = 0;  // reading and analysing the file
     double filing_ms = 0;  // filing it
+    // A filer beside the analysis: how long the run waited for it to finish filing the file.
+    double waited_ms = 0;
 };
 
 // How a run ended (a break by the user is the caller's own doing).
