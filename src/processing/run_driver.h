@@ -11,8 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
-#include <optional>
 #include <vector>
 
 // What the engine made of one file.
@@ -71,9 +71,14 @@ public:
     // Takes what filing needs of the file just analysed (the engine's results, the recording
     // facts that Prepare noted) and starts filing it; returns at once.
     virtual void Submit(const QString& path, bool accepted);
-    // Waits for the file handed over last and answers what filing did, or throws what File
-    // would have thrown.
+    // Waits for the oldest file handed over and not yet collected and answers what filing did,
+    // or throws what File would have thrown.
     virtual FilingReport Collect();
+    // How many files may be handed over before the first of them is collected.
+    virtual int Depth() const { return 1; }
+    // The run ends with files handed over and not collected: the filer lets them go without
+    // filing any it has not begun, and waits for one it is filing.
+    virtual void Abandon() {}
 };
 
 // What became of one file.
@@ -222,9 +227,11 @@ private:
     // Tells the outcome; a database failure or a halt of the output stage ends the run.
     // Answers whether the run goes on.
     bool Tell(const RunOutcome& o);
-    // The file handed over to a filer that overlaps: collected and told. Answers whether the run
-    // goes on.
-    bool Settle();
+    // The files handed over to a filer that overlaps, oldest first, collected and told until
+    // at most `keep` are left. When the run ends meanwhile, the rest are let go untold (after a
+    // break, the files handed over are all told unless the database failed). Answers whether
+    // the run goes on.
+    bool Settle(size_t keep = 0);
 
     RunEngine& engine_;
     RunFiling& filing_;
@@ -233,6 +240,6 @@ private:
     int selected_ = -1;
     bool first_file_ = false;  // the selected file has not been taken yet
     bool running_ = false;
-    // The file being filed beside the analysis: its outcome so far.
-    std::optional<RunOutcome> pending_;
+    // The files being filed beside the analysis, oldest first: their outcomes so far.
+    std::deque<RunOutcome> pending_;
 };
