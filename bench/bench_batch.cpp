@@ -1,9 +1,11 @@
 // A batch over a folder of 60 one-minute recordings (the real song repeated), run through the
-// batch window offscreen on a real database server, one file per idle event as in the program.
-// Reports seconds of sound analysed and filed per second of run time, the same rate of the
+// batch window offscreen on a real database server, one file per idle event as in the program,
+// with the window's events (its painting) handled between files as the program's event loop
+// does. Reports seconds of sound analysed and filed per second of run time, the same rate of the
 // engine alone over the same files (analysis without filing, in the same run) and their ratio,
-// and the share of the run spent in the engine, in drawing the image and in the database (the
-// end-of-file step, beside the analysis of the next file). Once with "Show sonograms" on and
+// and the share of the run spent in the engine, in drawing the image, in the database (the
+// end-of-file step, beside the analysis of the next files), waiting for the filer, and in the
+// rest (the window's events and updates). Once with "Show sonograms" on and
 // once with it off, each with the most memory the process held during the batch (resident,
 // sampled after every idle event) and what it held before.
 //
@@ -128,6 +130,7 @@ void BM_BatchOfRecordings(benchmark::State& state)
     state.counters["image_share"] = seconds > 0 ? image / seconds : 0;
     state.counters["database_share"] = seconds > 0 ? database / seconds : 0;
     state.counters["filer_wait_share"] = seconds > 0 ? wait / seconds : 0;
+    state.counters["rest_share"] = seconds > 0 ? 1 - (engine + image + wait) / seconds : 0;
     state.counters["files_accepted"] = files / static_cast<double>(state.iterations());
     state.counters["syllables"] = syllables / static_cast<double>(state.iterations());
     state.counters["peak_resident_MB"] = static_cast<double>(peak) / 1e6;
