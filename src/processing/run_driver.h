@@ -64,9 +64,9 @@ public:
     // Why the output stage asks the run to stop ("" while it does not).
     virtual QString HaltReason() const = 0;
 
-    // A filer that files one file while the engine analyses the next answers true. A run then
-    // hands each analysed file over with Submit, analyses the next file, and takes what became
-    // of the first with Collect before it tells any later outcome.
+    // A filer that files while the engine analyses the next file answers true. A run then hands
+    // each analysed file over with Submit, analyses the next file, and takes what became of the
+    // files handed over, in their order, with Collect before it tells any later outcome.
     virtual bool Overlaps() const { return false; }
     // Takes what filing needs of the file just analysed (the engine's results, the recording
     // facts that Prepare noted) and starts filing it; returns at once.
@@ -191,11 +191,11 @@ public:
     void Start(const RunFiles& files);
     bool Running() const { return running_; }
     // One step of the run: the next file, the next folder, or the end. Answers whether the run
-    // goes on. With a filer that overlaps, a file is filed during the next step, while the
-    // engine analyses the next file, and its outcome is told then.
+    // goes on. With a filer that overlaps, a file is filed during the next steps, while the
+    // engine analyses the next files, and its outcome is told when it is collected.
     bool Step();
-    // The run ends here (the user broke it off): a file still being filed is waited for and its
-    // outcome told; nothing more is reported.
+    // The run ends here (the user broke it off): the files still being filed are waited for and
+    // their outcomes told; nothing more is reported.
     void Stop();
 
     // Analyses and files one file outside the steps of a run, as a run does once the file is
