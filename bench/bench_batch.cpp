@@ -1,9 +1,11 @@
 // A batch over a folder of 60 one-minute recordings (the real song repeated), run through the
-// batch window offscreen on a real database server, one file per idle event as in the program.
-// Reports seconds of sound analysed and filed per second of run time, the same rate of the
+// batch window offscreen on a real database server, one file per idle event as in the program,
+// with the window's events (its painting) handled between files as the program's event loop
+// does. Reports seconds of sound analysed and filed per second of run time, the same rate of the
 // engine alone over the same files (analysis without filing, in the same run) and their ratio,
-// and the share of the run spent in the engine, in drawing the image and in the database (the
-// end-of-file step, beside the analysis of the next file). Once with "Show sonograms" on and
+// and the share of the run spent in the engine, in drawing the image, in the database (the
+// end-of-file step, beside the analysis of the next files), waiting for the filer, and in the
+// rest (the window's events and updates). Once with "Show sonograms" on and
 // once with it off, each with the most memory the process held during the batch (resident,
 // sampled after every idle event) and what it held before.
 //
@@ -25,6 +27,7 @@
 #include "processing/run_driver.h"
 #include "processing/ui/batchwindow.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -66,7 +69,7 @@ void BM_BatchOfRecordings(benchmark::State& state)
     Toption::taperBuilder = nullptr;
     CreateStartupObjects();
     const bool sonograms = state.range(0) != 0;
-    double seconds = 0, sound = 0, engine = 0, image = 0, database = 0;
+    double seconds = 0, sound = 0, engine = 0, image = 0, database = 0, wait = 0;
     double engine_seconds = 0, engine_sound = 0;
     int files = 0, syllables = 0;
     long long before = 0, peak = 0;
@@ -94,6 +97,8 @@ void BM_BatchOfRecordings(benchmark::State& state)
         clock.start();
         w->batch_process->click();
         while (w->running) {
+            // The program's event loop: what the window paints and the idle step's next file.
+            QCoreApplication::processEvents();
             ui::IdleDispatcher::instance().runOnce();
             peak = std::max(peak, bench::ResidentBytes());
         }
@@ -102,6 +107,7 @@ void BM_BatchOfRecordings(benchmark::State& state)
         engine += w->tally.engine_ms / 1000.0;
         image += w->tally.image_ms / 1000.0;
         database += w->tally.database_ms / 1000.0;
+        wait += w->tally.filer_wait_ms / 1000.0;
         files += w->tally.files_accepted;
         syllables += w->tally.syllable_total;
         // The engine alone over the same files, with the run's parameters: what the batch
@@ -123,6 +129,8 @@ void BM_BatchOfRecordings(benchmark::State& state)
     state.counters["engine_share"] = seconds > 0 ? engine / seconds : 0;
     state.counters["image_share"] = seconds > 0 ? image / seconds : 0;
     state.counters["database_share"] = seconds > 0 ? database / seconds : 0;
+    state.counters["filer_wait_share"] = seconds > 0 ? wait / seconds : 0;
+    state.counters["rest_share"] = seconds > 0 ? 1 - (engine + image + wait) / seconds : 0;
     state.counters["files_accepted"] = files / static_cast<double>(state.iterations());
     state.counters["syllables"] = syllables / static_cast<double>(state.iterations());
     state.counters["peak_resident_MB"] = static_cast<double>(peak) / 1e6;

@@ -80,11 +80,13 @@ void FilingThread::Work(const Login* login)
 
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return has_job_ || quit_; });
-        if (!has_job_)
+        wake_.wait(lock, [this] { return quit_ || (!jobs_.empty() && !held_); });
+        if (quit_)
             break;
-        has_job_ = false;
-        const Job job = std::move(job_);
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        filing_ = true;
+        const std::exception_ptr broken = broken_;
         lock.unlock();
 
         Done done;
@@ -96,18 +98,35 @@ void FilingThread::Work(const Login* login)
         try {
             if (connect_failure)
                 std::rethrow_exception(connect_failure);
-            run_.PrepareDay(job.year, job.month, job.day);
+            if (broken) {
+                // The run ends with the file before: this one is left as it is.
+                throw platform::db::DbError(
+                    QStringLiteral("%1 was not filed: the file before it could not be filed.")
+                        .arg(job.path));
+            }
+            run_.raw = job.raw;
+            run_.PrepareDay(job.facts.year, job.facts.month, job.facts.day);
             if (job.accepted)
-                done.report = run_.FileAccepted(analysis_, job.sound);
+                done.report = run_.FileAccepted(*job.analysis, job.facts.sound);
+        } catch (const RowsRefused&) {
+            // Nothing of the file was stored; the run goes on with the next one.
+            done.failure = std::current_exception();
         } catch (...) {
             done.failure = std::current_exception();
+            if (!broken)
+                broken_ = done.failure;
         }
         done.raw_table = raw_table_;
         done.report.filing_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
 
         lock.lock();
-        done_ = std::move(done);
-        finished_ = true;
+        if (job.analysis)
+            spare_.push_back(std::move(job.analysis));
+        // A file not accepted is deleted or moved by the owner when it is collected: the next
+        // file waits for that, so that a run the move stops leaves it untouched.
+        held_ = !done.accepted && !done.failure;
+        done_.push_back(std::move(done));
+        filing_ = false;
         wake_.notify_all();
     }
     lock.unlock();
@@ -117,7 +136,7 @@ void FilingThread::Work(const Login* login)
 
 void FilingThread::Prepare(const QString& path)
 {
-    next_ = Job();
+    next_ = Facts();
     if (option) {
         next_.year = option->year;
         next_.month = option->month;
@@ -128,21 +147,28 @@ void FilingThread::Prepare(const QString& path)
 
 void FilingThread::Submit(const QString& path, bool accepted)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (busy_)
-        throw std::logic_error("A file is still being filed.");
-    // The thread waits for a job: what it reads is the owner's to write until it is handed over.
-    lock.unlock();
-    run_.raw = raw;
-    if (accepted)
-        analysis_.Take(engine_);
-    Job job = next_;
+    Job job;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (in_flight_ >= kDepth)
+            throw std::logic_error("The filer has no room for another file.");
+        if (accepted && !spare_.empty()) {
+            job.analysis = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
     job.path = path;
     job.accepted = accepted;
-    lock.lock();
-    job_ = std::move(job);
-    has_job_ = true;
-    busy_ = true;
+    job.facts = next_;
+    job.raw = raw;
+    if (accepted) {
+        if (!job.analysis)
+            job.analysis = std::make_unique<FiledAnalysis>();
+        job.analysis->Take(engine_);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.push_back(std::move(job));
+    ++in_flight_;
     wake_.notify_all();
 }
 
@@ -151,13 +177,26 @@ FilingReport FilingThread::Collect()
     Done done;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (!busy_)
+        if (in_flight_ == 0)
             throw std::logic_error("No file is being filed.");
-        wake_.wait(lock, [this] { return finished_; });
-        finished_ = false;
-        busy_ = false;
-        done = std::move(done_);
+        wake_.wait(lock, [this] { return !done_.empty(); });
+        done = std::move(done_.front());
+        done_.pop_front();
+        --in_flight_;
     }
+    // Whatever happens below, a file held back after this one may begin once it is done.
+    struct Release {
+        FilingThread& t;
+        ~Release()
+        {
+            {
+                std::lock_guard<std::mutex> lock(t.mutex_);
+                if (t.done_.empty())
+                    t.held_ = false;
+            }
+            t.wake_.notify_all();
+        }
+    } release{*this};
     if (!done.raw_table.isEmpty() && raw_table_changed)
         raw_table_changed(done.raw_table);
     if (done.failure)
@@ -168,6 +207,19 @@ FilingReport FilingThread::Collect()
     FilingReport report = run_.FileRejected(done.path);
     report.filing_ms = done.report.filing_ms;
     return report;
+}
+
+void FilingThread::Abandon()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (Job& job : jobs_)
+        if (job.analysis)
+            spare_.push_back(std::move(job.analysis));
+    jobs_.clear();
+    wake_.wait(lock, [this] { return !filing_; });
+    done_.clear();
+    in_flight_ = 0;
+    held_ = false;
 }
 
 FilingReport FilingThread::File(const QString& path, bool accepted)

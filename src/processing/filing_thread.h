@@ -1,12 +1,19 @@
 #pragma once
-// FilingThread, a run's filer that files one file while the engine analyses the next: the file's
-// rows go into their tables on a thread and a database connection of its own, with every rule
-// of the filer (one transaction per file, the file index claimed in it, nothing stored when the
-// server goes away). The run driver hands each analysed file over (Submit: the engine's results
-// and the recording facts are copied then, so the engine can go on) and takes what became of it
-// (Collect) before it tells any later outcome, so outcomes keep the order of the files.
+// FilingThread, a run's filer that files while the engine analyses: the rows of each file go
+// into their tables on a thread and a database connection of its own, with every rule of the
+// filer (one transaction per file, the file index claimed in it, nothing stored when the server
+// goes away). The run driver hands each analysed file over (Submit: the engine's results and
+// the recording facts are copied then, so the engine can go on) and takes what became of it
+// (Collect) before it tells any later outcome, so outcomes keep the order of the files. Two
+// files may be handed over at once (the second waits for the first), so that a file that takes
+// long to file does not hold up the analysis of the next one.
 //
-// What the thread touches is its own: its connection, its filer and the copy of the results.
+// The thread files the files one after the other, in their order. After a file that was not
+// accepted, or whose filing failed, it takes no later file until that one is collected: a run
+// that ends there (a database failure, a halt of the output stage) leaves the files after it
+// untouched.
+//
+// What the thread touches is its own: its connection, its filer and the copies of the results.
 // The parameter block, the widgets and the program's gateway stay with the thread that owns
 // the run (the user-interface thread): the recording facts are read from the block there, a
 // rejected file is deleted or moved there (Collect), and a new day's raw-feature table is told
@@ -18,10 +25,13 @@
 #include <QString>
 
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class TDataForm;
 struct LoginValues;
@@ -33,7 +43,8 @@ public:
     // writes no rows); `engine` is read at each Submit. choices: the run's (accepted files are
     // not moved).
     FilingThread(TDataForm* gateway, const CKX_FeatureCalc& engine, const FilingChoices& choices);
-    // Waits for the file being filed, then closes the thread's connection.
+    // Lets go of the files not begun, waits for the file being filed, then closes the thread's
+    // connection.
     ~FilingThread() override;
     FilingThread(const FilingThread&) = delete;
     FilingThread& operator=(const FilingThread&) = delete;
@@ -52,14 +63,25 @@ public:
     bool Overlaps() const override { return true; }
     void Submit(const QString& path, bool accepted) override;
     FilingReport Collect() override;
+    int Depth() const override { return kDepth; }
+    void Abandon() override;
+
+    // Files handed over and not yet collected, at most.
+    static constexpr int kDepth = 2;
 
 private:
+    // The recording facts of a file, read from the parameter block before its analysis.
+    struct Facts {
+        int year = 0, month = 0, day = 0;  // its recording day
+        FiledSound sound;
+    };
     // What the thread is to do with one file.
     struct Job {
         QString path;
         bool accepted = false;
-        int year = 0, month = 0, day = 0;  // its recording day
-        FiledSound sound;
+        Facts facts;
+        RawRowChoices raw;
+        std::unique_ptr<FiledAnalysis> analysis;  // accepted: the engine's results
     };
     // What it did.
     struct Done {
@@ -78,21 +100,24 @@ private:
     const CKX_FeatureCalc& engine_;
     FilingChoices choices_;
     // Set on the owner's thread by Prepare, for the next Submit.
-    Job next_;
+    Facts next_;
 
     // The thread's own; the owner reads them only while no file is being filed.
     RunFiler filer_{nullptr};
     FilerRun run_;
-    FiledAnalysis analysis_;
-    QString raw_table_;  // a new day's table, told at Collect
+    QString raw_table_;  // a new day's table, told at Done
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool has_job_ = false;   // a job waits for the thread
-    bool busy_ = false;      // handed over and not yet collected
-    bool finished_ = false;  // the thread is done with the job
+    std::deque<Job> jobs_;    // handed over, not begun
+    std::deque<Done> done_;   // filed, not collected
+    // Why the files after a failed one are not filed (null: none failed).
+    std::exception_ptr broken_;
+    int in_flight_ = 0;       // handed over and not yet collected
+    bool filing_ = false;     // the thread files a job
+    bool held_ = false;       // the last file done waits to be collected before the next begins
     bool quit_ = false;
-    Job job_;
-    Done done_;
+    // Storage of results no longer needed, for the next files.
+    std::vector<std::unique_ptr<FiledAnalysis>> spare_;
     std::thread thread_;
 };

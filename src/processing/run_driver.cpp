@@ -132,6 +132,12 @@ void RunDriver::Stop()
 void RunDriver::End(RunEnd::Why why, const QString& reason)
 {
     running_ = false;
+    // Files still handed over are let go untold before the sink hears of the end (it may stop
+    // the run again, which would tell them).
+    if (!pending_.empty()) {
+        filing_.Abandon();
+        pending_.clear();
+    }
     sink_.RunEnded({why, reason});
 }
 
@@ -177,8 +183,12 @@ void RunDriver::TakeFile(const QString& path)
         return;
     }
     RunOutcome o = Analyse(path);
-    // The file filed meanwhile comes first; when it ends the run, this one is left as it is.
-    if (!Settle())
+    // The files filed meanwhile come first (all of them, unless this one is handed over too and
+    // the filer has room for it); when one ends the run, this one is left as it is.
+    const size_t room = o.analysed && filing_.Overlaps()
+                            ? static_cast<size_t>(std::max(filing_.Depth(), 1) - 1)
+                            : 0;
+    if (!Settle(room))
         return;
     if (!o.analysed) {
         Tell(o);
@@ -193,7 +203,7 @@ void RunDriver::TakeFile(const QString& path)
             return FilingReport{};
         });
         if (o.kind != RunOutcome::Kind::DatabaseFailed) {
-            pending_ = std::move(o);
+            pending_.push_back(std::move(o));
             return;
         }
     } else {
@@ -292,12 +302,23 @@ bool RunDriver::Tell(const RunOutcome& o)
     return true;
 }
 
-bool RunDriver::Settle()
+bool RunDriver::Settle(size_t keep)
 {
-    if (!pending_)
-        return running_;
-    RunOutcome o = std::move(*pending_);
-    pending_.reset();
-    Filed(o, [&] { return filing_.Collect(); });
-    return Tell(o);
+    while (pending_.size() > keep) {
+        RunOutcome o = std::move(pending_.front());
+        pending_.pop_front();
+        QElapsedTimer clock;
+        clock.start();
+        Filed(o, [&] { return filing_.Collect(); });
+        o.waited_ms = ElapsedMs(clock);
+        const bool was_running = running_;
+        if (!Tell(o) && (was_running || o.kind == RunOutcome::Kind::DatabaseFailed)) {
+            if (!pending_.empty()) {
+                filing_.Abandon();
+                pending_.clear();
+            }
+            return false;
+        }
+    }
+    return running_;
 }

@@ -11,8 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
-#include <optional>
 #include <vector>
 
 // What the engine made of one file.
@@ -64,16 +64,21 @@ public:
     // Why the output stage asks the run to stop ("" while it does not).
     virtual QString HaltReason() const = 0;
 
-    // A filer that files one file while the engine analyses the next answers true. A run then
-    // hands each analysed file over with Submit, analyses the next file, and takes what became
-    // of the first with Collect before it tells any later outcome.
+    // A filer that files while the engine analyses the next file answers true. A run then hands
+    // each analysed file over with Submit, analyses the next file, and takes what became of the
+    // files handed over, in their order, with Collect before it tells any later outcome.
     virtual bool Overlaps() const { return false; }
     // Takes what filing needs of the file just analysed (the engine's results, the recording
     // facts that Prepare noted) and starts filing it; returns at once.
     virtual void Submit(const QString& path, bool accepted);
-    // Waits for the file handed over last and answers what filing did, or throws what File
-    // would have thrown.
+    // Waits for the oldest file handed over and not yet collected and answers what filing did,
+    // or throws what File would have thrown.
     virtual FilingReport Collect();
+    // How many files may be handed over before the first of them is collected.
+    virtual int Depth() const { return 1; }
+    // The run ends with files handed over and not collected: the filer lets them go without
+    // filing any it has not begun, and waits for one it is filing.
+    virtual void Abandon() {}
 };
 
 // What became of one file.
@@ -112,6 +117,8 @@ struct RunOutcome {
     double sound_seconds = 0;
     double engine_ms = 0;  // reading and analysing the file
     double filing_ms = 0;  // filing it
+    // A filer beside the analysis: how long the run waited for it to finish filing the file.
+    double waited_ms = 0;
 };
 
 // How a run ended (a break by the user is the caller's own doing).
@@ -184,11 +191,11 @@ public:
     void Start(const RunFiles& files);
     bool Running() const { return running_; }
     // One step of the run: the next file, the next folder, or the end. Answers whether the run
-    // goes on. With a filer that overlaps, a file is filed during the next step, while the
-    // engine analyses the next file, and its outcome is told then.
+    // goes on. With a filer that overlaps, a file is filed during the next steps, while the
+    // engine analyses the next files, and its outcome is told when it is collected.
     bool Step();
-    // The run ends here (the user broke it off): a file still being filed is waited for and its
-    // outcome told; nothing more is reported.
+    // The run ends here (the user broke it off): the files still being filed are waited for and
+    // their outcomes told; nothing more is reported.
     void Stop();
 
     // Analyses and files one file outside the steps of a run, as a run does once the file is
@@ -220,9 +227,11 @@ private:
     // Tells the outcome; a database failure or a halt of the output stage ends the run.
     // Answers whether the run goes on.
     bool Tell(const RunOutcome& o);
-    // The file handed over to a filer that overlaps: collected and told. Answers whether the run
-    // goes on.
-    bool Settle();
+    // The files handed over to a filer that overlaps, oldest first, collected and told until
+    // at most `keep` are left. When the run ends meanwhile, the rest are let go untold (after a
+    // break, the files handed over are all told unless the database failed). Answers whether
+    // the run goes on.
+    bool Settle(size_t keep = 0);
 
     RunEngine& engine_;
     RunFiling& filing_;
@@ -231,6 +240,6 @@ private:
     int selected_ = -1;
     bool first_file_ = false;  // the selected file has not been taken yet
     bool running_ = false;
-    // The file being filed beside the analysis: its outcome so far.
-    std::optional<RunOutcome> pending_;
+    // The files being filed beside the analysis, oldest first: their outcomes so far.
+    std::deque<RunOutcome> pending_;
 };

@@ -243,7 +243,12 @@ void RunFiler::SaveSoundFiles(const CKX_FeatureCalc& engine, const FiledSound& s
 
 // ---------------------------------------------------------------- rows
 
-void RunFiler::SaveSyllableRow(const Features& r, double ms)
+namespace {
+
+// A syllable's row, naming file_name with comments; its start and duration in ms by the frame
+// spacing ms.
+TDataForm::SyllableRow SyllableRowOf(const Features& r, double ms, const QString& file_name,
+                                     const QString& comments)
 {
     const double values[34] = {
         r.start_on * ms,
@@ -281,12 +286,27 @@ void RunFiler::SaveSyllableRow(const Features& r, double ms)
         r.var_mean_frequency * 1000.0,
         r.var_am * 0.00001,
     };
-    float reals[34];
+    TDataForm::SyllableRow row;
     for (int i = 0; i < 34; ++i)
-        reals[i] = static_cast<float>(values[i]);
-    Database(gateway_).InsertSyllableRow(choices.tables.syllable_table, r.serial_number,
-                                         r.bird_ID, reals, r.month, r.day, r.hour, r.minute,
-                                         r.second, file_name, comments);
+        row.reals[i] = static_cast<float>(values[i]);
+    row.serial_number = r.serial_number;
+    row.bird_ID = r.bird_ID;
+    row.month = r.month;
+    row.day = r.day;
+    row.hour = r.hour;
+    row.minute = r.minute;
+    row.second = r.second;
+    row.file_name = file_name;
+    row.comments = comments;
+    return row;
+}
+
+}  // namespace
+
+void RunFiler::SaveSyllableRow(const Features& r, double ms)
+{
+    Database(gateway_).InsertSyllableRows(choices.tables.syllable_table,
+                                          {SyllableRowOf(r, ms, file_name, comments)});
 }
 
 bool RunFiler::WriteRawFeatures(const CKX_FeatureCalc& engine, const FiledSound& sound,
@@ -392,6 +412,7 @@ void RunFiler::EndOfFile(const FiledAnalysis& engine, const FiledSound& sound)
         bool file_row = false;
         int rows = 0;
         qint64 first_recnum = 0;
+        TDataForm::SyllableRecnums recnums;
         bool committing = false;
         auto undo = [&] {
             raw_time = kept_raw_time;
@@ -405,15 +426,17 @@ void RunFiler::EndOfFile(const FiledAnalysis& engine, const FiledSound& sound)
             file_row =
                 c.save_raw_features && WriteRawFeatures(engine, sound, true, false, stored_file);
             if (syllable_rows) {
-                rows = n;
-                for (int i = 0; i < rows; ++i) {
+                std::vector<TDataForm::SyllableRow> values;
+                values.reserve(static_cast<size_t>(n));
+                for (int i = 0; i < n; ++i) {
                     // Every row names the run's animal.
                     Features r = engine.syllables[static_cast<size_t>(i)];
                     r.bird_ID = c.tables.bird_ID;
-                    SaveSyllableRow(r, engine.ms_per_frame);
-                    if (i == 0)
-                        first_recnum = gateway.MyConnection1.lastInsertId();
+                    values.push_back(SyllableRowOf(r, engine.ms_per_frame, file_name, comments));
                 }
+                rows = n;
+                recnums = gateway.InsertSyllableRows(c.tables.syllable_table, values);
+                first_recnum = recnums.first;
             }
             // The sound file goes while the rows can still follow it: a file that ends up under
             // another name (a name taken in the rescue folder) or stays where it was is named
@@ -427,7 +450,7 @@ void RunFiler::EndOfFile(const FiledAnalysis& engine, const FiledSound& sound)
                     if (rows > 0)
                         gateway.RenameSyllableRowsFile(
                             c.tables.syllable_table, static_cast<int>(first_recnum),
-                            static_cast<int>(gateway.MyConnection1.lastInsertId()), file_name,
+                            static_cast<int>(gateway.LastSyllableRecnum(recnums)), file_name,
                             stored_name);
                     file_name = stored_name;
                 }

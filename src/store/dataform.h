@@ -184,6 +184,27 @@ public:
     void InsertSyllableRow(const QString& table, double serial_number, const QString& bird_ID,
                            const float reals[34], int month, int day, int hour, int minute,
                            int second, const QString& file_name, const QString& comments);
+    // One syllable row's values, as InsertSyllableRow takes them.
+    struct SyllableRow {
+        double serial_number = 0;
+        QString bird_ID;
+        float reals[34] = {};
+        int month = 0, day = 0, hour = 0, minute = 0, second = 0;
+        QString file_name, comments;
+    };
+    // Where the rows of InsertSyllableRows went: the recnum of the first row, and of the first
+    // row of the last statement with the number of rows it inserted.
+    struct SyllableRecnums {
+        qint64 first = 0;
+        qint64 last_statement_first = 0;
+        int last_statement_rows = 0;
+    };
+    // Inserts the rows in their order, many rows per statement (each statement well below the
+    // server's packet limit); every row is checked before any is sent. Rows that do not fit
+    // their columns refuse them all (RowsRefused).
+    SyllableRecnums InsertSyllableRows(const QString& table, const std::vector<SyllableRow>& rows);
+    // The recnum of the last row that InsertSyllableRows inserted.
+    qint64 LastSyllableRecnum(const SyllableRecnums& recnums);
     // The rows first_recnum .. last_recnum of a syllable table that name the file `from` name
     // `to` instead (the file was stored under another name).
     void RenameSyllableRowsFile(const QString& table, int first_recnum, int last_recnum,

@@ -8,47 +8,120 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using platform::formatReal;
 using platform::db::DbError;
 using platform::db::quoteIdentifier;
 using platform::db::quoteText;
+
+namespace {
+
+// The head of a syllable row insert, up to "VALUES ".
+QString SyllableInsertHead(const QString& table)
+{
+    QString sql = QStringLiteral("INSERT INTO ") + quoteIdentifier(table);
+    sql += QStringLiteral(
+        "(serial_number, bird_ID, start_on, duration, mean_pitch, mean_principal_contour, "
+        "mean_FM, mean_entropy, mean_goodness_of_pitch, ");
+    sql += QStringLiteral("mean_mean_frequency, mean_am2, mean_amplitude,  mean_continuity_f, "
+                          "mean_continuity_t, mean_slope, ");
+    sql += QStringLiteral(
+        "min_pitch, min_principal_contour, min_FM, min_entropy, min_peakFr, min_slope, ");
+    sql += QStringLiteral("max_pitch, max_principal_contour, max_FM, max_entropy, max_peakFr, "
+                          "max_slope, max_amplitude, max_continuity_f, max_continuity_t,");
+    sql += QStringLiteral("var_pitch, var_FM, var_entropy, var_goodness_of_pitch,");
+    sql += QStringLiteral(
+        "var_mean_frequency, var_am, month, day, hour, minute, second, file_name, comments)");
+    return sql + QStringLiteral("VALUES ");
+}
+
+// One row's "(...)".
+void AppendSyllableValues(QString& sql, const TDataForm::SyllableRow& r)
+{
+    sql += QStringLiteral("(") + formatReal(r.serial_number) + QStringLiteral(", ")
+           + quoteText(r.bird_ID) + QStringLiteral(",");
+    for (int i = 0; i < 34; ++i) {
+        if (i > 0)
+            sql += ',';
+        sql += formatReal(r.reals[i]);
+    }
+    for (int v : {r.month, r.day, r.hour, r.minute, r.second})
+        sql += ',' + QString::number(v);
+    sql += QStringLiteral(", ") + quoteText(r.file_name) + QStringLiteral(", ")
+           + quoteText(r.comments) + QStringLiteral(")");
+}
+
+// A statement of many rows stays far below any server's packet limit (16 MB by default, 1 MB
+// on old servers).
+constexpr qsizetype kSyllableStatementChars = 256 * 1024;
+
+}  // namespace
 
 void TDataForm::InsertSyllableRow(const QString& table, double serial_number,
                                   const QString& bird_ID, const float reals[34], int month,
                                   int day, int hour, int minute, int second,
                                   const QString& file_name, const QString& comments)
 {
-    // Nothing is stored cut: a text that does not fit its column refuses the row.
-    for (const QString& problem :
-         {TooLongProblem(QStringLiteral("The animal name"), bird_ID, kAnimalChars),
-          TooLongProblem(QStringLiteral("The file name"), file_name, kSyllableFileNameChars)})
-        if (!problem.isEmpty())
-            throw RowsRefused(problem);
-    sql_text = QStringLiteral("INSERT INTO ") + quoteIdentifier(table);
-    sql_text += QStringLiteral(
-        "(serial_number, bird_ID, start_on, duration, mean_pitch, mean_principal_contour, "
-        "mean_FM, mean_entropy, mean_goodness_of_pitch, ");
-    sql_text += QStringLiteral("mean_mean_frequency, mean_am2, mean_amplitude,  mean_continuity_f, "
-                               "mean_continuity_t, mean_slope, ");
-    sql_text += QStringLiteral(
-        "min_pitch, min_principal_contour, min_FM, min_entropy, min_peakFr, min_slope, ");
-    sql_text += QStringLiteral("max_pitch, max_principal_contour, max_FM, max_entropy, max_peakFr, "
-                               "max_slope, max_amplitude, max_continuity_f, max_continuity_t,");
-    sql_text += QStringLiteral("var_pitch, var_FM, var_entropy, var_goodness_of_pitch,");
-    sql_text += QStringLiteral(
-        "var_mean_frequency, var_am, month, day, hour, minute, second, file_name, comments)");
-    sql_text += QStringLiteral("VALUES (") + formatReal(serial_number) + QStringLiteral(", ")
-                + quoteText(bird_ID) + QStringLiteral(",");
-    for (int i = 0; i < 34; ++i) {
-        if (i > 0)
-            sql_text += ',';
-        sql_text += formatReal(reals[i]);
+    SyllableRow r;
+    r.serial_number = serial_number;
+    r.bird_ID = bird_ID;
+    std::copy(reals, reals + 34, r.reals);
+    r.month = month;
+    r.day = day;
+    r.hour = hour;
+    r.minute = minute;
+    r.second = second;
+    r.file_name = file_name;
+    r.comments = comments;
+    InsertSyllableRows(table, {r});
+}
+
+TDataForm::SyllableRecnums TDataForm::InsertSyllableRows(const QString& table,
+                                                         const std::vector<SyllableRow>& rows)
+{
+    // Nothing is stored cut: a text that does not fit its column refuses the rows.
+    for (const SyllableRow& r : rows)
+        for (const QString& problem :
+             {TooLongProblem(QStringLiteral("The animal name"), r.bird_ID, kAnimalChars),
+              TooLongProblem(QStringLiteral("The file name"), r.file_name,
+                             kSyllableFileNameChars)})
+            if (!problem.isEmpty())
+                throw RowsRefused(problem);
+    SyllableRecnums recnums;
+    const QString head = SyllableInsertHead(table);
+    size_t i = 0;
+    while (i < rows.size()) {
+        sql_text = head;
+        int n = 0;
+        do {
+            if (n > 0)
+                sql_text += ',';
+            AppendSyllableValues(sql_text, rows[i]);
+            ++i;
+            ++n;
+        } while (i < rows.size() && sql_text.size() < kSyllableStatementChars);
+        // The first row of a statement has the id the server reports for it; the statement's
+        // rows have the ids that follow it.
+        const QVariant id = MyConnection1.execute(sql_text)->lastInsertId();
+        recnums.last_statement_first = id.isValid() ? id.toLongLong()
+                                                    : MyConnection1.lastInsertId();
+        recnums.last_statement_rows = n;
+        if (recnums.first == 0)
+            recnums.first = recnums.last_statement_first;
     }
-    for (int v : {month, day, hour, minute, second})
-        sql_text += ',' + QString::number(v);
-    sql_text += QStringLiteral(", ") + quoteText(file_name) + QStringLiteral(", ")
-                + quoteText(comments) + QStringLiteral(")");
-    MyConnection1.exec(sql_text);
+    return recnums;
+}
+
+qint64 TDataForm::LastSyllableRecnum(const SyllableRecnums& recnums)
+{
+    if (recnums.last_statement_rows <= 1)
+        return recnums.last_statement_first;
+    const qint64 step =
+        std::max<qint64>(MyConnection1.scalar(QStringLiteral("SELECT @@auto_increment_increment"))
+                             .toLongLong(),
+                         1);
+    return recnums.last_statement_first + (recnums.last_statement_rows - 1) * step;
 }
 
 void TDataForm::RenameSyllableRowsFile(const QString& table, int first_recnum, int last_recnum,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using platform::db::DbError;
 using platform::db::quoteText;
 
@@ -96,6 +98,46 @@ TEST_F(SyllableTest, InsertedRowHoldsEveryValueInItsColumn)
     // A table that lacks a column refuses the row.
     admin().exec("CREATE TABLE short_t (recnum int primary key auto_increment, bird_ID char(10))");
     EXPECT_THROW(g.InsertSyllableRow("short_t", 1, "x", reals, 0, 0, 0, 0, 0, "", ""), DbError);
+}
+
+TEST_F(SyllableTest, ManyRowsAreStoredInTheirOrderOverSeveralStatements)
+{
+    TDataForm& g = gateway();
+    insertRow(g, "recs0", 0.5f);
+    // Enough rows, with long names, for several statements; ids that step by 3 (a server set
+    // up for several writers) still tell the last row.
+    g.MyConnection1.exec("SET SESSION auto_increment_increment=3");
+    std::vector<TDataForm::SyllableRow> values(2500);
+    for (size_t i = 0; i < values.size(); ++i) {
+        TDataForm::SyllableRow& r = values[i];
+        r.serial_number = 39154.5;
+        r.bird_ID = "b2";
+        r.reals[1] = static_cast<float>(i);
+        r.month = 6;
+        r.file_name = QString("song_%1_").arg(i) + QString(60, 'x');
+        r.comments = "it's";
+    }
+    const TDataForm::SyllableRecnums ids = g.InsertSyllableRows("recs0", values);
+    EXPECT_GT(ids.last_statement_first, ids.first);  // more than one statement
+    platform::db::Query q(admin());
+    q.open("SELECT recnum, duration, file_name, comments FROM recs0 WHERE bird_ID='b2' "
+           "ORDER BY recnum");
+    ASSERT_EQ(q.recordCount(), 2500);
+    EXPECT_EQ(q.fieldByName("recnum").asInteger(), ids.first);
+    qint64 last = 0;
+    int i = 0;
+    for (q.first(); !q.eof(); q.next(), ++i) {
+        ASSERT_EQ(q.fieldByName("duration").asInteger(), i);
+        ASSERT_EQ(q.fieldByName("file_name").asString(), values[size_t(i)].file_name);
+        ASSERT_EQ(q.fieldByName("comments").asString(), "it's");
+        last = q.fieldByName("recnum").asInteger();
+    }
+    EXPECT_EQ(g.LastSyllableRecnum(ids), last);
+
+    // A row whose name does not fit refuses them all before any is sent.
+    values.back().file_name = QString(81, 'n');
+    EXPECT_THROW(g.InsertSyllableRows("recs0", values), RowsRefused);
+    EXPECT_EQ(rows("recs0"), 2501);
 }
 
 TEST_F(SyllableTest, BrainTableCases)

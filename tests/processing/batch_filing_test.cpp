@@ -488,14 +488,14 @@ TEST_F(BatchFilingTest, AFileGoneBeforeItsTurnIsSkippedWithItsReason)
 TEST_F(BatchFilingTest, AFailingStatementEndsTheRunAndKeepsTheRowsWritten)
 {
     QTemporaryDir dir;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         WriteSong(dir.filePath(QString("bird1_June_18_2007_10_3%1_00.wav").arg(i)));
     walkWizard("bird1", 1, dir.path(), false);
     click("batch_process");
-    // The first file is filed while the second is analysed.
-    for (int i = 0; i < 2; ++i)
+    // The first file is filed while the second and third are analysed.
+    for (int i = 0; i < 3; ++i)
         ui::IdleDispatcher::instance().runOnce();
-    EXPECT_EQ(count("syll_bird1"), 4);
+    EXPECT_GE(count("syll_bird1"), 4);  // the second and third may be filed already
     EXPECT_EQ(w->tally.files_accepted, 1);
     // The syllable table goes away under the run.
     admin().exec("DROP TABLE syll_bird1");
@@ -506,9 +506,9 @@ TEST_F(BatchFilingTest, AFailingStatementEndsTheRunAndKeepsTheRowsWritten)
     const QStringList texts = ui::DialogScript::shownTexts();
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].startsWith("an exception has occured, could not finish the batch"));
-    // The file being filed when the table went (the second, or the third when the second was
-    // filed first) is counted and ends the run.
-    EXPECT_LT(w->tally.files_accepted, 3);
+    // The first file filed after the table went (the second, third or fourth, as far as the
+    // filer had gone) is counted and ends the run.
+    EXPECT_LT(w->tally.files_accepted, 4);
     EXPECT_EQ(w->tally.files_processed, w->tally.files_accepted + 1);
 }
 

@@ -139,19 +139,19 @@ TEST_F(BatchWindowTest, BreakStopsBetweenTwoFiles)
         WriteSong(dir.filePath(QString("bird1_June_18_2007_10_3%1_00.wav").arg(i)));
     walkWizard("bird1", 3, dir.path(), false);
     click("batch_process");
-    ui::IdleDispatcher::instance().runOnce();
-    ui::IdleDispatcher::instance().runOnce();
-    // The first file is told; the second is filed while the next would be analysed, and the
-    // break waits for it.
+    for (int i = 0; i < 3; ++i)
+        ui::IdleDispatcher::instance().runOnce();
+    // The first file is told; the second and third are filed while the next would be analysed,
+    // and the break waits for them.
     EXPECT_EQ(w->tally.files_processed, 1);
     click("breakIt");
-    EXPECT_EQ(w->tally.files_processed, 2);
+    EXPECT_EQ(w->tally.files_processed, 3);
     EXPECT_FALSE(w->running);
     EXPECT_FALSE(w->breakIt->isEnabled());
     EXPECT_EQ(w->status->text(), "The batch is now complete");
     for (int i = 0; i < 5; ++i)
         ui::IdleDispatcher::instance().runOnce();
-    EXPECT_EQ(w->tally.files_processed, 2);
+    EXPECT_EQ(w->tally.files_processed, 3);
     EXPECT_TRUE(ui::DialogScript::shownTexts().filter("done within").isEmpty());
 }
 

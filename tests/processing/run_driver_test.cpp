@@ -17,10 +17,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -73,18 +75,33 @@ private:
 
 class FakeFiling : public RunFiling {
 public:
-    FakeFiling(const FakeEngine& engine, Journal& journal, bool overlaps = false)
-        : engine_(engine), journal_(journal), overlaps_(overlaps)
+    FakeFiling(const FakeEngine& engine, Journal& journal, bool overlaps = false, int depth = 1)
+        : engine_(engine), journal_(journal), overlaps_(overlaps), depth_(depth)
     {
     }
-    // Beside the analysis: a file handed over is filed when it is collected.
+    // Beside the analysis: a file handed over is filed when it is collected, at most `depth`
+    // files are handed over at once.
     bool Overlaps() const override { return overlaps_; }
+    int Depth() const override { return depth_; }
     void Submit(const QString& path, bool accepted) override
     {
         journal_.events << "hand over " + FakeEngine::name(path);
-        handed_ = {path, accepted};
+        EXPECT_LT(static_cast<int>(handed_.size()), depth_) << "no room for " << path.toStdString();
+        handed_.push_back({path, accepted});
     }
-    FilingReport Collect() override { return File(handed_.first, handed_.second); }
+    FilingReport Collect() override
+    {
+        EXPECT_FALSE(handed_.empty());
+        const auto [path, accepted] = handed_.front();
+        handed_.pop_front();
+        return File(path, accepted);
+    }
+    void Abandon() override
+    {
+        for (const auto& h : handed_)
+            journal_.events << "let go " + FakeEngine::name(h.first);
+        handed_.clear();
+    }
     void Prepare(const QString& path) override
     {
         journal_.events << "tables " + FakeEngine::name(path);
@@ -121,7 +138,8 @@ private:
     const FakeEngine& engine_;
     Journal& journal_;
     bool overlaps_ = false;
-    std::pair<QString, bool> handed_;
+    int depth_ = 1;
+    std::deque<std::pair<QString, bool>> handed_;
     QString halt_;
 };
 
@@ -201,14 +219,17 @@ TEST(RunDriver, EachFilesOutcomeAndWhetherTheRunGoesOn)
         {"output stage halts", {{}, Verdict(V::Accepted), F::Halts, {}}, Kind::Accepted,
          Skip::None, "", true, false, Why::Halted},
     };
-    // Filed in step, and beside the analysis of the next file.
-    for (const bool overlaps : {false, true})
+    // Filed in step, and beside the analysis of the next file with one or two files handed
+    // over at once.
+    for (const int depth : {0, 1, 2})
     for (const Case& c : cases) {
+        const bool overlaps = depth > 0;
         SCOPED_TRACE(c.what);
         SCOPED_TRACE(overlaps ? "filed beside the analysis" : "filed in step");
+        SCOPED_TRACE(depth);
         Journal journal;
         FakeEngine engine({{"a.wav", c.script}}, journal);
-        FakeFiling filing(engine, journal, overlaps);
+        FakeFiling filing(engine, journal, overlaps, std::max(depth, 1));
         RecordingSink sink(journal);
         RunDriver driver(engine, filing, sink);
         RunAll(driver, {"/in/a.wav", "/in/b.wav"});
@@ -367,6 +388,56 @@ TEST(RunDriver, ABreakBesideTheAnalysisWaitsForTheFileBeingFiledAndTellsIt)
     EXPECT_FALSE(driver.Step());
     EXPECT_FALSE(journal.events.contains(QStringLiteral("start 2 c.wav")));
     EXPECT_TRUE(journal.ends.empty());
+}
+
+TEST(RunDriver, TwoFilesHandedOverAtOnceAreToldInFileOrder)
+{
+    using V = EngineVerdict::Kind;
+    auto names = [](const Journal& j) {
+        QStringList n;
+        for (const RunOutcome& o : j.outcomes)
+            n << FakeEngine::name(o.file);
+        return n;
+    };
+    {
+        // A file that is not handed over (unreadable) waits for the two handed over before it.
+        Journal journal;
+        Script unreadable;
+        unreadable.verdict = Verdict(V::Unreadable, "not a wave file");
+        FakeEngine engine({{"c.wav", unreadable}}, journal);
+        FakeFiling filing(engine, journal, true, 2);
+        RecordingSink sink(journal);
+        RunDriver driver(engine, filing, sink);
+        RunAll(driver, {"/in/a.wav", "/in/b.wav", "/in/c.wav", "/in/d.wav", "/in/e.wav"});
+        EXPECT_EQ(names(journal), QStringList({"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"}));
+        EXPECT_EQ(journal.outcomes[2].kind, Kind::Skipped);
+        // b is handed over before a is filed.
+        EXPECT_LT(journal.events.indexOf("hand over b.wav"),
+                  journal.events.indexOf("file a.wav accepted"));
+        ASSERT_EQ(journal.ends.size(), 1u);
+        EXPECT_EQ(journal.ends[0].why, Why::Completed);
+    }
+    {
+        // The server goes away while b is filed: c, handed over meanwhile, is let go unfiled and
+        // d, analysed meanwhile, is never handed over.
+        Journal journal;
+        Script fails;
+        fails.verdict = Verdict(V::Accepted);
+        fails.filing = Script::Filing::Fails;
+        FakeEngine engine({{"b.wav", fails}}, journal);
+        FakeFiling filing(engine, journal, true, 2);
+        RecordingSink sink(journal);
+        RunDriver driver(engine, filing, sink);
+        RunAll(driver, {"/in/a.wav", "/in/b.wav", "/in/c.wav", "/in/d.wav", "/in/e.wav"});
+        EXPECT_EQ(names(journal), QStringList({"a.wav", "b.wav"}));
+        EXPECT_EQ(journal.outcomes[1].kind, Kind::DatabaseFailed);
+        EXPECT_TRUE(journal.events.contains("let go c.wav"));
+        EXPECT_FALSE(journal.events.contains("file c.wav accepted"));
+        EXPECT_FALSE(journal.events.contains("hand over d.wav"));
+        EXPECT_FALSE(journal.events.contains("analyse e.wav"));
+        ASSERT_EQ(journal.ends.size(), 1u);
+        EXPECT_EQ(journal.ends[0].why, Why::DatabaseFailed);
+    }
 }
 
 TEST(RunDriver, SubfoldersOneAfterTheOtherFromTheChosenFile)
@@ -570,6 +641,70 @@ TEST_F(RealRun, AServerGoneWhileTheFilerFilesBesideTheAnalysisStoresNothingOfTha
               journal.outcomes[0].frames_saved);
     EXPECT_EQ(count("syll_b1"), 4);
     for (const QString& song : songs)
+        EXPECT_TRUE(QFileInfo::exists(song)) << song.toStdString();
+}
+
+TEST_F(RealRun, TheFilerBesideTheAnalysisTakesTwoFilesAndHoldsTheOneAfterARejectedFile)
+{
+    const std::vector<songtest::Syllable> four = songtest::FourSyllables();
+    const QString rejected = in() + "/b1_June_18_2007_10_30_00.wav";
+    const QString a = in() + "/b1_June_18_2007_10_31_00.wav";
+    const QString b = in() + "/b1_June_18_2007_10_32_00.wav";
+    songtest::WriteSong(rejected, {four[0], four[1]});
+    songtest::WriteSong(a);
+    songtest::WriteSong(b);
+    EngineRun engine_run(engine, readers.data(), 0);
+    engine_run.parameters = option->Snapshot();
+    FilingThread filing(DataForm, engine, filer->choices);
+    auto hand_over = [&](const QString& path) {
+        ASSERT_TRUE(engine_run.Prepare(path).isEmpty());
+        filing.Prepare(path);
+        const EngineVerdict v = engine_run.Analyse(path);
+        filing.Submit(path, v.kind == EngineVerdict::Kind::Accepted);
+    };
+    auto settled = [&](int files) {
+        // The thread commits on its own connection: wait until the rows are seen.
+        for (int i = 0; i < 200 && count("file_table") < files; ++i)
+            QThread::msleep(10);
+        return count("file_table");
+    };
+
+    // Two accepted files at once: both are filed, each from its own copy of the results, in
+    // their order.
+    hand_over(a);
+    hand_over(b);
+    EXPECT_THROW(filing.Submit(b, true), std::logic_error);  // no room for a third
+    const FilingReport first = filing.Collect();
+    const FilingReport second = filing.Collect();
+    EXPECT_EQ(first.syllables_saved, 4);
+    EXPECT_EQ(second.syllables_saved, 4);
+    EXPECT_EQ(settled(2), 2);
+    platform::db::Query q(admin());
+    q.open("SELECT file_name, file_index FROM file_table ORDER BY file_index");
+    ASSERT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(q.field(0).asString(), QFileInfo(a).fileName());
+    q.next();
+    EXPECT_EQ(q.field(0).asString(), QFileInfo(b).fileName());
+    EXPECT_EQ(admin().scalar("SELECT COUNT(DISTINCT file_name) FROM syll_b1").toInt(), 2);
+
+    // A rejected file, then an accepted one: the second waits until the first is collected, so
+    // a run that ends there leaves it untouched.
+    hand_over(rejected);
+    hand_over(a);
+    QThread::msleep(300);
+    EXPECT_EQ(count("file_table"), 2);
+    filing.Abandon();
+    EXPECT_EQ(count("file_table"), 2);
+    EXPECT_EQ(count("syll_b1"), 8);
+    EXPECT_THROW(filing.Collect(), std::logic_error);  // nothing is in flight any more
+
+    // Collected, the rejected file lets the next one go on.
+    hand_over(rejected);
+    hand_over(b);
+    EXPECT_EQ(filing.Collect().syllables_saved, 0);
+    EXPECT_EQ(filing.Collect().syllables_saved, 4);
+    EXPECT_EQ(settled(3), 3);
+    for (const QString& song : {rejected, a, b})
         EXPECT_TRUE(QFileInfo::exists(song)) << song.toStdString();
 }
 

@@ -81,6 +81,7 @@ void Tbatch::FileDone(const RunOutcome& outcome)
     // A file counts once its outcome is known (it is filed while the next one is analysed).
     ++tally.files_processed;
     tally.engine_ms += outcome.engine_ms;
+    tally.filer_wait_ms += outcome.waited_ms;
     tally.sound_seconds += outcome.sound_seconds;
     const QString& path = outcome.file;
     switch (outcome.kind) {
