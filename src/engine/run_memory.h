@@ -11,6 +11,9 @@ namespace run_memory {
 // Maps the whole pages of [data, data + bytes) for writing now (their contents stay), with huge
 // pages where whole ones fit. Does nothing where the system cannot.
 void MapNow(void* data, size_t bytes);
+// Asks for huge pages where whole ones fit in [data, data + bytes), mapped only as they are
+// first written: for room of which a run may use a little.
+void HugeWhenTouched(void* data, size_t bytes);
 
 // Room for at least n values in v (the values it holds stay); new room is mapped at once.
 template <typename T>
@@ -34,6 +37,20 @@ void Assign(std::vector<T>& v, size_t n, const T& value)
         Reserve(v, n);
     }
     v.assign(n, value);
+}
+
+// Room for at least n values in v, mapped only where it is written (in huge pages where whole
+// ones fit); the values v holds stay.
+template <typename T>
+void ReserveUntouched(std::vector<T>& v, size_t n)
+{
+    if (v.capacity() >= n)
+        return;
+    std::vector<T> room;
+    room.reserve(n);
+    HugeWhenTouched(room.data(), n * sizeof(T));
+    room.assign(v.begin(), v.end());
+    v.swap(room);
 }
 
 } // namespace run_memory
