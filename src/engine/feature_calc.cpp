@@ -305,8 +305,8 @@ bool CKX_FeatureCalc::BeginRun(const RunParameters& parameters, float sample_rat
     PrepareRows();
     // The contour candidates: a count, a bit set and the bits' least bound per frame, and
     // room for the candidates of a song; only what is used is ever touched.
-    run_memory::ReserveUntouched(contour_candidates,
-                        std::min(static_cast<size_t>(frames_allocated) * 16, kListedBudget));
+    run_memory::Reserve(contour_candidates,
+                        std::min(static_cast<size_t>(frames_allocated) * 16, kListedBudget), false);
     max_deriv_rises.reserve(256);
     run_memory::Assign(candidate_count, static_cast<size_t>(frames_allocated), uint8_t{0});
     run_memory::Assign(point_bits, static_cast<size_t>(frames_allocated) * kPointWords, 0u);

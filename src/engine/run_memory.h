@@ -15,15 +15,20 @@ void MapNow(void* data, size_t bytes);
 // first written: for room of which a run may use a little.
 void HugeWhenTouched(void* data, size_t bytes);
 
-// Room for at least n values in v (the values it holds stay); new room is mapped at once.
+// Room for at least n values in v (the values it holds stay); new room is mapped at once, or,
+// with `now` false, only where it is written (in huge pages where whole ones fit): for room of
+// which a run may use a little.
 template <typename T>
-void Reserve(std::vector<T>& v, size_t n)
+void Reserve(std::vector<T>& v, size_t n, bool now = true)
 {
     if (v.capacity() >= n)
         return;
     std::vector<T> room;
     room.reserve(n);
-    MapNow(room.data(), n * sizeof(T));
+    if (now)
+        MapNow(room.data(), n * sizeof(T));
+    else
+        HugeWhenTouched(room.data(), n * sizeof(T));
     room.assign(v.begin(), v.end());
     v.swap(room);
 }
@@ -37,20 +42,6 @@ void Assign(std::vector<T>& v, size_t n, const T& value)
         Reserve(v, n);
     }
     v.assign(n, value);
-}
-
-// Room for at least n values in v, mapped only where it is written (in huge pages where whole
-// ones fit); the values v holds stay.
-template <typename T>
-void ReserveUntouched(std::vector<T>& v, size_t n)
-{
-    if (v.capacity() >= n)
-        return;
-    std::vector<T> room;
-    room.reserve(n);
-    HugeWhenTouched(room.data(), n * sizeof(T));
-    room.assign(v.begin(), v.end());
-    v.swap(room);
 }
 
 } // namespace run_memory

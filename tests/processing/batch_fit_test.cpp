@@ -18,6 +18,16 @@ namespace {
 
 class BatchFitTest : public BatchWindowTest {
 protected:
+    // The real song analysed alone on the segmentation page (copied into dir), drawn.
+    void AnalyseTheSongAlone(const QTemporaryDir& dir)
+    {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"),
+                                dir.filePath("song.wav")));
+        walkWizard("bird1", 3, dir.path(), false);
+        w->RevealAndShow(w->segmentation);
+        w->SingleFileClick();
+        windowfit::Settle();
+    }
     // The window as it stands, on the page named.
     void expectFits(const std::string& where) { EXPECT_WINDOW_FITS(w, where + " (" + current().toStdString() + ")"); }
 };
@@ -110,12 +120,7 @@ TEST_F(BatchFitTest, EveryPageOfTheWizardFitsTheScreen)
 TEST_F(BatchFitTest, TheDerivativeImageFillsItsRoom)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"),
-                            dir.filePath("song.wav")));
-    walkWizard("bird1", 3, dir.path(), false);
-    w->RevealAndShow(w->segmentation);
-    w->SingleFileClick();
-    windowfit::Settle();
+    ASSERT_NO_FATAL_FAILURE(AnalyseTheSongAlone(dir));
     const QImage picture = w->Image1->Picture();
     ASSERT_FALSE(picture.isNull());
     QWidget* room = w->ScrollBox2->viewport();
@@ -190,12 +195,7 @@ QImage Shown(QWidget* label)
 TEST_F(BatchFitTest, TheImageShowsTheSamePixelsAtEveryWidthItIsDrawn)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"),
-                            dir.filePath("song.wav")));
-    walkWizard("bird1", 3, dir.path(), false);
-    w->RevealAndShow(w->segmentation);
-    w->SingleFileClick();
-    windowfit::Settle();
+    ASSERT_NO_FATAL_FAILURE(AnalyseTheSongAlone(dir));
     const int columns = w->feature_calc.DerivImage()->SliceCount();
     ASSERT_GT(columns, 5000);
 
