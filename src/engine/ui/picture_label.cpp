@@ -22,7 +22,7 @@ void PictureLabel::ClearPicture()
 
 namespace {
 
-// Columns [x0, x1) of a picture as wide as `size`, scaled to its height.
+// Columns [x0, x1) of the picture, scaled to `height` rows.
 QImage ColumnsAt(const QImage& picture, int x0, int x1, int height)
 {
     return picture.copy(x0, 0, x1 - x0, picture.height())
@@ -30,16 +30,6 @@ QImage ColumnsAt(const QImage& picture, int x0, int x1, int height)
 }
 
 }  // namespace
-
-QImage PictureLabel::Shown() const
-{
-    if (picture_.isNull())
-        return QImage();
-    const QSize size = contentsRect().size();
-    if (picture_.size() == size)
-        return picture_;
-    return picture_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
 
 void PictureLabel::paintEvent(QPaintEvent* event)
 {

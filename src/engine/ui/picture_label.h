@@ -17,8 +17,6 @@ public:
     void SetPicture(const QImage& picture);
     const QImage& Picture() const { return picture_; }
     void ClearPicture();
-    // What the label shows now, at its own size (the test's and the saved picture's view).
-    QImage Shown() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
