@@ -135,24 +135,28 @@ void PictureReducer::Reduce(const uint32_t* source, int stride, int first_column
                 }
                 continue;
             }
-            // Rows averaged as the columns are, on sums kept to 4 bits less.
+            // Rows averaged as the columns are, on sums kept to 4 bits less; a full-scale sum
+            // reaches 2^32, which the 32-bit words of the scaling wrap to the same top byte.
+            auto part = [](int sum, int weight) {
+                return static_cast<uint32_t>(sum >> 4) * static_cast<uint32_t>(weight);
+            };
             const int cy = yw >> 16, first = yw & 0xffff;
-            int r = (s.r >> 4) * first, g = (s.g >> 4) * first, b = (s.b >> 4) * first;
+            uint32_t r = part(s.r, first), g = part(s.g, first), b = part(s.b, first);
             int j;
             for (j = (1 << 14) - first; j > cy; j -= cy) {
                 sp += stride;
                 s = Across(sp, xw);
-                r += (s.r >> 4) * cy;
-                g += (s.g >> 4) * cy;
-                b += (s.b >> 4) * cy;
+                r += part(s.r, cy);
+                g += part(s.g, cy);
+                b += part(s.b, cy);
             }
             if (j > 0) {
                 s = Across(sp + stride, xw);
-                r += (s.r >> 4) * j;
-                g += (s.g >> 4) * j;
-                b += (s.b >> 4) * j;
+                r += part(s.r, j);
+                g += part(s.g, j);
+                b += part(s.b, j);
             }
-            d[x] = Pixel(r >> 24, g >> 24, b >> 24);
+            d[x] = Pixel(static_cast<int>(r >> 24), static_cast<int>(g >> 24), static_cast<int>(b >> 24));
         }
     }
 }

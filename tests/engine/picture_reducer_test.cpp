@@ -82,6 +82,14 @@ TEST(PictureReducer, GivesTheSmoothlyScaledPixelsFromBlocksOfColumns)
         EXPECT_TRUE(SameImage(expected, ToQImage(whole)));
         EXPECT_TRUE(SameImage(expected, ToQImage(blocks)));
     }
+    // Full-scale pixels reduced both ways, where the sums reach the top of 32 bits.
+    QImage white(2000, 256, QImage::Format_RGB32);
+    white.fill(0xFFFFFFFFu);
+    PictureReducer both(2000, 256, 700, 100);
+    Rgb32Picture reduced(700, 100);
+    both.Reduce(reinterpret_cast<const uint32_t*>(white.constBits()), 2000, 0, 0, 700, reduced);
+    EXPECT_TRUE(SameImage(white.scaled(700, 100, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                          ToQImage(reduced)));
     // A result as wide as the source, or wider, or empty, is not a reduction.
     EXPECT_FALSE(PictureReducer(500, 128, 500, 100).Reduces());
     EXPECT_FALSE(PictureReducer(500, 128, 900, 100).Reduces());
