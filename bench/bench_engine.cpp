@@ -23,6 +23,8 @@
 #include "platform/fft.h"
 #include "support/bench_support.h"
 
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -262,6 +264,14 @@ double ThreadSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Page faults of this thread so far (minor and major).
+long long ThreadFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return static_cast<long long>(u.ru_minflt) + static_cast<long long>(u.ru_majflt);
+}
+
 void BM_EngineFreshAgainstKept(benchmark::State& state)
 {
     Fixture& fx = fixture();
@@ -271,15 +281,20 @@ void BM_EngineFreshAgainstKept(benchmark::State& state)
     CKX_FeatureCalc keptEngine;
     RunFile(keptEngine, path);  // the kept engine has seen a file before
     long long frames = 0;
+    long long keptFaults = 0, freshFaults = 0;
     for (auto _ : state) {
         double c0 = ThreadSeconds();
+        long long f0 = ThreadFaults();
         const double k = RunFile(keptEngine, path);
         double c1 = ThreadSeconds();
+        keptFaults += ThreadFaults() - f0;
         keptCpu = std::min(keptCpu, c1 - c0);
         auto made = std::make_unique<CKX_FeatureCalc>();
         c0 = ThreadSeconds();
+        f0 = ThreadFaults();
         const double f = RunFile(*made, path);
         c1 = ThreadSeconds();
+        freshFaults += ThreadFaults() - f0;
         freshCpu = std::min(freshCpu, c1 - c0);
         const int n = made->frames;
         made.reset();
@@ -303,6 +318,9 @@ void BM_EngineFreshAgainstKept(benchmark::State& state)
     state.counters["cpu_kept_ratio_to_floor"] = keptCpu / floorCpu;
     state.counters["cpu_fresh_ratio_to_floor"] = freshCpu / floorCpu;
     state.counters["cpu_fresh_x_kept"] = freshCpu / keptCpu;
+    // Page faults per run: what a fresh engine's first touch of its memory costs.
+    state.counters["kept_faults_per_run"] = static_cast<double>(keptFaults) / state.iterations();
+    state.counters["fresh_faults_per_run"] = static_cast<double>(freshFaults) / state.iterations();
     state.SetItemsProcessed(2LL * frames * state.iterations());
     state.SetLabel("60 s of song, fresh and kept engine in turns");
 }

@@ -67,6 +67,9 @@ void CKX_FeatureCalc::ReleaseMemory()
     ReleaseFrameData(true);
     release(yin_track, true);
     release(yin_samples, true);
+    for (auto* rows : {das_rows.linear, das_rows.coarse, das_rows.fine})
+        for (int q = 0; q < 4; ++q)
+            release(rows[q], true);
 }
 
 void CKX_FeatureCalc::ReleaseFrameData(bool giveBack)
@@ -303,7 +306,7 @@ bool CKX_FeatureCalc::BeginRun(const RunParameters& parameters, float sample_rat
     // The contour candidates: a count, a bit set and the bits' least bound per frame, and
     // room for the candidates of a song; only what is used is ever touched.
     run_memory::Reserve(contour_candidates,
-                        std::min(static_cast<size_t>(frames_allocated) * 16, kListedBudget));
+                        std::min(static_cast<size_t>(frames_allocated) * 16, kListedBudget), false);
     max_deriv_rises.reserve(256);
     run_memory::Assign(candidate_count, static_cast<size_t>(frames_allocated), uint8_t{0});
     run_memory::Assign(point_bits, static_cast<size_t>(frames_allocated) * kPointWords, 0u);

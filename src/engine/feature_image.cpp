@@ -1,6 +1,8 @@
 // Columns of a feature image and their rendering with the overlay lines.
 #include "engine/feature_image.h"
 
+#include "engine/picture_reducer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -267,6 +269,47 @@ void CKX_FeatureImage::RenderImage(int from, int to, Rgb32Picture& picture)
         }
     }
     picture = std::move(image);
+}
+
+bool CKX_FeatureImage::RenderReduced(int from, int to, int width, int height,
+                                     Rgb32Picture& picture, const BlockTouch& touch)
+{
+    if (!PrepareRange(from, to))
+        return false;
+    const CKX_ImageSettings set = drawable(settings);
+    const PictureReducer reducer(to - from, set.rows / set.step, width, height);
+    if (!reducer.Reduces())
+        return false;
+    Rgb32Picture out(width, height);
+    // Blocks of the result whose source columns span about kBlock columns; each is rendered
+    // from the column before it, so the overlay lines join it as in a rendering of them all.
+    constexpr int kBlock = 2048;
+    Rgb32Picture block;
+    for (int x0 = 0; x0 < width;) {
+        const int first = reducer.FirstSource(x0);
+        int x1 = x0 + 1;
+        while (x1 < width && reducer.LastSource(x1) - first < kBlock)
+            ++x1;
+        const int last = reducer.LastSource(x1 - 1);
+        const int a = from + first;
+        const int lead = a > from ? 1 : 0;
+        RenderImage(a - lead, from + last + 1, block);
+        if (block.IsNull())
+            return false;
+        if (touch) {
+            // The block without its leading column, as the full rendering holds it.
+            Rgb32Picture own(block.width - lead, block.height);
+            for (int y = 0; y < block.height; ++y)
+                std::copy_n(block.Line(y) + lead, own.width, own.Line(y));
+            touch(own, first);
+            reducer.Reduce(own.pixels.data(), own.width, first, x0, x1, out);
+        } else {
+            reducer.Reduce(block.pixels.data() + lead, block.width, first, x0, x1, out);
+        }
+        x0 = x1;
+    }
+    picture = std::move(out);
+    return true;
 }
 
 void CKX_FeatureImage::DrawPlain(Rgb32Picture& picture)

@@ -12,6 +12,7 @@
 #include "engine/rgb_picture.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -121,6 +122,16 @@ public:
     // image holds; nothing happens (the picture is left as it was) when no column is left.
     void RenderImage(int from, int to, Rgb32Picture& picture);
     void RenderImage(int from, int to, CKX_ImageControl& control);
+    // Renders columns [from, to) with the overlay lines at width x height: the pixels of the
+    // picture RenderImage makes of them, scaled smoothly to that size as a window's stretched
+    // label shows it (PictureReducer). The columns are rendered a block at a time, so the
+    // picture of one column per column is never made; `touch`, when given, draws on each block
+    // before it is reduced (block, and the column of the full rendering at its left edge).
+    // False, and the picture left as it was, when no column is left or the size is not
+    // narrower than the columns (a window then stretches RenderImage's picture itself).
+    using BlockTouch = std::function<void(Rgb32Picture& block, int first_column)>;
+    bool RenderReduced(int from, int to, int width, int height, Rgb32Picture& picture,
+                       const BlockTouch& touch = {});
     // The same without overlays, and only the lower half of the spectral rows (the viewer's
     // window columns).
     void DrawPlain(Rgb32Picture& picture);

@@ -1,6 +1,7 @@
 // Duration of acoustic states (DAS), and the two quick scans by which the long-file viewer and
 // the open-sound dialog draw a coarse derivative image of a file without a full analysis.
 #include "engine/feature_calc.h"
+#include "engine/run_memory.h"
 
 #include "engine/frame_geometry.h"
 #include "engine/wav_iterator.h"
@@ -45,16 +46,17 @@ struct StateRows {
     float T;
 };
 
-// The rows of one grid.
+// The rows of one grid, in four vectors of the engine's (kept from run to run).
 class GridRows {
 public:
-    GridRows(const float* const from[4], int n, int d) : d_(d), start_(static_cast<size_t>(d) + 1)
+    GridRows(const float* const from[4], int n, int d, std::vector<float>* rows)
+        : d_(d), start_(static_cast<size_t>(d) + 1), rows_(rows)
     {
         for (int r = 0; r < d; ++r)
             start_[static_cast<size_t>(r) + 1] = start_[static_cast<size_t>(r)] +
                 static_cast<size_t>((r <= n ? (n - r) / d + 1 : 0) + 2 * kRoom);
         for (int q = 0; q < 4; ++q) {
-            rows_[q].assign(start_.back(), std::numeric_limits<float>::quiet_NaN());
+            run_memory::Assign(rows_[q], start_.back(), std::numeric_limits<float>::quiet_NaN());
             for (int r = 0; r < d; ++r)
                 for (int j = r, t = 0; j <= n; j += d, ++t)
                     rows_[q][start_[static_cast<size_t>(r)] + kRoom + static_cast<size_t>(t)] = from[q][j];
@@ -69,7 +71,7 @@ public:
 private:
     int d_;
     std::vector<size_t> start_;
-    std::vector<float> rows_[4];
+    std::vector<float>* rows_;
 };
 
 // Frame i's features in every lane.
@@ -255,12 +257,13 @@ void CKX_FeatureCalc::CalcDAS()
     const int M = std::max(params.das_mismatches, 1); // the track bar holds 1 .. 20
     const float* const features[4] = {pitch_norm.data(), FM_norm.data(), entropy_norm.data(),
                                       goodness_norm.data()};
-    std::vector<float> linear[4];
+    std::vector<float>* linear = das_rows.linear;
     for (int q = 0; q < 4; ++q) {
-        linear[q].assign(static_cast<size_t>(n) + 1 + 2 * kRoom, std::numeric_limits<float>::quiet_NaN());
+        run_memory::Assign(linear[q], static_cast<size_t>(n) + 1 + 2 * kRoom,
+                           std::numeric_limits<float>::quiet_NaN());
         std::copy(features[q], features[q] + n + 1, linear[q].begin() + kRoom);
     }
-    const GridRows coarse(features, n, M), fine(features, n, std::max(M / 5, 1));
+    const GridRows coarse(features, n, M, das_rows.coarse), fine(features, n, std::max(M / 5, 1), das_rows.fine);
     const StateRows rows{{linear[0].data(), linear[1].data(), linear[2].data(), linear[3].data()},
                          coarse.Grid(), fine.Grid(), M,
                          static_cast<float>(params.state_transition_Num)};

@@ -11,18 +11,24 @@ namespace run_memory {
 
 void MapNow(void* data, size_t bytes)
 {
-#ifdef __linux__
-    constexpr uintptr_t kPage = 4096, kHuge = uintptr_t{2} << 20;
+    HugeWhenTouched(data, bytes);
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    constexpr uintptr_t kPage = 4096;
     const uintptr_t from = reinterpret_cast<uintptr_t>(data);
-    const uintptr_t to = from + bytes;
-    const uintptr_t hugeFrom = (from + kHuge - 1) & ~(kHuge - 1), hugeTo = to & ~(kHuge - 1);
-    if (hugeFrom < hugeTo)
-        madvise(reinterpret_cast<void*>(hugeFrom), hugeTo - hugeFrom, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-    const uintptr_t pageFrom = (from + kPage - 1) & ~(kPage - 1), pageTo = to & ~(kPage - 1);
+    const uintptr_t pageFrom = (from + kPage - 1) & ~(kPage - 1), pageTo = (from + bytes) & ~(kPage - 1);
     if (pageFrom < pageTo)
         madvise(reinterpret_cast<void*>(pageFrom), pageTo - pageFrom, MADV_POPULATE_WRITE);
 #endif
+}
+
+void HugeWhenTouched(void* data, size_t bytes)
+{
+#ifdef __linux__
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const uintptr_t from = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t hugeFrom = (from + kHuge - 1) & ~(kHuge - 1), hugeTo = (from + bytes) & ~(kHuge - 1);
+    if (hugeFrom < hugeTo)
+        madvise(reinterpret_cast<void*>(hugeFrom), hugeTo - hugeFrom, MADV_HUGEPAGE);
 #else
     (void)data;
     (void)bytes;

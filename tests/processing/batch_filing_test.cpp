@@ -559,9 +559,9 @@ TEST_F(BatchFilingTest, ImagesFromTheSecondFileOfARun)
     ASSERT_TRUE(w->Draw1->isChecked());
     click("batch_process");
     ui::IdleDispatcher::instance().runOnce();
-    EXPECT_TRUE(w->Image1->pixmap().isNull());
+    EXPECT_TRUE(w->Image1->Picture().isNull());
     ui::IdleDispatcher::instance().runOnce();
-    ASSERT_FALSE(w->Image1->pixmap().isNull());
+    ASSERT_FALSE(w->Image1->Picture().isNull());
     EXPECT_FALSE(w->image_copy.isNull());
     EXPECT_EQ(w->image_copy.width(), w->feature_calc.DerivImage()->SliceCount());
     EXPECT_GT(w->image_copy.width(), 900);
@@ -587,7 +587,7 @@ TEST_F(BatchFilingTest, WithoutSonogramsARunKeepsNoImageRowsAndFilesTheSameSylla
     // Four syllables a file, as with the sonograms drawn.
     EXPECT_EQ(count("syll_bird1"), 8);
     // No picture, no columns and no rows for one.
-    EXPECT_TRUE(w->Image1->pixmap().isNull());
+    EXPECT_TRUE(w->Image1->Picture().isNull());
     const CKX_FeatureCalc& e = w->feature_calc;
     EXPECT_EQ(e.deriv_rows.capacity(), 0u);
     EXPECT_EQ(e.sonogram_rows.capacity(), 0u);
@@ -610,7 +610,7 @@ TEST_F(BatchFilingTest, SingleFileAnalysisWritesNothingAndRemarksOnEveryChange)
     EXPECT_EQ(w->rec1->text(), "Accepted");
     EXPECT_EQ(w->analysis_summary->item(1, 4)->text(), "4");
     EXPECT_TRUE(w->calc_rhythm->isEnabled());
-    ASSERT_FALSE(w->Image1->pixmap().isNull());
+    ASSERT_FALSE(w->Image1->Picture().isNull());
 
     // A redraw marks the syllables again from the kept features, as the analysis did.
     auto marked = [this] {

@@ -3,10 +3,12 @@
 // wholly in view; the derivative image fills the room it is given.
 #include "batch_fixture.h"
 
+#include "engine/ui/image_control.h"
 #include "support/windowfit.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -16,6 +18,16 @@ namespace {
 
 class BatchFitTest : public BatchWindowTest {
 protected:
+    // The real song analysed alone on the segmentation page (copied into dir), drawn.
+    void AnalyseTheSongAlone(const QTemporaryDir& dir)
+    {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"),
+                                dir.filePath("song.wav")));
+        walkWizard("bird1", 3, dir.path(), false);
+        w->RevealAndShow(w->segmentation);
+        w->SingleFileClick();
+        windowfit::Settle();
+    }
     // The window as it stands, on the page named.
     void expectFits(const std::string& where) { EXPECT_WINDOW_FITS(w, where + " (" + current().toStdString() + ")"); }
 };
@@ -57,7 +69,7 @@ TEST_F(BatchFitTest, EveryPageOfTheWizardFitsTheScreen)
     click("to_segmentation");
     // The file analysed alone, with every control of the page shown.
     w->SingleFileClick();
-    ASSERT_FALSE(w->Image1->pixmap().isNull());
+    ASSERT_FALSE(w->Image1->Picture().isNull());
     w->Frame1->smoothGraphCB->setChecked(true);
     w->Frame1->adaptThreshCB->setChecked(true);
     w->Frame1->secondaryFeatureCB->setChecked(true);
@@ -108,13 +120,8 @@ TEST_F(BatchFitTest, EveryPageOfTheWizardFitsTheScreen)
 TEST_F(BatchFitTest, TheDerivativeImageFillsItsRoom)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"),
-                            dir.filePath("song.wav")));
-    walkWizard("bird1", 3, dir.path(), false);
-    w->RevealAndShow(w->segmentation);
-    w->SingleFileClick();
-    windowfit::Settle();
-    const QPixmap picture = w->Image1->pixmap();
+    ASSERT_NO_FATAL_FAILURE(AnalyseTheSongAlone(dir));
+    const QImage picture = w->Image1->Picture();
     ASSERT_FALSE(picture.isNull());
     QWidget* room = w->ScrollBox2->viewport();
 
@@ -151,3 +158,72 @@ TEST_F(BatchFitTest, TheFilePanelAndSonogramTakeRoomOnlyWhenShown)
 }
 
 }  // namespace
+
+namespace {
+
+// The derivative image as the window drew it before it made pictures at the width shown: every
+// column rendered, the threshold lines painted over the whole picture, and the label's smooth
+// scaling to its size.
+QImage DrawnTheFullWay(Tbatch* w, bool lines, QSize size)
+{
+    Rgb32Picture full;
+    w->feature_calc.DerivImage()->Draw(full);
+    QImage image = ToQImage(full);
+    if (lines) {
+        QPainter p(&image);
+        if (!option->seg_active.adapt_thresh) {
+            p.setPen(Qt::yellow);
+            const int y = w->derivTB->value() * 148 / 125;
+            p.drawLine(0, y, image.width() - 1, y);
+        }
+        if (option->seg_active.sec_segmentation) {
+            p.setPen(QColor(0, 255, 255));
+            const int y = w->entropyTb->value() * 148 / 125;
+            p.drawLine(0, y, image.width() - 1, y);
+        }
+    }
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage Shown(QWidget* label)
+{
+    return label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+TEST_F(BatchFitTest, TheImageShowsTheSamePixelsAtEveryWidthItIsDrawn)
+{
+    QTemporaryDir dir;
+    ASSERT_NO_FATAL_FAILURE(AnalyseTheSongAlone(dir));
+    const int columns = w->feature_calc.DerivImage()->SliceCount();
+    ASSERT_GT(columns, 5000);
+
+    // "fit screen": a picture of the view's size, made from the columns a block at a time.
+    w->stretch->setItemIndex(0);
+    windowfit::Settle();
+    EXPECT_EQ(w->Image1->Picture().size(), w->Image1->size());
+    EXPECT_LT(w->Image1->Picture().width(), columns);
+    EXPECT_EQ(Shown(w->Image1), DrawnTheFullWay(w, false, w->Image1->size()));
+
+    // The threshold lines of the segmentation page, with a secondary feature.
+    w->Frame1->secondaryFeatureCB->setChecked(true);
+    w->derivTB->setValue(40);
+    w->entropyTb->setValue(90);
+    windowfit::Settle();
+    ASSERT_TRUE(option->seg_active.sec_segmentation);
+    EXPECT_EQ(Shown(w->Image1), DrawnTheFullWay(w, true, w->Image1->size()));
+
+    // A taller and narrower window: the picture is made again for the new view.
+    w->resize(w->width() - 150, w->height() + 60);
+    windowfit::Settle();
+    EXPECT_EQ(w->Image1->Picture().size(), w->Image1->size());
+    EXPECT_EQ(Shown(w->Image1), DrawnTheFullWay(w, true, w->Image1->size()));
+
+    // "unscaled": one column per frame, scaled to the view's height where it is painted.
+    w->stretch->setItemIndex(1);
+    windowfit::Settle();
+    EXPECT_EQ(w->Image1->Picture().width(), columns);
+    EXPECT_EQ(w->Image1->width(), columns);
+    EXPECT_EQ(Shown(w->Image1), DrawnTheFullWay(w, true, w->Image1->size()));
+}

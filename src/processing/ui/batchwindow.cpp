@@ -276,7 +276,7 @@ void Tbatch::ReleaseRunData()
 {
     feature_calc.ReleaseMemory();
     image_copy = QImage();
-    Image1->clear();
+    Image1->ClearPicture();
 }
 
 bool Tbatch::eventFilter(QObject* watched, QEvent* event)

@@ -16,6 +16,7 @@
 // rhythm (batchwindow_rhythm.cpp), animal, tables and review (batchwindow_choices.cpp).
 #include "engine/feature_calc.h"
 #include "engine/pcm_eq.h"
+#include "engine/ui/picture_label.h"
 #include "processing/segmentationpanel.h"
 #include "engine/wav_iterator.h"
 #include "platform/raw_feature_row.h"
@@ -98,6 +99,10 @@ public:
     int slave_count = 0;
     QString current_file;
     QImage image_copy;
+    // What the picture in Image1 was made for: one column per frame (an empty size) or the
+    // size of the view ("fit screen"), and whether it carries the threshold lines.
+    QSize image_made_for;
+    bool image_threshold_lines = false;
     BatchRunTally tally;
     // Re-segmentation of raw-feature tables.
     QString raw_table_name;
@@ -201,7 +206,7 @@ public:
     QWidget *sonogram_display, *table_features;
     QWidget* ScrollBox1;
     QScrollArea* ScrollBox2;
-    QLabel* Image1;
+    PictureLabel* Image1;
     QSlider* derivTB;
     NumLabel* deriv_val;
     QSlider* entropyTb;
@@ -461,10 +466,14 @@ public:
     // buttons.
     void ShowOverlayButtons();
     // The derivative image of the file last analysed into Image1 (and image_copy), with the
-    // threshold lines of the segmentation page when asked.
+    // threshold lines of the segmentation page when asked: one column per frame with
+    // "unscaled", made at the size of the view with "fit screen".
     void DrawDerivImage(bool threshold_lines);
+    // The size Image1 takes with "fit screen": the room of ScrollBox2, at least its least height.
+    QSize FitScreenSize() const;
     // Sizes Image1 to the room of ScrollBox2: its full height, and its full width with "fit
-    // screen" or its own width with "unscaled" (the time axis then scrolls).
+    // screen" or its own width with "unscaled" (the time axis then scrolls). A picture made
+    // for another size is made again while the engine still holds the file's columns.
     void FitImage();
     // The keys of the segmentation page into settings row 1.
     void WriteBatchSegmentation();

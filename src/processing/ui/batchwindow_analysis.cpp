@@ -237,31 +237,53 @@ void Tbatch::SingleFileClick()
 
 // ---------------------------------------------------------------- the image
 
+namespace {
+
+// A horizontal line over every column of row y of the picture (none outside it).
+void RowLine(Rgb32Picture& picture, int y, uint32_t colour)
+{
+    if (y >= 0 && y < picture.height)
+        std::fill_n(picture.Line(y), picture.width, colour);
+}
+
+}  // namespace
+
 void Tbatch::DrawDerivImage(bool threshold_lines)
 {
     CKX_FeatureImage& image = *feature_calc.DerivImage();
     if (image.SliceCount() == 0)
         return;
+    image_threshold_lines = threshold_lines;
+    // The segmentation page's thresholds as lines over the rendered columns (before the picture
+    // is scaled to the view): yellow the primary's unless it adapts, cyan the secondary's.
+    const bool lines = threshold_lines && option;
+    const bool primary = lines && !option->seg_active.adapt_thresh;
+    const bool secondary = lines && option->seg_active.sec_segmentation;
+    const int primary_y = derivTB->value() * 148 / 125;
+    const int secondary_y = entropyTb->value() * 148 / 125;
+    auto drawLines = [&](Rgb32Picture& columns, int) {
+        if (primary)
+            RowLine(columns, primary_y, 0xFFFFFF00u);
+        if (secondary)
+            RowLine(columns, secondary_y, 0xFF00FFFFu);
+    };
+    // With "fit screen" the picture is made at the view's size from the columns a block at a
+    // time; a file with fewer frames than the view is wide, and "unscaled", get one column per
+    // frame.
     Rgb32Picture picture;
-    image.Draw(picture);
-    if (!picture.IsNull())
-        image_copy = ToQImage(std::move(picture));
-    if (image_copy.isNull())
-        return;
-    if (threshold_lines && option) {
-        QPainter p(&image_copy);
-        if (!option->seg_active.adapt_thresh) {
-            p.setPen(Qt::yellow);
-            const int y = derivTB->value() * 148 / 125;
-            p.drawLine(0, y, image_copy.width() - 1, y);
-        }
-        if (option->seg_active.sec_segmentation) {
-            p.setPen(QColor(0, 255, 255));
-            const int y = entropyTb->value() * 148 / 125;
-            p.drawLine(0, y, image_copy.width() - 1, y);
-        }
+    const bool unscaled = stretch->itemIndex() == 1;
+    const QSize fit = FitScreenSize();
+    if (unscaled
+        || !image.RenderReduced(0, image.SliceCount(), fit.width(), fit.height(), picture, drawLines)) {
+        image.Draw(picture);
+        if (!picture.IsNull())
+            drawLines(picture, 0);
     }
-    Image1->setPixmap(QPixmap::fromImage(image_copy));
+    if (picture.IsNull())
+        return;
+    image_copy = ToQImage(std::move(picture));
+    image_made_for = unscaled ? QSize() : fit;
+    Image1->SetPicture(image_copy);
     stretchClick();
     if (image.DroppedSlices() > 0)
         rec1->setToolTip(QStringLiteral("The image shows the first %1 frames; %2 more were "

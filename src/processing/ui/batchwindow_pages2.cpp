@@ -47,7 +47,7 @@ void Tbatch::BuildSonogramPanel()
     auto* sb1 = new QVBoxLayout(ScrollBox1);
     sb1->setContentsMargins(0, 0, 0, 0);
     ScrollBox2 = ui::Named(new QScrollArea(ScrollBox1), "ScrollBox2");
-    Image1 = ui::Label(ScrollBox2, "Image1", QString());
+    Image1 = ui::Named(new PictureLabel(ScrollBox2), "Image1");
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setMinimumSize(1, 148);
     ScrollBox2->setWidget(Image1);

@@ -65,16 +65,28 @@ void Tbatch::stretchClick()
     FitImage();
 }
 
+QSize Tbatch::FitScreenSize() const
+{
+    const QSize room = ScrollBox2->viewport()->size();
+    return {std::max(room.width(), 1), std::max(room.height(), Image1->minimumHeight())};
+}
+
 void Tbatch::FitImage()
 {
     // The picture is stretched to the height of the view; "unscaled" keeps its own width (one
-    // column per frame) and scrolls, "fit screen" stretches it to the view's width as well.
+    // column per frame) and scrolls, "fit screen" shows it at the view's width as well.
     Image1->setScaledContents(true);
-    const QPixmap picture = Image1->pixmap();
-    const QSize room = ScrollBox2->viewport()->size();
-    const int width = stretch->itemIndex() == 1 && !picture.isNull() ? picture.width()
-                                                                      : room.width();
-    Image1->resize(std::max(width, 1), std::max(room.height(), Image1->minimumHeight()));
+    const bool unscaled = stretch->itemIndex() == 1;
+    const QSize fit = FitScreenSize();
+    const QSize wanted = unscaled ? QSize() : fit;
+    if (!Image1->Picture().isNull() && wanted != image_made_for
+        && feature_calc.DerivImage()->SliceCount() > 0) {
+        DrawDerivImage(image_threshold_lines);  // sizes the label when the picture is made
+        return;
+    }
+    const QImage& picture = Image1->Picture();
+    const int width = unscaled && !picture.isNull() ? picture.width() : fit.width();
+    Image1->resize(std::max(width, 1), fit.height());
 }
 
 void Tbatch::BitBtn6Click()
