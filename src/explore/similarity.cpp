@@ -6,8 +6,12 @@
 #include "explore/feature_lists.h"
 #include "platform/numfmt.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <tuple>
@@ -89,6 +93,62 @@ SimilaritySection BestRegionLineDirect(const int32_t* lp, int r, int x_lo, int x
     return row;
 }
 
+// The scoring's matrices. A large one is laid on huge pages where the system offers them: its
+// first touch then costs one fault per 2 MiB instead of one per 4 KiB.
+struct FreeMemory {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Matrix = std::unique_ptr<T[], FreeMemory>;
+
+template <typename T>
+Matrix<T> NewMatrix(size_t count)
+{
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t bytes = std::max<size_t>(count * sizeof(T), 1);
+    void* p = nullptr;
+    if (bytes >= kHuge) {
+        const size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
+        p = std::aligned_alloc(kHuge, whole);
+        if (p)
+            madvise(p, whole, MADV_HUGEPAGE);
+    }
+    if (!p)
+        p = std::malloc(bytes);
+    if (!p)
+        throw std::bad_alloc();
+    return Matrix<T>(static_cast<T*>(p));
+}
+
+// The local percentage of a distance held in single precision, looked up by the distance's
+// leading 16 bits (sign, exponent and 7 bits of the fraction): every distance of such a range
+// has the same percentage unless a bound of the table lies inside the range, which is then
+// marked and answered by the table itself. A constant, made once.
+class LocalPercentTable {
+public:
+    static const LocalPercentTable& Get()
+    {
+        static const LocalPercentTable table;
+        return table;
+    }
+    int operator()(float distance) const
+    {
+        const int v = by_bits_[std::bit_cast<uint32_t>(distance) >> 16];
+        return v >= 0 ? v : LocalSimilarityPercent(double(distance));
+    }
+
+private:
+    LocalPercentTable() : by_bits_(size_t(1) << 16)
+    {
+        for (uint32_t h = 0; h < (uint32_t(1) << 16); ++h) {
+            const int first = LocalSimilarityPercent(double(std::bit_cast<float>(h << 16)));
+            const int last = LocalSimilarityPercent(double(std::bit_cast<float>((h << 16) | 0xFFFFu)));
+            by_bits_[h] = static_cast<int8_t>(first == last ? first : -1);
+        }
+    }
+    std::vector<int8_t> by_bits_;
+};
+
 // The scoring's working state.
 struct Scoring {
     const SimilaritySound& a;
@@ -98,9 +158,12 @@ struct Scoring {
     SimilarityResult& res;
     // Local percentage and windowed value, q x r. Every cell of rows and columns 1 .. is
     // written by the pass over the diagonals: only row 0 and column 0 are zeroed beforehand.
-    std::unique_ptr<int32_t[]> lp;
-    std::unique_ptr<float[]> im;
-    bool draw;
+    Matrix<int32_t> lp;
+    Matrix<float> im;
+    bool draw;      // marks, the feature differences' means and the pictures of `pictures`
+    uint32_t pictures = 0;  // bit k: picture k is drawn into the result
+
+    bool Wanted(int picture) const { return (pictures >> picture) & 1u; }
 
     int32_t& LP(int i, int j) { return lp[size_t(i) * size_t(r) + size_t(j)]; }
     float& IM(int i, int j) { return im[size_t(i) * size_t(r) + size_t(j)]; }
@@ -133,6 +196,8 @@ struct Scoring {
 // The frame-pair pass and the window pass, diagonal by diagonal: along diagonal δ = j - i the
 // window of pair (i, i + δ) is the run of pairs t = i - P .. i + P of the same diagonal, so
 // prefix sums over the diagonal give every window's sums; a pair's distance is computed once.
+// Both sounds' frames run contiguously along a diagonal, so the distances of a diagonal are one
+// vectorisable loop; the prefix sums follow in a second loop and the cells in a third.
 bool Scoring::Build()
 {
     const int P = o.interval_position + 1;
@@ -142,46 +207,65 @@ bool Scoring::Build()
     const float T = mean ? o.threshold_mean_values : o.threshold_time_courses;
     const float* fa[5] = {a.pitch_norm, a.FM_norm, a.entropy_norm, a.goodness_norm, a.am_norm};
     const float* fb[5] = {b.pitch_norm, b.FM_norm, b.entropy_norm, b.goodness_norm, b.am_norm};
-    const bool feature_sums = draw && !mean;  // per-feature window sums (time-courses images)
+    static constexpr int kInterval[5] = {kImageIntervalPitch, kImageIntervalFM,
+                                         kImageIntervalEntropy, kImageIntervalGoodness,
+                                         kImageIntervalAM};
+    static constexpr int kFrame[5] = {kImageFramePitch, kImageFrameFM, kImageFrameEntropy,
+                                      kImageFrameGoodness, kImageFrameAM};
+    bool interval_pictures = false, frame_pictures = false;
+    for (size_t f = 0; f < 5; ++f) {
+        interval_pictures = interval_pictures || Wanted(kInterval[f]);
+        frame_pictures = frame_pictures || Wanted(kFrame[f]);
+    }
+    // Pictures written cell by cell along the diagonals; the windowed ones ("All", "Local
+    // (all)") are the windowed matrix itself and are copied from it afterwards.
+    const bool per_cell = interval_pictures || frame_pictures || Wanted(kImageFrames);
+    const bool feature_sums = interval_pictures && !mean;  // per-feature window sums
+    const bool squares = draw;  // the pairs' own squared differences: means and pictures
+    const LocalPercentTable& local_table = LocalPercentTable::Get();
 
-    lp.reset(new int32_t[size_t(q) * size_t(r)]);
-    im.reset(new float[size_t(q) * size_t(r)]);
+    lp = NewMatrix<int32_t>(size_t(q) * size_t(r));
+    im = NewMatrix<float>(size_t(q) * size_t(r));
     std::fill(lp.get(), lp.get() + r, 0);
     std::fill(im.get(), im.get() + r, 0.0f);
     for (int i = 1; i < q; ++i) {
         LP(i, 0) = 0;
         IM(i, 0) = 0;
     }
-    if (draw)
-        for (Rgb32Picture& p : res.images) {
-            p = Rgb32Picture(q, r);
-            std::fill(p.pixels.begin(), p.pixels.end(), kWhite);
+    for (size_t k = 0; k < kImageCount; ++k)
+        if (Wanted(int(k))) {
+            res.images[k] = Rgb32Picture(q, r);
+            std::fill(res.images[k].pixels.begin(), res.images[k].pixels.end(), kWhite);
         }
     double diff_sum[5] = {0, 0, 0, 0, 0};
     const double c = o.contrast;
 
-    // Per diagonal: prefix sums (index t - t_lo + 1) of the count, the distance, the squared
-    // differences (time-courses images) or the features of both sounds ("Mean values").
+    // Per diagonal: the distances, whether both frames are sound frames, and prefix sums (index
+    // t - t_lo + 1) of the count, the distance, the squared differences (time-courses images)
+    // or the features of both sounds ("Mean values").
+    std::vector<float> dist;
+    std::vector<uint8_t> counted;
     std::vector<int> n_pre;
     std::vector<double> d_pre;
+    std::array<std::vector<float>, 5> sq;
     std::vector<std::array<double, 5>> f_pre, g1_pre, g2_pre;
-    std::vector<std::array<float, 5>> sq;  // the pair's own squared differences
-    std::vector<float> dist;
 
     // The diagonals' values reach the matrices a block of diagonals at a time, row by row:
-    // written along a diagonal, every cell would land in another row of the matrices.
-    const int block = std::clamp(r / 16, 1, 64);
-    std::vector<int32_t> block_lp(size_t(block) * size_t(q));
-    std::vector<float> block_im(size_t(block) * size_t(q));
+    // written along a diagonal, every cell would land in another row of the matrices. The block
+    // holds kBlock cells of each row (one cache line), so that both passes stay in the cache.
+    constexpr int kBlock = 16;
+    std::vector<int32_t> block_lp(size_t(kBlock) * size_t(q));
+    std::vector<float> block_im(size_t(kBlock) * size_t(q));
     int block_first = -(q - 2);
     const auto flush = [&](int last) {
         for (int i = 1; i < q; ++i) {
             const int d_lo = std::max(block_first, 1 - i), d_hi = std::min(last, r - 1 - i);
-            for (int d = d_lo; d <= d_hi; ++d) {
-                const size_t at = size_t(d - block_first) * size_t(q) + size_t(i);
-                LP(i, i + d) = block_lp[at];
-                IM(i, i + d) = block_im[at];
-            }
+            if (d_lo > d_hi)
+                continue;
+            const size_t from = size_t(i) * kBlock + size_t(d_lo - block_first);
+            const size_t count = size_t(d_hi - d_lo + 1);
+            std::copy_n(block_lp.data() + from, count, &LP(i, i + d_lo));
+            std::copy_n(block_im.data() + from, count, &IM(i, i + d_lo));
         }
         block_first = last + 1;
     };
@@ -189,9 +273,9 @@ bool Scoring::Build()
     for (int delta = -(q - 2); delta <= r - 2; ++delta) {
         if (!Going())
             return false;
-        if (delta - block_first == block)
+        if (delta - block_first == kBlock)
             flush(delta - 1);
-        const size_t in_block = size_t(delta - block_first) * size_t(q);
+        const size_t slot = size_t(delta - block_first);
         const int i_lo = std::max(1, 1 - delta);
         const int i_hi = std::min(q - 1, r - 1 - delta);
         if (i_lo > i_hi)
@@ -200,57 +284,84 @@ bool Scoring::Build()
         const int t_file = std::min(a.frames - 1 - s1, b.frames - 1 - s2 - delta);
         const int t_hi = std::min(t_file, i_hi + P);
         const int len = std::max(0, t_hi - i_lo + 1);
-        n_pre.assign(size_t(len) + 1, 0);
-        d_pre.assign(size_t(len) + 1, 0.0);
-        if (feature_sums)
+        dist.resize(size_t(len));
+        counted.resize(size_t(len));
+        n_pre.resize(size_t(len) + 1);
+        d_pre.resize(size_t(len) + 1);
+        {
+            const int f1 = s1 + i_lo, f2 = s2 + i_lo + delta;
+            const float *p0 = fa[0] + f1, *p1 = fa[1] + f1, *p2 = fa[2] + f1,
+                        *p3 = fa[3] + f1, *p4 = fa[4] + f1;
+            const float *q0 = fb[0] + f2, *q1 = fb[1] + f2, *q2 = fb[2] + f2,
+                        *q3 = fb[3] + f2, *q4 = fb[4] + f2;
+            const uint8_t *u1 = a.sound + f1, *u2 = b.sound + f2;
+            float* out = dist.data();
+            uint8_t* both = counted.data();
+            for (int k = 0; k < len; ++k) {
+                const float x0 = p0[k] - q0[k], x1 = p1[k] - q1[k], x2 = p2[k] - q2[k],
+                            x3 = p3[k] - q3[k], x4 = p4[k] - q4[k];
+                const float d0 = x0 * x0, d1 = x1 * x1, d2 = x2 * x2, d3 = x3 * x3,
+                            d4 = x4 * x4;
+                out[k] = static_cast<float>((double(d0) * w[0] + double(d2) * w[2]
+                                             + double(d1) * w[1] + double(d3) * w[3]
+                                             + double(d4) * w[4])
+                                            / W);
+                both[k] = uint8_t((u1[k] != 0) & (u2[k] != 0));
+            }
+            if (squares)
+                for (size_t f = 0; f < 5; ++f) {
+                    sq[f].resize(size_t(len));
+                    const float *x = fa[f] + f1, *y = fb[f] + f2;
+                    float* d = sq[f].data();
+                    for (int k = 0; k < len; ++k) {
+                        const float diff = x[k] - y[k];
+                        d[k] = diff * diff;
+                    }
+                }
+        }
+        n_pre[0] = 0;
+        d_pre[0] = 0.0;
+        if (mean) {
+            for (int k = 0; k < len; ++k)
+                n_pre[size_t(k) + 1] = n_pre[size_t(k)] + counted[size_t(k)];
+            std::fill(d_pre.begin(), d_pre.end(), 0.0);
+        } else {
+            for (int k = 0; k < len; ++k) {
+                const bool in = counted[size_t(k)] != 0;
+                n_pre[size_t(k) + 1] = n_pre[size_t(k)] + (in ? 1 : 0);
+                d_pre[size_t(k) + 1] = d_pre[size_t(k)] + (in ? double(dist[size_t(k)]) : 0.0);
+            }
+        }
+        if (feature_sums) {
             f_pre.assign(size_t(len) + 1, {});
+            for (int k = 0; k < len; ++k)
+                for (size_t f = 0; f < 5; ++f)
+                    f_pre[size_t(k) + 1][f] =
+                        f_pre[size_t(k)][f] + (counted[size_t(k)] ? double(sq[f][size_t(k)]) : 0.0);
+        }
         if (mean) {
             g1_pre.assign(size_t(len) + 1, {});
             g2_pre.assign(size_t(len) + 1, {});
-        }
-        sq.resize(size_t(len));
-        dist.resize(size_t(len));
-        for (int k = 0; k < len; ++k) {
-            const int t = i_lo + k;
-            const int f1 = s1 + t, f2 = s2 + t + delta;
-            std::array<float, 5> d;
-            for (int f = 0; f < 5; ++f) {
-                const float diff = fa[f][f1] - fb[f][f2];
-                d[size_t(f)] = diff * diff;
-            }
-            const float distance = static_cast<float>(
-                (double(d[0]) * w[0] + double(d[2]) * w[2] + double(d[1]) * w[1]
-                 + double(d[3]) * w[3] + double(d[4]) * w[4])
-                / W);
-            sq[size_t(k)] = d;
-            dist[size_t(k)] = distance;
-            const bool counted = Sound1(f1) && Sound2(f2);
-            n_pre[size_t(k) + 1] = n_pre[size_t(k)] + (counted ? 1 : 0);
-            d_pre[size_t(k) + 1] = d_pre[size_t(k)] + (counted && !mean ? double(distance) : 0.0);
-            if (feature_sums)
-                for (size_t f = 0; f < 5; ++f)
-                    f_pre[size_t(k) + 1][f] =
-                        f_pre[size_t(k)][f] + (counted ? double(d[f]) : 0.0);
-            if (mean)
+            for (int k = 0; k < len; ++k) {
+                const int f1 = s1 + i_lo + k, f2 = f1 - s1 + s2 + delta;
+                const bool in = counted[size_t(k)] != 0;
                 for (size_t f = 0; f < 5; ++f) {
-                    g1_pre[size_t(k) + 1][f] =
-                        g1_pre[size_t(k)][f] + (counted ? double(fa[f][f1]) : 0.0);
-                    g2_pre[size_t(k) + 1][f] =
-                        g2_pre[size_t(k)][f] + (counted ? double(fb[f][f2]) : 0.0);
+                    g1_pre[size_t(k) + 1][f] = g1_pre[size_t(k)][f] + (in ? double(fa[f][f1]) : 0.0);
+                    g2_pre[size_t(k) + 1][f] = g2_pre[size_t(k)][f] + (in ? double(fb[f][f2]) : 0.0);
                 }
+            }
         }
 
         for (int i = i_lo; i <= i_hi; ++i) {
             const int j = i + delta;
             const int k = i - i_lo;
-            // The pair's own distance and local percentage (every pair of the intervals).
-            int32_t& local = block_lp[in_block + size_t(i)];
-            local = LocalSimilarityPercent(double(dist[size_t(k)]));
+            // The pair's own local percentage (every pair of the intervals).
+            int32_t local = local_table(dist[size_t(k)]);
             // The window: pairs t = i - P .. i + P that lie inside both files.
             const int lo = std::max(0, k - P);
             const int hi = std::min(len, k + P + 1);
             const int n = n_pre[size_t(hi)] - n_pre[size_t(lo)];
-            const bool centre = Sound1(s1 + i) && Sound2(s2 + j);
+            const bool centre = counted[size_t(k)] != 0;
             float cells[5] = {0, 0, 0, 0, 0};
             float value = 0;
             if (feature_sums)
@@ -292,35 +403,50 @@ bool Scoring::Build()
                 value = 0;
                 local = 0;
             }
-            block_im[in_block + size_t(i)] = value;
+            block_lp[size_t(i) * kBlock + slot] = local;
+            block_im[size_t(i) * kBlock + slot] = value;
 
-            if (!draw)
+            if (!squares)
                 continue;
-            const std::array<float, 5>& d = sq[size_t(k)];
             for (size_t f = 0; f < 5; ++f)
-                diff_sum[f] += double(d[f]);
-            static constexpr int kInterval[5] = {kImageIntervalPitch, kImageIntervalFM,
-                                                 kImageIntervalEntropy, kImageIntervalGoodness,
-                                                 kImageIntervalAM};
-            static constexpr int kFrame[5] = {kImageFramePitch, kImageFrameFM,
-                                              kImageFrameEntropy, kImageFrameGoodness,
-                                              kImageFrameAM};
-            const int grey = static_cast<int>(value);
-            res.images[kImageAll].Line(j)[i] = Grey(grey);
-            res.images[kImageRegions].Line(j)[i] = Grey(grey);
-            res.images[kImageFrames].Line(j)[i] =
-                Grey(centre ? static_cast<int>(local * 2.55) : 0);
+                diff_sum[f] += double(sq[f][size_t(k)]);
+            if (!per_cell)
+                continue;
+            if (Wanted(kImageFrames))
+                res.images[kImageFrames].Line(j)[i] =
+                    Grey(centre ? static_cast<int>(local * 2.55) : 0);
             for (size_t f = 0; f < 5; ++f) {
-                const double vi = std::min(c * double(cells[f]), 255.0);
-                const double vf = std::min(2 * c * double(d[f]), 255.0);
-                res.images[size_t(kInterval[f])].Line(j)[i] =
-                    Grey(centre ? static_cast<int>(255.0 - vi) : 0);
-                res.images[size_t(kFrame[f])].Line(j)[i] =
-                    Grey(centre ? static_cast<int>(255.0 - vf) : 0);
+                if (Wanted(kInterval[f])) {
+                    const double vi = std::min(c * double(cells[f]), 255.0);
+                    res.images[size_t(kInterval[f])].Line(j)[i] =
+                        Grey(centre ? static_cast<int>(255.0 - vi) : 0);
+                }
+                if (Wanted(kFrame[f])) {
+                    const double vf = std::min(2 * c * double(sq[f][size_t(k)]), 255.0);
+                    res.images[size_t(kFrame[f])].Line(j)[i] =
+                        Grey(centre ? static_cast<int>(255.0 - vf) : 0);
+                }
             }
         }
     }
     flush(r - 2);
+
+    // The windowed pictures: the windowed values as grey levels, turned (sound 1 across),
+    // a band of rows of the picture at a time.
+    for (const int k : {int(kImageAll), int(kImageRegions)}) {
+        if (!Wanted(k))
+            continue;
+        Rgb32Picture& picture = res.images[size_t(k)];
+        constexpr int kBand = 64;
+        for (int j0 = 1; j0 < r; j0 += kBand) {
+            const int j1 = std::min(r, j0 + kBand);
+            for (int i = 1; i < q; ++i) {
+                const float* row = &IM(i, 0);
+                for (int j = j0; j < j1; ++j)
+                    picture.Line(j)[i] = Grey(static_cast<int>(row[j]));
+            }
+        }
+    }
 
     if (o.export_matrix) {
         QByteArray& text = res.matrix_text;
@@ -407,7 +533,7 @@ bool Scoring::Trace(std::vector<SimilaritySection>& area)
                 continue;
             if (IM(i + 1, j) > 0 || IM(i, j + 1) > 0 || IM(i - 1, j) > 0 || IM(i, j - 1) > 0) {
                 IM(i, j) = kBorder;
-                if (draw)
+                if (Wanted(kImageRegions))
                     res.images[kImageRegions].Line(j - 1)[i - 1] = kAqua;
             }
         }
@@ -947,6 +1073,8 @@ SimilarityResult ScoreIntervals(const SimilaritySound& a, int s1, int e1,
     res.r = e2 - s2;
     Scoring sc{a, b, s1, s2, res.q, res.r, options, res, {}, {},
                options.images || options.mean_values};
+    if (sc.draw)
+        sc.pictures = options.pictures & ((1u << kImageCount) - 1);
     const auto stop = [&res] {
         SimilarityResult stopped;
         stopped.refusal = QStringLiteral("The scoring was stopped.");

@@ -74,6 +74,9 @@ struct SimilarityOptions {
     float threshold_time_courses = 1.08f;
     float threshold_mean_values = 0.32f;
     bool images = true;                // gui_drawing (always on in "Mean values")
+    // With images: the pictures drawn into the result (bit k: picture k, SimilarityImage); the
+    // others stay empty. The marks and the feature differences' means come either way.
+    uint32_t pictures = ~0u;
     int contrast = 250;                // sim_contrast
     int section_position = 15;         // SimilaritySection: least section score / 100
     double section_tab = 15;           // SectionTab's value; truncated, the symmetric band
