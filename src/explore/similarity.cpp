@@ -149,6 +149,61 @@ private:
     std::vector<int8_t> by_bits_;
 };
 
+// The distances of `len` frame pairs along one diagonal (frames f1 + k of sound 1 against f2 + k
+// of sound 2), and whether both frames of each pair are sound frames. Weights in the order
+// pitch, FM, entropy, goodness, AM; the terms are added in the order the scoring has always
+// used, so that every distance is the same to the last bit.
+[[gnu::target_clones("avx2", "default")]] void DiagonalDistances(
+    const SimilaritySound& a, const SimilaritySound& b, int f1, int f2, int len,
+    const double* w, double W, float* __restrict out, uint8_t* __restrict both)
+{
+    const float* __restrict p0 = a.pitch_norm + f1;
+    const float* __restrict p1 = a.FM_norm + f1;
+    const float* __restrict p2 = a.entropy_norm + f1;
+    const float* __restrict p3 = a.goodness_norm + f1;
+    const float* __restrict p4 = a.am_norm + f1;
+    const float* __restrict q0 = b.pitch_norm + f2;
+    const float* __restrict q1 = b.FM_norm + f2;
+    const float* __restrict q2 = b.entropy_norm + f2;
+    const float* __restrict q3 = b.goodness_norm + f2;
+    const float* __restrict q4 = b.am_norm + f2;
+    const uint8_t* __restrict u1 = a.sound + f1;
+    const uint8_t* __restrict u2 = b.sound + f2;
+    const double w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3], w4 = w[4];
+    for (int k = 0; k < len; ++k) {
+        const float x0 = p0[k] - q0[k], x1 = p1[k] - q1[k], x2 = p2[k] - q2[k],
+                    x3 = p3[k] - q3[k], x4 = p4[k] - q4[k];
+        const float d0 = x0 * x0, d1 = x1 * x1, d2 = x2 * x2, d3 = x3 * x3, d4 = x4 * x4;
+        out[k] = static_cast<float>(
+            (double(d0) * w0 + double(d2) * w2 + double(d1) * w1 + double(d3) * w3
+             + double(d4) * w4)
+            / W);
+    }
+    for (int k = 0; k < len; ++k)
+        both[k] = uint8_t((u1[k] != 0) & (u2[k] != 0));
+}
+
+// The windowed values of `cells` pairs of one diagonal in time-courses: pair k's window runs
+// over prefix entries k - P .. k + P + 1, which the padded prefix arrays hold for every k (zero
+// before the diagonal's first pair, the total after its last). `drop` tells the pairs whose
+// local percentage is 0 (a window of at least 8 counted pairs whose centre is not).
+[[gnu::target_clones("avx2", "default")]] void TimeCourseWindows(
+    int cells, int P, const int* __restrict n_pre, const double* __restrict d_pre,
+    const uint8_t* __restrict counted, float T, float* __restrict value,
+    uint8_t* __restrict drop)
+{
+    for (int k = 0; k < cells; ++k) {
+        const int n = n_pre[k + P + 1] - n_pre[k - P];
+        const float v = static_cast<float>(d_pre[k + P + 1] - d_pre[k - P]) / float(n);
+        float x = 255.0f - 60.0f * v;
+        x = x < 0 ? 0.0f : x;
+        x = v > T ? 0.0f : x;
+        const bool full = n >= 8, centre = counted[k] != 0;
+        value[k] = full && centre ? x : 0.0f;
+        drop[k] = uint8_t(full && !centre);
+    }
+}
+
 // The scoring's working state.
 struct Scoring {
     const SimilaritySound& a;
@@ -245,14 +300,16 @@ bool Scoring::Build()
     // or the features of both sounds ("Mean values").
     std::vector<float> dist;
     std::vector<uint8_t> counted;
+    // n_pre and d_pre are padded with P + 1 entries on either side (see TimeCourseWindows).
     std::vector<int> n_pre;
     std::vector<double> d_pre;
+    std::vector<uint8_t> drop;
     std::array<std::vector<float>, 5> sq;
     std::vector<std::array<double, 5>> f_pre, g1_pre, g2_pre;
 
     // The diagonals' values reach the matrices a block of diagonals at a time, row by row:
-    // written along a diagonal, every cell would land in another row of the matrices. The block
-    // holds kBlock cells of each row (one cache line), so that both passes stay in the cache.
+    // written along a diagonal, every cell would land in another row of the matrices. A block
+    // of 16 diagonals gives each row of the matrices a cache line at a time.
     constexpr int kBlock = 16;
     std::vector<int32_t> block_lp(size_t(kBlock) * size_t(q));
     std::vector<float> block_im(size_t(kBlock) * size_t(q));
@@ -260,22 +317,25 @@ bool Scoring::Build()
     const auto flush = [&](int last) {
         for (int i = 1; i < q; ++i) {
             const int d_lo = std::max(block_first, 1 - i), d_hi = std::min(last, r - 1 - i);
-            if (d_lo > d_hi)
-                continue;
-            const size_t from = size_t(i) * kBlock + size_t(d_lo - block_first);
-            const size_t count = size_t(d_hi - d_lo + 1);
-            std::copy_n(block_lp.data() + from, count, &LP(i, i + d_lo));
-            std::copy_n(block_im.data() + from, count, &IM(i, i + d_lo));
+            int32_t* to_lp = &LP(i, i);
+            float* to_im = &IM(i, i);
+            for (int d = d_lo; d <= d_hi; ++d) {
+                const size_t from = size_t(d - block_first) * size_t(q) + size_t(i);
+                to_lp[d] = block_lp[from];
+                to_im[d] = block_im[from];
+            }
         }
         block_first = last + 1;
     };
+    const bool fast = !mean && !o.symmetric && !per_cell;
+    const size_t pad = size_t(P) + 1;
 
     for (int delta = -(q - 2); delta <= r - 2; ++delta) {
         if (!Going())
             return false;
         if (delta - block_first == kBlock)
             flush(delta - 1);
-        const size_t slot = size_t(delta - block_first);
+        const size_t in_block = size_t(delta - block_first) * size_t(q);
         const int i_lo = std::max(1, 1 - delta);
         const int i_hi = std::min(q - 1, r - 1 - delta);
         if (i_lo > i_hi)
@@ -286,28 +346,11 @@ bool Scoring::Build()
         const int len = std::max(0, t_hi - i_lo + 1);
         dist.resize(size_t(len));
         counted.resize(size_t(len));
-        n_pre.resize(size_t(len) + 1);
-        d_pre.resize(size_t(len) + 1);
+        n_pre.resize(size_t(len) + 1 + 2 * pad);
+        d_pre.resize(size_t(len) + 1 + 2 * pad);
         {
             const int f1 = s1 + i_lo, f2 = s2 + i_lo + delta;
-            const float *p0 = fa[0] + f1, *p1 = fa[1] + f1, *p2 = fa[2] + f1,
-                        *p3 = fa[3] + f1, *p4 = fa[4] + f1;
-            const float *q0 = fb[0] + f2, *q1 = fb[1] + f2, *q2 = fb[2] + f2,
-                        *q3 = fb[3] + f2, *q4 = fb[4] + f2;
-            const uint8_t *u1 = a.sound + f1, *u2 = b.sound + f2;
-            float* out = dist.data();
-            uint8_t* both = counted.data();
-            for (int k = 0; k < len; ++k) {
-                const float x0 = p0[k] - q0[k], x1 = p1[k] - q1[k], x2 = p2[k] - q2[k],
-                            x3 = p3[k] - q3[k], x4 = p4[k] - q4[k];
-                const float d0 = x0 * x0, d1 = x1 * x1, d2 = x2 * x2, d3 = x3 * x3,
-                            d4 = x4 * x4;
-                out[k] = static_cast<float>((double(d0) * w[0] + double(d2) * w[2]
-                                             + double(d1) * w[1] + double(d3) * w[3]
-                                             + double(d4) * w[4])
-                                            / W);
-                both[k] = uint8_t((u1[k] != 0) & (u2[k] != 0));
-            }
+            DiagonalDistances(a, b, f1, f2, len, w, W, dist.data(), counted.data());
             if (squares)
                 for (size_t f = 0; f < 5; ++f) {
                     sq[f].resize(size_t(len));
@@ -319,18 +362,41 @@ bool Scoring::Build()
                     }
                 }
         }
-        n_pre[0] = 0;
-        d_pre[0] = 0.0;
+        // Prefix entry x (0 .. len) at index pad + x.
+        int* np = n_pre.data() + pad;
+        double* dp = d_pre.data() + pad;
+        std::fill(n_pre.begin(), n_pre.begin() + std::ptrdiff_t(pad) + 1, 0);
+        std::fill(d_pre.begin(), d_pre.begin() + std::ptrdiff_t(pad) + 1, 0.0);
         if (mean) {
             for (int k = 0; k < len; ++k)
-                n_pre[size_t(k) + 1] = n_pre[size_t(k)] + counted[size_t(k)];
+                np[k + 1] = np[k] + counted[size_t(k)];
             std::fill(d_pre.begin(), d_pre.end(), 0.0);
         } else {
             for (int k = 0; k < len; ++k) {
                 const bool in = counted[size_t(k)] != 0;
-                n_pre[size_t(k) + 1] = n_pre[size_t(k)] + (in ? 1 : 0);
-                d_pre[size_t(k) + 1] = d_pre[size_t(k)] + (in ? double(dist[size_t(k)]) : 0.0);
+                np[k + 1] = np[k] + (in ? 1 : 0);
+                dp[k + 1] = dp[k] + (in ? double(dist[size_t(k)]) : 0.0);
             }
+        }
+        std::fill(n_pre.end() - std::ptrdiff_t(pad), n_pre.end(), np[len]);
+        std::fill(d_pre.end() - std::ptrdiff_t(pad), d_pre.end(), dp[len]);
+
+        if (fast) {
+            const int cells = i_hi - i_lo + 1;
+            drop.resize(size_t(cells));
+            TimeCourseWindows(cells, P, np, dp, counted.data(), T,
+                              block_im.data() + in_block + size_t(i_lo), drop.data());
+            int32_t* local = block_lp.data() + in_block + size_t(i_lo);
+            for (int k = 0; k < cells; ++k)
+                local[k] = drop[size_t(k)] ? 0 : local_table(dist[size_t(k)]);
+            if (squares)
+                for (size_t f = 0; f < 5; ++f) {
+                    double sum = diff_sum[f];
+                    for (int k = 0; k < cells; ++k)
+                        sum += double(sq[f][size_t(k)]);
+                    diff_sum[f] = sum;
+                }
+            continue;
         }
         if (feature_sums) {
             f_pre.assign(size_t(len) + 1, {});
@@ -360,7 +426,7 @@ bool Scoring::Build()
             // The window: pairs t = i - P .. i + P that lie inside both files.
             const int lo = std::max(0, k - P);
             const int hi = std::min(len, k + P + 1);
-            const int n = n_pre[size_t(hi)] - n_pre[size_t(lo)];
+            const int n = np[hi] - np[lo];
             const bool centre = counted[size_t(k)] != 0;
             float cells[5] = {0, 0, 0, 0, 0};
             float value = 0;
@@ -385,7 +451,7 @@ bool Scoring::Build()
                         s += double(cells[f]) * w[f];
                     v = static_cast<float>(s / W);
                 } else {
-                    v = static_cast<float>(d_pre[size_t(hi)] - d_pre[size_t(lo)]) / float(n);
+                    v = static_cast<float>(dp[hi] - dp[lo]) / float(n);
                 }
                 if (o.symmetric) {
                     value = float(IntervalSimilarityPercent(double(v)));
@@ -403,8 +469,8 @@ bool Scoring::Build()
                 value = 0;
                 local = 0;
             }
-            block_lp[size_t(i) * kBlock + slot] = local;
-            block_im[size_t(i) * kBlock + slot] = value;
+            block_lp[in_block + size_t(i)] = local;
+            block_im[in_block + size_t(i)] = value;
 
             if (!squares)
                 continue;
