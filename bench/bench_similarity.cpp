@@ -7,6 +7,7 @@
 // processor time (the machine may be shared).
 //
 // Counters per length: score_s and loop_s (seconds per scoring), ratio = score_s / loop_s,
+// fresh_s and ratio_fresh (the first scoring, whose matrices' room is new memory),
 // sections (rows of the sections table: the search ran), bytes_per_pair (the growth of the peak
 // resident size over the frame pairs; each length runs in a fresh process when the benchmarks
 // are run one by one, else the first, the largest, has its own peak). BM_Growth prints the
@@ -142,12 +143,22 @@ std::map<int, double>& times()
 }
 
 // Scores [s1, e1) of a against [s2, e2) of b and runs the plain loop over the same pairs, once
-// per iteration; `each` sees every result. Seconds per scoring and per loop (0 when refused).
+// per iteration; `each` sees every result. The scorings keep their matrices' room from one to
+// the next, as the window and its batch do; the first one, which finds no room yet, is timed
+// apart (fresh_s) before the iterations. Seconds per scoring and per loop (0 when refused).
 template <typename Each>
 std::pair<double, double> Time(benchmark::State& state, const explore::SimilaritySound& a,
                                int s1, int e1, const explore::SimilaritySound& b, int s2, int e2,
-                               const explore::SimilarityOptions& o, Each each)
+                               explore::SimilarityOptions o, Each each)
 {
+    explore::SimilarityRoom room;
+    o.room = &room;
+    {
+        const auto t0 = Clock::now();
+        const explore::SimilarityResult r = explore::ScoreIntervals(a, s1, e1, b, s2, e2, o);
+        state.counters["fresh_s"] = (Clock::now() - t0).count();
+        benchmark::DoNotOptimize(r.score);
+    }
     double score_s = 0, loop_s = 0;
     int runs = 0;
     for (auto _ : state) {
@@ -189,6 +200,7 @@ void Score(benchmark::State& state, int length, bool images)
     state.counters["score_s"] = score_s;
     state.counters["loop_s"] = loop_s;
     state.counters["ratio"] = score_s / loop_s;
+    state.counters["ratio_fresh"] = state.counters["fresh_s"] / loop_s;
     state.counters["sections"] = double(sections);
     state.counters["syllables"] = s.syllables;
     state.counters["bytes_per_pair"] = double(PeakKiB() - before) * 1024.0 / pairs;

@@ -3,10 +3,9 @@
 
 #include "engine/feature_calc.h"
 #include "engine/frame_clock.h"
+#include "engine/run_memory.h"
 #include "explore/feature_lists.h"
 #include "platform/numfmt.h"
-
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <bit>
@@ -93,31 +92,25 @@ SimilaritySection BestRegionLineDirect(const int32_t* lp, int r, int x_lo, int x
     return row;
 }
 
-// The scoring's matrices. A large one is laid on huge pages where the system offers them: its
-// first touch then costs one fault per 2 MiB instead of one per 4 KiB.
-struct FreeMemory {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Matrix = std::unique_ptr<T[], FreeMemory>;
-
-template <typename T>
-Matrix<T> NewMatrix(size_t count)
+// A matrix's memory. A large one starts on a huge-page boundary and is mapped at once, with
+// huge pages where the system offers them: its first touch then costs one fault per 2 MiB
+// instead of one per 4 KiB.
+void* MatrixMemory(size_t bytes)
 {
     constexpr size_t kHuge = size_t(2) << 20;
-    const size_t bytes = std::max<size_t>(count * sizeof(T), 1);
+    bytes = std::max<size_t>(bytes, 1);
     void* p = nullptr;
     if (bytes >= kHuge) {
         const size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
         p = std::aligned_alloc(kHuge, whole);
         if (p)
-            madvise(p, whole, MADV_HUGEPAGE);
+            run_memory::MapNow(p, whole);
     }
     if (!p)
         p = std::malloc(bytes);
     if (!p)
         throw std::bad_alloc();
-    return Matrix<T>(static_cast<T*>(p));
+    return p;
 }
 
 // The local percentage of a distance held in single precision, looked up by the distance's
@@ -213,8 +206,9 @@ struct Scoring {
     SimilarityResult& res;
     // Local percentage and windowed value, q x r. Every cell of rows and columns 1 .. is
     // written by the pass over the diagonals: only row 0 and column 0 are zeroed beforehand.
-    Matrix<int32_t> lp;
-    Matrix<float> im;
+    SimilarityRoom own;  // the matrices' room when the options give none
+    int32_t* lp = nullptr;
+    float* im = nullptr;
     bool draw;      // marks, the feature differences' means and the pictures of `pictures`
     uint32_t pictures = 0;  // bit k: picture k is drawn into the result
 
@@ -279,10 +273,12 @@ bool Scoring::Build()
     const bool squares = draw;  // the pairs' own squared differences: means and pictures
     const LocalPercentTable& local_table = LocalPercentTable::Get();
 
-    lp = NewMatrix<int32_t>(size_t(q) * size_t(r));
-    im = NewMatrix<float>(size_t(q) * size_t(r));
-    std::fill(lp.get(), lp.get() + r, 0);
-    std::fill(im.get(), im.get() + r, 0.0f);
+    SimilarityRoom& room = o.room ? *o.room : own;
+    room.Reserve(size_t(q) * size_t(r));
+    lp = room.LocalPercent();
+    im = room.Windowed();
+    std::fill(lp, lp + r, 0);
+    std::fill(im, im + r, 0.0f);
     for (int i = 1; i < q; ++i) {
         LP(i, 0) = 0;
         IM(i, 0) = 0;
@@ -532,8 +528,8 @@ bool Scoring::Build()
         res.have_diffs = true;
     }
     if (o.keep_matrices) {
-        res.interval_matrix.assign(im.get(), im.get() + size_t(q) * size_t(r));
-        res.local_percent.assign(lp.get(), lp.get() + size_t(q) * size_t(r));
+        res.interval_matrix.assign(im, im + size_t(q) * size_t(r));
+        res.local_percent.assign(lp, lp + size_t(q) * size_t(r));
     }
     return true;
 }
@@ -644,7 +640,7 @@ bool Scoring::Trace(std::vector<SimilaritySection>& area)
         if (x_hi == x_lo || y_hi == y_lo)
             continue;
         bool stopped = false;
-        SimilaritySection row = BestRegionLine(lp.get(), r, x_lo, x_hi, y_lo, y_hi, o.time_warp,
+        SimilaritySection row = BestRegionLine(lp, r, x_lo, x_hi, y_lo, y_hi, o.time_warp,
                                                o.keep_going, &stopped);
         if (stopped || !Going())
             return false;
@@ -1041,6 +1037,25 @@ uint32_t ScoreColor(int p)
     return 0xFF808080u;
 }
 
+void SimilarityRoom::Free::operator()(void* p) const { std::free(p); }
+
+void SimilarityRoom::Reserve(size_t pairs)
+{
+    if (pairs <= pairs_ && pairs >= pairs_ / 4)
+        return;
+    Release();
+    lp_.reset(static_cast<int32_t*>(MatrixMemory(pairs * sizeof(int32_t))));
+    im_.reset(static_cast<float*>(MatrixMemory(pairs * sizeof(float))));
+    pairs_ = pairs;
+}
+
+void SimilarityRoom::Release()
+{
+    lp_.reset();
+    im_.reset();
+    pairs_ = 0;
+}
+
 SimilaritySound SimilaritySound::From(const CKX_FeatureCalc& calc)
 {
     SimilaritySound s;
@@ -1137,7 +1152,7 @@ SimilarityResult ScoreIntervals(const SimilaritySound& a, int s1, int e1,
         return res;
     res.q = e1 - s1;
     res.r = e2 - s2;
-    Scoring sc{a, b, s1, s2, res.q, res.r, options, res, {}, {},
+    Scoring sc{a, b, s1, s2, res.q, res.r, options, res, {}, nullptr, nullptr,
                options.images || options.mean_values};
     if (sc.draw)
         sc.pictures = options.pictures & ((1u << kImageCount) - 1);

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CKX_FeatureCalc;
@@ -64,6 +65,29 @@ struct SimilaritySound {
     static SimilaritySound From(const CKX_FeatureCalc& calc);
 };
 
+// The room of a scoring's two matrices (the local percentages and the windowed values, 8 bytes
+// per frame pair), kept by a caller that scores again and again (the window, its batch): a
+// scoring that fits reuses it instead of asking the system for fresh memory, whose first touch
+// costs about as much as the scoring's arithmetic. Room for more than four times the pairs
+// asked for is given back and taken again at the size asked for.
+class SimilarityRoom {
+public:
+    // Room for `pairs` cells of each matrix (what it held is lost).
+    void Reserve(size_t pairs);
+    void Release();
+    size_t Pairs() const { return pairs_; }
+    int32_t* LocalPercent() const { return lp_.get(); }
+    float* Windowed() const { return im_.get(); }
+
+private:
+    struct Free {
+        void operator()(void* p) const;
+    };
+    std::unique_ptr<int32_t[], Free> lp_;
+    std::unique_ptr<float[], Free> im_;
+    size_t pairs_ = 0;
+};
+
 struct SimilarityOptions {
     // Feature weights: pitch, FM, Wiener entropy and AM weigh their value when checked;
     // goodness weighs 1 when checked.
@@ -85,6 +109,7 @@ struct SimilarityOptions {
     bool use_similarity = true, use_accuracy = true, use_sequential = true;
     bool export_matrix = false;        // save_matrix: the windowed matrix as text
     bool keep_matrices = false;        // keep copies of the two matrices in the result
+    SimilarityRoom* room = nullptr;    // the matrices' room; none: the scoring's own
     // Asked between bounded steps of the scoring (a diagonal of the matrices, a region, a row of
     // starts of a region's line search): false stops it (result.stopped). None: never stops.
     std::function<bool()> keep_going;
