@@ -238,6 +238,9 @@ struct Scoring {
     bool Going() const { return !o.keep_going || o.keep_going(); }
     bool Build();
     void Symmetric();
+    // Clears the windowed matrix's first four rows and columns and marks the cells around its
+    // regions (in aqua on "Local (all)").
+    void MarkBorders();
     bool Trace(std::vector<SimilaritySection>& area);
     void Measure(std::vector<SimilaritySection>& area);
 };
@@ -578,17 +581,17 @@ void Scoring::Symmetric()
     res.score = res.similarity * res.accuracy * res.sequential * 0.0001;
 }
 
-bool Scoring::Trace(std::vector<SimilaritySection>& area)
+// Border cells are marked -1 in the windowed matrix (its values are never negative).
+constexpr float kBorder = -1.0f;
+
+void Scoring::MarkBorders()
 {
-    area.clear();
     for (int i = 0; i < std::min(4, q); ++i)
         for (int j = 0; j < r; ++j)
             IM(i, j) = 0;
     for (int i = 0; i < q; ++i)
         for (int j = 0; j < std::min(4, r); ++j)
             IM(i, j) = 0;
-    // Border cells are marked -1 in the windowed matrix (its values are never negative).
-    constexpr float kBorder = -1.0f;
     for (int i = 1; i <= q - 2; ++i)
         for (int j = 1; j <= r - 2; ++j) {
             if (IM(i, j) != 0)
@@ -599,6 +602,12 @@ bool Scoring::Trace(std::vector<SimilaritySection>& area)
                     res.images[kImageRegions].Line(j - 1)[i - 1] = kAqua;
             }
         }
+}
+
+bool Scoring::Trace(std::vector<SimilaritySection>& area)
+{
+    area.clear();
+    MarkBorders();
     std::vector<std::pair<int, int>> chain;
     int cursor_i = 1, cursor_j = 1;
     for (;;) {
@@ -1181,6 +1190,66 @@ SimilarityResult ScoreIntervals(const SimilaritySound& a, int s1, int e1,
         res.sections = std::move(area);
     }
     return res;
+}
+
+SimilarityPictures::Excerpt::Excerpt(const SimilaritySound& s, int start, int end)
+{
+    const float* from[5] = {s.pitch_norm, s.FM_norm, s.entropy_norm, s.goodness_norm, s.am_norm};
+    for (size_t f = 0; f < 5; ++f)
+        features[f].assign(from[f] + start, from[f] + end);
+    sound.assign(s.sound + start, s.sound + end);
+}
+
+SimilaritySound SimilarityPictures::Excerpt::Sound() const
+{
+    SimilaritySound s;
+    s.pitch_norm = features[0].data();
+    s.FM_norm = features[1].data();
+    s.entropy_norm = features[2].data();
+    s.goodness_norm = features[3].data();
+    s.am_norm = features[4].data();
+    s.sound = sound.data();
+    s.frames = static_cast<int>(sound.size());
+    return s;
+}
+
+SimilarityPictures::SimilarityPictures(const SimilaritySound& a, int s1, int e1,
+                                       const SimilaritySound& b, int s2, int e2,
+                                       const SimilarityOptions& o)
+{
+    if (!ScoringRefusal(a, s1, e1, b, s2, e2, o).isEmpty())
+        return;
+    // The windows reach P frames past the intervals' ends (inside the files).
+    const int P = o.interval_position + 1;
+    a_ = Excerpt(a, s1, std::min(a.frames, e1 + P));
+    b_ = Excerpt(b, s2, std::min(b.frames, e2 + P));
+    q_ = e1 - s1;
+    r_ = e2 - s2;
+    o_ = o;
+    o_.keep_going = {};
+    o_.export_matrix = false;
+    o_.keep_matrices = false;
+    o_.room = nullptr;
+}
+
+Rgb32Picture SimilarityPictures::Draw(int image, SimilarityRoom* room) const
+{
+    if (IsNull() || image < 0 || image >= kImageCount)
+        return {};
+    const SimilaritySound a = a_.Sound(), b = b_.Sound();
+    SimilarityOptions o = o_;
+    o.images = true;
+    o.pictures = 1u << image;
+    o.room = room;
+    SimilarityResult res;
+    res.q = q_;
+    res.r = r_;
+    Scoring sc{a, b, 0, 0, q_, r_, o, res, {}, nullptr, nullptr, true};
+    sc.pictures = o.pictures;
+    sc.Build();
+    if (image == kImageRegions && !o.symmetric)
+        sc.MarkBorders();
+    return std::move(res.images[size_t(image)]);
 }
 
 double KolmogorovSmirnov(const float* values1, const uint8_t* flags1, int start1, int end1,

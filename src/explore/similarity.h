@@ -175,6 +175,35 @@ struct SimilarityResult {
     std::vector<int32_t> local_percent;        // with keep_matrices: q x r, row-major
 };
 
+// The pictures of one scoring drawn again, one at a time, whatever happens to the sounds after
+// it: it keeps copies of the frames the scoring read and the scoring's options. A window that
+// shows one picture at a time scores with only that one (SimilarityOptions::pictures) and
+// draws the others when they are asked for.
+class SimilarityPictures {
+public:
+    SimilarityPictures() = default;
+    // Null when the intervals cannot be scored with these options.
+    SimilarityPictures(const SimilaritySound& a, int s1, int e1, const SimilaritySound& b, int s2,
+                       int e2, const SimilarityOptions& o);
+    bool IsNull() const { return q_ == 0; }
+    // Picture `image` (SimilarityImage) as the scoring with images draws it: its grey levels
+    // and the cells around the regions, without the marks (the result's). Empty when null or
+    // for another number. The room, when given, holds the matrices meanwhile.
+    Rgb32Picture Draw(int image, SimilarityRoom* room = nullptr) const;
+
+private:
+    struct Excerpt {
+        Excerpt() = default;
+        Excerpt(const SimilaritySound& s, int start, int end);
+        std::array<std::vector<float>, 5> features;  // pitch, FM, entropy, goodness, AM
+        std::vector<uint8_t> sound;
+        SimilaritySound Sound() const;
+    };
+    Excerpt a_, b_;
+    int q_ = 0, r_ = 0;
+    SimilarityOptions o_;
+};
+
 // Why two intervals cannot be scored with these options (empty when they can).
 QString ScoringRefusal(const SimilaritySound& a, int s1, int e1, const SimilaritySound& b,
                        int s2, int e2, const SimilarityOptions& options);
