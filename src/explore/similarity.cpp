@@ -7,6 +7,10 @@
 #include "explore/feature_lists.h"
 #include "platform/numfmt.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -141,6 +145,20 @@ private:
     }
     std::vector<int8_t> by_bits_;
 };
+
+// Code run before a scoring (the painting of a picture in the system's libraries) may leave the
+// upper halves of the wide vector registers in use; the scoring's SSE code would then wait on
+// them at every instruction, several times slower. A scoring starts from a clean state.
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx")]] void ZeroUpperHalves() { _mm256_zeroupper(); }
+void CleanVectorState()
+{
+    if (__builtin_cpu_supports("avx"))
+        ZeroUpperHalves();
+}
+#else
+void CleanVectorState() {}
+#endif
 
 // The distances of `len` frame pairs along one diagonal (frames f1 + k of sound 1 against f2 + k
 // of sound 2), and whether both frames of each pair are sound frames. Weights in the order
@@ -288,8 +306,11 @@ bool Scoring::Build()
     }
     for (size_t k = 0; k < kImageCount; ++k)
         if (Wanted(int(k))) {
-            res.images[k] = Rgb32Picture(q, r);
-            std::fill(res.images[k].pixels.begin(), res.images[k].pixels.end(), kWhite);
+            // White, in memory mapped at once (with huge pages where the system has them).
+            Rgb32Picture& picture = res.images[k];
+            picture.width = q;
+            picture.height = r;
+            run_memory::Assign(picture.pixels, size_t(q) * size_t(r), kWhite);
         }
     double diff_sum[5] = {0, 0, 0, 0, 0};
     const double c = o.contrast;
@@ -388,13 +409,25 @@ bool Scoring::Build()
             int32_t* local = block_lp.data() + in_block + size_t(i_lo);
             for (int k = 0; k < cells; ++k)
                 local[k] = drop[size_t(k)] ? 0 : local_table(dist[size_t(k)]);
-            if (squares)
-                for (size_t f = 0; f < 5; ++f) {
-                    double sum = diff_sum[f];
-                    for (int k = 0; k < cells; ++k)
-                        sum += double(sq[f][size_t(k)]);
-                    diff_sum[f] = sum;
+            if (squares) {
+                // Five sums side by side, each in the pairs' order.
+                double s0 = diff_sum[0], s1_ = diff_sum[1], s2_ = diff_sum[2],
+                       s3 = diff_sum[3], s4 = diff_sum[4];
+                const float *d0 = sq[0].data(), *d1 = sq[1].data(), *d2 = sq[2].data(),
+                            *d3 = sq[3].data(), *d4 = sq[4].data();
+                for (int k = 0; k < cells; ++k) {
+                    s0 += double(d0[k]);
+                    s1_ += double(d1[k]);
+                    s2_ += double(d2[k]);
+                    s3 += double(d3[k]);
+                    s4 += double(d4[k]);
                 }
+                diff_sum[0] = s0;
+                diff_sum[1] = s1_;
+                diff_sum[2] = s2_;
+                diff_sum[3] = s3;
+                diff_sum[4] = s4;
+            }
             continue;
         }
         if (feature_sums) {
@@ -1159,6 +1192,7 @@ SimilarityResult ScoreIntervals(const SimilaritySound& a, int s1, int e1,
     res.refusal = ScoringRefusal(a, s1, e1, b, s2, e2, options);
     if (!res.refusal.isEmpty())
         return res;
+    CleanVectorState();
     res.q = e1 - s1;
     res.r = e2 - s2;
     Scoring sc{a, b, s1, s2, res.q, res.r, options, res, {}, nullptr, nullptr,
@@ -1236,6 +1270,7 @@ Rgb32Picture SimilarityPictures::Draw(int image, SimilarityRoom* room) const
 {
     if (IsNull() || image < 0 || image >= kImageCount)
         return {};
+    CleanVectorState();
     const SimilaritySound a = a_.Sound(), b = b_.Sound();
     SimilarityOptions o = o_;
     o.images = true;
