@@ -285,7 +285,9 @@ void TForm1::ScoreBClick()
     scoring_now = true;
     bool ok = false;
     {
-        WaitWhile wait(this);
+        // A batch's comparisons do not draw the window each: it is drawn when the batch's
+        // step gives the event loop back.
+        WaitWhile wait(batch_running ? nullptr : this);
         ok = ScoreSimilarity();
     }
     if (ok && autosave_similarity->isChecked())
