@@ -625,16 +625,24 @@ void Scoring::MarkBorders()
     for (int i = 0; i < q; ++i)
         for (int j = 0; j < std::min(4, r); ++j)
             IM(i, j) = 0;
-    for (int i = 1; i <= q - 2; ++i)
-        for (int j = 1; j <= r - 2; ++j) {
-            if (IM(i, j) != 0)
-                continue;
-            if (IM(i + 1, j) > 0 || IM(i, j + 1) > 0 || IM(i - 1, j) > 0 || IM(i, j - 1) > 0) {
+    // A cell marked stays below 1, as it was: the marks never change which cells are borders,
+    // so a row's borders are found first (a vectorisable pass) and marked afterwards.
+    std::vector<uint8_t> border(size_t(std::max(r, 0)));
+    for (int i = 1; i <= q - 2; ++i) {
+        const float* __restrict up = &IM(i - 1, 0);
+        const float* __restrict row = &IM(i, 0);
+        const float* __restrict down = &IM(i + 1, 0);
+        uint8_t* __restrict is = border.data();
+        for (int j = 1; j <= r - 2; ++j)
+            is[j] = uint8_t((row[j] == 0)
+                            & ((down[j] > 0) | (row[j + 1] > 0) | (up[j] > 0) | (row[j - 1] > 0)));
+        for (int j = 1; j <= r - 2; ++j)
+            if (is[j]) {
                 IM(i, j) = kBorder;
                 if (Wanted(kImageRegions))
                     res.images[kImageRegions].Line(j - 1)[i - 1] = kAqua;
             }
-        }
+    }
 }
 
 bool Scoring::Trace(std::vector<SimilaritySection>& area)
