@@ -9,8 +9,9 @@
 // 1.2), loads_s (the file analysed as sound 1 and as sound 2, with images, as a run does),
 // rows_s (100 score rows saved), step_ratio = (batch_s - loads_s) / direct_s (what a comparison
 // costs in the run beside its scoring alone), window_ratio = step_ratio - 1 (the window's work
-// around each scoring beside the scoring itself: at most 0.5), rows (the `similarity` rows the
-// run wrote: 100) and pair_frames (mean frames of an interval).
+// around each scoring beside the scoring itself: at most 0.5), window_ratio_without_rows (the
+// same less rows_s), rows (the `similarity` rows the run wrote: 100) and pair_frames (mean
+// frames of an interval). The direct scorings keep their matrices' room, as the window does.
 //
 // Needs the server of VIRELLE_DB_SOCKET (or VIRELLE_DB_HOST / VIRELLE_DB_PORT), logging in as the
 // OS user's own account: scripts/bench_simbatch.sh starts a throwaway one and runs this program.
@@ -106,6 +107,7 @@ void BM_SimilarityBatchTables(benchmark::State& state)
     const float divisor_value = divisor.toFloat();
 
     std::vector<double> batch, direct, loads, saves;
+    explore::SimilarityRoom room;
     int rows_written = 0;
     double frames = 0;
     for (auto _ : state) {
@@ -136,6 +138,7 @@ void BM_SimilarityBatchTables(benchmark::State& state)
         const explore::SimilaritySound a = explore::SimilaritySound::From(w->calc1);
         explore::SimilarityOptions options;
         options.images = false;
+        options.room = &room;  // kept from scoring to scoring, as the window keeps its own
         frames = 0;
         clock.restart();
         for (const explore::BatchRow& r2 : rows2)
@@ -179,7 +182,11 @@ void BM_SimilarityBatchTables(benchmark::State& state)
     // The window's work around each scoring (the intervals, the strips, the score row, the
     // stepping) beside the scoring itself: at most 0.5.
     state.counters["window_ratio"] = d > 0 ? (b - l - d) / d : 0;
-    state.counters["rows_s"] = *std::min_element(saves.begin(), saves.end());
+    const double rows_s = *std::min_element(saves.begin(), saves.end());
+    state.counters["rows_s"] = rows_s;
+    // The same without the 100 rows as the server stores them outside the run (each row
+    // committed on its own, so mostly the server's wait for its log on disk).
+    state.counters["window_ratio_without_rows"] = d > 0 ? (b - l - d - rows_s) / d : 0;
     state.counters["rows"] = rows_written;
     state.counters["pair_frames"] = frames / (2.0 * kRows * kRows);
     delete w;

@@ -7,12 +7,14 @@
 // processor time (the machine may be shared).
 //
 // Counters per length: score_s and loop_s (seconds per scoring), ratio = score_s / loop_s,
+// fresh_s and ratio_fresh (the first scoring, whose matrices' room is new memory),
 // sections (rows of the sections table: the search ran), bytes_per_pair (the growth of the peak
 // resident size over the frame pairs; each length runs in a fresh process when the benchmarks
 // are run one by one, else the first, the largest, has its own peak). BM_Growth prints the
 // growth exponent of the scoring's time over the lengths (2 is the plain loop's) from the
-// times the length runs measured. Images on (the thirteen pictures of the window) at 2000
-// frames.
+// times the length runs measured. Images on at 2000 frames, as the window's Score has them:
+// the picture it shows drawn with the scoring and its marks painted, the other twelve left to
+// their buttons (bytes_per_pair then counts the picture shown, 4 bytes a pair).
 //
 // Whole sounds: two renditions of the song (the recording, and the recording started 23
 // samples later at 0.8 of its amplitude with a little noise), every frame a sound frame as a
@@ -23,11 +25,13 @@
 #include "engine/feature_calc.h"
 #include "engine/wav_iterator.h"
 #include "explore/similarity.h"
+#include "explore/ui/similarity_pictures.h"
 #include "processing/option.h"
 
 #include "support/bench_support.h"
 
 #include <benchmark/benchmark.h>
+#include <immintrin.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -134,6 +138,16 @@ double PlainLoop(const explore::SimilaritySound& a, int s1, int e1,
     return sum;
 }
 
+// Code of the system's libraries (the painting of a picture) may leave the upper halves of the
+// wide vector registers in use; plain SSE code run after it then waits on them at every
+// instruction, several times slower. The plain loop starts from a clean state.
+[[gnu::target("avx")]] void CleanAvx() { _mm256_zeroupper(); }
+void CleanVectorState()
+{
+    if (__builtin_cpu_supports("avx"))
+        CleanAvx();
+}
+
 // The time per scoring of each length (for the growth exponent).
 std::map<int, double>& times()
 {
@@ -142,24 +156,37 @@ std::map<int, double>& times()
 }
 
 // Scores [s1, e1) of a against [s2, e2) of b and runs the plain loop over the same pairs, once
-// per iteration; `each` sees every result. Seconds per scoring and per loop (0 when refused).
-template <typename Each>
+// per iteration; `before` runs before every scoring and `each` takes every result, both timed
+// with the scoring. The scorings keep their matrices' room from one to
+// the next, as the window and its batch do; the first one, which finds no room yet, is timed
+// apart (fresh_s) before the iterations. Seconds per scoring and per loop (0 when refused).
+template <typename Each, typename Before = void (*)()>
 std::pair<double, double> Time(benchmark::State& state, const explore::SimilaritySound& a,
                                int s1, int e1, const explore::SimilaritySound& b, int s2, int e2,
-                               const explore::SimilarityOptions& o, Each each)
+                               explore::SimilarityOptions o, Each each, Before before = [] {})
 {
+    explore::SimilarityRoom room;
+    o.room = &room;
+    {
+        const auto t0 = Clock::now();
+        const explore::SimilarityResult r = explore::ScoreIntervals(a, s1, e1, b, s2, e2, o);
+        state.counters["fresh_s"] = (Clock::now() - t0).count();
+        benchmark::DoNotOptimize(r.score);
+    }
     double score_s = 0, loop_s = 0;
     int runs = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        const explore::SimilarityResult r = explore::ScoreIntervals(a, s1, e1, b, s2, e2, o);
-        score_s += (Clock::now() - t0).count();
+        before();
+        explore::SimilarityResult r = explore::ScoreIntervals(a, s1, e1, b, s2, e2, o);
         if (!r.refusal.isEmpty()) {
             state.SkipWithError(r.refusal.toStdString().c_str());
             return {0, 0};
         }
         each(r);
+        score_s += (Clock::now() - t0).count();
         benchmark::DoNotOptimize(r.score);
+        CleanVectorState();
         t0 = Clock::now();
         benchmark::DoNotOptimize(PlainLoop(a, s1, e1, b, s2, e2));
         loop_s += (Clock::now() - t0).count();
@@ -176,11 +203,20 @@ void Score(benchmark::State& state, int length, bool images)
     const int e2 = s2 + length;
     explore::SimilarityOptions o;
     o.images = images;
+    // With images, what the window's Score does: the scoring draws the picture it shows, the
+    // page keeps what draws the others and paints the marks on the one shown.
+    o.pictures = 1u << explore::kImageAll;
+    SimilarityPictureSet shown;
     const long before = PeakKiB();
     size_t sections = 0;
     const auto [score_s, loop_s] =
-        Time(state, s.sound, s1, e1, s.sound, s2, e2, o,
-             [&sections](const explore::SimilarityResult& r) { sections = r.sections.size() - 1; });
+        Time(state, s.sound, s1, e1, s.sound, s2, e2, o, [&](explore::SimilarityResult& r) {
+            sections = r.sections.size() - 1;
+            if (images)
+                shown.Reset(explore::SimilarityPictures(s.sound, s1, e1, s.sound, s2, e2, o),
+                            std::move(r.marks), explore::kImageAll,
+                            std::move(r.images[explore::kImageAll]), nullptr);
+        }, [&shown] { shown.Clear(); });  // the page lets the last pictures go first
     if (!(score_s > 0))
         return;
     const double pairs = double(length) * double(length);
@@ -189,6 +225,7 @@ void Score(benchmark::State& state, int length, bool images)
     state.counters["score_s"] = score_s;
     state.counters["loop_s"] = loop_s;
     state.counters["ratio"] = score_s / loop_s;
+    state.counters["ratio_fresh"] = state.counters["fresh_s"] / loop_s;
     state.counters["sections"] = double(sections);
     state.counters["syllables"] = s.syllables;
     state.counters["bytes_per_pair"] = double(PeakKiB() - before) * 1024.0 / pairs;

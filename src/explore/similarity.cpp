@@ -3,11 +3,18 @@
 
 #include "engine/feature_calc.h"
 #include "engine/frame_clock.h"
+#include "engine/run_memory.h"
 #include "explore/feature_lists.h"
 #include "platform/numfmt.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <tuple>
@@ -89,6 +96,125 @@ SimilaritySection BestRegionLineDirect(const int32_t* lp, int r, int x_lo, int x
     return row;
 }
 
+// A matrix's memory. A large one starts on a huge-page boundary and is mapped at once, with
+// huge pages where the system offers them: its first touch then costs one fault per 2 MiB
+// instead of one per 4 KiB.
+void* MatrixMemory(size_t bytes)
+{
+    constexpr size_t kHuge = size_t(2) << 20;
+    bytes = std::max<size_t>(bytes, 1);
+    void* p = nullptr;
+    if (bytes >= kHuge) {
+        const size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
+        p = std::aligned_alloc(kHuge, whole);
+        if (p)
+            run_memory::MapNow(p, whole);
+    }
+    if (!p)
+        p = std::malloc(bytes);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+// The local percentage of a distance held in single precision, looked up by the distance's
+// leading 16 bits (sign, exponent and 7 bits of the fraction): every distance of such a range
+// has the same percentage unless a bound of the table lies inside the range, which is then
+// marked and answered by the table itself. A constant, made once.
+class LocalPercentTable {
+public:
+    static const LocalPercentTable& Get()
+    {
+        static const LocalPercentTable table;
+        return table;
+    }
+    int operator()(float distance) const
+    {
+        const int v = by_bits_[std::bit_cast<uint32_t>(distance) >> 16];
+        return v >= 0 ? v : LocalSimilarityPercent(double(distance));
+    }
+
+private:
+    LocalPercentTable() : by_bits_(size_t(1) << 16)
+    {
+        for (uint32_t h = 0; h < (uint32_t(1) << 16); ++h) {
+            const int first = LocalSimilarityPercent(double(std::bit_cast<float>(h << 16)));
+            const int last = LocalSimilarityPercent(double(std::bit_cast<float>((h << 16) | 0xFFFFu)));
+            by_bits_[h] = static_cast<int8_t>(first == last ? first : -1);
+        }
+    }
+    std::vector<int8_t> by_bits_;
+};
+
+// Code run before a scoring (the painting of a picture in the system's libraries) may leave the
+// upper halves of the wide vector registers in use; the scoring's SSE code would then wait on
+// them at every instruction, several times slower. A scoring starts from a clean state.
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx")]] void ZeroUpperHalves() { _mm256_zeroupper(); }
+void CleanVectorState()
+{
+    if (__builtin_cpu_supports("avx"))
+        ZeroUpperHalves();
+}
+#else
+void CleanVectorState() {}
+#endif
+
+// The distances of `len` frame pairs along one diagonal (frames f1 + k of sound 1 against f2 + k
+// of sound 2), and whether both frames of each pair are sound frames. Weights in the order
+// pitch, FM, entropy, goodness, AM; the terms are added in the order the scoring has always
+// used, so that every distance is the same to the last bit.
+[[gnu::target_clones("avx2", "default")]] void DiagonalDistances(
+    const SimilaritySound& a, const SimilaritySound& b, int f1, int f2, int len,
+    const double* w, double W, float* __restrict out, uint8_t* __restrict both)
+{
+    const float* __restrict p0 = a.pitch_norm + f1;
+    const float* __restrict p1 = a.FM_norm + f1;
+    const float* __restrict p2 = a.entropy_norm + f1;
+    const float* __restrict p3 = a.goodness_norm + f1;
+    const float* __restrict p4 = a.am_norm + f1;
+    const float* __restrict q0 = b.pitch_norm + f2;
+    const float* __restrict q1 = b.FM_norm + f2;
+    const float* __restrict q2 = b.entropy_norm + f2;
+    const float* __restrict q3 = b.goodness_norm + f2;
+    const float* __restrict q4 = b.am_norm + f2;
+    const uint8_t* __restrict u1 = a.sound + f1;
+    const uint8_t* __restrict u2 = b.sound + f2;
+    const double w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3], w4 = w[4];
+    for (int k = 0; k < len; ++k) {
+        const float x0 = p0[k] - q0[k], x1 = p1[k] - q1[k], x2 = p2[k] - q2[k],
+                    x3 = p3[k] - q3[k], x4 = p4[k] - q4[k];
+        const float d0 = x0 * x0, d1 = x1 * x1, d2 = x2 * x2, d3 = x3 * x3, d4 = x4 * x4;
+        out[k] = static_cast<float>(
+            (double(d0) * w0 + double(d2) * w2 + double(d1) * w1 + double(d3) * w3
+             + double(d4) * w4)
+            / W);
+    }
+    for (int k = 0; k < len; ++k)
+        both[k] = uint8_t((u1[k] != 0) & (u2[k] != 0));
+}
+
+// The windowed values of `cells` pairs of one diagonal in time-courses: pair k's window runs
+// over prefix entries k - P .. k + P + 1, which the padded prefix arrays hold for every k (zero
+// before the diagonal's first pair, the total after its last). `drop` tells the pairs whose
+// local percentage is 0 (a window of at least 8 counted pairs whose centre is not).
+[[gnu::target_clones("avx2", "default")]] void TimeCourseWindows(
+    int cells, int P, const int* __restrict n_pre, const double* __restrict d_pre,
+    const uint8_t* __restrict counted, float T, float* __restrict value,
+    uint8_t* __restrict drop)
+{
+    for (int k = 0; k < cells; ++k) {
+        const int n = n_pre[k + P + 1] - n_pre[k - P];
+        const float v = static_cast<float>(d_pre[k + P + 1] - d_pre[k - P]) / float(n);
+        float x = 255.0f - 60.0f * v;
+        x = x < 0 ? 0.0f : x;
+        x = v > T ? 0.0f : x;
+        const bool full = n >= 8, centre = counted[k] != 0;
+        value[k] = full && centre ? x : 0.0f;
+        drop[k] = uint8_t(full && !centre);
+    }
+}
+
 // The scoring's working state.
 struct Scoring {
     const SimilaritySound& a;
@@ -98,9 +224,13 @@ struct Scoring {
     SimilarityResult& res;
     // Local percentage and windowed value, q x r. Every cell of rows and columns 1 .. is
     // written by the pass over the diagonals: only row 0 and column 0 are zeroed beforehand.
-    std::unique_ptr<int32_t[]> lp;
-    std::unique_ptr<float[]> im;
-    bool draw;
+    SimilarityRoom own;  // the matrices' room when the options give none
+    int32_t* lp = nullptr;
+    float* im = nullptr;
+    bool draw;      // marks, the feature differences' means and the pictures of `pictures`
+    uint32_t pictures = 0;  // bit k: picture k is drawn into the result
+
+    bool Wanted(int picture) const { return (pictures >> picture) & 1u; }
 
     int32_t& LP(int i, int j) { return lp[size_t(i) * size_t(r) + size_t(j)]; }
     float& IM(int i, int j) { return im[size_t(i) * size_t(r) + size_t(j)]; }
@@ -126,6 +256,9 @@ struct Scoring {
     bool Going() const { return !o.keep_going || o.keep_going(); }
     bool Build();
     void Symmetric();
+    // Clears the windowed matrix's first four rows and columns and marks the cells around its
+    // regions (in aqua on "Local (all)").
+    void MarkBorders();
     bool Trace(std::vector<SimilaritySection>& area);
     void Measure(std::vector<SimilaritySection>& area);
 };
@@ -133,6 +266,8 @@ struct Scoring {
 // The frame-pair pass and the window pass, diagonal by diagonal: along diagonal δ = j - i the
 // window of pair (i, i + δ) is the run of pairs t = i - P .. i + P of the same diagonal, so
 // prefix sums over the diagonal give every window's sums; a pair's distance is computed once.
+// Both sounds' frames run contiguously along a diagonal, so the distances of a diagonal are one
+// vectorisable loop; the prefix sums follow in a second loop and the cells in a third.
 bool Scoring::Build()
 {
     const int P = o.interval_position + 1;
@@ -142,54 +277,83 @@ bool Scoring::Build()
     const float T = mean ? o.threshold_mean_values : o.threshold_time_courses;
     const float* fa[5] = {a.pitch_norm, a.FM_norm, a.entropy_norm, a.goodness_norm, a.am_norm};
     const float* fb[5] = {b.pitch_norm, b.FM_norm, b.entropy_norm, b.goodness_norm, b.am_norm};
-    const bool feature_sums = draw && !mean;  // per-feature window sums (time-courses images)
+    static constexpr int kInterval[5] = {kImageIntervalPitch, kImageIntervalFM,
+                                         kImageIntervalEntropy, kImageIntervalGoodness,
+                                         kImageIntervalAM};
+    static constexpr int kFrame[5] = {kImageFramePitch, kImageFrameFM, kImageFrameEntropy,
+                                      kImageFrameGoodness, kImageFrameAM};
+    bool interval_pictures = false, frame_pictures = false;
+    for (size_t f = 0; f < 5; ++f) {
+        interval_pictures = interval_pictures || Wanted(kInterval[f]);
+        frame_pictures = frame_pictures || Wanted(kFrame[f]);
+    }
+    // Pictures written cell by cell along the diagonals; the windowed ones ("All", "Local
+    // (all)") are the windowed matrix itself and are copied from it afterwards.
+    const bool per_cell = interval_pictures || frame_pictures || Wanted(kImageFrames);
+    const bool feature_sums = interval_pictures && !mean;  // per-feature window sums
+    const bool squares = draw;  // the pairs' own squared differences: means and pictures
+    const LocalPercentTable& local_table = LocalPercentTable::Get();
 
-    lp.reset(new int32_t[size_t(q) * size_t(r)]);
-    im.reset(new float[size_t(q) * size_t(r)]);
-    std::fill(lp.get(), lp.get() + r, 0);
-    std::fill(im.get(), im.get() + r, 0.0f);
+    SimilarityRoom& room = o.room ? *o.room : own;
+    room.Reserve(size_t(q) * size_t(r));
+    lp = room.LocalPercent();
+    im = room.Windowed();
+    std::fill(lp, lp + r, 0);
+    std::fill(im, im + r, 0.0f);
     for (int i = 1; i < q; ++i) {
         LP(i, 0) = 0;
         IM(i, 0) = 0;
     }
-    if (draw)
-        for (Rgb32Picture& p : res.images) {
-            p = Rgb32Picture(q, r);
-            std::fill(p.pixels.begin(), p.pixels.end(), kWhite);
+    for (size_t k = 0; k < kImageCount; ++k)
+        if (Wanted(int(k))) {
+            // White, in memory mapped at once (with huge pages where the system has them).
+            Rgb32Picture& picture = res.images[k];
+            picture.width = q;
+            picture.height = r;
+            run_memory::Assign(picture.pixels, size_t(q) * size_t(r), kWhite);
         }
     double diff_sum[5] = {0, 0, 0, 0, 0};
     const double c = o.contrast;
 
-    // Per diagonal: prefix sums (index t - t_lo + 1) of the count, the distance, the squared
-    // differences (time-courses images) or the features of both sounds ("Mean values").
+    // Per diagonal: the distances, whether both frames are sound frames, and prefix sums (index
+    // t - t_lo + 1) of the count, the distance, the squared differences (time-courses images)
+    // or the features of both sounds ("Mean values").
+    std::vector<float> dist;
+    std::vector<uint8_t> counted;
+    // n_pre and d_pre are padded with P + 1 entries on either side (see TimeCourseWindows).
     std::vector<int> n_pre;
     std::vector<double> d_pre;
+    std::vector<uint8_t> drop;
+    std::array<std::vector<float>, 5> sq;
     std::vector<std::array<double, 5>> f_pre, g1_pre, g2_pre;
-    std::vector<std::array<float, 5>> sq;  // the pair's own squared differences
-    std::vector<float> dist;
 
     // The diagonals' values reach the matrices a block of diagonals at a time, row by row:
-    // written along a diagonal, every cell would land in another row of the matrices.
-    const int block = std::clamp(r / 16, 1, 64);
-    std::vector<int32_t> block_lp(size_t(block) * size_t(q));
-    std::vector<float> block_im(size_t(block) * size_t(q));
+    // written along a diagonal, every cell would land in another row of the matrices. A block
+    // of 16 diagonals gives each row of the matrices a cache line at a time.
+    constexpr int kBlock = 16;
+    std::vector<int32_t> block_lp(size_t(kBlock) * size_t(q));
+    std::vector<float> block_im(size_t(kBlock) * size_t(q));
     int block_first = -(q - 2);
     const auto flush = [&](int last) {
         for (int i = 1; i < q; ++i) {
             const int d_lo = std::max(block_first, 1 - i), d_hi = std::min(last, r - 1 - i);
+            int32_t* to_lp = &LP(i, i);
+            float* to_im = &IM(i, i);
             for (int d = d_lo; d <= d_hi; ++d) {
-                const size_t at = size_t(d - block_first) * size_t(q) + size_t(i);
-                LP(i, i + d) = block_lp[at];
-                IM(i, i + d) = block_im[at];
+                const size_t from = size_t(d - block_first) * size_t(q) + size_t(i);
+                to_lp[d] = block_lp[from];
+                to_im[d] = block_im[from];
             }
         }
         block_first = last + 1;
     };
+    const bool fast = !mean && !o.symmetric && !per_cell;
+    const size_t pad = size_t(P) + 1;
 
     for (int delta = -(q - 2); delta <= r - 2; ++delta) {
         if (!Going())
             return false;
-        if (delta - block_first == block)
+        if (delta - block_first == kBlock)
             flush(delta - 1);
         const size_t in_block = size_t(delta - block_first) * size_t(q);
         const int i_lo = std::max(1, 1 - delta);
@@ -200,57 +364,102 @@ bool Scoring::Build()
         const int t_file = std::min(a.frames - 1 - s1, b.frames - 1 - s2 - delta);
         const int t_hi = std::min(t_file, i_hi + P);
         const int len = std::max(0, t_hi - i_lo + 1);
-        n_pre.assign(size_t(len) + 1, 0);
-        d_pre.assign(size_t(len) + 1, 0.0);
-        if (feature_sums)
+        dist.resize(size_t(len));
+        counted.resize(size_t(len));
+        n_pre.resize(size_t(len) + 1 + 2 * pad);
+        d_pre.resize(size_t(len) + 1 + 2 * pad);
+        {
+            const int f1 = s1 + i_lo, f2 = s2 + i_lo + delta;
+            DiagonalDistances(a, b, f1, f2, len, w, W, dist.data(), counted.data());
+            if (squares)
+                for (size_t f = 0; f < 5; ++f) {
+                    sq[f].resize(size_t(len));
+                    const float *x = fa[f] + f1, *y = fb[f] + f2;
+                    float* d = sq[f].data();
+                    for (int k = 0; k < len; ++k) {
+                        const float diff = x[k] - y[k];
+                        d[k] = diff * diff;
+                    }
+                }
+        }
+        // Prefix entry x (0 .. len) at index pad + x.
+        int* np = n_pre.data() + pad;
+        double* dp = d_pre.data() + pad;
+        std::fill(n_pre.begin(), n_pre.begin() + std::ptrdiff_t(pad) + 1, 0);
+        std::fill(d_pre.begin(), d_pre.begin() + std::ptrdiff_t(pad) + 1, 0.0);
+        if (mean) {
+            for (int k = 0; k < len; ++k)
+                np[k + 1] = np[k] + counted[size_t(k)];
+            std::fill(d_pre.begin(), d_pre.end(), 0.0);
+        } else {
+            for (int k = 0; k < len; ++k) {
+                const bool in = counted[size_t(k)] != 0;
+                np[k + 1] = np[k] + (in ? 1 : 0);
+                dp[k + 1] = dp[k] + (in ? double(dist[size_t(k)]) : 0.0);
+            }
+        }
+        std::fill(n_pre.end() - std::ptrdiff_t(pad), n_pre.end(), np[len]);
+        std::fill(d_pre.end() - std::ptrdiff_t(pad), d_pre.end(), dp[len]);
+
+        if (fast) {
+            const int cells = i_hi - i_lo + 1;
+            drop.resize(size_t(cells));
+            TimeCourseWindows(cells, P, np, dp, counted.data(), T,
+                              block_im.data() + in_block + size_t(i_lo), drop.data());
+            int32_t* local = block_lp.data() + in_block + size_t(i_lo);
+            for (int k = 0; k < cells; ++k)
+                local[k] = drop[size_t(k)] ? 0 : local_table(dist[size_t(k)]);
+            if (squares) {
+                // Five sums side by side, each in the pairs' order.
+                double s0 = diff_sum[0], s1_ = diff_sum[1], s2_ = diff_sum[2],
+                       s3 = diff_sum[3], s4 = diff_sum[4];
+                const float *d0 = sq[0].data(), *d1 = sq[1].data(), *d2 = sq[2].data(),
+                            *d3 = sq[3].data(), *d4 = sq[4].data();
+                for (int k = 0; k < cells; ++k) {
+                    s0 += double(d0[k]);
+                    s1_ += double(d1[k]);
+                    s2_ += double(d2[k]);
+                    s3 += double(d3[k]);
+                    s4 += double(d4[k]);
+                }
+                diff_sum[0] = s0;
+                diff_sum[1] = s1_;
+                diff_sum[2] = s2_;
+                diff_sum[3] = s3;
+                diff_sum[4] = s4;
+            }
+            continue;
+        }
+        if (feature_sums) {
             f_pre.assign(size_t(len) + 1, {});
+            for (int k = 0; k < len; ++k)
+                for (size_t f = 0; f < 5; ++f)
+                    f_pre[size_t(k) + 1][f] =
+                        f_pre[size_t(k)][f] + (counted[size_t(k)] ? double(sq[f][size_t(k)]) : 0.0);
+        }
         if (mean) {
             g1_pre.assign(size_t(len) + 1, {});
             g2_pre.assign(size_t(len) + 1, {});
-        }
-        sq.resize(size_t(len));
-        dist.resize(size_t(len));
-        for (int k = 0; k < len; ++k) {
-            const int t = i_lo + k;
-            const int f1 = s1 + t, f2 = s2 + t + delta;
-            std::array<float, 5> d;
-            for (int f = 0; f < 5; ++f) {
-                const float diff = fa[f][f1] - fb[f][f2];
-                d[size_t(f)] = diff * diff;
-            }
-            const float distance = static_cast<float>(
-                (double(d[0]) * w[0] + double(d[2]) * w[2] + double(d[1]) * w[1]
-                 + double(d[3]) * w[3] + double(d[4]) * w[4])
-                / W);
-            sq[size_t(k)] = d;
-            dist[size_t(k)] = distance;
-            const bool counted = Sound1(f1) && Sound2(f2);
-            n_pre[size_t(k) + 1] = n_pre[size_t(k)] + (counted ? 1 : 0);
-            d_pre[size_t(k) + 1] = d_pre[size_t(k)] + (counted && !mean ? double(distance) : 0.0);
-            if (feature_sums)
-                for (size_t f = 0; f < 5; ++f)
-                    f_pre[size_t(k) + 1][f] =
-                        f_pre[size_t(k)][f] + (counted ? double(d[f]) : 0.0);
-            if (mean)
+            for (int k = 0; k < len; ++k) {
+                const int f1 = s1 + i_lo + k, f2 = f1 - s1 + s2 + delta;
+                const bool in = counted[size_t(k)] != 0;
                 for (size_t f = 0; f < 5; ++f) {
-                    g1_pre[size_t(k) + 1][f] =
-                        g1_pre[size_t(k)][f] + (counted ? double(fa[f][f1]) : 0.0);
-                    g2_pre[size_t(k) + 1][f] =
-                        g2_pre[size_t(k)][f] + (counted ? double(fb[f][f2]) : 0.0);
+                    g1_pre[size_t(k) + 1][f] = g1_pre[size_t(k)][f] + (in ? double(fa[f][f1]) : 0.0);
+                    g2_pre[size_t(k) + 1][f] = g2_pre[size_t(k)][f] + (in ? double(fb[f][f2]) : 0.0);
                 }
+            }
         }
 
         for (int i = i_lo; i <= i_hi; ++i) {
             const int j = i + delta;
             const int k = i - i_lo;
-            // The pair's own distance and local percentage (every pair of the intervals).
-            int32_t& local = block_lp[in_block + size_t(i)];
-            local = LocalSimilarityPercent(double(dist[size_t(k)]));
+            // The pair's own local percentage (every pair of the intervals).
+            int32_t local = local_table(dist[size_t(k)]);
             // The window: pairs t = i - P .. i + P that lie inside both files.
             const int lo = std::max(0, k - P);
             const int hi = std::min(len, k + P + 1);
-            const int n = n_pre[size_t(hi)] - n_pre[size_t(lo)];
-            const bool centre = Sound1(s1 + i) && Sound2(s2 + j);
+            const int n = np[hi] - np[lo];
+            const bool centre = counted[size_t(k)] != 0;
             float cells[5] = {0, 0, 0, 0, 0};
             float value = 0;
             if (feature_sums)
@@ -274,7 +483,7 @@ bool Scoring::Build()
                         s += double(cells[f]) * w[f];
                     v = static_cast<float>(s / W);
                 } else {
-                    v = static_cast<float>(d_pre[size_t(hi)] - d_pre[size_t(lo)]) / float(n);
+                    v = static_cast<float>(dp[hi] - dp[lo]) / float(n);
                 }
                 if (o.symmetric) {
                     value = float(IntervalSimilarityPercent(double(v)));
@@ -292,35 +501,50 @@ bool Scoring::Build()
                 value = 0;
                 local = 0;
             }
+            block_lp[in_block + size_t(i)] = local;
             block_im[in_block + size_t(i)] = value;
 
-            if (!draw)
+            if (!squares)
                 continue;
-            const std::array<float, 5>& d = sq[size_t(k)];
             for (size_t f = 0; f < 5; ++f)
-                diff_sum[f] += double(d[f]);
-            static constexpr int kInterval[5] = {kImageIntervalPitch, kImageIntervalFM,
-                                                 kImageIntervalEntropy, kImageIntervalGoodness,
-                                                 kImageIntervalAM};
-            static constexpr int kFrame[5] = {kImageFramePitch, kImageFrameFM,
-                                              kImageFrameEntropy, kImageFrameGoodness,
-                                              kImageFrameAM};
-            const int grey = static_cast<int>(value);
-            res.images[kImageAll].Line(j)[i] = Grey(grey);
-            res.images[kImageRegions].Line(j)[i] = Grey(grey);
-            res.images[kImageFrames].Line(j)[i] =
-                Grey(centre ? static_cast<int>(local * 2.55) : 0);
+                diff_sum[f] += double(sq[f][size_t(k)]);
+            if (!per_cell)
+                continue;
+            if (Wanted(kImageFrames))
+                res.images[kImageFrames].Line(j)[i] =
+                    Grey(centre ? static_cast<int>(local * 2.55) : 0);
             for (size_t f = 0; f < 5; ++f) {
-                const double vi = std::min(c * double(cells[f]), 255.0);
-                const double vf = std::min(2 * c * double(d[f]), 255.0);
-                res.images[size_t(kInterval[f])].Line(j)[i] =
-                    Grey(centre ? static_cast<int>(255.0 - vi) : 0);
-                res.images[size_t(kFrame[f])].Line(j)[i] =
-                    Grey(centre ? static_cast<int>(255.0 - vf) : 0);
+                if (Wanted(kInterval[f])) {
+                    const double vi = std::min(c * double(cells[f]), 255.0);
+                    res.images[size_t(kInterval[f])].Line(j)[i] =
+                        Grey(centre ? static_cast<int>(255.0 - vi) : 0);
+                }
+                if (Wanted(kFrame[f])) {
+                    const double vf = std::min(2 * c * double(sq[f][size_t(k)]), 255.0);
+                    res.images[size_t(kFrame[f])].Line(j)[i] =
+                        Grey(centre ? static_cast<int>(255.0 - vf) : 0);
+                }
             }
         }
     }
     flush(r - 2);
+
+    // The windowed pictures: the windowed values as grey levels, turned (sound 1 across),
+    // a band of rows of the picture at a time.
+    for (const int k : {int(kImageAll), int(kImageRegions)}) {
+        if (!Wanted(k))
+            continue;
+        Rgb32Picture& picture = res.images[size_t(k)];
+        constexpr int kBand = 64;
+        for (int j0 = 1; j0 < r; j0 += kBand) {
+            const int j1 = std::min(r, j0 + kBand);
+            for (int i = 1; i < q; ++i) {
+                const float* row = &IM(i, 0);
+                for (int j = j0; j < j1; ++j)
+                    picture.Line(j)[i] = Grey(static_cast<int>(row[j]));
+            }
+        }
+    }
 
     if (o.export_matrix) {
         QByteArray& text = res.matrix_text;
@@ -340,8 +564,8 @@ bool Scoring::Build()
         res.have_diffs = true;
     }
     if (o.keep_matrices) {
-        res.interval_matrix.assign(im.get(), im.get() + size_t(q) * size_t(r));
-        res.local_percent.assign(lp.get(), lp.get() + size_t(q) * size_t(r));
+        res.interval_matrix.assign(im, im + size_t(q) * size_t(r));
+        res.local_percent.assign(lp, lp + size_t(q) * size_t(r));
     }
     return true;
 }
@@ -390,27 +614,41 @@ void Scoring::Symmetric()
     res.score = res.similarity * res.accuracy * res.sequential * 0.0001;
 }
 
-bool Scoring::Trace(std::vector<SimilaritySection>& area)
+// Border cells are marked -1 in the windowed matrix (its values are never negative).
+constexpr float kBorder = -1.0f;
+
+void Scoring::MarkBorders()
 {
-    area.clear();
     for (int i = 0; i < std::min(4, q); ++i)
         for (int j = 0; j < r; ++j)
             IM(i, j) = 0;
     for (int i = 0; i < q; ++i)
         for (int j = 0; j < std::min(4, r); ++j)
             IM(i, j) = 0;
-    // Border cells are marked -1 in the windowed matrix (its values are never negative).
-    constexpr float kBorder = -1.0f;
-    for (int i = 1; i <= q - 2; ++i)
-        for (int j = 1; j <= r - 2; ++j) {
-            if (IM(i, j) != 0)
-                continue;
-            if (IM(i + 1, j) > 0 || IM(i, j + 1) > 0 || IM(i - 1, j) > 0 || IM(i, j - 1) > 0) {
+    // A cell marked stays below 1, as it was: the marks never change which cells are borders,
+    // so a row's borders are found first (a vectorisable pass) and marked afterwards.
+    std::vector<uint8_t> border(size_t(std::max(r, 0)));
+    for (int i = 1; i <= q - 2; ++i) {
+        const float* __restrict up = &IM(i - 1, 0);
+        const float* __restrict row = &IM(i, 0);
+        const float* __restrict down = &IM(i + 1, 0);
+        uint8_t* __restrict is = border.data();
+        for (int j = 1; j <= r - 2; ++j)
+            is[j] = uint8_t((row[j] == 0)
+                            & ((down[j] > 0) | (row[j + 1] > 0) | (up[j] > 0) | (row[j - 1] > 0)));
+        for (int j = 1; j <= r - 2; ++j)
+            if (is[j]) {
                 IM(i, j) = kBorder;
-                if (draw)
+                if (Wanted(kImageRegions))
                     res.images[kImageRegions].Line(j - 1)[i - 1] = kAqua;
             }
-        }
+    }
+}
+
+bool Scoring::Trace(std::vector<SimilaritySection>& area)
+{
+    area.clear();
+    MarkBorders();
     std::vector<std::pair<int, int>> chain;
     int cursor_i = 1, cursor_j = 1;
     for (;;) {
@@ -452,7 +690,7 @@ bool Scoring::Trace(std::vector<SimilaritySection>& area)
         if (x_hi == x_lo || y_hi == y_lo)
             continue;
         bool stopped = false;
-        SimilaritySection row = BestRegionLine(lp.get(), r, x_lo, x_hi, y_lo, y_hi, o.time_warp,
+        SimilaritySection row = BestRegionLine(lp, r, x_lo, x_hi, y_lo, y_hi, o.time_warp,
                                                o.keep_going, &stopped);
         if (stopped || !Going())
             return false;
@@ -849,6 +1087,25 @@ uint32_t ScoreColor(int p)
     return 0xFF808080u;
 }
 
+void SimilarityRoom::Free::operator()(void* p) const { std::free(p); }
+
+void SimilarityRoom::Reserve(size_t pairs)
+{
+    if (pairs <= pairs_ && pairs >= pairs_ / 4)
+        return;
+    Release();
+    lp_.reset(static_cast<int32_t*>(MatrixMemory(pairs * sizeof(int32_t))));
+    im_.reset(static_cast<float*>(MatrixMemory(pairs * sizeof(float))));
+    pairs_ = pairs;
+}
+
+void SimilarityRoom::Release()
+{
+    lp_.reset();
+    im_.reset();
+    pairs_ = 0;
+}
+
 SimilaritySound SimilaritySound::From(const CKX_FeatureCalc& calc)
 {
     SimilaritySound s;
@@ -943,10 +1200,13 @@ SimilarityResult ScoreIntervals(const SimilaritySound& a, int s1, int e1,
     res.refusal = ScoringRefusal(a, s1, e1, b, s2, e2, options);
     if (!res.refusal.isEmpty())
         return res;
+    CleanVectorState();
     res.q = e1 - s1;
     res.r = e2 - s2;
-    Scoring sc{a, b, s1, s2, res.q, res.r, options, res, {}, {},
+    Scoring sc{a, b, s1, s2, res.q, res.r, options, res, {}, nullptr, nullptr,
                options.images || options.mean_values};
+    if (sc.draw)
+        sc.pictures = options.pictures & ((1u << kImageCount) - 1);
     const auto stop = [&res] {
         SimilarityResult stopped;
         stopped.refusal = QStringLiteral("The scoring was stopped.");
@@ -972,6 +1232,67 @@ SimilarityResult ScoreIntervals(const SimilaritySound& a, int s1, int e1,
         res.sections = std::move(area);
     }
     return res;
+}
+
+SimilarityPictures::Excerpt::Excerpt(const SimilaritySound& s, int start, int end)
+{
+    const float* from[5] = {s.pitch_norm, s.FM_norm, s.entropy_norm, s.goodness_norm, s.am_norm};
+    for (size_t f = 0; f < 5; ++f)
+        features[f].assign(from[f] + start, from[f] + end);
+    sound.assign(s.sound + start, s.sound + end);
+}
+
+SimilaritySound SimilarityPictures::Excerpt::Sound() const
+{
+    SimilaritySound s;
+    s.pitch_norm = features[0].data();
+    s.FM_norm = features[1].data();
+    s.entropy_norm = features[2].data();
+    s.goodness_norm = features[3].data();
+    s.am_norm = features[4].data();
+    s.sound = sound.data();
+    s.frames = static_cast<int>(sound.size());
+    return s;
+}
+
+SimilarityPictures::SimilarityPictures(const SimilaritySound& a, int s1, int e1,
+                                       const SimilaritySound& b, int s2, int e2,
+                                       const SimilarityOptions& o)
+{
+    if (!ScoringRefusal(a, s1, e1, b, s2, e2, o).isEmpty())
+        return;
+    // The windows reach P frames past the intervals' ends (inside the files).
+    const int P = o.interval_position + 1;
+    a_ = Excerpt(a, s1, std::min(a.frames, e1 + P));
+    b_ = Excerpt(b, s2, std::min(b.frames, e2 + P));
+    q_ = e1 - s1;
+    r_ = e2 - s2;
+    o_ = o;
+    o_.keep_going = {};
+    o_.export_matrix = false;
+    o_.keep_matrices = false;
+    o_.room = nullptr;
+}
+
+Rgb32Picture SimilarityPictures::Draw(int image, SimilarityRoom* room) const
+{
+    if (IsNull() || image < 0 || image >= kImageCount)
+        return {};
+    CleanVectorState();
+    const SimilaritySound a = a_.Sound(), b = b_.Sound();
+    SimilarityOptions o = o_;
+    o.images = true;
+    o.pictures = 1u << image;
+    o.room = room;
+    SimilarityResult res;
+    res.q = q_;
+    res.r = r_;
+    Scoring sc{a, b, 0, 0, q_, r_, o, res, {}, nullptr, nullptr, true};
+    sc.pictures = o.pictures;
+    sc.Build();
+    if (image == kImageRegions && !o.symmetric)
+        sc.MarkBorders();
+    return std::move(res.images[size_t(image)]);
 }
 
 double KolmogorovSmirnov(const float* values1, const uint8_t* flags1, int start1, int end1,

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CKX_FeatureCalc;
@@ -64,6 +65,29 @@ struct SimilaritySound {
     static SimilaritySound From(const CKX_FeatureCalc& calc);
 };
 
+// The room of a scoring's two matrices (the local percentages and the windowed values, 8 bytes
+// per frame pair), kept by a caller that scores again and again (the window, its batch): a
+// scoring that fits reuses it instead of asking the system for fresh memory, whose first touch
+// costs about as much as the scoring's arithmetic. Room for more than four times the pairs
+// asked for is given back and taken again at the size asked for.
+class SimilarityRoom {
+public:
+    // Room for `pairs` cells of each matrix (what it held is lost).
+    void Reserve(size_t pairs);
+    void Release();
+    size_t Pairs() const { return pairs_; }
+    int32_t* LocalPercent() const { return lp_.get(); }
+    float* Windowed() const { return im_.get(); }
+
+private:
+    struct Free {
+        void operator()(void* p) const;
+    };
+    std::unique_ptr<int32_t[], Free> lp_;
+    std::unique_ptr<float[], Free> im_;
+    size_t pairs_ = 0;
+};
+
 struct SimilarityOptions {
     // Feature weights: pitch, FM, Wiener entropy and AM weigh their value when checked;
     // goodness weighs 1 when checked.
@@ -74,6 +98,9 @@ struct SimilarityOptions {
     float threshold_time_courses = 1.08f;
     float threshold_mean_values = 0.32f;
     bool images = true;                // gui_drawing (always on in "Mean values")
+    // With images: the pictures drawn into the result (bit k: picture k, SimilarityImage); the
+    // others stay empty. The marks and the feature differences' means come either way.
+    uint32_t pictures = ~0u;
     int contrast = 250;                // sim_contrast
     int section_position = 15;         // SimilaritySection: least section score / 100
     double section_tab = 15;           // SectionTab's value; truncated, the symmetric band
@@ -82,6 +109,7 @@ struct SimilarityOptions {
     bool use_similarity = true, use_accuracy = true, use_sequential = true;
     bool export_matrix = false;        // save_matrix: the windowed matrix as text
     bool keep_matrices = false;        // keep copies of the two matrices in the result
+    SimilarityRoom* room = nullptr;    // the matrices' room; none: the scoring's own
     // Asked between bounded steps of the scoring (a diagonal of the matrices, a region, a row of
     // starts of a region's line search): false stops it (result.stopped). None: never stops.
     std::function<bool()> keep_going;
@@ -145,6 +173,35 @@ struct SimilarityResult {
     QByteArray matrix_text;                    // with export_matrix
     std::vector<float> interval_matrix;        // with keep_matrices: q x r, row-major
     std::vector<int32_t> local_percent;        // with keep_matrices: q x r, row-major
+};
+
+// The pictures of one scoring drawn again, one at a time, whatever happens to the sounds after
+// it: it keeps copies of the frames the scoring read and the scoring's options. A window that
+// shows one picture at a time scores with only that one (SimilarityOptions::pictures) and
+// draws the others when they are asked for.
+class SimilarityPictures {
+public:
+    SimilarityPictures() = default;
+    // Null when the intervals cannot be scored with these options.
+    SimilarityPictures(const SimilaritySound& a, int s1, int e1, const SimilaritySound& b, int s2,
+                       int e2, const SimilarityOptions& o);
+    bool IsNull() const { return q_ == 0; }
+    // Picture `image` (SimilarityImage) as the scoring with images draws it: its grey levels
+    // and the cells around the regions, without the marks (the result's). Empty when null or
+    // for another number. The room, when given, holds the matrices meanwhile.
+    Rgb32Picture Draw(int image, SimilarityRoom* room = nullptr) const;
+
+private:
+    struct Excerpt {
+        Excerpt() = default;
+        Excerpt(const SimilaritySound& s, int start, int end);
+        std::array<std::vector<float>, 5> features;  // pitch, FM, entropy, goodness, AM
+        std::vector<uint8_t> sound;
+        SimilaritySound Sound() const;
+    };
+    Excerpt a_, b_;
+    int q_ = 0, r_ = 0;
+    SimilarityOptions o_;
 };
 
 // Why two intervals cannot be scored with these options (empty when they can).

@@ -278,6 +278,8 @@ public:
     // keyed by the recnum the row really got; all or nothing. Answers that recnum.
     int SaveSimilarityScore(const SimilarityScoreRow& row,
                             const std::vector<SimilaritySectionRow>& sections);
+    // The open `similarity` component read again, standing on row `recnum`.
+    void ShowSimilarityRow(int recnum);
     // Deletes every row of the table of `similarity`, which is closed meanwhile and open
     // afterwards. Throws DbError.
     void EmptySimilarityTable();

@@ -37,9 +37,16 @@ int TDataForm::SaveSimilarityScore(const SimilarityScoreRow& row,
     s += ',' + QString::number(row.period) + ',' + QString::number(row.random_period) + ','
          + quoteText(row.comments) + ',' + formatReal(row.sequential_match) + QStringLiteral(");");
 
-    // The score row and its sections are stored together or not at all.
-    MyConnection1.exec(QStringLiteral("START TRANSACTION"));
+    // The score row and its sections are stored together or not at all; a row without
+    // sections is one statement, whole or not at all by itself.
     int recnum = 0;
+    if (sections.empty()) {
+        RunCommand(s);
+        recnum = static_cast<int>(MyConnection1.lastInsertId());
+        ShowSimilarityRow(recnum);
+        return recnum;
+    }
+    MyConnection1.exec(QStringLiteral("START TRANSACTION"));
     try {
         RunCommand(s);
         recnum = static_cast<int>(MyConnection1.lastInsertId());
@@ -54,6 +61,12 @@ int TDataForm::SaveSimilarityScore(const SimilarityScoreRow& row,
         }
         throw;
     }
+    ShowSimilarityRow(recnum);
+    return recnum;
+}
+
+void TDataForm::ShowSimilarityRow(int recnum)
+{
     // An open component shows the new row, standing on it.
     if (similarity.active()) {
         similarity.refresh();
@@ -61,7 +74,6 @@ int TDataForm::SaveSimilarityScore(const SimilarityScoreRow& row,
             if (similarity.fieldByName(QStringLiteral("recnum")).asInteger() == recnum)
                 break;
     }
-    return recnum;
 }
 
 void TDataForm::InsertBout(const QString& bird_name, int bout_duration, const QString& file)

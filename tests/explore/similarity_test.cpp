@@ -548,6 +548,171 @@ TEST(SimilarityScoring, TheWindowedMatrixOfTheLiteralLoops)
     }
 }
 
+// Intervals at the edges of what can be scored, each against the literal loops: the shortest
+// interval (2 frames) against a long one, intervals that end at the files' last frames (the
+// windows reach past nothing), intervals of very unequal lengths and a sound 2 without a
+// single sound frame. One room serves every case, larger ones before smaller ones, so that
+// a cell the scoring failed to write would show the last case's value.
+TEST(SimilarityScoring, EdgeIntervalsEqualTheLiteralLoopsInAReusedRoom)
+{
+    struct Case {
+        const char* name;
+        int s1, e1, s2, e2;
+        bool silent2, mean;
+    };
+    const Case cases[] = {
+        {"long against long", 10, 250, 5, 235, false, false},
+        {"two frames against many", 40, 42, 10, 200, false, false},
+        {"many against two frames", 10, 200, 40, 42, false, false},
+        {"two by two", 100, 102, 100, 102, false, false},
+        {"both at their files' ends", 180, 260, 170, 240, false, false},
+        {"unequal, mean values", 20, 60, 15, 230, false, true},
+        {"sound 2 silent", 20, 150, 30, 160, true, false},
+    };
+    SimilarityRoom room;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridSounds g(260, 240, 11, 6);
+        if (c.silent2)
+            std::fill(g.sb.begin(), g.sb.end(), 0);
+        SimilarityOptions o;
+        o.w_AM = 0;  // W = 4: every distance is exact
+        o.interval_position = 10;
+        o.mean_values = c.mean;
+        o.images = true;
+        o.section_position = 4;
+        o.keep_matrices = true;
+        const Literal L = Transcribe(g, c.s1, c.e1, c.s2, c.e2, o);
+        for (SimilarityRoom* given : {static_cast<SimilarityRoom*>(nullptr), &room}) {
+            o.room = given;
+            const SimilarityResult R = ScoreIntervals(g.a, c.s1, c.e1, g.b, c.s2, c.e2, o);
+            ASSERT_TRUE(R.refusal.isEmpty()) << R.refusal.toStdString();
+            const int q = c.e1 - c.s1, r = c.e2 - c.s2;
+            int differing = 0;
+            for (int i = 0; i < q; ++i)
+                for (int j = 0; j < r; ++j)
+                    differing += R.local_percent[size_t(i * r + j)] != L.lp[size_t(i)][size_t(j)];
+            EXPECT_EQ(differing, 0) << (given ? "in the room" : "in memory of its own");
+            for (size_t k = 0; k < kImageCount; ++k)
+                EXPECT_TRUE(R.images[k].pixels == L.images[k]) << "picture " << k + 1;
+            EXPECT_DOUBLE_EQ(R.similarity, L.similarity);
+            EXPECT_DOUBLE_EQ(R.accuracy, L.accuracy);
+            EXPECT_DOUBLE_EQ(R.score, L.score);
+            ASSERT_EQ(R.kept.size(), L.kept.size());
+            for (size_t k = 0; k < L.kept.size(); ++k) {
+                EXPECT_EQ(R.kept[k].start1, L.kept[k].start1);
+                EXPECT_EQ(R.kept[k].end2, L.kept[k].end2);
+                EXPECT_EQ(R.kept[k].accuracy, L.kept[k].accuracy);
+            }
+        }
+    }
+    EXPECT_GT(room.Pairs(), 0u);
+}
+
+// Distances a hair below, at and above every bound of the local table: features of sound 2
+// whose squares step through the floats around each bound (pitch alone weighs, so a pair's
+// distance is its pitch difference squared). Each local percentage is the table's own.
+TEST(SimilarityScoring, LocalPercentagesAtTheTableBounds)
+{
+    const double bounds[] = {0.03, 0.065, 0.095, 0.125, 0.17, 0.23, 0.32, 0.44, 0.55,
+                             0.66, 0.72,  1.0,   1.38,  1.65, 2.7,  3.8,  5.5};
+    std::vector<float> x;
+    for (const double bound : bounds) {
+        float v = std::sqrt(float(bound));
+        for (int k = 0; k < 6; ++k)
+            v = std::nextafter(v, 0.0f);
+        for (int k = 0; k < 13; ++k, v = std::nextafter(v, 10.0f))
+            x.push_back(v);
+    }
+    x.push_back(0);
+    x.push_back(1e-30f);
+    x.push_back(1e6f);
+    const int frames = int(x.size());
+    std::vector<float> zero(size_t(frames), 0.0f), ones(2, 0.0f);
+    std::vector<uint8_t> sound2(size_t(frames), 1), sound1(2, 1);
+    SimilaritySound a, b;
+    a.pitch_norm = a.FM_norm = a.entropy_norm = a.goodness_norm = a.am_norm = ones.data();
+    a.sound = sound1.data();
+    a.frames = 2;
+    b.pitch_norm = x.data();
+    b.FM_norm = b.entropy_norm = b.goodness_norm = b.am_norm = zero.data();
+    b.sound = sound2.data();
+    b.frames = frames;
+    SimilarityOptions o;
+    o.w_FM = o.w_entropy = o.w_AM = o.w_goodness = 0;
+    o.images = false;
+    o.keep_matrices = true;
+    const SimilarityResult R = ScoreIntervals(a, 0, 2, b, 0, frames, o);
+    ASSERT_TRUE(R.refusal.isEmpty()) << R.refusal.toStdString();
+    int steps = 0;
+    for (int j = 1; j < frames; ++j) {
+        const float d = x[size_t(j)] * x[size_t(j)];
+        EXPECT_EQ(R.local_percent[size_t(frames + j)], LocalSimilarityPercent(double(d)))
+            << "distance " << d;
+        steps += j > 1 && R.local_percent[size_t(frames + j)] != R.local_percent[size_t(frames + j - 1)];
+    }
+    EXPECT_GE(steps, 17);  // every bound was crossed
+}
+
+// Each picture drawn alone after the scoring, from the copies its drawer keeps, is the picture
+// the scoring with all thirteen draws, in every mode; the sounds change after the scoring (as
+// when another sound is opened) and the pictures do not. A scoring asked for one picture
+// draws that one alone and scores the same.
+TEST(SimilarityPictures, EachPictureDrawnAloneEqualsTheScoringsOwn)
+{
+    struct Mode {
+        const char* name;
+        bool mean, symmetric;
+    };
+    const Mode modes[] = {{"asymmetric time-courses", false, false},
+                          {"symmetric time-courses", false, true},
+                          {"asymmetric mean values", true, false},
+                          {"symmetric mean values", true, true}};
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.name);
+        GridSounds g(260, 240, 5, 8);
+        const int s1 = 30, e1 = 170, s2 = 20, e2 = 225;  // unequal, the second near its end
+        SimilarityOptions o;
+        o.interval_position = 10;
+        o.mean_values = m.mean;
+        o.symmetric = m.symmetric;
+        o.section_position = 4;
+        o.contrast = 120;
+        const SimilarityResult all = ScoreIntervals(g.a, s1, e1, g.b, s2, e2, o);
+        ASSERT_TRUE(all.refusal.isEmpty());
+        const SimilarityPictures drawer(g.a, s1, e1, g.b, s2, e2, o);
+        ASSERT_FALSE(drawer.IsNull());
+        for (auto& f : g.fa)
+            std::fill(f.begin(), f.end(), 0.5f);
+        std::fill(g.sb.begin(), g.sb.end(), 0);
+        SimilarityRoom room;
+        for (int k = 0; k < kImageCount; ++k) {
+            const Rgb32Picture alone = drawer.Draw(k, k % 2 ? &room : nullptr);
+            EXPECT_EQ(alone.width, e1 - s1);
+            EXPECT_EQ(alone.height, e2 - s2);
+            EXPECT_TRUE(alone == all.images[size_t(k)]) << "picture " << k + 1;
+        }
+        EXPECT_TRUE(drawer.Draw(kImageCount).IsNull());
+        EXPECT_TRUE(SimilarityPictures().Draw(kImageAll).IsNull());
+
+        const GridSounds again(260, 240, 5, 8);
+        o.pictures = 1u << kImageAll;
+        const SimilarityResult one = ScoreIntervals(again.a, s1, e1, again.b, s2, e2, o);
+        EXPECT_TRUE(one.images[kImageAll] == all.images[kImageAll]);
+        for (int k = 0; k < kImageCount; ++k) {
+            if (k != kImageAll) {
+                EXPECT_TRUE(one.images[size_t(k)].IsNull()) << "picture " << k + 1;
+            }
+        }
+        EXPECT_EQ(one.score, all.score);
+        EXPECT_EQ(one.marks.size(), all.marks.size());
+        EXPECT_EQ(one.diff_means, all.diff_means);
+    }
+    // Intervals that cannot be scored give no drawer.
+    const GridSounds g(50, 50, 1, 0);
+    EXPECT_TRUE(SimilarityPictures(g.a, 10, 11, g.b, 0, 40, SimilarityOptions{}).IsNull());
+}
+
 // Two renditions of the real song: the recording, and the recording started 23 samples later,
 // at 0.8 of its amplitude and with a little noise (its frames fall between the first one's).
 // Every frame is a sound frame, as a whole sound outlined by a permissive segmentation has it:

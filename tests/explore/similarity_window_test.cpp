@@ -5,8 +5,11 @@
 
 #include "explore/similarity.h"
 
+#include "engine/ui/image_control.h"
+
 #include <QApplication>
 #include <QFile>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QLineEdit>
 #include "platform/ui/reportlist.h"
@@ -404,6 +407,85 @@ TEST_F(SimilarityWindowTest, ScoreWarnsOncePerPairOfSoundsOfDifferentFrameSpacin
     ui::DialogScript::clear();
     w->ScoreB->click();
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+}
+
+// The page draws a picture when its button first asks for it. Every picture the user sees is
+// the one the scoring with all thirteen pictures gives, its marks painted one by one as the
+// page used to paint them, pixel for pixel, in time-courses and in "Mean values".
+TEST_F(SimilarityWindowTest, EachPictureShownEqualsTheScoringsFullPictureWithItsMarks)
+{
+    openBoth();
+    const auto runs = syllables();
+    ASSERT_GE(runs.size(), 4u);
+    const int a = runs[0].first - 10, b = runs[2].second + 10;
+    const int c = runs[1].first - 5, d = runs[3].second + 20;  // unequal lengths
+    outline(a, b, c, d);
+    w->SimilarityEnter();
+    for (const bool mean : {false, true}) {
+        SCOPED_TRACE(mean ? "mean values" : "time-courses");
+        (mean ? w->liberal : w->conservative)->click();
+        w->SimilarityEnter();
+        // The reference: the same scoring with every picture, before the page scores.
+        explore::SimilarityOptions o = w->WeightedOptions();
+        o.time_warp = option->TimeWarpLB;
+        o.interval_position = w->IntervalTB->value();
+        o.mean_values = mean;
+        o.threshold_time_courses = w->threshold_time_courses;
+        o.threshold_mean_values = w->threshold_mean_values;
+        o.contrast = w->sim_contrast->value();
+        o.section_position = w->SimilaritySection->value();
+        o.section_tab = w->SectionTab->value();
+        o.match_tolerance = int(w->match_tolerance_level->value());
+        const explore::SimilarityResult full = explore::ScoreIntervals(
+            explore::SimilaritySound::From(w->calc1), a, b, explore::SimilaritySound::From(w->calc2),
+            c, d, o);
+        ASSERT_TRUE(full.refusal.isEmpty());
+        ASSERT_FALSE(full.kept.empty());
+        std::array<QImage, explore::kImageCount> expected;
+        for (size_t k = 0; k < expected.size(); ++k) {
+            expected[k] = ToQImage(full.images[k]);
+            for (const explore::SimilarityMark& m : full.marks) {
+                const bool on = m.target == int(k)
+                                || (m.target == explore::SimilarityMark::kAllButFramesAndRegions
+                                    && k != explore::kImageFrames && k != explore::kImageRegions);
+                if (!on)
+                    continue;
+                QPainter p(&expected[k]);
+                const QColor colour = QColor::fromRgb(m.colour);
+                p.setPen(QPen(colour, m.pen));
+                switch (m.kind) {
+                case explore::SimilarityMark::FillSquare:
+                    p.fillRect(QRect(QPoint(m.x1, m.y1), QPoint(m.x2 - 1, m.y2 - 1)), colour);
+                    break;
+                case explore::SimilarityMark::Frame:
+                    p.drawRect(QRect(QPoint(m.x1, m.y1), QPoint(m.x2, m.y2)));
+                    break;
+                case explore::SimilarityMark::Cross:
+                    p.drawLine(m.x1, m.y1, m.x2, m.y2);
+                    p.drawLine(m.x2, m.y1, m.x1, m.y2);
+                    break;
+                case explore::SimilarityMark::Outline: {
+                    const QPoint pts[7] = {{m.x1, 0},    {m.x1, m.y1}, {0, m.y1}, {0, m.y2},
+                                           {m.x2, m.y2}, {m.x2, 0},    {m.x1, 0}};
+                    p.drawPolyline(pts, 7);
+                    break;
+                }
+                default:
+                    ADD_FAILURE() << "a mark of the strips on picture " << k + 1;
+                }
+            }
+        }
+
+        w->ScoreB->click();
+        ASSERT_EQ(w->ScoreB->text(), "Reset");
+        EXPECT_EQ(w->Similarity_image->Picture(), expected[explore::kImageAll]);
+        for (size_t k = 0; k < expected.size(); ++k) {
+            w->similarity_buttons[k]->click();
+            EXPECT_EQ(w->Similarity_image->Picture(), expected[k]) << "picture " << k + 1;
+        }
+        w->ScoreB->click();  // Reset
+        EXPECT_TRUE(w->similarity_images[explore::kImageFramePitch].isNull());
+    }
 }
 
 }  // namespace

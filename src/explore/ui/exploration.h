@@ -17,6 +17,7 @@
 #include "explore/feature_lists.h"
 #include "explore/similarity.h"
 #include "explore/ui/opensound.h"
+#include "explore/ui/similarity_pictures.h"
 #include "explore/long_file_viewer.h"
 #include "explore/period.h"
 #include "explore/similarity_batch.h"
@@ -363,7 +364,9 @@ public:
     QLabel* StaticText67 = nullptr;
     // Scoring state: the thirteen pictures of the last scoring, the zoom applied to the
     // pictures, the sections kept by it (stored with an automatically saved score).
-    std::array<QImage, 13> similarity_images;
+    SimilarityPictureSet similarity_images;
+    // The scoring's matrices, kept from one scoring to the next.
+    explore::SimilarityRoom similarity_room;
     float zoom_offset = 0;
     bool interval_outlined = false;
     std::array<int, 4> strips_interval{};  // the intervals the strips show

@@ -642,7 +642,9 @@ float TForm1::BatchScorePair(const explore::BatchPair& pair)
                                 explore::SimilaritySound::From(calc2), start2, end2, o);
     if (!refusal.isEmpty())
         throw explore::BatchPairRefused(refusal);
-    if (pair.set1 || pair.set2)
+    // The strips carry the marks of a scoring with pictures; without, they are drawn when the
+    // Similarity page is entered (it draws them for intervals they do not show).
+    if ((pair.set1 || pair.set2) && (o.images || o.mean_values))
         DrawIntervalStrips();
 
     BatchResetScore();

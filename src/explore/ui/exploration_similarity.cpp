@@ -22,11 +22,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
-#include <cstring>
 
 using platform::db::DbError;
 
@@ -78,16 +76,6 @@ QScrollArea* Box(QWidget* parent, const char* name, const QRect& place, QWidget*
     box->setWidgetResizable(false);
     box->setWidget(inside);
     return box;
-}
-
-
-QImage ToImage(Rgb32Picture& picture)
-{
-    QImage image(picture.width, picture.height, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height; ++y)
-        std::memcpy(image.scanLine(y), picture.Line(y), size_t(picture.width) * 4);
-    picture = Rgb32Picture();
-    return image;
 }
 
 }  // namespace
@@ -297,7 +285,9 @@ void TForm1::ScoreBClick()
     scoring_now = true;
     bool ok = false;
     {
-        WaitWhile wait(this);
+        // A batch's comparisons do not draw the window each: it is drawn when the batch's
+        // step gives the event loop back.
+        WaitWhile wait(batch_running ? nullptr : this);
         ok = ScoreSimilarity();
     }
     if (ok && autosave_similarity->isChecked())
@@ -373,6 +363,8 @@ bool TForm1::ScoreSimilarity()
     o.threshold_time_courses = threshold_time_courses;
     o.threshold_mean_values = threshold_mean_values;
     o.images = gui_drawing;
+    o.pictures = 1u << explore::kImageAll;  // the picture a scoring shows first
+    o.room = &similarity_room;
     o.contrast = sim_contrast->value();
     o.section_position = SimilaritySection->value();
     o.section_tab = SectionTab->value();
@@ -449,65 +441,15 @@ bool TForm1::ScoreSimilarity()
         }
     }
     if (o.images || o.mean_values) {
-        for (size_t k = 0; k < similarity_images.size(); ++k)
-            similarity_images[k] = ToImage(res.images[k]);
+        // The picture shown comes with the scoring; the others are drawn when their buttons
+        // ask for them.
+        similarity_images.Reset(explore::SimilarityPictures(a, start1, end1, b, start2, end2, o),
+                                std::move(res.marks), explore::kImageAll,
+                                std::move(res.images[explore::kImageAll]), &similarity_room);
         // The strips get the section marks: draw them on pictures of their own.
         QImage strip1 = Image3->Picture(), strip2 = Image4->Picture();
-        for (const explore::SimilarityMark& m : res.marks) {
-            std::vector<QImage*> targets;
-            if (m.target == explore::SimilarityMark::kStrip1)
-                targets.push_back(&strip1);
-            else if (m.target == explore::SimilarityMark::kStrip2)
-                targets.push_back(&strip2);
-            else if (m.target == explore::SimilarityMark::kAllButFramesAndRegions) {
-                for (size_t k = 0; k < similarity_images.size(); ++k)
-                    if (k != explore::kImageFrames && k != explore::kImageRegions)
-                        targets.push_back(&similarity_images[k]);
-            } else if (m.target >= 0 && m.target < explore::kImageCount)
-                targets.push_back(&similarity_images[size_t(m.target)]);
-            const QColor colour = QColor::fromRgb(m.colour);
-            for (QImage* im : targets) {
-                if (im->isNull())
-                    continue;
-                QPainter p(im);
-                p.setPen(QPen(colour, m.pen));
-                switch (m.kind) {
-                case explore::SimilarityMark::FillSquare:
-                    p.fillRect(QRect(QPoint(m.x1, m.y1), QPoint(m.x2 - 1, m.y2 - 1)), colour);
-                    break;
-                case explore::SimilarityMark::Frame:
-                    p.setBrush(Qt::NoBrush);
-                    p.drawRect(QRect(QPoint(m.x1, m.y1), QPoint(m.x2, m.y2)));
-                    break;
-                case explore::SimilarityMark::Cross:
-                    p.drawLine(m.x1, m.y1, m.x2, m.y2);
-                    p.drawLine(m.x2, m.y1, m.x1, m.y2);
-                    break;
-                case explore::SimilarityMark::Text: {
-                    QFont font = p.font();
-                    font.setPointSize(10);
-                    p.setFont(font);
-                    p.drawText(QPoint(m.x1, m.y1 + p.fontMetrics().ascent()), m.text);
-                    break;
-                }
-                case explore::SimilarityMark::Outline: {
-                    const QPoint pts[7] = {{m.x1, 0},    {m.x1, m.y1}, {0, m.y1}, {0, m.y2},
-                                           {m.x2, m.y2}, {m.x2, 0},    {m.x1, 0}};
-                    p.setBrush(Qt::NoBrush);
-                    p.drawPolyline(pts, 7);
-                    break;
-                }
-                case explore::SimilarityMark::LineX:
-                    p.drawLine(m.x1, m.y1, m.x1, m.y2);
-                    p.drawLine(m.x2, m.y1, m.x2, m.y2);
-                    break;
-                case explore::SimilarityMark::LineY:
-                    p.drawLine(m.x1, m.y1, m.x2, m.y1);
-                    p.drawLine(m.x1, m.y2, m.x2, m.y2);
-                    break;
-                }
-            }
-        }
+        similarity_images.PaintMarks(strip1, explore::SimilarityMark::kStrip1);
+        similarity_images.PaintMarks(strip2, explore::SimilarityMark::kStrip2);
         if (!strip1.isNull())
             Image3->SetPicture(strip1);
         if (!strip2.isNull())
@@ -528,8 +470,7 @@ bool TForm1::ScoreSimilarity()
 void TForm1::FreeSimilarityBitmaps()
 {
     // The pictures are the window's own: they go whatever gui_drawing says.
-    for (QImage& im : similarity_images)
-        im = QImage();
+    similarity_images.Clear();
     Similarity_image->SetPicture(QImage());
     // Nothing is left to save until the next scoring.
     SaveScore->setEnabled(false);
