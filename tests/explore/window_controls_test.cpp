@@ -27,6 +27,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QMouseEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 
 namespace {
 
@@ -388,6 +390,61 @@ TEST_F(WindowControlsTest, NoTextIsCutShortOnAnyPage)
                 }
         }
     }
+}
+
+// A file name longer than its labels: each label shows it shortened, whole in its tooltip, and
+// the rows of the window still take the whole name.
+TEST_F(WindowControlsTest, AFileNameLongerThanItsLabelsStandsWholeInTheirTooltips)
+{
+    const QString name = QStringLiteral(
+        "bf_gy6or6_song_recorded_in_the_long_morning_session_of_day_two_16bit_32k.wav");
+    const QString folder = home_->path() + "/long names";
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(Song32k(), folder + "/" + name));
+    openWhole(1, Song44k());
+    openWhole(2, folder + "/" + name);
+    ASSERT_TRUE(w->sound2_loaded);
+    ui::DialogScript::clear();
+    for (SoundControls* c : {&w->s1, &w->s2}) {
+        showPage(c->page);
+        chooseItem(c->CalcMode, 1);
+    }
+    EXPECT_EQ(w->s2.name->text(), name);
+
+    // The tooltip a user gets by resting the pointer on a label.
+    auto tip = [](QLabel* label) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, label->rect().center(),
+                        label->mapToGlobal(label->rect().center()));
+        QApplication::sendEvent(label, &help);
+        const QString offered = label->toolTip();
+        return offered.isEmpty() || (QToolTip::isVisible() && QToolTip::text() == offered)
+                   ? offered
+                   : QStringLiteral("(not shown)");
+    };
+    for (QWidget* page : {w->s2.page, w->Similarity, w->Combined}) {
+        showPage(page);
+        SCOPED_TRACE(page->objectName().toStdString());
+        EXPECT_TRUE(windowfit::TextsWhole(w));
+        int labels = 0;
+        for (QLabel* label : page->findChildren<QLabel*>()) {
+            if (!label->isVisible() || !label->text().contains(QLatin1String("morning")))
+                continue;
+            ++labels;
+            EXPECT_EQ(label->text(), name) << label->objectName().toStdString();
+            EXPECT_EQ(tip(label), name) << label->objectName().toStdString();
+        }
+        EXPECT_GE(labels, 1);
+    }
+    // A name that fits needs no tooltip.
+    EXPECT_EQ(tip(w->s1.name), QString());
+
+    // The comparison's row names the whole file.
+    showPage(w->Combined);
+    clickAt(w->Image6, syllableFrame(w->calc1), 60);
+    clickAt(w->Image7, syllableFrame(w->calc2, 300), 60);
+    ASSERT_EQ(w->comparison_view->rowCount(), 2);
+    EXPECT_EQ(w->comparison_view->cell(1, 2), name);
 }
 
 // ---------------------------------------------------------------- the update buttons
