@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QAbstractScrollArea>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include "platform/ui/charts/scatter3d.h"
@@ -268,6 +269,67 @@ TEST_F(WindowControlsTest, SoundTwoHasThePopupOfSoundOne)
     std::tie(visible, enabled) = shown();
     EXPECT_TRUE(visible);
     EXPECT_EQ(enabled, (std::array<bool, 3>{false, true, true}));
+}
+
+// ---------------------------------------------------------------- the drag cursor
+
+// The line that follows a drag from a marked start goes with the interval it drew: on a cancel
+// (a release and a click left of the start), on a clear, and on the features-at-pointer tab.
+TEST_F(WindowControlsTest, TheDragCursorGoesWithItsInterval)
+{
+    openBoth();
+    showPage(w->Song1);
+    TImageControl* image = w->s1.image;
+    QFrame* cursor = w->paging1.drag_cursor;
+    auto send = [image](QEvent::Type type, int x, Qt::MouseButtons held) {
+        const QPointF at(x, 100);
+        QMouseEvent e(type, at, image->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                      Qt::NoModifier);
+        QApplication::sendEvent(image, &e);
+        windowfit::Settle();
+    };
+    // A press marks the start; moving with the button down shows the cursor.
+    auto dragFrom = [&](int start, int to) {
+        chooseTab(w->s1.features_display, 2);
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+        ASSERT_EQ(w->outline_state1, 1);
+        send(QEvent::MouseMove, to, Qt::LeftButton);
+        ASSERT_TRUE(cursor->isVisible());
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> finish;
+    };
+    const Case cases[] = {
+        {"cancel", [&] {
+             send(QEvent::MouseButtonRelease, 380, Qt::NoButton);  // left of the start
+             ASSERT_EQ(w->outline_state1, 1);
+             clickAt(image, 300);
+             EXPECT_EQ(w->outline_state1, 0);
+         }},
+        {"clear", [&] {
+             send(QEvent::MouseButtonRelease, 500, Qt::NoButton);
+             ASSERT_EQ(w->outline_state1, 2);
+             clickAt(image, 450);
+             EXPECT_EQ(w->outline_state1, 0);
+         }},
+        {"pointer tab", [&] {
+             send(QEvent::MouseButtonRelease, 500, Qt::NoButton);
+             chooseTab(w->s1.features_display, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (w->outline_state1 != 0) {
+            chooseTab(w->s1.features_display, 2);
+            clickAt(image, 450);
+        }
+        ASSERT_EQ(w->outline_state1, 0);
+        dragFrom(400, 500);
+        c.finish();
+        EXPECT_FALSE(cursor->isVisible());
+    }
 }
 
 // ---------------------------------------------------------------- long work and plays
