@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -355,7 +356,26 @@ TEST_F(WindowControlsTest, TheWaitCursorGoesAwayOnEveryPath)
     EXPECT_TRUE(messages()[0].startsWith("Error: could not open wave file"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-    openBoth();
+    // While a sound that reads is analysed the wait cursor stands: an event posted as the user
+    // confirms the dialog is answered when the window is drawn before the analysis.
+    bool answered = false;
+    int during = -1;  // the cursor's shape, -1 for none of the program's own
+    Choice good;
+    good.file = Song44k();
+    good.paging = 0;
+    good.look = [&](Topen_sound&) {
+        QTimer::singleShot(0, [&] {
+            answered = true;
+            if (const QCursor* cursor = QApplication::overrideCursor())
+                during = cursor->shape();
+        });
+    };
+    open(1, good);
+    ASSERT_TRUE(w->sound1_loaded);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(during, Qt::WaitCursor);
+    openWhole(2, Song32k());
+    ASSERT_TRUE(w->sound2_loaded);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // Scoring the whole sounds is refused (too many frame pairs), then a syllable of each
     // is scored.
