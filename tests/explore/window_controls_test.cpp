@@ -333,6 +333,31 @@ TEST_F(WindowControlsTest, TheDragCursorGoesWithItsInterval)
     }
 }
 
+// The pointer readout answers a move over every picture that shows a sound's frames: the
+// sound images, the feature space's sonogram, the similarity picture and its two strips.
+TEST_F(WindowControlsTest, ThePointerReadoutFollowsThePointerOverEachSoundPicture)
+{
+    openBoth();
+    const std::pair<TImageControl*, NumLabel*> pictures[] = {
+        {w->s1.image, w->paging1.timeL}, {w->s2.image, w->paging2.timeL},
+        {w->Image8, w->paging2.timeL},   {w->Image4, w->paging2.timeL},
+        {w->Similarity_image, w->paging2.timeL}, {w->Image3, w->paging2.timeL}};
+    auto moveOver = [](TImageControl* picture, int x) {
+        const QPointF at(x, 20);
+        QMouseEvent move(QEvent::MouseMove, at, picture->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(picture, &move);
+    };
+    for (const auto& [picture, time] : pictures) {
+        SCOPED_TRACE(picture->objectName().toStdString());
+        moveOver(time == w->paging1.timeL ? w->s1.image : w->s2.image, 300);
+        const double before = time->value();
+        ASSERT_GT(before, 0);
+        moveOver(picture, 47);
+        EXPECT_NE(time->value(), before);
+    }
+}
+
 // ---------------------------------------------------------------- long work and plays
 
 TEST_F(WindowControlsTest, TheWaitCursorGoesAwayOnEveryPath)
