@@ -288,7 +288,7 @@ TEST_F(OpenTest, ASecondSoundAt32kHzKeepsItsOwnClock)
     EXPECT_TRUE(w->display->isTabVisible(3));
     EXPECT_TRUE(w->display->isTabVisible(4));
     EXPECT_EQ(w->s2.name->text(), "bf_gy6or6_song_16bit_32k.wav");
-    EXPECT_EQ(w->s2.name_b->toolTip(), "bf_gy6or6_song_16bit_32k.wav");
+    EXPECT_EQ(w->s2.name_b->text(), "bf_gy6or6_song_16bit_32k.wav");
     // Each engine keeps its own rate and clock.
     EXPECT_EQ(w->calc2.sampling_rate, 32000.0f);
     EXPECT_EQ(w->calc1.sampling_rate, 44100.0f);

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QAbstractScrollArea>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include "platform/ui/charts/scatter3d.h"
@@ -26,7 +27,10 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QMouseEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 
 namespace {
 
@@ -268,6 +272,92 @@ TEST_F(WindowControlsTest, SoundTwoHasThePopupOfSoundOne)
     EXPECT_EQ(enabled, (std::array<bool, 3>{false, true, true}));
 }
 
+// ---------------------------------------------------------------- the drag cursor
+
+// The line that follows a drag from a marked start goes with the interval it drew: on a cancel
+// (a release and a click left of the start), on a clear, and on the features-at-pointer tab.
+TEST_F(WindowControlsTest, TheDragCursorGoesWithItsInterval)
+{
+    openBoth();
+    showPage(w->Song1);
+    TImageControl* image = w->s1.image;
+    QFrame* cursor = w->paging1.drag_cursor;
+    auto send = [image](QEvent::Type type, int x, Qt::MouseButtons held) {
+        const QPointF at(x, 100);
+        QMouseEvent e(type, at, image->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                      Qt::NoModifier);
+        QApplication::sendEvent(image, &e);
+        windowfit::Settle();
+    };
+    // A press marks the start; moving with the button down shows the cursor.
+    auto dragFrom = [&](int start, int to) {
+        chooseTab(w->s1.features_display, 2);
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+        ASSERT_EQ(w->outline_state1, 1);
+        send(QEvent::MouseMove, to, Qt::LeftButton);
+        ASSERT_TRUE(cursor->isVisible());
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> finish;
+    };
+    const Case cases[] = {
+        {"cancel", [&] {
+             send(QEvent::MouseButtonRelease, 380, Qt::NoButton);  // left of the start
+             ASSERT_EQ(w->outline_state1, 1);
+             clickAt(image, 300);
+             EXPECT_EQ(w->outline_state1, 0);
+         }},
+        {"clear", [&] {
+             send(QEvent::MouseButtonRelease, 500, Qt::NoButton);
+             ASSERT_EQ(w->outline_state1, 2);
+             clickAt(image, 450);
+             EXPECT_EQ(w->outline_state1, 0);
+         }},
+        {"pointer tab", [&] {
+             send(QEvent::MouseButtonRelease, 500, Qt::NoButton);
+             chooseTab(w->s1.features_display, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (w->outline_state1 != 0) {
+            chooseTab(w->s1.features_display, 2);
+            clickAt(image, 450);
+        }
+        ASSERT_EQ(w->outline_state1, 0);
+        dragFrom(400, 500);
+        c.finish();
+        EXPECT_FALSE(cursor->isVisible());
+    }
+}
+
+// The pointer readout answers a move over every picture that shows a sound's frames: the
+// sound images, the feature space's sonogram, the similarity picture and its two strips.
+TEST_F(WindowControlsTest, ThePointerReadoutFollowsThePointerOverEachSoundPicture)
+{
+    openBoth();
+    const std::pair<TImageControl*, NumLabel*> pictures[] = {
+        {w->s1.image, w->paging1.timeL}, {w->s2.image, w->paging2.timeL},
+        {w->Image8, w->paging2.timeL},   {w->Image4, w->paging2.timeL},
+        {w->Similarity_image, w->paging2.timeL}, {w->Image3, w->paging2.timeL}};
+    auto moveOver = [](TImageControl* picture, int x) {
+        const QPointF at(x, 20);
+        QMouseEvent move(QEvent::MouseMove, at, picture->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(picture, &move);
+    };
+    for (const auto& [picture, time] : pictures) {
+        SCOPED_TRACE(picture->objectName().toStdString());
+        moveOver(time == w->paging1.timeL ? w->s1.image : w->s2.image, 300);
+        const double before = time->value();
+        ASSERT_GT(before, 0);
+        moveOver(picture, 47);
+        EXPECT_NE(time->value(), before);
+    }
+}
+
 // ---------------------------------------------------------------- long work and plays
 
 TEST_F(WindowControlsTest, TheWaitCursorGoesAwayOnEveryPath)
@@ -291,7 +381,26 @@ TEST_F(WindowControlsTest, TheWaitCursorGoesAwayOnEveryPath)
     EXPECT_TRUE(messages()[0].startsWith("Error: could not open wave file"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-    openBoth();
+    // While a sound that reads is analysed the wait cursor stands: an event posted as the user
+    // confirms the dialog is answered when the window is drawn before the analysis.
+    bool answered = false;
+    int during = -1;  // the cursor's shape, -1 for none of the program's own
+    Choice good;
+    good.file = Song44k();
+    good.paging = 0;
+    good.look = [&](Topen_sound&) {
+        QTimer::singleShot(0, [&] {
+            answered = true;
+            if (const QCursor* cursor = QApplication::overrideCursor())
+                during = cursor->shape();
+        });
+    };
+    open(1, good);
+    ASSERT_TRUE(w->sound1_loaded);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(during, Qt::WaitCursor);
+    openWhole(2, Song32k());
+    ASSERT_TRUE(w->sound2_loaded);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // Scoring the whole sounds is refused (too many frame pairs), then a syllable of each
     // is scored.
@@ -388,6 +497,61 @@ TEST_F(WindowControlsTest, NoTextIsCutShortOnAnyPage)
                 }
         }
     }
+}
+
+// A file name longer than its labels: each label shows it shortened, whole in its tooltip, and
+// the rows of the window still take the whole name.
+TEST_F(WindowControlsTest, AFileNameLongerThanItsLabelsStandsWholeInTheirTooltips)
+{
+    const QString name = QStringLiteral(
+        "bf_gy6or6_song_recorded_in_the_long_morning_session_of_day_two_16bit_32k.wav");
+    const QString folder = home_->path() + "/long names";
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(Song32k(), folder + "/" + name));
+    openWhole(1, Song44k());
+    openWhole(2, folder + "/" + name);
+    ASSERT_TRUE(w->sound2_loaded);
+    ui::DialogScript::clear();
+    for (SoundControls* c : {&w->s1, &w->s2}) {
+        showPage(c->page);
+        chooseItem(c->CalcMode, 1);
+    }
+    EXPECT_EQ(w->s2.name->text(), name);
+
+    // The tooltip a user gets by resting the pointer on a label.
+    auto tip = [](QLabel* label) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, label->rect().center(),
+                        label->mapToGlobal(label->rect().center()));
+        QApplication::sendEvent(label, &help);
+        const QString offered = label->toolTip();
+        return offered.isEmpty() || (QToolTip::isVisible() && QToolTip::text() == offered)
+                   ? offered
+                   : QStringLiteral("(not shown)");
+    };
+    for (QWidget* page : {w->s2.page, w->Similarity, w->Combined}) {
+        showPage(page);
+        SCOPED_TRACE(page->objectName().toStdString());
+        EXPECT_TRUE(windowfit::TextsWhole(w));
+        int labels = 0;
+        for (QLabel* label : page->findChildren<QLabel*>()) {
+            if (!label->isVisible() || !label->text().contains(QLatin1String("morning")))
+                continue;
+            ++labels;
+            EXPECT_EQ(label->text(), name) << label->objectName().toStdString();
+            EXPECT_EQ(tip(label), name) << label->objectName().toStdString();
+        }
+        EXPECT_GE(labels, 1);
+    }
+    // A name that fits needs no tooltip.
+    EXPECT_EQ(tip(w->s1.name), QString());
+
+    // The comparison's row names the whole file.
+    showPage(w->Combined);
+    clickAt(w->Image6, syllableFrame(w->calc1), 60);
+    clickAt(w->Image7, syllableFrame(w->calc2, 300), 60);
+    ASSERT_EQ(w->comparison_view->rowCount(), 2);
+    EXPECT_EQ(w->comparison_view->cell(1, 2), name);
 }
 
 // ---------------------------------------------------------------- the update buttons

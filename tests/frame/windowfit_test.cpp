@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class WindowFitTest : public DbTest {
@@ -91,6 +93,7 @@ TEST_F(WindowFitTest, LauncherAndDialogs)
 struct OpenedBox {
     int width = 0;
     QString title;
+    int pointer = -1;  // the program's own pointer shape over it, -1 for none
 };
 
 OpenedBox OpenAndMeasure(const std::function<void()>& open)
@@ -105,6 +108,8 @@ OpenedBox OpenAndMeasure(const std::function<void()>& open)
         windowfit::Settle();
         seen.width = box->width();
         seen.title = box->windowTitle();
+        if (const QCursor* pointer = QApplication::overrideCursor())
+            seen.pointer = pointer->shape();
         box->reject();
     });
     open();
@@ -138,6 +143,29 @@ TEST_F(WindowFitTest, TitlesStandWholeAsTheTitleBarShowsThem)
     windowfit::Settle();
     EXPECT_EQ(animals_form->windowTitle(), "Animals");
     EXPECT_GE(animals_form->width(), needs("Animals"));
+}
+
+// A box that asks the user in the middle of long work shows the ordinary pointer, not the wait
+// cursor; the work's cursor stands again once the box is answered.
+TEST_F(WindowFitTest, ABoxAskedDuringLongWorkShowsTheOrdinaryPointer)
+{
+    const std::function<void()> boxes[] = {
+        [] { ui::messageBox("No signal identified", QString(), ui::btnOk); },
+        [] {
+            QString name = "raw_bird1";
+            ui::inputQuery("Virelle Pro", "raw features table:", name);
+        },
+    };
+    for (const auto& open : boxes) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const OpenedBox box = OpenAndMeasure(open);
+        EXPECT_GT(box.width, 0);
+        EXPECT_EQ(box.pointer, Qt::ArrowCursor);
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        QApplication::restoreOverrideCursor();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
 }
 
 TEST_F(WindowFitTest, DataManagementOnEveryPageMaximizedAndRestored)

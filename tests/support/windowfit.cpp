@@ -1,5 +1,6 @@
 #include "support/windowfit.h"
 
+#include "platform/ui/namelabel.h"
 #include "platform/ui/windowfit.h"
 
 #include <QAbstractButton>
@@ -175,14 +176,17 @@ void CheckHeader(const QHeaderView* header, Check& check)
                 continue;
             QRect room = label->contentsRect();
             room.adjust(label->margin(), 0, -label->margin(), 0);
-            const int needed = TextWidth(fm, label->text());
-            check(w, label->text(), needed, ShownWidth(w, room));
+            // A name label draws a name longer than its room shortened, whole in its tooltip.
+            const auto* name = qobject_cast<NameLabel*>(label);
+            const QString text = name ? name->shownText() : label->text();
+            const int needed = TextWidth(fm, text);
+            check(w, text, needed, ShownWidth(w, room));
             // A text set to the right or the centre is drawn there: that part must be in view.
             if (needed <= room.width()) {
                 const QRect drawn = QStyle::alignedRect(
                     label->layoutDirection(), label->alignment() & Qt::AlignHorizontal_Mask,
                     QSize(needed, room.height()), room);
-                check(w, label->text(), needed, ShownWidth(w, drawn));
+                check(w, text, needed, ShownWidth(w, drawn));
             }
         } else if (auto* button = qobject_cast<QPushButton*>(w)) {
             QStyleOptionButton option;

@@ -27,8 +27,9 @@ void Settle();
 // No text shown in the window is cut short: every visible label, button, check box, radio
 // button, group title, combo box, tab and list or table header section stands whole in the
 // room its widget gives it (the text's width in the widget's font against that room; a header
-// section may instead carry its whole text as its tooltip), and no chart shows a shortened axis
-// label. The failure names each cut text with its widget.
+// section may instead carry its whole text as its tooltip, as a name label does for a name
+// longer than its room), and no chart shows a shortened axis label. The failure names each cut
+// text with its widget.
 ::testing::AssertionResult TextsWhole(QWidget* window);
 
 }  // namespace windowfit

@@ -23,6 +23,7 @@
 #include "explore/similarity_batch.h"
 #include "frame/ui/modulewindow.h"
 #include "explore/outline.h"
+#include "platform/ui/namelabel.h"
 
 #include <QImage>
 #include <QPointer>
@@ -88,8 +89,8 @@ struct SoundControls {
     QPushButton* open_button = nullptr;       // newB (new2B)
     ui::MediaPlayer* player = nullptr;        // song_play (play_song2)
     QPushButton* play = nullptr;              // play1 (play2)
-    QLabel* name = nullptr;                   // songname (SongName2a)
-    QLabel* name_b = nullptr;                 // songname1b (songname2b), on the Similarity page
+    NameLabel* name = nullptr;                // songname (SongName2a)
+    NameLabel* name_b = nullptr;                 // songname1b (songname2b), on the Similarity page
     QLabel* bird_name = nullptr;
     QLabel* age = nullptr;
     QLabel* details = nullptr;
@@ -352,7 +353,7 @@ public:
     // Segmented comparisons page.
     QWidget* ScrollBox7 = nullptr;
     TImageControl *Image6 = nullptr, *Image7 = nullptr;
-    QLabel *comp_sound1 = nullptr, *comp_sound2 = nullptr;
+    NameLabel *comp_sound1 = nullptr, *comp_sound2 = nullptr;
     QWidget* ks_panel = nullptr;
     NumLabel *syll_Score = nullptr, *ks_all = nullptr, *ks_pitch = nullptr,
              *ks_entropy = nullptr, *ks_FM = nullptr, *ks_Amplitude = nullptr,

@@ -185,7 +185,8 @@ void TForm1::BuildSoundPage(int n)
     c.player = ui::Named(new ui::MediaPlayer(body), N.player, {238, 4, 100, 26});
     if (n == 1)
         c.player->setVisibleButtons(ui::MediaPlayer::Button::Play | ui::MediaPlayer::Button::Stop);
-    c.name = ui::Label(body, N.name, QStringLiteral("Sound name"), {344, 4, 284, 26});
+    c.name = ui::Named(new NameLabel(body), N.name, {344, 4, 284, 26});
+    c.name->setText(QStringLiteral("Sound name"));
     QFont bold = c.name->font();
     bold.setBold(true);
     c.name->setFont(bold);
@@ -364,8 +365,10 @@ void TForm1::BuildOtherPages()
     {
         QWidget* body = ui::MakeScrollingBody(Similarity);
         body->setMinimumSize(1200, 600);
-        s1.name_b = ui::Label(body, "songname1b", QStringLiteral("Sound name"), {8, 8, 400, 20});
-        s2.name_b = ui::Label(body, "songname2b", QStringLiteral("Sound name"), {8, 32, 400, 20});
+        s1.name_b = ui::Named(new NameLabel(body), "songname1b", {8, 8, 400, 20});
+        s2.name_b = ui::Named(new NameLabel(body), "songname2b", {8, 32, 400, 20});
+        for (QLabel* label : {s1.name_b, s2.name_b})
+            label->setText(QStringLiteral("Sound name"));
         show_song2 = ui::Named(new QWidget(body), "show_song2", {8, 56, 1180, 120});
         similarity_view = ReportList(body, "similarity_view");
         similarity_view->setGeometry(8, 190, 1180, 380);

@@ -38,12 +38,12 @@ void TForm1::BuildComparisonPage()
     body->setMinimumSize(1200, 600);
     per_sound2->setGeometry(1190, 590, 4, 4);
     ScrollBox7 = ui::Named(new QWidget(body), "ScrollBox7", {8, 8, 1180, 150});
-    comp_sound1 = ui::Label(ScrollBox7, "comp_sound1", QString(), {4, 130, 400, 18});
+    comp_sound1 = ui::Named(new NameLabel(ScrollBox7), "comp_sound1", {4, 130, 400, 18});
     Image6 = ui::Named(new TImageControl(ScrollBox7), "Image6", {0, 0, 1000, 128});
     // The box of sound 2 moves here from the Similarity page.
     show_song2->setParent(body);
     show_song2->setGeometry(8, 162, 1180, 150);
-    comp_sound2 = ui::Label(show_song2, "comp_sound2", QString(), {4, 130, 400, 18});
+    comp_sound2 = ui::Named(new NameLabel(show_song2), "comp_sound2", {4, 130, 400, 18});
     Image7 = ui::Named(new TImageControl(show_song2), "Image7", {0, 0, 1000, 128});
     // A press on a picture outlines its sound as a press on the sound's own image does; a
     // press beside it slides it.

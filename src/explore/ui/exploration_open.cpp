@@ -384,11 +384,7 @@ bool TForm1::LoadSound(int n, const QString& path, int draw_windows, bool paged,
     }
     const QString name = platform::fileNameOf(path);
     s.c.name->setText(name);
-    // The Similarity page's label of a file name longer than it shows the name shortened and
-    // whole in its tooltip.
-    s.c.name_b->setText(s.c.name_b->fontMetrics().elidedText(name, Qt::ElideMiddle,
-                                                              s.c.name_b->contentsRect().width()));
-    s.c.name_b->setToolTip(name);
+    s.c.name_b->setText(name);
     s.path = path;
     if (n == 2) {
         display->setTabVisible(display->indexOf(Similarity), true);

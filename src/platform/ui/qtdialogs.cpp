@@ -26,6 +26,27 @@ const ButtonMap kButtons[] = {
     {btnIgnore, QMessageBox::Ignore, mrIgnore},
 };
 
+// While a box waits for the user, the pointer is the ordinary one, even when the box comes in
+// the middle of long work that shows the wait cursor; the work's cursor returns after it.
+class PointerWhileAsked {
+public:
+    PointerWhileAsked() : busy_(QApplication::overrideCursor() != nullptr)
+    {
+        if (busy_)
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~PointerWhileAsked()
+    {
+        if (busy_)
+            QApplication::restoreOverrideCursor();
+    }
+    PointerWhileAsked(const PointerWhileAsked&) = delete;
+    PointerWhileAsked& operator=(const PointerWhileAsked&) = delete;
+
+private:
+    bool busy_;
+};
+
 }  // namespace
 
 int QtDialogProvider::messageBox(const QString& text, const QString& caption, int buttons,
@@ -54,6 +75,7 @@ int QtDialogProvider::messageBox(const QString& text, const QString& caption, in
     if (x >= 0 && y >= 0)
         box.move(x, y);
     KeepTitleWhole(&box);
+    const PointerWhileAsked pointer;
     const int clicked = box.exec();
     for (const auto& b : kButtons)
         if (clicked == b.qt)
@@ -69,6 +91,7 @@ bool QtDialogProvider::inputQuery(const QString& caption, const QString& prompt,
     box.setInputMode(QInputDialog::TextInput);
     box.setTextValue(value);
     KeepTitleWhole(&box);
+    const PointerWhileAsked pointer;
     if (box.exec() != QDialog::Accepted)
         return false;
     value = box.textValue();
@@ -80,6 +103,7 @@ QString QtDialogProvider::fileDialog(const QString& kind, const QString& caption
 {
     QWidget* parent = QApplication::activeWindow();
     const QString start = platform::mapPath(dir);
+    const PointerWhileAsked pointer;
     if (kind == QLatin1String("save"))
         return QFileDialog::getSaveFileName(parent, caption, start, filter, nullptr,
                                             QFileDialog::DontConfirmOverwrite);
@@ -93,6 +117,7 @@ int QtDialogProvider::execModal(QObject* dialog)
     auto* d = qobject_cast<QDialog*>(dialog);
     if (!d)
         return mrCancel;
+    const PointerWhileAsked pointer;
     const int r = d->exec();
     if (r == QDialog::Accepted)
         return mrOk;
