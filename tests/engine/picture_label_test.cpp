@@ -1,25 +1,13 @@
 // The picture label shows what a label with scaled contents shows of the same picture, also when
 // only a part of it is painted (a scroll box exposes a strip at a time).
 #include "engine/ui/picture_label.h"
+#include "noise_picture.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
 
-#include <random>
 
 namespace {
-
-QImage Noise(int width, int height)
-{
-    std::mt19937 rng(7);
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = 0xFF000000u | (rng() & 0xFFFFFFu);
-    }
-    return image;
-}
 
 // The label painted over `part` only, on a black canvas of its size.
 QImage Painted(PictureLabel& label, const QRect& part)
@@ -32,7 +20,7 @@ QImage Painted(PictureLabel& label, const QRect& part)
 
 TEST(PictureLabel, PaintsThePixelsOfItsPictureStretchedOverAnyPart)
 {
-    const QImage picture = Noise(3000, 128);
+    const QImage picture = NoisePicture(3000, 128, 7);
     struct Case {
         QSize label;
         const char* what;

@@ -5,6 +5,7 @@
 #include "engine/ui/image_control.h"
 #include "engine/wav_iterator.h"
 #include "feature_test_util.h"
+#include "noise_picture.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -28,18 +29,6 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
-QImage Noise(int width, int height, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = 0xFF000000u | (rng() & 0xFFFFFFu);
-    }
-    return image;
-}
-
 TEST(PictureReducer, GivesTheSmoothlyScaledPixelsFromBlocksOfColumns)
 {
     struct Case {
@@ -58,7 +47,7 @@ TEST(PictureReducer, GivesTheSmoothlyScaledPixelsFromBlocksOfColumns)
     unsigned seed = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh);
-        const QImage source = Noise(c.sw, c.sh, seed++);
+        const QImage source = NoisePicture(c.sw, c.sh, seed++);
         const QImage expected =
             source.scaled(c.dw, c.dh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         PictureReducer reducer(c.sw, c.sh, c.dw, c.dh);
