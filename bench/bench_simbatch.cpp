@@ -7,8 +7,9 @@
 // Counters: batch_s (the run: both loads of the file, the rows read, 100 scorings and their rows
 // saved, idle stepping), direct_s (the 100 scorings alone), ratio = batch_s / direct_s (at most
 // 1.2), loads_s (the file analysed as sound 1 and as sound 2, with images, as a run does),
-// rows_s (100 score rows saved), step_ratio = (batch_s - loads_s) / direct_s (what a comparison
-// costs in the run beside its scoring alone), window_ratio = step_ratio - 1 (the window's work
+// rows_s (the 100 score rows stored as a run stores them: together, in one transaction),
+// step_ratio = (batch_s - loads_s) / direct_s (what a comparison costs in the run beside its
+// scoring alone), window_ratio = step_ratio - 1 (the window's work
 // around each scoring beside the scoring itself: at most 0.5), window_ratio_without_rows (the
 // same less rows_s), rows (the `similarity` rows the run wrote: 100) and pair_frames (mean
 // frames of an interval). The direct scorings keep their matrices' room, as the window does.
@@ -165,9 +166,9 @@ void BM_SimilarityBatchTables(benchmark::State& state)
         loads.push_back(clock.nsecsElapsed() / 1e9);
         SimilarityScoreRow row;
         row.song1 = row.song2 = QStringLiteral("song.wav");
+        const std::vector<SimilarityScoreRow> held(kRows * kRows, row);
         clock.restart();
-        for (int i = 0; i < kRows * kRows; ++i)
-            g.SaveSimilarityScore(row, {});
+        g.SaveSimilarityScores(held);
         saves.push_back(clock.nsecsElapsed() / 1e9);
     }
     const double b = *std::min_element(batch.begin(), batch.end());
@@ -184,8 +185,8 @@ void BM_SimilarityBatchTables(benchmark::State& state)
     state.counters["window_ratio"] = d > 0 ? (b - l - d) / d : 0;
     const double rows_s = *std::min_element(saves.begin(), saves.end());
     state.counters["rows_s"] = rows_s;
-    // The same without the 100 rows as the server stores them outside the run (each row
-    // committed on its own, so mostly the server's wait for its log on disk).
+    // The same without the 100 rows as the server stores them outside the run (one
+    // transaction: mostly the server's wait for its log on disk).
     state.counters["window_ratio_without_rows"] = d > 0 ? (b - l - d - rows_s) / d : 0;
     state.counters["rows"] = rows_written;
     state.counters["pair_frames"] = frames / (2.0 * kRows * kRows);

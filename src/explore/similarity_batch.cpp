@@ -109,6 +109,23 @@ void CSimilarityBatch::Resume()
     batch_running = true;
 }
 
+BatchPlace CSimilarityBatch::Place() const
+{
+    return {item1, item2, pos1, pos2, target_row, scored, skipped, stopped_on_missing};
+}
+
+void CSimilarityBatch::GoBack(const BatchPlace& place)
+{
+    item1 = place.item1;
+    item2 = place.item2;
+    pos1 = place.pos1;
+    pos2 = place.pos2;
+    target_row = place.target_row;
+    scored = place.scored;
+    skipped = place.skipped;
+    stopped_on_missing = place.stopped_on_missing;
+}
+
 BatchStepResult CSimilarityBatch::Step(BatchComparator& comparator)
 {
     BatchStepResult r;

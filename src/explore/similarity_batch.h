@@ -104,6 +104,16 @@ struct BatchStepResult {
     QString missing;  // the missing file, with BatchStop::MissingFile
 };
 
+// Where a run stands: the positions of its lists or rows and its counts. A run taken back to
+// a place compares again every pair after it.
+struct BatchPlace {
+    int item1 = -1, item2 = -1;
+    int pos1 = 0, pos2 = 0;
+    int target_row = 0;
+    int scored = 0, skipped = 0;
+    bool stopped_on_missing = false;
+};
+
 class CSimilarityBatch {
 public:
     static const QString kMissingMessage;    // "could not find the file -- ..."
@@ -141,6 +151,9 @@ public:
     // retries the pair; modes 0 and 1 continue from the current items.
     void Resume();
     void Break() { batch_running = false; }
+    BatchPlace Place() const;
+    // Back to `place` (the files the engines hold stay known); the run keeps its state.
+    void GoBack(const BatchPlace& place);
     // One comparison (or the end of the run). Never throws.
     BatchStepResult Step(BatchComparator& comparator);
 

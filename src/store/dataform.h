@@ -278,6 +278,11 @@ public:
     // keyed by the recnum the row really got; all or nothing. Answers that recnum.
     int SaveSimilarityScore(const SimilarityScoreRow& row,
                             const std::vector<SimilaritySectionRow>& sections);
+    // Appends score rows without sections to the table of `similarity`, in order, in one
+    // transaction: all of them or none. The shown component then stands on the last. Throws
+    // DbError when they were not stored; a commit whose answer was lost is checked against the
+    // rows' keys, so a stored group is never reported as lost.
+    void SaveSimilarityScores(const std::vector<SimilarityScoreRow>& rows);
     // The open `similarity` component read again, standing on row `recnum`.
     void ShowSimilarityRow(int recnum);
     // Deletes every row of the table of `similarity`, which is closed meanwhile and open

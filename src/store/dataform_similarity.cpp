@@ -8,6 +8,7 @@
 using platform::formatReal;
 using platform::db::quoteIdentifier;
 using platform::db::quoteText;
+using platform::db::DbError;
 
 void TDataForm::InsertSimilaritySections(int recnum, float start1, float end1, float start2,
                                          float end2, float accuracy)
@@ -21,21 +22,36 @@ void TDataForm::InsertSimilaritySections(int recnum, float start1, float end1, f
     MyConnection1.exec(sql_text);
 }
 
-int TDataForm::SaveSimilarityScore(const SimilarityScoreRow& row,
-                                   const std::vector<SimilaritySectionRow>& sections)
+namespace {
+
+// The values of a score row as the INSERT lists them: "(song1,...,sequential_match)".
+QString ScoreRowValues(const SimilarityScoreRow& row)
 {
-    QString s = QStringLiteral("INSERT INTO ") + quoteIdentifier(similarity.tableName())
-                + QStringLiteral("(song1,song2,start1,end1,start2,end2,score,similarity,accuracy,"
-                                 "Kolmogorov_Smirnov,period,random_period,comments,"
-                                 "sequential_match)VALUES (")
-                + quoteText(row.song1) + ',' + quoteText(row.song2);
+    QString s = QStringLiteral("(") + quoteText(row.song1) + ',' + quoteText(row.song2);
     for (float v : {row.start1, row.end1, row.start2, row.end2})
         s += ',' + formatReal(v);
     s += ',' + QString::number(row.score);
     for (float v : {row.similarity, row.accuracy, row.Kolmogorov_Smirnov})
         s += ',' + formatReal(v);
     s += ',' + QString::number(row.period) + ',' + QString::number(row.random_period) + ','
-         + quoteText(row.comments) + ',' + formatReal(row.sequential_match) + QStringLiteral(");");
+         + quoteText(row.comments) + ',' + formatReal(row.sequential_match) + ')';
+    return s;
+}
+
+QString ScoreInsertHead(const QString& table)
+{
+    return QStringLiteral("INSERT INTO ") + quoteIdentifier(table)
+           + QStringLiteral("(song1,song2,start1,end1,start2,end2,score,similarity,accuracy,"
+                            "Kolmogorov_Smirnov,period,random_period,comments,"
+                            "sequential_match)VALUES ");
+}
+
+}  // namespace
+
+int TDataForm::SaveSimilarityScore(const SimilarityScoreRow& row,
+                                   const std::vector<SimilaritySectionRow>& sections)
+{
+    const QString s = ScoreInsertHead(similarity.tableName()) + ScoreRowValues(row) + ';';
 
     // The score row and its sections are stored together or not at all; a row without
     // sections is one statement, whole or not at all by itself.
@@ -63,6 +79,57 @@ int TDataForm::SaveSimilarityScore(const SimilarityScoreRow& row,
     }
     ShowSimilarityRow(recnum);
     return recnum;
+}
+
+void TDataForm::SaveSimilarityScores(const std::vector<SimilarityScoreRow>& rows)
+{
+    if (rows.empty())
+        return;
+    const QString head = ScoreInsertHead(similarity.tableName());
+    // A statement of a few hundred rows stays far below the server's packet limit; each one's
+    // keys are consecutive, from the key it reports.
+    constexpr size_t kRowsPerStatement = 200;
+    std::vector<std::pair<qint64, qint64>> keys;
+    MyConnection1.exec(QStringLiteral("START TRANSACTION"));
+    try {
+        for (size_t from = 0; from < rows.size(); from += kRowsPerStatement) {
+            const size_t to = std::min(rows.size(), from + kRowsPerStatement);
+            QString s = head;
+            for (size_t i = from; i < to; ++i)
+                s += (i == from ? QString() : QStringLiteral(",")) + ScoreRowValues(rows[i]);
+            RunCommand(s + ';');
+            const qint64 first = MyConnection1.lastInsertId();
+            keys.emplace_back(first, first + qint64(to - from) - 1);
+        }
+    } catch (...) {
+        try {
+            MyConnection1.exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+        throw;
+    }
+    try {
+        MyConnection1.exec(QStringLiteral("COMMIT"));
+    } catch (const DbError& e) {
+        // The answer to the COMMIT may have been lost after the server stored the rows: they
+        // count as stored when every one of them is there.
+        qint64 found = 0;
+        try {
+            for (const auto& [first, last] : keys)
+                found += MyConnection1
+                             .scalar(QStringLiteral("SELECT COUNT(*) FROM ")
+                                     + quoteIdentifier(similarity.tableName())
+                                     + QStringLiteral(" WHERE recnum BETWEEN ")
+                                     + QString::number(first) + QStringLiteral(" AND ")
+                                     + QString::number(last))
+                             .toLongLong();
+        } catch (const DbError&) {
+            throw e;
+        }
+        if (found != qint64(rows.size()))
+            throw;
+    }
+    ShowSimilarityRow(static_cast<int>(keys.back().second));
 }
 
 void TDataForm::ShowSimilarityRow(int recnum)

@@ -438,6 +438,72 @@ TEST_F(RealSongBatchTest, TablesGiveOneRowPerPair)
     EXPECT_EQ(logLines().size(), 12);
 }
 
+// Every row stored at once: a store the server refuses in the middle of the run stops it with
+// the reason and takes it back to the pair whose row was lost; "Resume" compares that pair
+// again, so the table ends with one row per pair in the run's order.
+TEST_F(RealSongBatchTest, ARefusedStoreIsComparedAgainAfterResume)
+{
+    prepare(3, 2);
+    admin().exec("DELETE FROM similarity");
+    w->SetBatchMode(3);
+    w->batch_store_ms = 0;
+    ui::DialogScript::clear();
+    w->DoBatch->click();
+    while (w->batch.batch_running && w->batch.scored < 2)
+        ui::IdleDispatcher::instance().runOnce();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{2});
+    admin().exec("RENAME TABLE similarity TO similarity_away");
+    runBatch();
+    EXPECT_FALSE(w->batch_running);
+    EXPECT_TRUE(w->BitBtn22->isEnabled());
+    ASSERT_EQ(ui::DialogScript::shownTexts().size(), 1);
+    const QString stop = ui::DialogScript::shownTexts()[0];
+    EXPECT_TRUE(stop.startsWith("the batch stopped: the score of the last comparison was not "
+                                "saved ("))
+        << stop.toStdString();
+    EXPECT_TRUE(stop.contains("similarity")) << stop.toStdString();  // the server's reason
+    EXPECT_EQ(logLines().size(), 4);
+    EXPECT_EQ(logLines().last(), stop);
+
+    admin().exec("RENAME TABLE similarity_away TO similarity");
+    ui::DialogScript::clear();
+    w->BitBtn22->click();
+    runBatch();
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
+        << ui::DialogScript::shownTexts().join('|').toStdString();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{6});
+    EXPECT_EQ(column("SELECT COUNT(DISTINCT start1, start2) FROM similarity"),
+              std::vector<int>{6});
+    EXPECT_EQ(column("SELECT start2 = (SELECT MIN(start2) FROM similarity) FROM similarity "
+                     "ORDER BY recnum"),
+              (std::vector<int>{1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(logLines().size(), 8);  // the lost pair's line stays, with the stop's
+}
+
+// The rows of a run wait to be stored together; none is lost when the run is broken off or
+// the window closes while some wait.
+TEST_F(RealSongBatchTest, HeldRowsAreStoredAtBreakAndAtClose)
+{
+    prepare(3, 2);
+    admin().exec("DELETE FROM similarity");
+    w->SetBatchMode(3);
+    w->batch_store_ms = 3600 * 1000;
+    w->DoBatch->click();
+    while (w->batch.batch_running && w->batch.scored < 2)
+        ui::IdleDispatcher::instance().runOnce();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
+    w->breakIt->click();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{2});
+    w->BitBtn22->click();
+    while (w->batch.batch_running && w->batch.scored < 4)
+        ui::IdleDispatcher::instance().runOnce();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{2});
+    w->close();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{4});
+    EXPECT_EQ(column("SELECT COUNT(DISTINCT start1, start2) FROM similarity"),
+              std::vector<int>{4});
+}
+
 TEST_F(RealSongBatchTest, TargetClustersWithAConditionAndAMissingFolder)
 {
     prepare(4, 1);

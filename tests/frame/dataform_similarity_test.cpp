@@ -79,6 +79,71 @@ TEST_F(SimilarityTest, ScoreWithSectionsIsKeyedByItsOwnRow)
     EXPECT_EQ(admin().scalar("SELECT MAX(recnum) FROM similarity").toInt(), 5);
 }
 
+// A batch's score rows stored together: in order under consecutive keys, all of them or none,
+// and a group whose COMMIT answer was lost counts as stored when the server has it.
+TEST_F(SimilarityTest, ScoresHeldTogetherAreStoredAllOrNone)
+{
+    TDataForm& g = gateway();
+    admin().exec("INSERT INTO similarity (song1) VALUES ('a'), ('b'), ('c')");
+    admin().exec("DELETE FROM similarity WHERE recnum=3");
+    g.similarity.open();
+    auto group = [](const QString& stem, int n) {
+        std::vector<SimilarityScoreRow> rows(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            rows[size_t(i)].song1 = stem + QString::number(i);
+            rows[size_t(i)].song2 = "it's two";
+            rows[size_t(i)].score = i % 101;
+            rows[size_t(i)].start1 = 0.5f * float(i);
+        }
+        return rows;
+    };
+    auto count = [this] { return admin().scalar("SELECT COUNT(*) FROM similarity").toInt(); };
+
+    g.SaveSimilarityScores({});
+    EXPECT_EQ(count(), 2);
+    // More rows than one statement takes.
+    g.SaveSimilarityScores(group("r", 450));
+    EXPECT_EQ(count(), 452);
+    platform::db::Query q(admin());
+    q.open("SELECT recnum, song1, song2, score, start1 FROM similarity WHERE recnum > 3 "
+           "ORDER BY recnum");
+    ASSERT_EQ(q.recordCount(), 450);
+    for (int i = 0; !q.eof(); q.next(), ++i) {
+        EXPECT_EQ(q.field(0).asInteger(), 4 + i);
+        EXPECT_EQ(q.field(1).asString(), "r" + QString::number(i));
+        EXPECT_EQ(q.field(2).asString(), "it's two");
+        EXPECT_EQ(q.field(3).asInteger(), i % 101);
+        EXPECT_DOUBLE_EQ(q.field(4).asFloat(), 0.5 * i);
+    }
+    EXPECT_EQ(g.similarity.fieldByName("recnum").asInteger(), 453);  // stands on the last
+
+    // The COMMIT carried out, its answer lost: stored once, and not reported as lost.
+    int commits = 0;
+    g.MyConnection1.answerLost = [&commits](const QString& sql) {
+        return sql == QLatin1String("COMMIT") && ++commits == 1;
+    };
+    EXPECT_NO_THROW(g.SaveSimilarityScores(group("c", 3)));
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(count(), 455);
+
+    // The answer to the second statement lost: the transaction is gone, nothing of it stays.
+    int inserts = 0;
+    g.MyConnection1.answerLost = [&inserts](const QString& sql) {
+        return sql.startsWith(QLatin1String("INSERT")) && ++inserts == 2;
+    };
+    EXPECT_THROW(g.SaveSimilarityScores(group("x", 250)), DbError);
+    g.MyConnection1.answerLost = nullptr;
+    EXPECT_EQ(count(), 455);
+    EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM similarity WHERE song1 LIKE 'x%'").toInt(), 0);
+
+    // A refused statement: nothing stored, and the next group goes in.
+    admin().exec("RENAME TABLE similarity TO similarity_away");
+    EXPECT_THROW(g.SaveSimilarityScores(group("y", 2)), DbError);
+    admin().exec("RENAME TABLE similarity_away TO similarity");
+    g.SaveSimilarityScores(group("z", 2));
+    EXPECT_EQ(count(), 457);
+}
+
 TEST_F(SimilarityTest, SingleSectionRowsAndBouts)
 {
     TDataForm& g = gateway();

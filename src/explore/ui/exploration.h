@@ -24,7 +24,9 @@
 #include "frame/ui/modulewindow.h"
 #include "explore/outline.h"
 #include "platform/ui/namelabel.h"
+#include "store/dataform.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QSet>
@@ -403,6 +405,8 @@ public:
     void save_scoreClick();
     // Stores the score shown; with sections, the kept sections go with the row.
     bool SaveScoreRow(bool with_sections);
+    // The row of the score shown, its times as the outline labels show them.
+    SimilarityScoreRow ShownScoreRow() const;
     void delete_similarity_recsClick();
     void autosave_similarityClick();
     void SimilaritySectionChange();
@@ -634,6 +638,18 @@ public:
     explore::CSimilarityBatch batch;
     // Who loads, scores and saves for a run; the window itself unless a test puts another.
     explore::BatchComparator* batch_comparator = nullptr;
+    // The score rows of a run's comparisons not stored yet, and since when the first of them
+    // waits. They are stored together, at most half a second after the first, when the run
+    // stops and before the table is emptied or the window closes.
+    std::vector<SimilarityScoreRow> batch_score_rows;
+    QElapsedTimer batch_rows_clock;
+    int batch_store_ms = 500;  // the longest the first row held waits
+    // Where the run stood when every row it scored was stored.
+    explore::BatchPlace batch_stored_place;
+    // Stores the rows held; "" when stored (or none held). Else the reason, written to the
+    // log: the run is then stopped and taken back to the first pair whose row was not stored,
+    // so that "Resume" scores it again.
+    QString StoreBatchScores();
 
     void BuildSimilarityBatchPage();
     void BuildTableControls(int n);

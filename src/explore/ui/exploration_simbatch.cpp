@@ -403,6 +403,9 @@ bool TForm1::DeleteRecords()
 {
     if (!DataForm)
         return false;
+    // The rows a run holds go first, as they would have gone before the table was emptied.
+    if (const QString not_stored = StoreBatchScores(); !not_stored.isEmpty())
+        TellProblem(not_stored);
     try {
         DataForm->EmptySimilarityTable();
         return true;
@@ -501,6 +504,8 @@ void TForm1::DoBatchClick()
     b.list1 = ItemsOf(List1);
     b.list2 = ItemsOf(List2);
     b.Start(mode);
+    batch_score_rows.clear();
+    batch_stored_place = b.Place();
     option->stop_processing = false;
     try {
         if (!g.Records.active())
@@ -535,15 +540,22 @@ void TForm1::ApplicationEvents1Idle(bool& done)
     if (!comparator)
         comparator = &window;
     const explore::BatchStepResult r = batch.Step(*comparator);
-    if (lists) {
-        List1->setCurrentRow(batch.item1);
-        List2->setCurrentRow(batch.item2);
-    }
     if (!r.log.isEmpty()) {
         batch_text = r.log;
         batch_log->appendPlainText(r.log);
     }
-    if (r.stop == explore::BatchStop::None) {
+    // The rows held are stored when the run stops (Break during a pair included) or the
+    // first of them has waited long enough.
+    QString not_stored;
+    if (batch_score_rows.empty())
+        batch_stored_place = batch.Place();
+    else if (!batch.batch_running || batch_rows_clock.elapsed() >= batch_store_ms)
+        not_stored = StoreBatchScores();
+    if (lists) {
+        List1->setCurrentRow(batch.item1);
+        List2->setCurrentRow(batch.item2);
+    }
+    if (r.stop == explore::BatchStop::None && not_stored.isEmpty()) {
         done = false;
         return;
     }
@@ -551,8 +563,43 @@ void TForm1::ApplicationEvents1Idle(bool& done)
     if (lists)
         calc1.draw_images = calc2.draw_images = 1;
     ShowBatchState();
-    if (!r.message.isEmpty())
+    if (!not_stored.isEmpty())
+        ui::messageBox(not_stored, QString(), ui::btnOk, ui::Icon::Warning);
+    else if (!r.message.isEmpty())
         ui::messageBox(r.message, QString(), ui::btnOk, ui::Icon::Warning);
+}
+
+QString TForm1::StoreBatchScores()
+{
+    if (batch_score_rows.empty()) {
+        batch_stored_place = batch.Place();
+        return {};
+    }
+    std::vector<SimilarityScoreRow> rows;
+    rows.swap(batch_score_rows);
+    QString problem = QStringLiteral("there is no database connection");
+    if (DataForm) {
+        try {
+            DataForm->SaveSimilarityScores(rows);
+            batch_stored_place = batch.Place();
+            return {};
+        } catch (const DbError& e) {
+            problem = e.message();
+        }
+    }
+    // None of the rows is stored: their pairs are compared again after "Resume".
+    batch.GoBack(batch_stored_place);
+    batch.Break();
+    const QString which = rows.size() == 1
+                              ? QStringLiteral("the score of the last comparison was")
+                              : QStringLiteral("the scores of the last %1 comparisons were")
+                                    .arg(rows.size());
+    const QString text = QStringLiteral("the batch stopped: %1 not saved (%2); Resume "
+                                        "compares again what was not saved")
+                             .arg(which, problem);
+    batch_text = text;
+    batch_log->appendPlainText(text);
+    return text;
 }
 
 void TForm1::breakItClick()
@@ -564,7 +611,14 @@ void TForm1::breakItClick()
     batch_running = false;
     if (batch.mode == 0 || batch.mode == 1)
         calc1.draw_images = calc2.draw_images = 1;
+    const QString not_stored = StoreBatchScores();
+    if (batch.mode == 0 || batch.mode == 1) {
+        List1->setCurrentRow(batch.item1);
+        List2->setCurrentRow(batch.item2);
+    }
     ShowBatchState();
+    if (!not_stored.isEmpty())
+        ui::messageBox(not_stored, QString(), ui::btnOk, ui::Icon::Warning);
 }
 
 void TForm1::BitBtn22Click()
@@ -572,6 +626,7 @@ void TForm1::BitBtn22Click()
     if (batch.batch_running)
         return;
     batch.Resume();
+    batch_stored_place = batch.Place();
     if (batch.mode == 0 || batch.mode == 1)
         calc1.draw_images = calc2.draw_images = 0;
     if (option)
@@ -667,10 +722,14 @@ float TForm1::BatchScorePair(const explore::BatchPair& pair)
     // One row per comparison: the Score button saved it when "Automatically save similarity"
     // is checked, else the step saves it.
     bool saved = true;
-    if (autosave)
+    if (autosave) {
         saved = g && last_row() > before;
-    else
-        saved = SaveScoreRow(false);
+    } else {
+        // Held with the run's other rows, which are stored together.
+        if (batch_score_rows.empty())
+            batch_rows_clock.start();
+        batch_score_rows.push_back(ShownScoreRow());
+    }
     ScoreBClick();  // reset
     if (!saved)
         throw std::runtime_error("the similarity score was not saved");

@@ -628,27 +628,31 @@ void TForm1::SaveScoreClick()
 
 void TForm1::save_scoreClick() { SaveScoreRow(false); }
 
-bool TForm1::SaveScoreRow(bool with_sections)
+SimilarityScoreRow TForm1::ShownScoreRow() const
 {
-    if (!DataForm)
-        return false;
-    auto shown = [this](const char* name, double fallback) {
-        if (auto* label = findChild<NumLabel*>(QLatin1String(name)))
-            return label->value();
-        return fallback;
+    auto shown = [](const NumLabel* label, double fallback) {
+        return label ? label->value() : fallback;
     };
     const double ms1 = FrameMs(calc1), ms2 = calc2.ms_per_frame > 0 ? calc2.ms_per_frame : ms1;
     SimilarityScoreRow row;
     row.song1 = s1.name->text();
     row.song2 = s2.name->text();
-    row.start1 = float(shown("beginL", start1 * ms1));
-    row.end1 = float(shown("endL", end1 * ms1));
-    row.start2 = float(shown("begin2L", start2 * ms2));
-    row.end2 = float(shown("end2L", end2 * ms2));
+    row.start1 = float(shown(m1.begin, start1 * ms1));
+    row.end1 = float(shown(m1.end, end1 * ms1));
+    row.start2 = float(shown(m2.begin, start2 * ms2));
+    row.end2 = float(shown(m2.end, end2 * ms2));
     row.score = static_cast<int>(std::lround(scoreN->value()));
     row.similarity = float(similarityN->value());
     row.accuracy = float(accuracyN->value());
     row.sequential_match = float(sequentialN->value());
+    return row;
+}
+
+bool TForm1::SaveScoreRow(bool with_sections)
+{
+    if (!DataForm)
+        return false;
+    const SimilarityScoreRow row = ShownScoreRow();
     std::vector<SimilaritySectionRow> rows;
     if (with_sections && scoring_now)
         for (const explore::KeptSection& k : kept_sections)
@@ -671,6 +675,9 @@ void TForm1::delete_similarity_recsClick()
                        QStringLiteral("Confirm"), ui::btnYes | ui::btnNo, ui::Icon::Warning)
         != ui::mrYes)
         return;
+    // The rows a run holds go first, as they would have gone before the table was emptied.
+    if (const QString not_stored = StoreBatchScores(); !not_stored.isEmpty())
+        ui::showMessage(not_stored);
     try {
         DataForm->similarity.close();
         // DELETE keeps the counter: a new score never takes the key of old section rows.
