@@ -504,6 +504,29 @@ TEST_F(RealSongBatchTest, HeldRowsAreStoredAtBreakAndAtClose)
               std::vector<int>{4});
 }
 
+// "Automatically save similarity" ticked while rows are held: they are stored before the
+// Score button saves the next one, so the table keeps the order of the comparisons.
+TEST_F(RealSongBatchTest, RowsHeldWhenAutosaveIsTickedKeepTheirOrder)
+{
+    prepare(3, 2);
+    admin().exec("DELETE FROM similarity");
+    w->SetBatchMode(3);
+    w->batch_store_ms = 3600 * 1000;
+    w->DoBatch->click();
+    while (w->batch.batch_running && w->batch.scored < 2)
+        ui::IdleDispatcher::instance().runOnce();
+    w->autosave_similarity->click();
+    ASSERT_TRUE(w->autosave_similarity->isChecked());
+    runBatch();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{6});
+    EXPECT_EQ(column("SELECT start2 = (SELECT MIN(start2) FROM similarity) FROM similarity "
+                     "ORDER BY recnum"),
+              (std::vector<int>{1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(column("SELECT COUNT(DISTINCT start1) FROM similarity WHERE recnum <= "
+                     "(SELECT MIN(recnum) + 2 FROM similarity)"),
+              std::vector<int>{3});
+}
+
 TEST_F(RealSongBatchTest, TargetClustersWithAConditionAndAMissingFolder)
 {
     prepare(4, 1);

@@ -712,6 +712,11 @@ float TForm1::BatchScorePair(const explore::BatchPair& pair)
             ->field(0)
             .asInt64();
     };
+    // Rows held from before "Automatically save similarity" was ticked go first, so that the
+    // table keeps the order of the comparisons.
+    if (autosave)
+        if (const QString not_stored = StoreBatchScores(); !not_stored.isEmpty())
+            throw std::runtime_error(not_stored.toStdString());
     const qint64 before = g && autosave ? last_row() : 0;
     ScoreBClick();
     if (!scored)
