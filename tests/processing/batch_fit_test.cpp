@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTemporaryDir>
 
 namespace {
@@ -31,6 +32,29 @@ protected:
     // The window as it stands, on the page named.
     void expectFits(const std::string& where) { EXPECT_WINDOW_FITS(w, where + " (" + current().toStdString() + ")"); }
 };
+
+// A tab the window keeps hidden leaves no mark on its tab bar, even while its page is the one
+// shown: the bar looks the same whatever the hidden tab's caption says.
+::testing::AssertionResult HiddenTabsLeaveNoMark(QTabBar* bar)
+{
+    windowfit::Settle();
+    QStringList marked;
+    for (int i = 0; i < bar->count(); ++i) {
+        if (bar->isTabVisible(i))
+            continue;
+        const QString caption = bar->tabText(i);
+        const QImage shown = bar->grab().toImage();
+        bar->setTabText(i, QStringLiteral("WWWWWWWWWWWW"));
+        windowfit::Settle();
+        if (bar->grab().toImage() != shown)
+            marked << caption;
+        bar->setTabText(i, caption);
+    }
+    if (!marked.isEmpty())
+        return ::testing::AssertionFailure()
+               << "hidden tabs drawn on the tab bar: " << marked.join(", ").toStdString();
+    return ::testing::AssertionSuccess();
+}
 
 TEST_F(BatchFitTest, EveryPageOfTheWizardFitsTheScreen)
 {
@@ -99,8 +123,12 @@ TEST_F(BatchFitTest, EveryPageOfTheWizardFitsTheScreen)
     click("batch_process");
     ASSERT_TRUE(w->running);
     expectFits("running");
+    // The run shows its progress page without a tab.
+    ASSERT_FALSE(w->batch_controls->isTabVisible(w->batch_controls->currentIndex()));
+    EXPECT_TRUE(HiddenTabsLeaveNoMark(w->batch_controls->tabBar())) << "running";
     runIdle();
     expectFits("run ended");
+    EXPECT_TRUE(HiddenTabsLeaveNoMark(w->batch_controls->tabBar())) << "run ended";
 
     // Pages of the other runs, each shown as its step shows it.
     click("raw_to_syll");

@@ -30,16 +30,50 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSplitter>
+#include <QStyleFactory>
+#include <QStyleOptionTab>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 Tbatch* batch_window = nullptr;
+
+namespace {
+
+// The tab bar of a page control whose shown page may have its tab hidden ("progress" during and
+// after a run): the bar draws no hidden tab. Left to itself it draws the current tab even when
+// that tab is hidden, squeezed into a corner of the bar as a cut caption.
+class VisibleTabsOnlyStyle : public QProxyStyle {
+public:
+    explicit VisibleTabsOnlyStyle(QTabBar* bar)
+        : QProxyStyle(QStyleFactory::create(bar->style()->name()))
+    {
+        setParent(bar);
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_TabBarTab || element == CE_TabBarTabShape || element == CE_TabBarTabLabel)
+            if (const auto* bar = qobject_cast<const QTabBar*>(widget))
+                if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option)) {
+                    const int index = tab->tabIndex >= 0               ? tab->tabIndex
+                                      : (tab->state & State_Selected) ? bar->currentIndex()
+                                                                       : -1;
+                    if (index >= 0 && !bar->isTabVisible(index))
+                        return;
+                }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+}  // namespace
 
 Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
 {
@@ -102,6 +136,7 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
                                              || page == brainsyll);
     }
     batch_controls->setTabEnabled(batch_controls->indexOf(setslaves), false);
+    batch_controls->tabBar()->setStyle(new VisibleTabsOnlyStyle(batch_controls->tabBar()));
     batch_controls->setCurrentWidget(start_page);
     rhythm_mode = false;
     // The similarity batch is a page of the exploration window: its button serves when the
