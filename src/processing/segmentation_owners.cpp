@@ -3,6 +3,7 @@
 #include "processing/option.h"
 #include "processing/segmentationpanel.h"
 
+#include <functional>
 #include <iterator>
 
 using Control = SegmentationControl;
@@ -44,7 +45,7 @@ void ExploreSoundPanelOwner::PanelChanged(const SegmentationPanel&, Segmentation
     if (sound_ != 1 && sound_ != 2)
         return;
     if (const Service service = services[static_cast<int>(control)][sound_ - 1])
-        (window_.*service)();
+        std::invoke(service, window_);
 }
 
 double ExploreSoundPanelOwner::PanelMsPerFrame(const SegmentationPanel&) const
