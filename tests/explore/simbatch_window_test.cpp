@@ -723,6 +723,111 @@ TEST_F(SimBatchWindowTest, BreakDuringAPairEndsIt)
     EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{2});
 }
 
+// The similarity records deleted while a M x N run holds rows the server does not take: the
+// run stops where those rows began, the lists show that place, "Resume" is offered and compares
+// those pairs again, so every pair ends with one row.
+TEST_F(SimBatchWindowTest, HeldRowsRefusedBeforeADeleteAreComparedAgainAfterResume)
+{
+    admin().exec("DELETE FROM similarity");
+    QDir(home_->path()).mkpath("songs");
+    const QString a = wavtest::FirstPart(Song44k(), 800, home_->path() + "/songs");
+    const QString b = wavtest::FirstPart(Song32k(), 800, home_->path() + "/songs");
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    for (const QString& f : {a, b}) {
+        w->SoundList1Add(f);
+        w->SoundList2Add(f);
+    }
+    w->SetBatchMode(1);
+    w->batch_store_ms = 3600 * 1000;
+    w->DoBatch->click();
+    while (w->batch.batch_running && w->batch.scored < 2)
+        ui::IdleDispatcher::instance().runOnce();
+    ASSERT_TRUE(w->batch.batch_running);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
+
+    DataForm->MyConnection1.answerLost = [](const QString& sql) {
+        return sql.startsWith(QLatin1String("INSERT"));
+    };
+    ui::DialogScript::clear();
+    ui::DialogScript::answer(ui::mrYes);
+    w->delete_similarity_recs->click();
+    DataForm->MyConnection1.answerLost = nullptr;
+    const QStringList shown = ui::DialogScript::shownTexts();
+    ASSERT_EQ(shown.size(), 2) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown[1].startsWith("the batch stopped: the scores of the last 2 comparisons "
+                                    "were not saved ("))
+        << shown[1].toStdString();
+    EXPECT_FALSE(w->batch_running);
+    EXPECT_TRUE(w->BitBtn22->isEnabled());
+    EXPECT_TRUE(w->DoBatch->isEnabled());
+    EXPECT_EQ(w->List1->currentRow(), -1);
+    EXPECT_EQ(w->List2->currentRow(), -1);
+
+    ui::DialogScript::clear();
+    w->BitBtn22->click();
+    runBatch();
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
+        << ui::DialogScript::shownTexts().join('|').toStdString();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{4});
+    EXPECT_EQ(column("SELECT COUNT(DISTINCT song1, song2) FROM similarity"),
+              std::vector<int>{4});
+}
+
+// "Break" pressed during the second pair of a run by pairs while the server refuses the first
+// pair's row: the run goes back to the first pair (the broken pair's own moves do not carry it
+// past), and "Resume" compares every pair, each stored once.
+TEST_F(SimBatchWindowTest, BreakDuringAPairWithARefusedRowGoesBackToIt)
+{
+    admin().exec("DELETE FROM similarity");
+    QDir(home_->path()).mkpath("songs");
+    const QString a = wavtest::FirstPart(Song44k(), 2000, home_->path() + "/songs");
+    const QString b = wavtest::FirstPart(Song32k(), 2000, home_->path() + "/songs");
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    for (int k = 0; k < 3; ++k) {
+        w->SoundList1Add(a);
+        w->SoundList2Add(b);
+    }
+    w->SetBatchMode(0);
+    w->display->setCurrentPage(w->simlilarity_batch);
+    w->batch_store_ms = 3600 * 1000;
+    bool pressed = false;
+    std::function<void()> press = [&] {
+        if (!w->batch.batch_running)
+            return;
+        if (!(w->scoring_running && w->batch.scored == 1)) {
+            QTimer::singleShot(0, press);
+            return;
+        }
+        pressed = true;
+        admin().exec("RENAME TABLE similarity TO similarity_away");
+        MouseClick(w->breakIt);
+    };
+    QTimer::singleShot(0, press);
+    ui::DialogScript::clear();
+    w->DoBatch->click();
+    runBatch();
+    ASSERT_TRUE(pressed);
+    admin().exec("RENAME TABLE similarity_away TO similarity");
+    ASSERT_FALSE(ui::DialogScript::shownTexts().isEmpty());
+    EXPECT_TRUE(ui::DialogScript::shownTexts()[0].startsWith(
+        "the batch stopped: the score of the last comparison was not saved ("))
+        << ui::DialogScript::shownTexts().join('|').toStdString();
+    EXPECT_FALSE(w->batch_running);
+    EXPECT_TRUE(w->BitBtn22->isEnabled());
+    EXPECT_EQ(w->List1->currentRow(), -1);  // the run's start: its first pair comes next
+    EXPECT_EQ(w->batch.scored, 0);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
+
+    ui::DialogScript::clear();
+    w->BitBtn22->click();
+    runBatch();
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
+        << ui::DialogScript::shownTexts().join('|').toStdString();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{3});
+}
+
 // ---------------------------------------------------------------- the launcher's module
 
 class LauncherModuleTest : public DbTest {
