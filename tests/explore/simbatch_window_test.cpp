@@ -504,6 +504,30 @@ TEST_F(RealSongBatchTest, HeldRowsAreStoredAtBreakAndAtClose)
               std::vector<int>{4});
 }
 
+// "Automatically save similarity" checked in the middle of a run: the rows the run holds are
+// stored before the next comparison saves its own, so the table keeps the order of the pairs.
+TEST_F(RealSongBatchTest, AutosaveCheckedDuringARunKeepsThePairsInOrder)
+{
+    prepare(3, 2);
+    admin().exec("DELETE FROM similarity");
+    w->SetBatchMode(3);
+    w->batch_store_ms = 3600 * 1000;
+    ASSERT_FALSE(w->autosave_similarity->isChecked());
+    w->DoBatch->click();
+    while (w->batch.batch_running && w->batch.scored < 2)
+        ui::IdleDispatcher::instance().runOnce();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
+    w->autosave_similarity->click();
+    ASSERT_TRUE(w->autosave_similarity->isChecked());
+    runBatch();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{6});
+    EXPECT_EQ(column("SELECT start2 = (SELECT MIN(start2) FROM similarity) FROM similarity "
+                     "ORDER BY recnum"),
+              (std::vector<int>{1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(column("SELECT COUNT(DISTINCT start1, start2) FROM similarity"),
+              std::vector<int>{6});
+}
+
 TEST_F(RealSongBatchTest, TargetClustersWithAConditionAndAMissingFolder)
 {
     prepare(4, 1);
