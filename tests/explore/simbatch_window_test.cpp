@@ -37,6 +37,22 @@ protected:
     {
         return w->batch_log->toPlainText().split('\n', Qt::SkipEmptyParts);
     }
+    // The first `ms` of the two real recordings as files of the data root, added `times` times
+    // to List1 (the 44.1 kHz song) and List2 (the 32 kHz one); the similarity table emptied.
+    std::pair<QString, QString> listsOfParts(int ms, int times)
+    {
+        admin().exec("DELETE FROM similarity");
+        QDir(home_->path()).mkpath("songs");
+        const QString a = wavtest::FirstPart(Song44k(), ms, home_->path() + "/songs");
+        const QString b = wavtest::FirstPart(Song32k(), ms, home_->path() + "/songs");
+        EXPECT_FALSE(a.isEmpty());
+        EXPECT_FALSE(b.isEmpty());
+        for (int k = 0; k < times; ++k) {
+            w->SoundList1Add(a);
+            w->SoundList2Add(b);
+        }
+        return {a, b};
+    }
 };
 
 // ---------------------------------------------------------------- the animal of a page
@@ -695,17 +711,8 @@ void MouseClick(QWidget* control)
 // once.
 TEST_F(SimBatchWindowTest, BreakDuringAPairEndsIt)
 {
-    admin().exec("DELETE FROM similarity");
-    QDir(home_->path()).mkpath("songs");
     // Whole sounds of 2 s: a scoring long enough for the window to answer events meanwhile.
-    const QString a = wavtest::FirstPart(Song44k(), 2000, home_->path() + "/songs");
-    const QString b = wavtest::FirstPart(Song32k(), 2000, home_->path() + "/songs");
-    ASSERT_FALSE(a.isEmpty());
-    ASSERT_FALSE(b.isEmpty());
-    for (int k = 0; k < 2; ++k) {
-        w->SoundList1Add(a);
-        w->SoundList2Add(b);
-    }
+    const auto [a, b] = listsOfParts(2000, 2);
     w->SetBatchMode(0);
     w->display->setCurrentPage(w->simlilarity_batch);
     int score_clicks = 0;
@@ -752,16 +759,9 @@ TEST_F(SimBatchWindowTest, BreakDuringAPairEndsIt)
 // those pairs again, so every pair ends with one row.
 TEST_F(SimBatchWindowTest, HeldRowsRefusedBeforeADeleteAreComparedAgainAfterResume)
 {
-    admin().exec("DELETE FROM similarity");
-    QDir(home_->path()).mkpath("songs");
-    const QString a = wavtest::FirstPart(Song44k(), 800, home_->path() + "/songs");
-    const QString b = wavtest::FirstPart(Song32k(), 800, home_->path() + "/songs");
-    ASSERT_FALSE(a.isEmpty());
-    ASSERT_FALSE(b.isEmpty());
-    for (const QString& f : {a, b}) {
-        w->SoundList1Add(f);
-        w->SoundList2Add(f);
-    }
+    const auto [a, b] = listsOfParts(800, 1);
+    w->SoundList1Add(b);
+    w->SoundList2Add(a);
     w->SetBatchMode(1);
     w->batch_store_ms = 3600 * 1000;
     w->DoBatch->click();
@@ -803,16 +803,7 @@ TEST_F(SimBatchWindowTest, HeldRowsRefusedBeforeADeleteAreComparedAgainAfterResu
 // past), and "Resume" compares every pair, each stored once.
 TEST_F(SimBatchWindowTest, BreakDuringAPairWithARefusedRowGoesBackToIt)
 {
-    admin().exec("DELETE FROM similarity");
-    QDir(home_->path()).mkpath("songs");
-    const QString a = wavtest::FirstPart(Song44k(), 2000, home_->path() + "/songs");
-    const QString b = wavtest::FirstPart(Song32k(), 2000, home_->path() + "/songs");
-    ASSERT_FALSE(a.isEmpty());
-    ASSERT_FALSE(b.isEmpty());
-    for (int k = 0; k < 3; ++k) {
-        w->SoundList1Add(a);
-        w->SoundList2Add(b);
-    }
+    listsOfParts(2000, 3);
     w->SetBatchMode(0);
     w->display->setCurrentPage(w->simlilarity_batch);
     w->batch_store_ms = 3600 * 1000;
