@@ -520,6 +520,26 @@ TEST_F(RealSongBatchTest, HeldRowsAreStoredAtBreakAndAtClose)
               std::vector<int>{4});
 }
 
+// A run goes on in a closed (hidden) window; the rows it holds when the program ends are
+// stored before the program goes.
+TEST_F(RealSongBatchTest, HeldRowsAreStoredWhenTheProgramEnds)
+{
+    prepare(3, 2);
+    admin().exec("DELETE FROM similarity");
+    w->SetBatchMode(3);
+    w->batch_store_ms = 3600 * 1000;
+    w->DoBatch->click();
+    w->close();
+    while (w->batch.batch_running && w->batch.scored < 2)
+        ui::IdleDispatcher::instance().runOnce();
+    ASSERT_TRUE(w->batch.batch_running);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();  // the run may take a further step before the program ends
+    ASSERT_GE(w->batch.scored, 2);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{w->batch.scored});
+}
+
 // "Automatically save similarity" checked in the middle of a run: the rows the run holds are
 // stored before the next comparison saves its own, so the table keeps the order of the pairs.
 TEST_F(RealSongBatchTest, AutosaveCheckedDuringARunKeepsThePairsInOrder)

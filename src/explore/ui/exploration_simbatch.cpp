@@ -244,6 +244,8 @@ void TForm1::BuildSimilarityBatchPage()
     // One step of a run per idle pass while the window lives.
     ui::IdleDispatcher::instance().add(this,
                                        [this](bool& done) { ApplicationEvents1Idle(done); });
+    // A run goes on in a closed window: the rows it holds when the program ends are stored.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { StoreBatchScores(); });
 }
 
 // ---------------------------------------------------------------- files and lists
