@@ -111,10 +111,22 @@ void CSimilarityBatch::Resume()
 
 BatchPlace CSimilarityBatch::Place() const
 {
+    if (stepping)
+        return step_start;
     return {item1, item2, pos1, pos2, target_row, scored, skipped, stopped_on_missing};
 }
 
 void CSimilarityBatch::GoBack(const BatchPlace& place)
+{
+    if (stepping) {
+        go_back_pending = true;
+        go_back_to = place;
+        return;
+    }
+    MoveTo(place);
+}
+
+void CSimilarityBatch::MoveTo(const BatchPlace& place)
 {
     item1 = place.item1;
     item2 = place.item2;
@@ -128,11 +140,27 @@ void CSimilarityBatch::GoBack(const BatchPlace& place)
 
 BatchStepResult CSimilarityBatch::Step(BatchComparator& comparator)
 {
-    BatchStepResult r;
     if (!batch_running) {
+        BatchStepResult r;
         r.stop = BatchStop::Finished;
         return r;
     }
+    step_start = Place();
+    go_back_pending = false;
+    stepping = true;
+    BatchStepResult r = StepOnce(comparator);
+    stepping = false;
+    if (go_back_pending) {
+        go_back_pending = false;
+        MoveTo(go_back_to);
+        batch_running = false;
+    }
+    return r;
+}
+
+BatchStepResult CSimilarityBatch::StepOnce(BatchComparator& comparator)
+{
+    BatchStepResult r;
     try {
         switch (mode) {
         case 0:

@@ -151,13 +151,24 @@ public:
     // retries the pair; modes 0 and 1 continue from the current items.
     void Resume();
     void Break() { batch_running = false; }
+    // Where the run stands; while a step is under way, where it stood when the step began
+    // (the step's pair is not done yet).
     BatchPlace Place() const;
-    // Back to `place` (the files the engines hold stay known); the run keeps its state.
+    // Back to `place` (the files the engines hold stay known); the run keeps its state. Asked
+    // while a step is under way, it is done when the step ends, after the step's own moves,
+    // and the run is then stopped.
     void GoBack(const BatchPlace& place);
+    // The step under way was asked to go back: what it compares is compared again.
+    bool GoingBack() const { return go_back_pending; }
     // One comparison (or the end of the run). Never throws.
     BatchStepResult Step(BatchComparator& comparator);
 
 private:
+    bool stepping = false;
+    bool go_back_pending = false;
+    BatchPlace step_start, go_back_to;
+    BatchStepResult StepOnce(BatchComparator& comparator);
+    void MoveTo(const BatchPlace& place);
     BatchStepResult StepLists(BatchComparator& c, bool pairs);
     BatchStepResult StepQuery(BatchComparator& c);
     BatchStepResult StepTables(BatchComparator& c);

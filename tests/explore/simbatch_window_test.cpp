@@ -37,6 +37,22 @@ protected:
     {
         return w->batch_log->toPlainText().split('\n', Qt::SkipEmptyParts);
     }
+    // The first `ms` of the two real recordings as files of the data root, added `times` times
+    // to List1 (the 44.1 kHz song) and List2 (the 32 kHz one); the similarity table emptied.
+    std::pair<QString, QString> listsOfParts(int ms, int times)
+    {
+        admin().exec("DELETE FROM similarity");
+        QDir(home_->path()).mkpath("songs");
+        const QString a = wavtest::FirstPart(Song44k(), ms, home_->path() + "/songs");
+        const QString b = wavtest::FirstPart(Song32k(), ms, home_->path() + "/songs");
+        EXPECT_FALSE(a.isEmpty());
+        EXPECT_FALSE(b.isEmpty());
+        for (int k = 0; k < times; ++k) {
+            w->SoundList1Add(a);
+            w->SoundList2Add(b);
+        }
+        return {a, b};
+    }
 };
 
 // ---------------------------------------------------------------- the animal of a page
@@ -504,17 +520,39 @@ TEST_F(RealSongBatchTest, HeldRowsAreStoredAtBreakAndAtClose)
               std::vector<int>{4});
 }
 
-// "Automatically save similarity" ticked while rows are held: they are stored before the
-// Score button saves the next one, so the table keeps the order of the comparisons.
-TEST_F(RealSongBatchTest, RowsHeldWhenAutosaveIsTickedKeepTheirOrder)
+// A run goes on in a closed (hidden) window; the rows it holds when the program ends are
+// stored before the program goes.
+TEST_F(RealSongBatchTest, HeldRowsAreStoredWhenTheProgramEnds)
 {
     prepare(3, 2);
     admin().exec("DELETE FROM similarity");
     w->SetBatchMode(3);
     w->batch_store_ms = 3600 * 1000;
     w->DoBatch->click();
+    w->close();
     while (w->batch.batch_running && w->batch.scored < 2)
         ui::IdleDispatcher::instance().runOnce();
+    ASSERT_TRUE(w->batch.batch_running);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();  // the run may take a further step before the program ends
+    ASSERT_GE(w->batch.scored, 2);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{w->batch.scored});
+}
+
+// "Automatically save similarity" checked in the middle of a run: the rows the run holds are
+// stored before the next comparison saves its own, so the table keeps the order of the pairs.
+TEST_F(RealSongBatchTest, AutosaveCheckedDuringARunKeepsThePairsInOrder)
+{
+    prepare(3, 2);
+    admin().exec("DELETE FROM similarity");
+    w->SetBatchMode(3);
+    w->batch_store_ms = 3600 * 1000;
+    ASSERT_FALSE(w->autosave_similarity->isChecked());
+    w->DoBatch->click();
+    while (w->batch.batch_running && w->batch.scored < 2)
+        ui::IdleDispatcher::instance().runOnce();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
     w->autosave_similarity->click();
     ASSERT_TRUE(w->autosave_similarity->isChecked());
     runBatch();
@@ -522,9 +560,8 @@ TEST_F(RealSongBatchTest, RowsHeldWhenAutosaveIsTickedKeepTheirOrder)
     EXPECT_EQ(column("SELECT start2 = (SELECT MIN(start2) FROM similarity) FROM similarity "
                      "ORDER BY recnum"),
               (std::vector<int>{1, 1, 1, 0, 0, 0}));
-    EXPECT_EQ(column("SELECT COUNT(DISTINCT start1) FROM similarity WHERE recnum <= "
-                     "(SELECT MIN(recnum) + 2 FROM similarity)"),
-              std::vector<int>{3});
+    EXPECT_EQ(column("SELECT COUNT(DISTINCT start1, start2) FROM similarity"),
+              std::vector<int>{6});
 }
 
 TEST_F(RealSongBatchTest, TargetClustersWithAConditionAndAMissingFolder)
@@ -694,17 +731,8 @@ void MouseClick(QWidget* control)
 // once.
 TEST_F(SimBatchWindowTest, BreakDuringAPairEndsIt)
 {
-    admin().exec("DELETE FROM similarity");
-    QDir(home_->path()).mkpath("songs");
     // Whole sounds of 2 s: a scoring long enough for the window to answer events meanwhile.
-    const QString a = wavtest::FirstPart(Song44k(), 2000, home_->path() + "/songs");
-    const QString b = wavtest::FirstPart(Song32k(), 2000, home_->path() + "/songs");
-    ASSERT_FALSE(a.isEmpty());
-    ASSERT_FALSE(b.isEmpty());
-    for (int k = 0; k < 2; ++k) {
-        w->SoundList1Add(a);
-        w->SoundList2Add(b);
-    }
+    const auto [a, b] = listsOfParts(2000, 2);
     w->SetBatchMode(0);
     w->display->setCurrentPage(w->simlilarity_batch);
     int score_clicks = 0;
@@ -744,6 +772,95 @@ TEST_F(SimBatchWindowTest, BreakDuringAPairEndsIt)
     w->DoBatch->click();
     runBatch();
     EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{2});
+}
+
+// The similarity records deleted while a M x N run holds rows the server does not take: the
+// run stops where those rows began, the lists show that place, "Resume" is offered and compares
+// those pairs again, so every pair ends with one row.
+TEST_F(SimBatchWindowTest, HeldRowsRefusedBeforeADeleteAreComparedAgainAfterResume)
+{
+    const auto [a, b] = listsOfParts(800, 1);
+    w->SoundList1Add(b);
+    w->SoundList2Add(a);
+    w->SetBatchMode(1);
+    w->batch_store_ms = 3600 * 1000;
+    w->DoBatch->click();
+    while (w->batch.batch_running && w->batch.scored < 2)
+        ui::IdleDispatcher::instance().runOnce();
+    ASSERT_TRUE(w->batch.batch_running);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
+
+    DataForm->MyConnection1.answerLost = [](const QString& sql) {
+        return sql.startsWith(QLatin1String("INSERT"));
+    };
+    ui::DialogScript::clear();
+    ui::DialogScript::answer(ui::mrYes);
+    w->delete_similarity_recs->click();
+    DataForm->MyConnection1.answerLost = nullptr;
+    const QStringList shown = ui::DialogScript::shownTexts();
+    ASSERT_EQ(shown.size(), 2) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown[1].startsWith("the batch stopped: the scores of the last 2 comparisons "
+                                    "were not saved ("))
+        << shown[1].toStdString();
+    EXPECT_FALSE(w->batch_running);
+    EXPECT_TRUE(w->BitBtn22->isEnabled());
+    EXPECT_TRUE(w->DoBatch->isEnabled());
+    EXPECT_EQ(w->List1->currentRow(), -1);
+    EXPECT_EQ(w->List2->currentRow(), -1);
+
+    ui::DialogScript::clear();
+    w->BitBtn22->click();
+    runBatch();
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
+        << ui::DialogScript::shownTexts().join('|').toStdString();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{4});
+    EXPECT_EQ(column("SELECT COUNT(DISTINCT song1, song2) FROM similarity"),
+              std::vector<int>{4});
+}
+
+// "Break" pressed during the second pair of a run by pairs while the server refuses the first
+// pair's row: the run goes back to the first pair (the broken pair's own moves do not carry it
+// past), and "Resume" compares every pair, each stored once.
+TEST_F(SimBatchWindowTest, BreakDuringAPairWithARefusedRowGoesBackToIt)
+{
+    listsOfParts(2000, 3);
+    w->SetBatchMode(0);
+    w->display->setCurrentPage(w->simlilarity_batch);
+    w->batch_store_ms = 3600 * 1000;
+    bool pressed = false;
+    std::function<void()> press = [&] {
+        if (!w->batch.batch_running)
+            return;
+        if (!(w->scoring_running && w->batch.scored == 1)) {
+            QTimer::singleShot(0, press);
+            return;
+        }
+        pressed = true;
+        admin().exec("RENAME TABLE similarity TO similarity_away");
+        MouseClick(w->breakIt);
+    };
+    QTimer::singleShot(0, press);
+    ui::DialogScript::clear();
+    w->DoBatch->click();
+    runBatch();
+    ASSERT_TRUE(pressed);
+    admin().exec("RENAME TABLE similarity_away TO similarity");
+    ASSERT_FALSE(ui::DialogScript::shownTexts().isEmpty());
+    EXPECT_TRUE(ui::DialogScript::shownTexts()[0].startsWith(
+        "the batch stopped: the score of the last comparison was not saved ("))
+        << ui::DialogScript::shownTexts().join('|').toStdString();
+    EXPECT_FALSE(w->batch_running);
+    EXPECT_TRUE(w->BitBtn22->isEnabled());
+    EXPECT_EQ(w->List1->currentRow(), -1);  // the run's start: its first pair comes next
+    EXPECT_EQ(w->batch.scored, 0);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{0});
+
+    ui::DialogScript::clear();
+    w->BitBtn22->click();
+    runBatch();
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
+        << ui::DialogScript::shownTexts().join('|').toStdString();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{3});
 }
 
 // ---------------------------------------------------------------- the launcher's module

@@ -32,6 +32,8 @@ public:
     // Throws this at the n-th scoring (1-based; 0: never).
     int throw_at = 0;
     std::function<bool(const explore::BatchPair&)> refuse;
+    // Called as a scoring begins.
+    std::function<void()> scoring;
 
     QStringList loads;   // "1:path" / "2:path"
     QStringList pairs;   // "sound1|sound2"
@@ -51,6 +53,8 @@ public:
     }
     float ScorePair(const explore::BatchPair& pair) override
     {
+        if (scoring)
+            scoring();
         if (refuse && refuse(pair))
             throw explore::BatchPairRefused(QStringLiteral("an interval is shorter than 2 frames"));
         if (throw_at && static_cast<int>(scored.size()) + 1 == throw_at)
@@ -327,6 +331,48 @@ TEST(SimilarityBatch, BreakThenResumeGoesOnWithTheNextPair)
     b.Resume();
     RunAll(b, c);
     EXPECT_EQ(c.pairs, (QStringList{"|/d/a.wav", "|/d/b.wav", "|/d/c.wav"}));
+}
+
+// A run asked during a step to go back to where that step began (the row of its pair could
+// not be kept) goes back once the step's own moves are made, and stops: "Resume" compares that
+// pair again and goes on as an undisturbed run does, in every mode.
+TEST(SimilarityBatch, GoingBackDuringAStepComparesItsPairAgain)
+{
+    for (int mode : {0, 1, 2, 3}) {
+        auto start = [mode](CSimilarityBatch& b) {
+            b.list1 = Files("a", 3);
+            b.list2 = Files("b", 3);
+            b.rows1 = Rows({{"a.wav", 0}, {"b.wav", 10}, {"c.wav", 20}});
+            if (mode == 3)
+                b.rows2 = Rows({{"d.wav", 0}, {"e.wav", 10}}, 4);
+            b.folder1 = b.folder2 = QStringLiteral("/d");
+            b.Start(mode);
+        };
+        CSimilarityBatch undisturbed;
+        start(undisturbed);
+        FakeComparator plain;
+        RunAll(undisturbed, plain);
+        ASSERT_GE(plain.pairs.size(), 3) << mode;
+
+        CSimilarityBatch b;
+        start(b);
+        FakeComparator c;
+        c.scoring = [&b, &c] {
+            if (c.scored.size() == 1 && c.pairs.size() == 1)
+                b.GoBack(b.Place());
+        };
+        b.Step(c);
+        b.Step(c);
+        EXPECT_FALSE(b.batch_running) << mode;
+        EXPECT_EQ(b.scored, 1) << mode;
+        c.scoring = nullptr;
+        b.Resume();
+        RunAll(b, c);
+        QStringList expected = plain.pairs;
+        expected.insert(2, plain.pairs[1]);
+        EXPECT_EQ(c.pairs, expected) << mode;
+        EXPECT_EQ(b.scored, undisturbed.scored) << mode;
+    }
 }
 
 TEST(SimilarityBatch, UnreadableFilesAndRefusedPairsAreSkippedAndTheRunGoesOn)

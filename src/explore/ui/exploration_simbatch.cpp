@@ -244,6 +244,8 @@ void TForm1::BuildSimilarityBatchPage()
     // One step of a run per idle pass while the window lives.
     ui::IdleDispatcher::instance().add(this,
                                        [this](bool& done) { ApplicationEvents1Idle(done); });
+    // A run goes on in a closed window: the rows it holds when the program ends are stored.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { StoreBatchScores(); });
 }
 
 // ---------------------------------------------------------------- files and lists
@@ -539,18 +541,25 @@ void TForm1::ApplicationEvents1Idle(bool& done)
     WindowComparator window(*this);
     if (!comparator)
         comparator = &window;
-    const explore::BatchStepResult r = batch.Step(*comparator);
-    if (!r.log.isEmpty()) {
-        batch_text = r.log;
-        batch_log->appendPlainText(r.log);
-    }
-    // The rows held are stored when the run stops (Break during a pair included) or the
-    // first of them has waited long enough.
+    // A score the Score button saves itself ("Automatically save similarity" checked during
+    // the run) goes after the rows held, never before them.
     QString not_stored;
-    if (batch_score_rows.empty())
-        batch_stored_place = batch.Place();
-    else if (!batch.batch_running || batch_rows_clock.elapsed() >= batch_store_ms)
+    if (!batch_score_rows.empty() && autosave_similarity->isChecked())
         not_stored = StoreBatchScores();
+    explore::BatchStepResult r;
+    if (not_stored.isEmpty()) {
+        r = batch.Step(*comparator);
+        if (!r.log.isEmpty()) {
+            batch_text = r.log;
+            batch_log->appendPlainText(r.log);
+        }
+        // The rows held are stored when the run stops (Break during a pair included) or the
+        // first of them has waited long enough.
+        if (batch_score_rows.empty())
+            batch_stored_place = batch.Place();
+        else if (!batch.batch_running || batch_rows_clock.elapsed() >= batch_store_ms)
+            not_stored = StoreBatchScores();
+    }
     if (lists) {
         List1->setCurrentRow(batch.item1);
         List2->setCurrentRow(batch.item2);
@@ -587,9 +596,16 @@ QString TForm1::StoreBatchScores()
             problem = e.message();
         }
     }
-    // None of the rows is stored: their pairs are compared again after "Resume".
+    // None of the rows is stored: their pairs are compared again after "Resume". The lists
+    // show the place gone back to, as a step reads its items from them.
     batch.GoBack(batch_stored_place);
     batch.Break();
+    batch_running = false;
+    if (batch.mode == 0 || batch.mode == 1) {
+        List1->setCurrentRow(batch_stored_place.item1);
+        List2->setCurrentRow(batch_stored_place.item2);
+    }
+    ShowBatchState();
     const QString which = rows.size() == 1
                               ? QStringLiteral("the score of the last comparison was")
                               : QStringLiteral("the scores of the last %1 comparisons were")
@@ -712,11 +728,6 @@ float TForm1::BatchScorePair(const explore::BatchPair& pair)
             ->field(0)
             .asInt64();
     };
-    // Rows held from before "Automatically save similarity" was ticked go first, so that the
-    // table keeps the order of the comparisons.
-    if (autosave)
-        if (const QString not_stored = StoreBatchScores(); !not_stored.isEmpty())
-            throw std::runtime_error(not_stored.toStdString());
     const qint64 before = g && autosave ? last_row() : 0;
     ScoreBClick();
     if (!scored)
@@ -729,8 +740,9 @@ float TForm1::BatchScorePair(const explore::BatchPair& pair)
     bool saved = true;
     if (autosave) {
         saved = g && last_row() > before;
-    } else {
-        // Held with the run's other rows, which are stored together.
+    } else if (!batch.GoingBack()) {
+        // Held with the run's other rows, which are stored together. (A run taken back while
+        // the pair was scored compares the pair again.)
         if (batch_score_rows.empty())
             batch_rows_clock.start();
         batch_score_rows.push_back(ShownScoreRow());
