@@ -5,8 +5,8 @@
 // arrays.
 //
 // Counters: batch_s (the run: both loads of the file, the rows read, 100 scorings and their rows
-// saved, idle stepping), direct_s (the 100 scorings alone), ratio = batch_s / direct_s (at most
-// 1.2), loads_s (the file analysed as sound 1 and as sound 2, with images, as a run does),
+// saved, idle stepping), direct_s (the 100 scorings alone), ratio = batch_s / direct_s (the
+// run beside its scorings alone, the two analyses of the file included), loads_s (the file analysed as sound 1 and as sound 2, with images, as a run does),
 // rows_s (the 100 score rows stored as a run stores them: together, in one transaction),
 // step_ratio = (batch_s - loads_s) / direct_s (what a comparison costs in the run beside its
 // scoring alone), window_ratio = step_ratio - 1 (the window's work

@@ -87,9 +87,14 @@ void TDataForm::SaveSimilarityScores(const std::vector<SimilarityScoreRow>& rows
         return;
     const QString head = ScoreInsertHead(similarity.tableName());
     // A statement of a few hundred rows stays far below the server's packet limit; each one's
-    // keys are consecutive, from the key it reports.
+    // keys follow from the key it reports, a server's key step apart.
     constexpr size_t kRowsPerStatement = 200;
-    std::vector<std::pair<qint64, qint64>> keys;
+    std::vector<std::pair<qint64, qint64>> keys;  // the first key and the rows of a statement
+    const qint64 step = std::max<qint64>(
+        1, MyConnection1.scalar(QStringLiteral("SELECT @@auto_increment_increment")).toLongLong());
+    auto last_key = [step](const std::pair<qint64, qint64>& k) {
+        return k.first + (k.second - 1) * step;
+    };
     MyConnection1.exec(QStringLiteral("START TRANSACTION"));
     try {
         for (size_t from = 0; from < rows.size(); from += kRowsPerStatement) {
@@ -98,8 +103,7 @@ void TDataForm::SaveSimilarityScores(const std::vector<SimilarityScoreRow>& rows
             for (size_t i = from; i < to; ++i)
                 s += (i == from ? QString() : QStringLiteral(",")) + ScoreRowValues(rows[i]);
             RunCommand(s + ';');
-            const qint64 first = MyConnection1.lastInsertId();
-            keys.emplace_back(first, first + qint64(to - from) - 1);
+            keys.emplace_back(MyConnection1.lastInsertId(), qint64(to - from));
         }
     } catch (...) {
         try {
@@ -115,13 +119,15 @@ void TDataForm::SaveSimilarityScores(const std::vector<SimilarityScoreRow>& rows
         // count as stored when every one of them is there.
         qint64 found = 0;
         try {
-            for (const auto& [first, last] : keys)
+            for (const auto& k : keys)
                 found += MyConnection1
                              .scalar(QStringLiteral("SELECT COUNT(*) FROM ")
                                      + quoteIdentifier(similarity.tableName())
-                                     + QStringLiteral(" WHERE recnum BETWEEN ")
-                                     + QString::number(first) + QStringLiteral(" AND ")
-                                     + QString::number(last))
+                                     + QStringLiteral(" WHERE recnum BETWEEN %1 AND %2 AND "
+                                                      "MOD(recnum - %1, %3) = 0")
+                                           .arg(k.first)
+                                           .arg(last_key(k))
+                                           .arg(step))
                              .toLongLong();
         } catch (const DbError&) {
             throw e;
@@ -129,7 +135,7 @@ void TDataForm::SaveSimilarityScores(const std::vector<SimilarityScoreRow>& rows
         if (found != qint64(rows.size()))
             throw;
     }
-    ShowSimilarityRow(static_cast<int>(keys.back().second));
+    ShowSimilarityRow(static_cast<int>(last_key(keys.back())));
 }
 
 void TDataForm::ShowSimilarityRow(int recnum)

@@ -165,6 +165,26 @@ TEST_F(SimBatchWindowTest, RawFeatureTablesAndTheirFileTable)
 
 // ---------------------------------------------------------------- the batch page
 
+// The labels of table 1 and table 2 name the tables a run reads, whatever the page's first
+// captions said, when the page is shown and when a table mode is chosen.
+TEST_F(SimBatchWindowTest, TheTableLabelsNameTheTablesARunReads)
+{
+    DataForm->CreateSyllableTable("syll_shown2");
+    admin().exec("INSERT INTO syll_shown2 (file_name) VALUES ('a.wav'), ('b.wav')");
+    DataForm->Records1.close();
+    DataForm->Records1.setTableName("syll_shown2");
+    w->display->setCurrentPage(w->simlilarity_batch);
+    EXPECT_EQ(w->table1L->text(), DataForm->Records.tableName());
+    EXPECT_EQ(w->table2L->text(), "syll_shown2");
+    EXPECT_EQ(w->table2_numL->text(), "2");
+
+    w->display->setCurrentPage(w->Similarity);
+    DataForm->Records1.setTableName("no_such_table");
+    w->SetBatchMode(3);
+    EXPECT_EQ(w->table2L->text(), "no_such_table");
+    EXPECT_EQ(w->table2_numL->text(), "-");
+}
+
 TEST_F(SimBatchWindowTest, ModesShowTheirControlsAndTheAutomationFunctions)
 {
     struct Case {

@@ -126,6 +126,19 @@ TEST_F(SimilarityTest, ScoresHeldTogetherAreStoredAllOrNone)
     EXPECT_EQ(commits, 1);
     EXPECT_EQ(count(), 455);
 
+    // The same on a server whose keys go up in steps of 2 (the session goes with the lost
+    // answer; the keys were given in steps of 2).
+    g.MyConnection1.exec("SET SESSION auto_increment_increment = 2");
+    commits = 0;
+    EXPECT_NO_THROW(g.SaveSimilarityScores(group("s", 3)));
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(count(), 458);
+    const int top = admin().scalar("SELECT MAX(recnum) FROM similarity").toInt();
+    EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM similarity WHERE song1 LIKE 's%' AND "
+                             "MOD(recnum - " + QString::number(top) + ", 2) = 0").toInt(),
+              3);
+    EXPECT_EQ(g.similarity.fieldByName("recnum").asInteger(), top);
+
     // The answer to the second statement lost: the transaction is gone, nothing of it stays.
     int inserts = 0;
     g.MyConnection1.answerLost = [&inserts](const QString& sql) {
@@ -133,7 +146,7 @@ TEST_F(SimilarityTest, ScoresHeldTogetherAreStoredAllOrNone)
     };
     EXPECT_THROW(g.SaveSimilarityScores(group("x", 250)), DbError);
     g.MyConnection1.answerLost = nullptr;
-    EXPECT_EQ(count(), 455);
+    EXPECT_EQ(count(), 458);
     EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM similarity WHERE song1 LIKE 'x%'").toInt(), 0);
 
     // A refused statement: nothing stored, and the next group goes in.
@@ -141,7 +154,7 @@ TEST_F(SimilarityTest, ScoresHeldTogetherAreStoredAllOrNone)
     EXPECT_THROW(g.SaveSimilarityScores(group("y", 2)), DbError);
     admin().exec("RENAME TABLE similarity_away TO similarity");
     g.SaveSimilarityScores(group("z", 2));
-    EXPECT_EQ(count(), 457);
+    EXPECT_EQ(count(), 460);
 }
 
 TEST_F(SimilarityTest, SingleSectionRowsAndBouts)

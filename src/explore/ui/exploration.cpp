@@ -235,6 +235,8 @@ void TForm1::ConnectHandlers()
     connect(display, &ui::PageControl::currentChanged, this, [this](int index) {
         if (display->page(index) == Song2)
             target_sound1 = false;
+        if (display->page(index) == simlilarity_batch)
+            ShowBatchTables();
     });
     connect(BitBtn5, &QPushButton::clicked, this, [] {
         if (!OptionsWindow)

@@ -659,6 +659,8 @@ public:
     void breakItClick();
     void BitBtn22Click();
     void MtimesNClick();
+    // The labels of table 1 and table 2 name the tables a run reads, with their row counts.
+    void ShowBatchTables();
     void addClick();
     void add_allClick();
     void ListMouseDown(bool second);

@@ -334,12 +334,34 @@ void TForm1::MtimesNClick()
             caption->setVisible(!tables);
     }
     if (mode == 3 || mode == 2) {
+        ShowBatchTables();
         for (QWidget* w : std::initializer_list<QWidget*>{batch_tablename2, table2L,
                                                           batch_count_table2, batch_table2_open,
                                                           batch_folder2, folder2, folder2_btn})
             w->setVisible(mode == 3);
         selection->setVisible(mode == 2);
         querry_text->setVisible(mode == 2);
+    }
+}
+
+void TForm1::ShowBatchTables()
+{
+    if (!DataForm)
+        return;
+    TDataForm& g = *DataForm;
+    const std::pair<platform::db::Table*, std::pair<QLabel*, QLabel*>> shown[] = {
+        {&g.Records, {table1L, table1_numL}}, {&g.Records1, {table2L, table2_numL}}};
+    for (const auto& [table, labels] : shown) {
+        const QString name = table->tableName();
+        labels.first->setText(name);
+        QString count = QStringLiteral("-");
+        try {
+            if (!name.isEmpty() && g.HasTable(name))
+                count = QString::number(g.CountRecords(name));
+        } catch (const DbError&) {
+            // The count is only shown; the run says why it cannot read the table.
+        }
+        labels.second->setText(count);
     }
 }
 
