@@ -402,11 +402,8 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::FormClose()
 {
     // A run's rows not stored yet are stored before the window goes.
-    if (const QString not_stored = StoreBatchScores(); !not_stored.isEmpty()) {
-        batch_running = false;
-        ShowBatchState();
+    if (const QString not_stored = StoreBatchScores(); !not_stored.isEmpty())
         ui::showMessage(not_stored);
-    }
     SaveListsAtClose();
     s1.player->Close();
     s2.player->Close();

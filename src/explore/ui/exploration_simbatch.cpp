@@ -313,9 +313,7 @@ void TForm1::batch_table2_openClick()
         g.current_table = &g.Records1;
         g.openTableClick();
         g.current_table = was;
-        const QString name = g.Records1.tableName();
-        table2L->setText(name);
-        table2_numL->setText(QString::number(g.CountRecords(name)));
+        ShowBatchTables();
     } catch (const DbError& e) {
         g.current_table = was;
         TellProblem(e.message());
@@ -650,10 +648,6 @@ void TForm1::breakItClick()
     if (batch.mode == 0 || batch.mode == 1)
         calc1.draw_images = calc2.draw_images = 1;
     const QString not_stored = StoreBatchScores();
-    if (batch.mode == 0 || batch.mode == 1) {
-        List1->setCurrentRow(batch.item1);
-        List2->setCurrentRow(batch.item2);
-    }
     ShowBatchState();
     if (!not_stored.isEmpty())
         ui::messageBox(not_stored, QString(), ui::btnOk, ui::Icon::Warning);
