@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QHelpEvent>
 #include <QToolTip>
 
@@ -237,6 +238,59 @@ TEST_F(WindowControlsTest, TheComparisonPageOutlinesScoresAndAlignsByClicks)
     // A press on the label outlines sound 1 as a press on its picture does (here: clears it).
     Click(w->StaticText67, QPoint(x1, 5));
     EXPECT_EQ(w->outline_state1, 0);
+}
+
+TEST_F(WindowControlsTest, TheComparisonPicturesScrollToSyllablesPastTheBoxesEdge)
+{
+    openBoth();
+    showPage(w->s1.page);
+    chooseItem(w->s1.CalcMode, 1);  // a click outlines its syllable
+    showPage(w->Combined);
+    QScrollBar* bar = w->comparison_scroll;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(shownWhole(bar));
+    const int box = w->ScrollBox7->width();
+    ASSERT_GT(w->Image6->width(), box + 200) << "the song is longer than the box";
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), std::max(w->Image6->width(), w->Image7->width()) - box);
+
+    // Dragged to its end, the bar shows the end of the longer picture; both move together.
+    const int gap = w->Image7->x() - w->Image6->x();
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    windowfit::Settle();
+    EXPECT_EQ(std::max(w->Image6->x() + w->Image6->width(), w->Image7->x() + w->Image7->width()),
+              box);
+    EXPECT_EQ(w->Image7->x() - w->Image6->x(), gap);
+
+    // A syllable that lay past the box's right edge, brought into view with the bar, is
+    // outlined by a press in the box.
+    const int frame = syllableFrame(w->calc1, box + 50);
+    ASSERT_GT(frame, box);
+    bar->setSliderPosition(std::min(bar->maximum(), frame - box / 2));
+    windowfit::Settle();
+    const QPoint in_box(w->Image6->x() + frame, 60);
+    ASSERT_GE(in_box.x(), 0);
+    ASSERT_LT(in_box.x(), box);
+    QWidget* under = w->ScrollBox7->childAt(in_box);
+    ASSERT_EQ(under, w->Image6);
+    Click(under, under->mapFrom(w->ScrollBox7, in_box));
+    windowfit::Settle();
+    ASSERT_EQ(w->outline_state1, 2);
+    EXPECT_LT(w->start1, frame);
+    EXPECT_GT(w->end1, frame);
+
+    // A slide keeps its place in the scrolled plane: back at the start, sound 2's picture
+    // stands where it was pressed plus the distance scrolled.
+    const int at = bar->value();
+    const QPointF beside(30, w->Image7->height() + 4);
+    QMouseEvent press(QEvent::MouseButtonPress, beside, w->show_song2->mapToGlobal(beside),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->show_song2, &press);
+    EXPECT_EQ(w->Image7->x(), 30);
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    windowfit::Settle();
+    EXPECT_EQ(w->Image7->x(), 30 + at - bar->value());
+    EXPECT_EQ(w->Image6->x(), 0);
 }
 
 // ---------------------------------------------------------------- the popup over sound 2

@@ -47,6 +47,7 @@ class QAction;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QScrollBar;
 class QPushButton;
 class QScrollArea;
 class QSlider;
@@ -355,6 +356,10 @@ public:
     // Segmented comparisons page.
     QWidget* ScrollBox7 = nullptr;
     TImageControl *Image6 = nullptr, *Image7 = nullptr;
+    // Scrolls both pictures together (a slide or an alignment between them stays as it is).
+    QScrollBar* comparison_scroll = nullptr;
+    int comparison_offset = 0;  // the scroll bar's value the pictures are placed for
+    bool comparison_scrolling = false;  // the bar is moving them
     NameLabel *comp_sound1 = nullptr, *comp_sound2 = nullptr;
     QWidget* ks_panel = nullptr;
     NumLabel *syll_Score = nullptr, *ks_all = nullptr, *ks_pitch = nullptr,
@@ -427,6 +432,9 @@ public:
     void BitBtn31Click();
     // After an outline click: the sound's picture into the comparison page (and feature space).
     void CopyOutlinedPicture(int sound);
+    // The scroll bar's range from where the two pictures lie now.
+    void UpdateComparisonScroll();
+    void ScrollComparison(int value);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The image of a sound's engine its display type chooses (0 derivatives, 1 contours,

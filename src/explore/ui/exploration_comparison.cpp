@@ -18,6 +18,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <algorithm>
 #include <cmath>
 
 using platform::db::DbError;
@@ -58,8 +61,16 @@ void TForm1::BuildComparisonPage()
         box->setMouseTracking(true);
         box->installEventFilter(this);
     }
+    // A sonogram wider than its box is scrolled into view, both pictures together.
+    comparison_scroll = ui::Named(new QScrollBar(Qt::Horizontal, body), "comparison_scroll",
+                                  {8, 314, 1180, 16});
+    comparison_scroll->setRange(0, 0);
+    connect(comparison_scroll, &QScrollBar::valueChanged, this,
+            [this](int value) { ScrollComparison(value); });
+    for (TImageControl* im : {Image6, Image7})
+        im->installEventFilter(this);
 
-    ks_panel = ui::Named(new QWidget(body), "ks_panel", {8, 316, 1180, 92});
+    ks_panel = ui::Named(new QWidget(body), "ks_panel", {8, 332, 1180, 92});
     ui::Label(ks_panel, nullptr, QStringLiteral("Score:"), {4, 4, 50, 20});
     syll_Score = ui::Number(ks_panel, "syll_Score", 0, 0, {56, 4, 50, 20});
     ui::Label(ks_panel, nullptr, QStringLiteral("KS all:"), {120, 4, 56, 20});
@@ -96,7 +107,7 @@ void TForm1::BuildComparisonPage()
     StaticText67->installEventFilter(this);
     ui::Label(ks_panel, nullptr, QStringLiteral("Comments:"), {4, 66, 80, 20});
     comparison_comments = ui::Edit(ks_panel, "comparison_comments", {}, {84, 64, 400, 22});
-    comparison_view->setGeometry(8, 410, 1180, 150);
+    comparison_view->setGeometry(8, 426, 1180, 134);
     if (QWidget* bar = copy_comparison ? copy_comparison->parentWidget() : nullptr)
         bar->setGeometry(8, 562, 1180, 28);
 
@@ -115,6 +126,7 @@ void TForm1::CombinedEnter()
     Image7->SetPicture(s2.image->Picture());
     Image6->resize(s1.image->Picture().width(), 128);
     Image7->resize(s2.image->Picture().width(), 128);
+    UpdateComparisonScroll();
 }
 
 void TForm1::CopyOutlinedPicture(int sound)
@@ -127,6 +139,7 @@ void TForm1::CopyOutlinedPicture(int sound)
         return;
     copy->SetPicture(picture);
     copy->resize(picture.width(), copy->height());
+    UpdateComparisonScroll();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -142,6 +155,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         Image1MouseDown(press->button(), at.x(), at.y());
         return true;
     }
+    if ((watched == Image6 || watched == Image7) && !comparison_scrolling
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        UpdateComparisonScroll();
     TImageControl* image = watched == ScrollBox7 ? Image6 : watched == show_song2 ? Image7 : nullptr;
     if (image) {
         if (event->type() == QEvent::MouseButtonDblClick) {
@@ -161,6 +177,39 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return TModuleWindow::eventFilter(watched, event);
+}
+
+void TForm1::UpdateComparisonScroll()
+{
+    if (!comparison_scroll)
+        return;
+    // Where the pictures lie when the bar stands at 0; the bar reaches every part of them.
+    int left = 0, right = ScrollBox7->width();
+    for (TImageControl* im : {Image6, Image7}) {
+        if (im->Picture().isNull())
+            continue;
+        left = std::min(left, im->x() + comparison_offset);
+        right = std::max(right, im->x() + comparison_offset + im->width());
+    }
+    const QSignalBlocker quiet(comparison_scroll);
+    comparison_scroll->setRange(left, right - ScrollBox7->width());
+    comparison_scroll->setPageStep(ScrollBox7->width());
+    comparison_scroll->setSingleStep(20);
+    // A range that no longer holds the bar's value moves the pictures with it.
+    if (comparison_scroll->value() != comparison_offset)
+        ScrollComparison(comparison_scroll->value());
+}
+
+void TForm1::ScrollComparison(int value)
+{
+    const int shift = comparison_offset - value;
+    comparison_offset = value;
+    if (shift == 0)
+        return;
+    comparison_scrolling = true;
+    for (TImageControl* im : {Image6, Image7})
+        im->move(im->x() + shift, im->y());
+    comparison_scrolling = false;
 }
 
 void TForm1::SegmentedComparison()

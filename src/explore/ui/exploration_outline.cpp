@@ -200,8 +200,10 @@ void TForm1::CompleteOutline(int sound, int end, bool by_release)
     // picture on the comparison page is aligned with sound 1's when asked.
     if (sound == 2) {
         SegmentedComparison();
-        if (align && align->isChecked())
+        if (align && align->isChecked()) {
             Image7->move(Image6->x() + start1 - start2, Image7->y());
+            UpdateComparisonScroll();
+        }
     }
     if (by_release) {
         // The record of the interval (in "Auto-segment all": every syllable of it, once).
