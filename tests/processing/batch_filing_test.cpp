@@ -601,8 +601,7 @@ TEST_F(BatchFilingTest, SingleFileAnalysisWritesNothingAndRemarksOnEveryChange)
     QTemporaryDir dir;
     WriteSong(dir.filePath("bird1_June_18_2007_10_30_00.wav"));
     walkWizard("bird1", 0, dir.path(), false);
-    w->soundList->setCurrentRow(0);
-    w->SingleFileClick();
+    doubleClickSoundFile(0);
     EXPECT_EQ(w->save1->itemIndex(), 0);
     EXPECT_TRUE(option->save_raw_features);
     EXPECT_FALSE(tables().contains("syll_bird1"));
@@ -641,7 +640,7 @@ TEST_F(BatchFilingTest, SingleFileAnalysisWritesNothingAndRemarksOnEveryChange)
     choose(3);  // goodness of pitch
     const std::vector<uint8_t> redrawn = w->feature_calc.sound_frames;
     EXPECT_NE(redrawn, run);
-    w->SingleFileClick();
+    doubleClickSoundFile(std::max(w->soundList->currentRow(), 0));
     EXPECT_EQ(w->feature_calc.sound_frames, redrawn);
     choose(0);
     EXPECT_EQ(w->feature_calc.sound_frames, run);
@@ -657,8 +656,7 @@ TEST_F(BatchFilingTest, APanelRedrawsItsOwnWindowNotTheNewestOne)
     QTemporaryDir dir;
     WriteSong(dir.filePath("bird1_June_18_2007_10_30_00.wav"));
     walkWizard("bird1", 0, dir.path(), false);
-    w->soundList->setCurrentRow(0);
-    w->SingleFileClick();
+    doubleClickSoundFile(0);
     const std::vector<uint8_t> run = w->feature_calc.sound_frames;
     ASSERT_GT(std::count(run.begin(), run.end(), uint8_t{1}), 300);
 
@@ -735,7 +733,10 @@ TEST_F(BatchFilingTest, EmptySoundListSaysSo)
 {
     QTemporaryDir dir;
     w->DirectoryListBox1->setDirectory(dir.path());
+    // Another window's segmentation panel asks the batch window to analyse its selected file
+    // (no list item to double-click here).
     w->SingleFileClick();
+    ASSERT_FALSE(ui::DialogScript::shownTexts().isEmpty());
     EXPECT_EQ(ui::DialogScript::shownTexts().last(),
               "could not open sound file -- please click on a file!");
 }

@@ -6,6 +6,7 @@
 #include "engine/ui/image_control.h"
 #include "support/windowfit.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPainter>
@@ -26,7 +27,7 @@ protected:
                                 dir.filePath("song.wav")));
         walkWizard("bird1", 3, dir.path(), false);
         w->RevealAndShow(w->segmentation);
-        w->SingleFileClick();
+        doubleClickSoundFile(std::max(w->soundList->currentRow(), 0));
         windowfit::Settle();
     }
     // The window as it stands, on the page named.
@@ -79,8 +80,7 @@ TEST_F(BatchFitTest, EveryPageOfTheWizardFitsTheScreen)
     w->DirectoryListBox1->setDirectory(dir.path());
     click("show_files");
     click("test_time_stamp");
-    w->soundList->setCurrentRow(0);
-    w->soundListClick();
+    clickSoundFile(0);
     expectFits("time stamp of a file");
     w->data_type->setItemIndex(1);
     w->data_typeClick();
@@ -92,7 +92,7 @@ TEST_F(BatchFitTest, EveryPageOfTheWizardFitsTheScreen)
 
     click("to_segmentation");
     // The file analysed alone, with every control of the page shown.
-    w->SingleFileClick();
+    doubleClickSoundFile(std::max(w->soundList->currentRow(), 0));
     ASSERT_FALSE(w->Image1->Picture().isNull());
     w->Frame1->smoothGraphCB->setChecked(true);
     w->Frame1->adaptThreshCB->setChecked(true);

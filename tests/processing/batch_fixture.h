@@ -17,7 +17,9 @@
 #include "processing/ui/batchwindow.h"
 #include "support/testdb.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -60,6 +62,37 @@ protected:
     }
     void click(const char* name) { find<QPushButton>(name)->click(); }
 
+    // A click on row `row` of the sound list, where the user sees it: the press and release go
+    // to the row's place in the list.
+    void clickSoundFile(int row) { sendToSoundFile(row, false); }
+    // A double click on it: the file is analysed alone.
+    void doubleClickSoundFile(int row) { sendToSoundFile(row, true); }
+    void sendToSoundFile(int row, bool twice)
+    {
+        QListWidget* list = w->soundList;
+        QListWidgetItem* item = list->item(row);
+        ASSERT_NE(item, nullptr) << "row " << row;
+        ASSERT_TRUE(list->isVisible()) << "the sound list is not shown";
+        list->scrollToItem(item);
+        const QRect place = list->visualItemRect(item);
+        ASSERT_FALSE(place.isEmpty());
+        const QPointF at = place.center();
+        QWidget* viewport = list->viewport();
+        QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &release);
+        ASSERT_EQ(list->currentRow(), row);
+        if (!twice)
+            return;
+        QMouseEvent again(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &again);
+        QApplication::sendEvent(viewport, &release);
+    }
+
     // The captions of the pages whose tabs show, in their order.
     QStringList revealed()
     {
@@ -96,8 +129,7 @@ protected:
         w->DirectoryListBox1->setDirectory(folder);
         click("show_files");
         click("test_time_stamp");
-        w->soundList->setCurrentRow(0);
-        w->soundListClick();
+        clickSoundFile(0);
         click("to_segmentation");
         if (save == 0 || save == 1) {
             click("segmentation_done");

@@ -33,8 +33,7 @@ TEST_F(BatchWindowTest, StereoFilesAreAnalysedOnTheChosenChannel)
         // Chosen as a user does, in the Options window.
         channel->item(c.choice)->click();
         ASSERT_EQ(option->channel.itemIndex(), c.choice);
-        w->soundList->setCurrentRow(0);
-        w->SingleFileClick();
+        doubleClickSoundFile(0);
         EXPECT_TRUE(w->tally.skipped.isEmpty());
         ASSERT_NE(w->analysis_summary->item(1, 4), nullptr);
         EXPECT_EQ(w->analysis_summary->item(1, 4)->text(), c.syllables);

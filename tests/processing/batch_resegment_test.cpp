@@ -8,6 +8,7 @@
 #include "processing/rhythm_lines.h"
 #include "platform/ui/charts/surfaceplot.h"
 
+#include <algorithm>
 #include <QAbstractAxis>
 #include <QChartView>
 #include <QCoreApplication>
@@ -299,8 +300,8 @@ TEST_F(BatchWindowTest, RhythmBatchSumsFilesIntoLines)
     EXPECT_TRUE(w->rhythm_mode);
     EXPECT_EQ(current(), "sound_files");
     w->DirectoryListBox1->setDirectory(dir.path());
-    w->soundList->setCurrentRow(0);
-    w->soundListClick();
+    click("show_files");
+    clickSoundFile(0);
     click("to_segmentation");
     EXPECT_EQ(current(), "set rhythm");
     w->files_per_rhythmcalc->setValue(3);
@@ -332,7 +333,7 @@ TEST_F(BatchWindowTest, RhythmBatchSumsFilesIntoLines)
 
     // "Calc Rhythm" after single files: three of them make the next line.
     for (int i = 0; i < 3; ++i) {
-        w->SingleFileClick();
+        doubleClickSoundFile(std::max(w->soundList->currentRow(), 0));
         click("calc_rhythm");
     }
     EXPECT_EQ(w->rhythm_lines.rhythm_line, 4);

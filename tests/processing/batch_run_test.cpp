@@ -97,8 +97,7 @@ TEST_F(BatchWindowTest, ARunBegunAfterTheFirstFileNamesItOnTheReviewAndAtTheEnd)
               "The run begins with the first file, bird1_June_18_2007_10_30_00.wav.");
 
     // The user selects the second file (the segmentation page asks for a double click on it).
-    w->soundList->setCurrentRow(1);
-    w->soundListClick();
+    clickSoundFile(1);
     const QString note = "The run begins with the selected file, "
                          "bird1_June_18_2007_10_31_00.wav (file 2 of 2): the file above it is not "
                          "analysed.";

@@ -113,8 +113,7 @@ TEST_F(BatchWindowTest, WizardPagesRevealInOrder)
     click("test_time_stamp");
     EXPECT_TRUE(w->time_stamp_panel->isHidden() == false);
     EXPECT_FALSE(w->to_segmentation->isEnabled());
-    w->soundList->setCurrentRow(0);
-    w->soundListClick();
+    clickSoundFile(0);
     EXPECT_TRUE(w->to_segmentation->isEnabled());
     EXPECT_EQ(w->time_stamp->item(1, 0)->text(), "bird1_June_18_2007_10_30_00.wav");
     EXPECT_EQ(w->time_stamp->item(1, 1)->text(), "6");
@@ -268,9 +267,11 @@ TEST_F(BatchWindowTest, DailyNameFromTheClickedFile)
     w->ref_time->setVisible(true);
     click("batch_choices");
     w->daily_raw_tables->setItemIndex(1);
+    click("goto_parameters");
+    click("features_calc");
     w->DirectoryListBox1->setDirectory(dir.path());
-    w->soundList->setCurrentRow(0);
-    w->soundListClick();
+    click("show_files");
+    clickSoundFile(0);
     EXPECT_EQ(w->daily_raw_name->text(), "raw_bird1_6_18_2007");
     w->daily_raw_tables->setItemIndex(0);
     EXPECT_EQ(w->daily_raw_name->text(), "raw_bird1");
