@@ -65,7 +65,7 @@ inline uint32_t Grey(int g) { return 0xFF000000u | (uint32_t(g) << 16) | (uint32
 
 // The line search of one region line by line, for slopes whose offsets fall somewhere (a time
 // warp above 1, which the controls never give): the cells below the box are read as they are.
-SimilaritySection BestRegionLineDirect(const int32_t* lp, int r, int x_lo, int x_hi, int y_lo,
+SimilaritySection BestRegionLineDirect(const uint8_t* lp, int r, int x_lo, int x_hi, int y_lo,
                                        int y_hi, int C)
 {
     const int Wd = x_hi - x_lo, H = y_hi - y_lo;
@@ -225,14 +225,15 @@ struct Scoring {
     // Local percentage and windowed value, q x r. Every cell of rows and columns 1 .. is
     // written by the pass over the diagonals: only row 0 and column 0 are zeroed beforehand.
     SimilarityRoom own;  // the matrices' room when the options give none
-    int32_t* lp = nullptr;
+    uint8_t* lp = nullptr;
     float* im = nullptr;
     bool draw;      // marks, the feature differences' means and the pictures of `pictures`
     uint32_t pictures = 0;  // bit k: picture k is drawn into the result
 
     bool Wanted(int picture) const { return (pictures >> picture) & 1u; }
+    SimilarityRoom& Room() { return o.room ? *o.room : own; }
 
-    int32_t& LP(int i, int j) { return lp[size_t(i) * size_t(r) + size_t(j)]; }
+    uint8_t& LP(int i, int j) { return lp[size_t(i) * size_t(r) + size_t(j)]; }
     float& IM(int i, int j) { return im[size_t(i) * size_t(r) + size_t(j)]; }
     bool Sound1(int f) const { return a.sound[f] != 0; }
     bool Sound2(int f) const { return b.sound[f] != 0; }
@@ -294,7 +295,7 @@ bool Scoring::Build()
     const bool squares = draw;  // the pairs' own squared differences: means and pictures
     const LocalPercentTable& local_table = LocalPercentTable::Get();
 
-    SimilarityRoom& room = o.room ? *o.room : own;
+    SimilarityRoom& room = Room();
     room.Reserve(size_t(q) * size_t(r));
     lp = room.LocalPercent();
     im = room.Windowed();
@@ -331,13 +332,13 @@ bool Scoring::Build()
     // written along a diagonal, every cell would land in another row of the matrices. A block
     // of 16 diagonals gives each row of the matrices a cache line at a time.
     constexpr int kBlock = 16;
-    std::vector<int32_t> block_lp(size_t(kBlock) * size_t(q));
+    std::vector<uint8_t> block_lp(size_t(kBlock) * size_t(q));
     std::vector<float> block_im(size_t(kBlock) * size_t(q));
     int block_first = -(q - 2);
     const auto flush = [&](int last) {
         for (int i = 1; i < q; ++i) {
             const int d_lo = std::max(block_first, 1 - i), d_hi = std::min(last, r - 1 - i);
-            int32_t* to_lp = &LP(i, i);
+            uint8_t* to_lp = &LP(i, i);
             float* to_im = &IM(i, i);
             for (int d = d_lo; d <= d_hi; ++d) {
                 const size_t from = size_t(d - block_first) * size_t(q) + size_t(i);
@@ -406,9 +407,9 @@ bool Scoring::Build()
             drop.resize(size_t(cells));
             TimeCourseWindows(cells, P, np, dp, counted.data(), T,
                               block_im.data() + in_block + size_t(i_lo), drop.data());
-            int32_t* local = block_lp.data() + in_block + size_t(i_lo);
+            uint8_t* local = block_lp.data() + in_block + size_t(i_lo);
             for (int k = 0; k < cells; ++k)
-                local[k] = drop[size_t(k)] ? 0 : local_table(dist[size_t(k)]);
+                local[k] = drop[size_t(k)] ? 0 : static_cast<uint8_t>(local_table(dist[size_t(k)]));
             if (squares) {
                 // Five sums side by side, each in the pairs' order.
                 double s0 = diff_sum[0], s1_ = diff_sum[1], s2_ = diff_sum[2],
@@ -501,7 +502,7 @@ bool Scoring::Build()
                 value = 0;
                 local = 0;
             }
-            block_lp[in_block + size_t(i)] = local;
+            block_lp[in_block + size_t(i)] = static_cast<uint8_t>(local);
             block_im[in_block + size_t(i)] = value;
 
             if (!squares)
@@ -691,7 +692,7 @@ bool Scoring::Trace(std::vector<SimilaritySection>& area)
             continue;
         bool stopped = false;
         SimilaritySection row = BestRegionLine(lp, r, x_lo, x_hi, y_lo, y_hi, o.time_warp,
-                                               o.keep_going, &stopped);
+                                               Room().Box(), o.keep_going, &stopped);
         if (stopped || !Going())
             return false;
         const long long best = static_cast<long long>(row.score);
@@ -718,9 +719,9 @@ bool Scoring::Trace(std::vector<SimilaritySection>& area)
 // the row maxima of the rows it crosses cannot beat the best line found so far, and is left as
 // soon as its sum and the row maxima of the rows still ahead cannot; the straight lines (c = 0,
 // one run each) are summed first, so that the best found so far is high from the start.
-SimilaritySection BestRegionLine(int32_t* lp, int r, int x_lo, int x_hi, int y_lo, int y_hi,
-                                 double time_warp, const std::function<bool()>& keep_going,
-                                 bool* stopped)
+SimilaritySection BestRegionLine(const uint8_t* lp, int r, int x_lo, int x_hi, int y_lo,
+                                 int y_hi, double time_warp, std::vector<int32_t>& box,
+                                 const std::function<bool()>& keep_going, bool* stopped)
 {
     const int Wd = x_hi - x_lo, H = y_hi - y_lo;
     const int A = Wd / 2, Bn = H / 2;
@@ -754,16 +755,27 @@ SimilaritySection BestRegionLine(int32_t* lp, int r, int x_lo, int x_hi, int y_l
         }
     }
     run_at[size_t(nc)] = runs.size();
-    auto at = [lp, r](int x, int y) -> int32_t& { return lp[size_t(x) * size_t(r) + size_t(y)]; };
-    // Prefix sums of the row maxima: rows x_lo + i .. x_lo + j - 1 sum at most rmax[j] - rmax[i].
+    // The box's cells, copied row by row; prefix sums of the row maxima: rows x_lo + i ..
+    // x_lo + j - 1 sum at most rmax[j] - rmax[i].
+    const size_t span = size_t(H) + 1;
+    if (box.size() < (size_t(Wd) + 1) * span)
+        box.resize((size_t(Wd) + 1) * span);
+    int32_t* const cell = box.data();
+    auto at = [cell, span, x_lo, y_lo](int x, int y) -> int32_t& {
+        return cell[size_t(x - x_lo) * span + size_t(y - y_lo)];
+    };
     std::vector<long long> rmax(size_t(Wd) + 2, 0);
     for (int i = 0; i <= Wd; ++i) {
+        const uint8_t* from = lp + size_t(x_lo + i) * size_t(r) + size_t(y_lo);
+        int32_t* to = cell + size_t(i) * span;
         int m = 0;
-        for (int y = y_lo; y <= y_hi; ++y)
-            m = std::max(m, at(x_lo + i, y));
+        for (size_t y = 0; y < span; ++y) {
+            to[y] = from[y];
+            m = std::max(m, int(from[y]));
+        }
         rmax[size_t(i) + 1] = rmax[size_t(i)] + m;
     }
-    // The box's cells become sums along their diagonals (from the box's first row or column).
+    // The copy's cells become sums along their diagonals (from the box's first row or column).
     for (int x = x_lo + 1; x <= x_hi; ++x)
         for (int y = y_lo + 1; y <= y_hi; ++y)
             at(x, y) += at(x - 1, y - 1);
@@ -840,10 +852,6 @@ SimilaritySection BestRegionLine(int32_t* lp, int r, int x_lo, int x_hi, int y_l
             }
         }
     }
-    // The percentages again.
-    for (int x = x_hi; x > x_lo; --x)
-        for (int y = y_hi; y > y_lo; --y)
-            at(x, y) -= at(x - 1, y - 1);
     if (stopped)
         *stopped = !going;
     return row;
@@ -1094,7 +1102,7 @@ void SimilarityRoom::Reserve(size_t pairs)
     if (pairs <= pairs_ && pairs >= pairs_ / 4)
         return;
     Release();
-    lp_.reset(static_cast<int32_t*>(MatrixMemory(pairs * sizeof(int32_t))));
+    lp_.reset(static_cast<uint8_t*>(MatrixMemory(pairs)));
     im_.reset(static_cast<float*>(MatrixMemory(pairs * sizeof(float))));
     pairs_ = pairs;
 }
@@ -1103,6 +1111,7 @@ void SimilarityRoom::Release()
 {
     lp_.reset();
     im_.reset();
+    box_ = {};
     pairs_ = 0;
 }
 
