@@ -258,8 +258,10 @@ struct Scoring {
     bool Build();
     void Symmetric();
     // Clears the windowed matrix's first four rows and columns and marks the cells around its
-    // regions (in aqua on "Local (all)").
+    // regions: in the border bits (row i's bits from word i x BorderWords()) and in aqua on
+    // "Local (all)".
     void MarkBorders();
+    size_t BorderWords() const { return (size_t(r) + 63) / 64; }
     bool Trace(std::vector<SimilaritySection>& area);
     void Measure(std::vector<SimilaritySection>& area);
 };
@@ -615,9 +617,6 @@ void Scoring::Symmetric()
     res.score = res.similarity * res.accuracy * res.sequential * 0.0001;
 }
 
-// Border cells are marked -1 in the windowed matrix (its values are never negative).
-constexpr float kBorder = -1.0f;
-
 void Scoring::MarkBorders()
 {
     for (int i = 0; i < std::min(4, q); ++i)
@@ -626,10 +625,13 @@ void Scoring::MarkBorders()
     for (int i = 0; i < q; ++i)
         for (int j = 0; j < std::min(4, r); ++j)
             IM(i, j) = 0;
-    // A cell marked stays below 1, as it was: the marks never change which cells are borders,
-    // so a row's borders are found first (a vectorisable pass) and marked afterwards.
+    // A row's borders are found first (a vectorisable pass) and marked afterwards.
     std::vector<uint8_t> border(size_t(std::max(r, 0)));
+    const size_t words = BorderWords();
+    std::vector<uint64_t>& bits = Room().BorderBits();
+    bits.assign(size_t(q) * words, 0);
     for (int i = 1; i <= q - 2; ++i) {
+        uint64_t* row_bits = bits.data() + size_t(i) * words;
         const float* __restrict up = &IM(i - 1, 0);
         const float* __restrict row = &IM(i, 0);
         const float* __restrict down = &IM(i + 1, 0);
@@ -639,7 +641,7 @@ void Scoring::MarkBorders()
                             & ((down[j] > 0) | (row[j + 1] > 0) | (up[j] > 0) | (row[j - 1] > 0)));
         for (int j = 1; j <= r - 2; ++j)
             if (is[j]) {
-                IM(i, j) = kBorder;
+                row_bits[size_t(j) / 64] |= uint64_t(1) << (j % 64);
                 if (Wanted(kImageRegions))
                     res.images[kImageRegions].Line(j - 1)[i - 1] = kAqua;
             }
@@ -650,17 +652,31 @@ bool Scoring::Trace(std::vector<SimilaritySection>& area)
 {
     area.clear();
     MarkBorders();
+    // A border cell's bit is cleared when its region is traced.
+    const size_t words = BorderWords();
+    uint64_t* const bits = Room().BorderBits().data();
+    const auto bit = [bits, words](int x, int y) {
+        return std::pair<uint64_t*, uint64_t>(bits + size_t(x) * words + size_t(y) / 64,
+                                              uint64_t(1) << (y % 64));
+    };
     std::vector<std::pair<int, int>> chain;
     int cursor_i = 1, cursor_j = 1;
     for (;;) {
-        // The first border cell in row order.
+        // The first border cell in row order (borders lie in rows 1 .. q - 2, columns 1 ..
+        // r - 2 only).
         bool found = false;
         for (; cursor_i <= q - 2 && !found; ++cursor_i) {
-            for (; cursor_j <= r - 2; ++cursor_j)
-                if (IM(cursor_i, cursor_j) == kBorder) {
+            const uint64_t* row = bits + size_t(cursor_i) * words;
+            for (size_t w = size_t(cursor_j) / 64; w < words; ++w) {
+                uint64_t m = row[w];
+                if (w == size_t(cursor_j) / 64)
+                    m &= ~uint64_t(0) << (cursor_j % 64);
+                if (m) {
+                    cursor_j = static_cast<int>(w * 64) + std::countr_zero(m);
                     found = true;
                     break;
                 }
+            }
             if (found)
                 break;
             cursor_j = 1;
@@ -669,7 +685,10 @@ bool Scoring::Trace(std::vector<SimilaritySection>& area)
             break;
         // The region: every border cell reached through the eight neighbours.
         chain.clear();
-        IM(cursor_i, cursor_j) = 0;
+        {
+            const auto [word, mask] = bit(cursor_i, cursor_j);
+            *word &= ~mask;
+        }
         chain.emplace_back(cursor_i, cursor_j);
         int x_lo = cursor_i, x_hi = cursor_i, y_lo = cursor_j, y_hi = cursor_j;
         for (size_t k = 0; k < chain.size(); ++k) {
@@ -678,9 +697,12 @@ bool Scoring::Trace(std::vector<SimilaritySection>& area)
                                                 {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
             for (const auto& s : kStep) {
                 const int x = t + s[0], y = u + s[1];
-                if (x < 1 || x > q - 2 || y < 1 || y > r - 2 || IM(x, y) != kBorder)
+                if (x < 1 || x > q - 2 || y < 1 || y > r - 2)
                     continue;
-                IM(x, y) = 0;
+                const auto [word, mask] = bit(x, y);
+                if (!(*word & mask))
+                    continue;
+                *word &= ~mask;
                 chain.emplace_back(x, y);
                 x_lo = std::min(x_lo, x);
                 x_hi = std::max(x_hi, x);
@@ -1111,6 +1133,7 @@ void SimilarityRoom::Release()
 {
     lp_.reset();
     im_.reset();
+    borders_ = {};
     box_ = {};
     pairs_ = 0;
 }

@@ -71,8 +71,8 @@ struct SimilaritySound {
 // window, its batch): a scoring that fits reuses it instead of asking the system for fresh
 // memory, whose first touch costs about as much as the scoring's arithmetic. Room for more than
 // four times the pairs asked for is given back and taken again at the size asked for. The
-// section search's working copy of a region's box grows here too, so that a batch's regions
-// reuse it.
+// tracing's bits of the cells around the regions (one bit per frame pair) and the section
+// search's working copy of a region's box grow here too, so that a batch's scorings reuse them.
 class SimilarityRoom {
 public:
     // Room for `pairs` cells of each matrix (what it held is lost).
@@ -81,6 +81,7 @@ public:
     size_t Pairs() const { return pairs_; }
     uint8_t* LocalPercent() const { return lp_.get(); }
     float* Windowed() const { return im_.get(); }
+    std::vector<uint64_t>& BorderBits() { return borders_; }
     std::vector<int32_t>& Box() { return box_; }
 
 private:
@@ -89,6 +90,7 @@ private:
     };
     std::unique_ptr<uint8_t[], Free> lp_;
     std::unique_ptr<float[], Free> im_;
+    std::vector<uint64_t> borders_;
     std::vector<int32_t> box_;
     size_t pairs_ = 0;
 };
