@@ -15,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <tuple>
@@ -119,8 +120,9 @@ void* MatrixMemory(size_t bytes)
 
 // The local percentage of a distance held in single precision, looked up by the distance's
 // leading 16 bits (sign, exponent and 7 bits of the fraction): every distance of such a range
-// has the same percentage unless a bound of the table lies inside the range, which is then
-// marked and answered by the table itself. A constant, made once.
+// has the same percentage unless a bound of the table lies inside the range. Such a range is
+// looked up again by its next 8 bits, and a part of it that still holds a bound is answered by
+// the table itself. A constant, made once.
 class LocalPercentTable {
 public:
     static const LocalPercentTable& Get()
@@ -130,20 +132,40 @@ public:
     }
     int operator()(float distance) const
     {
-        const int v = by_bits_[std::bit_cast<uint32_t>(distance) >> 16];
+        const uint32_t u = std::bit_cast<uint32_t>(distance);
+        int v = by_bits_[u >> 16];
+        if (v >= 0)
+            return v;
+        if (v != kExact)
+            v = fine_[size_t(-1 - v) * 256 + ((u >> 8) & 0xFFu)];
         return v >= 0 ? v : LocalSimilarityPercent(double(distance));
     }
 
 private:
+    static constexpr int8_t kExact = -128;
+    // The percentage of every distance whose bits lie in first .. last, or -1.
+    static int8_t Same(uint32_t first, uint32_t last)
+    {
+        const int a = LocalSimilarityPercent(double(std::bit_cast<float>(first)));
+        const int b = LocalSimilarityPercent(double(std::bit_cast<float>(last)));
+        return static_cast<int8_t>(a == b ? a : -1);
+    }
     LocalPercentTable() : by_bits_(size_t(1) << 16)
     {
         for (uint32_t h = 0; h < (uint32_t(1) << 16); ++h) {
-            const int first = LocalSimilarityPercent(double(std::bit_cast<float>(h << 16)));
-            const int last = LocalSimilarityPercent(double(std::bit_cast<float>((h << 16) | 0xFFFFu)));
-            by_bits_[h] = static_cast<int8_t>(first == last ? first : -1);
+            int8_t v = Same(h << 16, (h << 16) | 0xFFFFu);
+            if (v < 0 && fine_.size() / 256 < 127) {
+                v = static_cast<int8_t>(-1 - int(fine_.size() / 256));
+                for (uint32_t l = 0; l < 256; ++l)
+                    fine_.push_back(Same((h << 16) | (l << 8), (h << 16) | (l << 8) | 0xFFu));
+            } else if (v < 0) {
+                v = kExact;
+            }
+            by_bits_[h] = v;
         }
     }
     std::vector<int8_t> by_bits_;
+    std::vector<int8_t> fine_;
 };
 
 // Code run before a scoring (the painting of a picture in the system's libraries) may leave the
@@ -617,6 +639,17 @@ void Scoring::Symmetric()
     res.score = res.similarity * res.accuracy * res.sequential * 0.0001;
 }
 
+// Eight bytes of 0 or 1 as eight bits, the first byte's lowest: the product puts byte k's bit
+// at bit 56 + k and every other term below bit 56 or past bit 63, each at a bit of its own.
+inline uint64_t PackedBytes(const uint8_t* bytes)
+{
+    uint64_t x;
+    std::memcpy(&x, bytes, sizeof x);
+    if constexpr (std::endian::native == std::endian::big)
+        x = __builtin_bswap64(x);
+    return (x * 0x0102040810204080ull) >> 56;
+}
+
 void Scoring::MarkBorders()
 {
     for (int i = 0; i < std::min(4, q); ++i)
@@ -625,9 +658,10 @@ void Scoring::MarkBorders()
     for (int i = 0; i < q; ++i)
         for (int j = 0; j < std::min(4, r); ++j)
             IM(i, j) = 0;
-    // A row's borders are found first (a vectorisable pass) and marked afterwards.
-    std::vector<uint8_t> border(size_t(std::max(r, 0)));
+    // A row's borders are found first (a vectorisable pass, one byte per cell, the bytes past
+    // column r - 2 staying 0) and packed into its bits eight bytes at a time.
     const size_t words = BorderWords();
+    std::vector<uint8_t> border(words * 64);
     std::vector<uint64_t>& bits = Room().BorderBits();
     bits.assign(size_t(q) * words, 0);
     for (int i = 1; i <= q - 2; ++i) {
@@ -639,12 +673,18 @@ void Scoring::MarkBorders()
         for (int j = 1; j <= r - 2; ++j)
             is[j] = uint8_t((row[j] == 0)
                             & ((down[j] > 0) | (row[j + 1] > 0) | (up[j] > 0) | (row[j - 1] > 0)));
-        for (int j = 1; j <= r - 2; ++j)
-            if (is[j]) {
-                row_bits[size_t(j) / 64] |= uint64_t(1) << (j % 64);
-                if (Wanted(kImageRegions))
+        for (size_t w = 0; w < words; ++w) {
+            uint64_t m = 0;
+            for (size_t k = 0; k < 8; ++k)
+                m |= PackedBytes(is + w * 64 + k * 8) << (k * 8);
+            row_bits[w] = m;
+        }
+        if (Wanted(kImageRegions))
+            for (size_t w = 0; w < words; ++w)
+                for (uint64_t m = row_bits[w]; m; m &= m - 1) {
+                    const int j = static_cast<int>(w * 64) + std::countr_zero(m);
                     res.images[kImageRegions].Line(j - 1)[i - 1] = kAqua;
-            }
+                }
     }
 }
 
