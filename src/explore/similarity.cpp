@@ -130,16 +130,27 @@ public:
         static const LocalPercentTable table;
         return table;
     }
-    int operator()(float distance) const
-    {
-        const uint32_t u = std::bit_cast<uint32_t>(distance);
-        int v = by_bits_[u >> 16];
-        if (v >= 0)
-            return v;
-        if (v != kExact)
-            v = fine_[size_t(-1 - v) * 256 + ((u >> 8) & 0xFFu)];
-        return v >= 0 ? v : LocalSimilarityPercent(double(distance));
-    }
+    // The lookup itself, to be held in a loop's locals: byte stores (the local percentages)
+    // could otherwise change the tables' addresses as far as the compiler knows.
+    struct Lookup {
+        const int8_t* coarse;
+        const int8_t* fine;
+        // The percentage, or -1 when the table itself must answer.
+        int Fast(float distance) const
+        {
+            const uint32_t u = std::bit_cast<uint32_t>(distance);
+            int v = coarse[u >> 16];
+            if (v < 0 && v != kExact)
+                v = fine[size_t(-1 - v) * 256 + ((u >> 8) & 0xFFu)];
+            return v < 0 ? -1 : v;
+        }
+        int operator()(float distance) const
+        {
+            const int v = Fast(distance);
+            return v >= 0 ? v : LocalSimilarityPercent(double(distance));
+        }
+    };
+    Lookup View() const { return {by_bits_.data(), fine_.data()}; }
 
 private:
     static constexpr int8_t kExact = -128;
@@ -218,12 +229,12 @@ void CleanVectorState() {}
 
 // The windowed values of `cells` pairs of one diagonal in time-courses: pair k's window runs
 // over prefix entries k - P .. k + P + 1, which the padded prefix arrays hold for every k (zero
-// before the diagonal's first pair, the total after its last). `drop` tells the pairs whose
-// local percentage is 0 (a window of at least 8 counted pairs whose centre is not).
+// before the diagonal's first pair, the total after its last). The pairs' local percentages
+// `local` become 0 where a window of at least 8 counted pairs has a centre that is not.
 [[gnu::target_clones("avx2", "default")]] void TimeCourseWindows(
     int cells, int P, const int* __restrict n_pre, const double* __restrict d_pre,
     const uint8_t* __restrict counted, float T, float* __restrict value,
-    uint8_t* __restrict drop)
+    uint8_t* __restrict local)
 {
     for (int k = 0; k < cells; ++k) {
         const int n = n_pre[k + P + 1] - n_pre[k - P];
@@ -233,8 +244,58 @@ void CleanVectorState() {}
         x = v > T ? 0.0f : x;
         const bool full = n >= 8, centre = counted[k] != 0;
         value[k] = full && centre ? x : 0.0f;
-        drop[k] = uint8_t(full && !centre);
+        local[k] = full && !centre ? uint8_t(0) : local[k];
     }
+}
+
+// What tracing needs of a windowed value: whether it is 0 or above 0 (one that is not a number
+// is neither).
+enum WindowSign : uint8_t { kSignZero = 0, kSignAbove = 1, kSignNeither = 2 };
+inline bool IsZero(float v) { return v == 0; }
+inline bool IsAbove(float v) { return v > 0; }
+inline bool IsZero(uint8_t sign) { return sign == kSignZero; }
+inline bool IsAbove(uint8_t sign) { return sign == kSignAbove; }
+
+// The signs of `cells` windowed values.
+[[gnu::target_clones("avx2", "default")]] void Signs(int cells, const float* __restrict value,
+                                                   uint8_t* __restrict sign)
+{
+    static_assert(kSignAbove == 1 && kSignNeither == 2);
+    for (int k = 0; k < cells; ++k)
+        sign[k] = uint8_t(uint8_t(value[k] > 0) | uint8_t(uint8_t(!(value[k] >= 0)) << 1));
+}
+
+// The prefix sums of one diagonal (entries 1 .. len; entry 0 is 0) of the count of pairs of
+// two sound frames and of their distances. The distance sums are one chain of additions: the
+// local percentages of the first `cells` pairs are looked up in the same loop, in the time the
+// chain leaves; the few the lookup leaves to the table itself are looked up afterwards.
+void PrefixSums(int len, int cells, const float* __restrict d, const uint8_t* __restrict in,
+                int* __restrict n_pre, double* __restrict d_pre, LocalPercentTable::Lookup table,
+                uint8_t* __restrict local)
+{
+    int n = 0;
+    double sum = 0;
+    int k = 0;
+    bool exact = false;
+    for (; k < cells; ++k) {
+        n += in[k];
+        sum += in[k] ? double(d[k]) : 0.0;
+        n_pre[k + 1] = n;
+        d_pre[k + 1] = sum;
+        const int v = table.Fast(d[k]);
+        exact = exact || v < 0;
+        local[k] = static_cast<uint8_t>(v);
+    }
+    for (; k < len; ++k) {
+        n += in[k];
+        sum += in[k] ? double(d[k]) : 0.0;
+        n_pre[k + 1] = n;
+        d_pre[k + 1] = sum;
+    }
+    if (exact)
+        for (k = 0; k < cells; ++k)
+            if (local[k] == 255)
+                local[k] = static_cast<uint8_t>(LocalSimilarityPercent(double(d[k])));
 }
 
 // The scoring's working state.
@@ -251,6 +312,10 @@ struct Scoring {
     float* im = nullptr;
     bool draw;      // marks, the feature differences' means and the pictures of `pictures`
     uint32_t pictures = 0;  // bit k: picture k is drawn into the result
+    // Instead of the windowed matrix, when nothing but tracing reads it (no picture of it, no
+    // export, no copy kept, time-courses, asymmetric): the signs of its values (WindowSign),
+    // q x r bytes in its room.
+    uint8_t* sign = nullptr;
 
     bool Wanted(int picture) const { return (pictures >> picture) & 1u; }
     SimilarityRoom& Room() { return o.room ? *o.room : own; }
@@ -285,6 +350,15 @@ struct Scoring {
     void MarkBorders();
     size_t BorderWords() const { return (size_t(r) + 63) / 64; }
     bool Trace(std::vector<SimilaritySection>& area);
+    // Calls f with the windowed matrix, or with its signs when the scoring keeps only those.
+    template <typename F>
+    void ForWindowed(F f)
+    {
+        if (sign)
+            f(sign);
+        else
+            f(im);
+    }
     void Measure(std::vector<SimilaritySection>& area);
 };
 
@@ -317,18 +391,26 @@ bool Scoring::Build()
     const bool per_cell = interval_pictures || frame_pictures || Wanted(kImageFrames);
     const bool feature_sums = interval_pictures && !mean;  // per-feature window sums
     const bool squares = draw;  // the pairs' own squared differences: means and pictures
-    const LocalPercentTable& local_table = LocalPercentTable::Get();
+    const LocalPercentTable::Lookup local_table = LocalPercentTable::Get().View();
 
     SimilarityRoom& room = Room();
     room.Reserve(size_t(q) * size_t(r));
     lp = room.LocalPercent();
     im = room.Windowed();
-    std::fill(lp, lp + r, 0);
-    std::fill(im, im + r, 0.0f);
-    for (int i = 1; i < q; ++i) {
-        LP(i, 0) = 0;
-        IM(i, 0) = 0;
+    const bool fast = !mean && !o.symmetric && !per_cell;
+    if (fast && !Wanted(kImageAll) && !Wanted(kImageRegions) && !o.export_matrix
+        && !o.keep_matrices) {
+        sign = reinterpret_cast<uint8_t*>(im);
+        im = nullptr;
     }
+    std::fill(lp, lp + r, 0);
+    for (int i = 1; i < q; ++i)
+        LP(i, 0) = 0;
+    ForWindowed([this](auto* m) {
+        std::fill(m, m + r, 0);
+        for (int i = 1; i < q; ++i)
+            m[size_t(i) * size_t(r)] = 0;
+    });
     for (size_t k = 0; k < kImageCount; ++k)
         if (Wanted(int(k))) {
             // White, in memory mapped at once (with huge pages where the system has them).
@@ -343,36 +425,48 @@ bool Scoring::Build()
     // Per diagonal: the distances, whether both frames are sound frames, and prefix sums (index
     // t - t_lo + 1) of the count, the distance, the squared differences (time-courses images)
     // or the features of both sounds ("Mean values").
-    std::vector<float> dist;
+    std::vector<float> dist, window;
     std::vector<uint8_t> counted;
     // n_pre and d_pre are padded with P + 1 entries on either side (see TimeCourseWindows).
     std::vector<int> n_pre;
     std::vector<double> d_pre;
-    std::vector<uint8_t> drop;
     std::array<std::vector<float>, 5> sq;
     std::vector<std::array<double, 5>> f_pre, g1_pre, g2_pre;
 
     // The diagonals' values reach the matrices a block of diagonals at a time, row by row:
     // written along a diagonal, every cell would land in another row of the matrices. A block
     // of 16 diagonals gives each row of the matrices a cache line at a time.
-    constexpr int kBlock = 16;
+    const int kBlock = 16;
     std::vector<uint8_t> block_lp(size_t(kBlock) * size_t(q));
-    std::vector<float> block_im(size_t(kBlock) * size_t(q));
+    std::vector<float> block_im(sign ? 0 : size_t(kBlock) * size_t(q));
+    std::vector<uint8_t> block_sign(sign ? size_t(kBlock) * size_t(q) : 0);
     int block_first = -(q - 2);
-    const auto flush = [&](int last) {
+    const auto flush = [&, q = q, r = r](int last) {
+        const size_t stride = size_t(q);
         for (int i = 1; i < q; ++i) {
             const int d_lo = std::max(block_first, 1 - i), d_hi = std::min(last, r - 1 - i);
-            uint8_t* to_lp = &LP(i, i);
-            float* to_im = &IM(i, i);
-            for (int d = d_lo; d <= d_hi; ++d) {
-                const size_t from = size_t(d - block_first) * size_t(q) + size_t(i);
-                to_lp[d] = block_lp[from];
-                to_im[d] = block_im[from];
+            const size_t at = size_t(i) * size_t(r) + size_t(i);
+            const size_t from = size_t(d_lo - block_first) * stride + size_t(i);
+            uint8_t* to_lp = lp + at;
+            const uint8_t* from_lp = block_lp.data() + from;
+            if (sign) {
+                uint8_t* to_sign = sign + at;
+                const uint8_t* from_sign = block_sign.data() + from;
+                for (int d = d_lo; d <= d_hi; ++d, from_lp += stride, from_sign += stride) {
+                    to_lp[d] = *from_lp;
+                    to_sign[d] = *from_sign;
+                }
+            } else {
+                float* to_im = im + at;
+                const float* from_im = block_im.data() + from;
+                for (int d = d_lo; d <= d_hi; ++d, from_lp += stride, from_im += stride) {
+                    to_lp[d] = *from_lp;
+                    to_im[d] = *from_im;
+                }
             }
         }
         block_first = last + 1;
     };
-    const bool fast = !mean && !o.symmetric && !per_cell;
     const size_t pad = size_t(P) + 1;
 
     for (int delta = -(q - 2); delta <= r - 2; ++delta) {
@@ -417,23 +511,25 @@ bool Scoring::Build()
                 np[k + 1] = np[k] + counted[size_t(k)];
             std::fill(d_pre.begin(), d_pre.end(), 0.0);
         } else {
-            for (int k = 0; k < len; ++k) {
-                const bool in = counted[size_t(k)] != 0;
-                np[k + 1] = np[k] + (in ? 1 : 0);
-                dp[k + 1] = dp[k] + (in ? double(dist[size_t(k)]) : 0.0);
-            }
+            // The distance sums are one chain of additions: in the fast pass the pairs' local
+            // percentages are looked up in the same loop, in the time the chain leaves.
+            PrefixSums(len, fast ? i_hi - i_lo + 1 : 0, dist.data(), counted.data(), np, dp,
+                       local_table, block_lp.data() + in_block + size_t(i_lo));
         }
         std::fill(n_pre.end() - std::ptrdiff_t(pad), n_pre.end(), np[len]);
         std::fill(d_pre.end() - std::ptrdiff_t(pad), d_pre.end(), dp[len]);
 
         if (fast) {
             const int cells = i_hi - i_lo + 1;
-            drop.resize(size_t(cells));
-            TimeCourseWindows(cells, P, np, dp, counted.data(), T,
-                              block_im.data() + in_block + size_t(i_lo), drop.data());
             uint8_t* local = block_lp.data() + in_block + size_t(i_lo);
-            for (int k = 0; k < cells; ++k)
-                local[k] = drop[size_t(k)] ? 0 : static_cast<uint8_t>(local_table(dist[size_t(k)]));
+            if (sign) {
+                window.resize(size_t(cells));
+                TimeCourseWindows(cells, P, np, dp, counted.data(), T, window.data(), local);
+                Signs(cells, window.data(), block_sign.data() + in_block + size_t(i_lo));
+            } else {
+                TimeCourseWindows(cells, P, np, dp, counted.data(), T,
+                                  block_im.data() + in_block + size_t(i_lo), local);
+            }
             if (squares) {
                 // Five sums side by side, each in the pairs' order.
                 double s0 = diff_sum[0], s1_ = diff_sum[1], s2_ = diff_sum[2],
@@ -650,14 +746,26 @@ inline uint64_t PackedBytes(const uint8_t* bytes)
     return (x * 0x0102040810204080ull) >> 56;
 }
 
+// The cells j = 1 .. r - 2 of a row of the windowed matrix (or of its signs) that are 0 beside
+// a value above 0 (above, below, left or right).
+template <typename T>
+void FindBorders(const T* __restrict up, const T* __restrict row, const T* __restrict down, int r,
+                 uint8_t* __restrict is)
+{
+    for (int j = 1; j <= r - 2; ++j)
+        is[j] = uint8_t(IsZero(row[j])
+                        & (IsAbove(down[j]) | IsAbove(row[j + 1]) | IsAbove(up[j])
+                           | IsAbove(row[j - 1])));
+}
+
 void Scoring::MarkBorders()
 {
-    for (int i = 0; i < std::min(4, q); ++i)
-        for (int j = 0; j < r; ++j)
-            IM(i, j) = 0;
-    for (int i = 0; i < q; ++i)
-        for (int j = 0; j < std::min(4, r); ++j)
-            IM(i, j) = 0;
+    ForWindowed([this](auto* m) {
+        for (int i = 0; i < std::min(4, q); ++i)
+            std::fill(m + size_t(i) * size_t(r), m + size_t(i + 1) * size_t(r), 0);
+        for (int i = 0; i < q; ++i)
+            std::fill(m + size_t(i) * size_t(r), m + size_t(i) * size_t(r) + size_t(std::min(4, r)), 0);
+    });
     // A row's borders are found first (a vectorisable pass, one byte per cell, the bytes past
     // column r - 2 staying 0) and packed into its bits eight bytes at a time.
     const size_t words = BorderWords();
@@ -666,13 +774,11 @@ void Scoring::MarkBorders()
     bits.assign(size_t(q) * words, 0);
     for (int i = 1; i <= q - 2; ++i) {
         uint64_t* row_bits = bits.data() + size_t(i) * words;
-        const float* __restrict up = &IM(i - 1, 0);
-        const float* __restrict row = &IM(i, 0);
-        const float* __restrict down = &IM(i + 1, 0);
-        uint8_t* __restrict is = border.data();
-        for (int j = 1; j <= r - 2; ++j)
-            is[j] = uint8_t((row[j] == 0)
-                            & ((down[j] > 0) | (row[j + 1] > 0) | (up[j] > 0) | (row[j - 1] > 0)));
+        uint8_t* is = border.data();
+        ForWindowed([&](auto* m) {
+            const size_t at = size_t(i) * size_t(r);
+            FindBorders(m + at - size_t(r), m + at, m + at + size_t(r), r, is);
+        });
         for (size_t w = 0; w < words; ++w) {
             uint64_t m = 0;
             for (size_t k = 0; k < 8; ++k)
