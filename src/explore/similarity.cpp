@@ -265,6 +265,43 @@ inline bool IsAbove(uint8_t sign) { return sign == kSignAbove; }
         sign[k] = uint8_t(uint8_t(value[k] > 0) | uint8_t(uint8_t(!(value[k] >= 0)) << 1));
 }
 
+// Sixteen runs of 16 bytes (run d at from + d x stride) turned round: byte k of run d goes to
+// to[k x step + d]. Where the processor has no 16-byte registers, kTurnBytes is false.
+#if defined(__SSE2__)
+constexpr bool kTurnBytes = true;
+inline void TurnBytes16(const uint8_t* from, size_t stride, uint8_t* to, size_t step)
+{
+    __m128i x[16], y[16];
+    for (size_t d = 0; d < 16; ++d)
+        x[d] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + d * stride));
+    // Bytes, then pairs, then fours, then eights of neighbouring runs side by side: y[c]
+    // ends as byte c of every run.
+    for (size_t p = 0; p < 8; ++p) {
+        y[p] = _mm_unpacklo_epi8(x[2 * p], x[2 * p + 1]);
+        y[8 + p] = _mm_unpackhi_epi8(x[2 * p], x[2 * p + 1]);
+    }
+    for (size_t h = 0; h < 2; ++h)
+        for (size_t p = 0; p < 4; ++p) {
+            x[h * 8 + p] = _mm_unpacklo_epi16(y[h * 8 + 2 * p], y[h * 8 + 2 * p + 1]);
+            x[h * 8 + 4 + p] = _mm_unpackhi_epi16(y[h * 8 + 2 * p], y[h * 8 + 2 * p + 1]);
+        }
+    for (size_t g = 0; g < 4; ++g)
+        for (size_t p = 0; p < 2; ++p) {
+            y[g * 4 + p] = _mm_unpacklo_epi32(x[g * 4 + 2 * p], x[g * 4 + 2 * p + 1]);
+            y[g * 4 + 2 + p] = _mm_unpackhi_epi32(x[g * 4 + 2 * p], x[g * 4 + 2 * p + 1]);
+        }
+    for (size_t c = 0; c < 8; ++c) {
+        x[2 * c] = _mm_unpacklo_epi64(y[2 * c], y[2 * c + 1]);
+        x[2 * c + 1] = _mm_unpackhi_epi64(y[2 * c], y[2 * c + 1]);
+    }
+    for (size_t k = 0; k < 16; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k * step), x[k]);
+}
+#else
+constexpr bool kTurnBytes = false;
+inline void TurnBytes16(const uint8_t*, size_t, uint8_t*, size_t) {}
+#endif
+
 // The prefix sums of one diagonal (entries 1 .. len; entry 0 is 0) of the count of pairs of
 // two sound frames and of their distances. The distance sums are one chain of additions: the
 // local percentages of the first `cells` pairs are looked up in the same loop, in the time the
@@ -436,14 +473,34 @@ bool Scoring::Build()
     // The diagonals' values reach the matrices a block of diagonals at a time, row by row:
     // written along a diagonal, every cell would land in another row of the matrices. A block
     // of 16 diagonals gives each row of the matrices a cache line at a time.
-    const int kBlock = 16;
+    constexpr int kBlock = 16;
     std::vector<uint8_t> block_lp(size_t(kBlock) * size_t(q));
     std::vector<float> block_im(sign ? 0 : size_t(kBlock) * size_t(q));
     std::vector<uint8_t> block_sign(sign ? size_t(kBlock) * size_t(q) : 0);
     int block_first = -(q - 2);
     const auto flush = [&, q = q, r = r](int last) {
         const size_t stride = size_t(q);
+        // The rows whose cells of every diagonal of a whole block lie inside the matrix go 16
+        // at a time where the processor can turn a square of bytes round.
+        const bool whole = last - block_first + 1 == kBlock;
+        const int all_lo = std::max(1, 1 - block_first), all_hi = std::min(q - 1, r - 1 - last);
         for (int i = 1; i < q; ++i) {
+            if (kTurnBytes && whole && i >= all_lo && i + 15 <= all_hi) {
+                const size_t at = size_t(i) * size_t(r) + size_t(i + block_first);
+                TurnBytes16(block_lp.data() + i, stride, lp + at, size_t(r) + 1);
+                if (sign) {
+                    TurnBytes16(block_sign.data() + i, stride, sign + at, size_t(r) + 1);
+                } else {
+                    for (int k = i; k < i + 16; ++k) {
+                        float* to_im = im + size_t(k) * size_t(r) + size_t(k + block_first);
+                        const float* from_im = block_im.data() + k;
+                        for (int d = 0; d < kBlock; ++d, from_im += stride)
+                            to_im[d] = *from_im;
+                    }
+                }
+                i += 15;
+                continue;
+            }
             const int d_lo = std::max(block_first, 1 - i), d_hi = std::min(last, r - 1 - i);
             const size_t at = size_t(i) * size_t(r) + size_t(i);
             const size_t from = size_t(d_lo - block_first) * stride + size_t(i);
