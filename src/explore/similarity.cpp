@@ -828,7 +828,7 @@ void Scoring::MarkBorders()
     const size_t words = BorderWords();
     std::vector<uint8_t> border(words * 64);
     std::vector<uint64_t>& bits = Room().BorderBits();
-    bits.assign(size_t(q) * words, 0);
+    bits.resize(size_t(q) * words);  // every word tracing reads is written below
     for (int i = 1; i <= q - 2; ++i) {
         uint64_t* row_bits = bits.data() + size_t(i) * words;
         uint8_t* is = border.data();

@@ -14,7 +14,9 @@
 // pass runs along each diagonal with running sums, so the frame-pair distances are never kept:
 // a scoring holds two q x r matrices (the local percentage, one byte, and the windowed value, four
 // bytes: 5 bytes per frame pair), plus the thirteen pictures (4 bytes per pixel each) when images
-// are asked for.
+// are asked for. When nothing but tracing reads the windowed values (time-courses, asymmetric, no
+// picture of them, no export, no copies kept) only their signs are written in the windowed
+// matrix's room, a byte per pair: such a scoring writes 2 bytes per frame pair.
 #include "engine/rgb_picture.h"
 
 #include <QByteArray>
