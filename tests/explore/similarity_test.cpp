@@ -610,6 +610,29 @@ TEST(SimilarityScoring, EdgeIntervalsEqualTheLiteralLoopsInAReusedRoom)
     EXPECT_GT(room.Pairs(), 0u);
 }
 
+// Two frames of sound 1 whose features are all 0 against sound 2's frames of pitch x (its other
+// features 0), pitch alone weighing, every frame a sound frame, the matrices kept: pair (1, j)
+// has the distance x[j] squared.
+SimilarityResult ScorePitches(const std::vector<float>& x)
+{
+    const int frames = int(x.size());
+    std::vector<float> zero(size_t(frames), 0.0f), ones(2, 0.0f);
+    std::vector<uint8_t> sound2(size_t(frames), 1), sound1(2, 1);
+    SimilaritySound a, b;
+    a.pitch_norm = a.FM_norm = a.entropy_norm = a.goodness_norm = a.am_norm = ones.data();
+    a.sound = sound1.data();
+    a.frames = 2;
+    b.pitch_norm = x.data();
+    b.FM_norm = b.entropy_norm = b.goodness_norm = b.am_norm = zero.data();
+    b.sound = sound2.data();
+    b.frames = frames;
+    SimilarityOptions o;
+    o.w_FM = o.w_entropy = o.w_AM = o.w_goodness = 0;
+    o.images = false;
+    o.keep_matrices = true;
+    return ScoreIntervals(a, 0, 2, b, 0, frames, o);
+}
+
 // Distances a hair below, at and above every bound of the local table: features of sound 2
 // whose squares step through the floats around each bound (pitch alone weighs, so a pair's
 // distance is its pitch difference squared). Each local percentage is the table's own.
@@ -629,21 +652,7 @@ TEST(SimilarityScoring, LocalPercentagesAtTheTableBounds)
     x.push_back(1e-30f);
     x.push_back(1e6f);
     const int frames = int(x.size());
-    std::vector<float> zero(size_t(frames), 0.0f), ones(2, 0.0f);
-    std::vector<uint8_t> sound2(size_t(frames), 1), sound1(2, 1);
-    SimilaritySound a, b;
-    a.pitch_norm = a.FM_norm = a.entropy_norm = a.goodness_norm = a.am_norm = ones.data();
-    a.sound = sound1.data();
-    a.frames = 2;
-    b.pitch_norm = x.data();
-    b.FM_norm = b.entropy_norm = b.goodness_norm = b.am_norm = zero.data();
-    b.sound = sound2.data();
-    b.frames = frames;
-    SimilarityOptions o;
-    o.w_FM = o.w_entropy = o.w_AM = o.w_goodness = 0;
-    o.images = false;
-    o.keep_matrices = true;
-    const SimilarityResult R = ScoreIntervals(a, 0, 2, b, 0, frames, o);
+    const SimilarityResult R = ScorePitches(x);
     ASSERT_TRUE(R.refusal.isEmpty()) << R.refusal.toStdString();
     int steps = 0;
     for (int j = 1; j < frames; ++j) {
@@ -670,21 +679,7 @@ TEST(SimilarityScoring, LocalPercentagesAcrossTheRangesOfTheTableBounds)
                 x.push_back(std::sqrt(std::bit_cast<float>(range | (part << 8) | low)));
     }
     const int frames = int(x.size());
-    std::vector<float> zero(size_t(frames), 0.0f), ones(2, 0.0f);
-    std::vector<uint8_t> sound2(size_t(frames), 1), sound1(2, 1);
-    SimilaritySound a, b;
-    a.pitch_norm = a.FM_norm = a.entropy_norm = a.goodness_norm = a.am_norm = ones.data();
-    a.sound = sound1.data();
-    a.frames = 2;
-    b.pitch_norm = x.data();
-    b.FM_norm = b.entropy_norm = b.goodness_norm = b.am_norm = zero.data();
-    b.sound = sound2.data();
-    b.frames = frames;
-    SimilarityOptions o;
-    o.w_FM = o.w_entropy = o.w_AM = o.w_goodness = 0;
-    o.images = false;
-    o.keep_matrices = true;
-    const SimilarityResult R = ScoreIntervals(a, 0, 2, b, 0, frames, o);
+    const SimilarityResult R = ScorePitches(x);
     ASSERT_TRUE(R.refusal.isEmpty()) << R.refusal.toStdString();
     int differing = 0, steps = 0;
     for (int j = 1; j < frames; ++j) {
