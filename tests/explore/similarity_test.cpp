@@ -897,26 +897,15 @@ TEST_F(SimilarityOnTheSong, LongIntervalsOfTheSegmentedSongEqualTheLiteralLoops)
     const Literal L = Transcribe(g, s1, e1, s2, e2, o);
     {
         SCOPED_TRACE("against the literal loops");
-        ASSERT_EQ(plain.sections.size(), L.area.size());
-        for (size_t k = 0; k < L.area.size(); ++k) {
-            SCOPED_TRACE(k);
-            EXPECT_EQ(plain.sections[k].start1, L.area[k].start1);
-            EXPECT_EQ(plain.sections[k].start2, L.area[k].start2);
-            EXPECT_EQ(plain.sections[k].end1, L.area[k].end1);
-            EXPECT_EQ(plain.sections[k].end2, L.area[k].end2);
-            EXPECT_EQ(plain.sections[k].score, L.area[k].score);
-            EXPECT_EQ(plain.sections[k].cells, L.area[k].cells);
-        }
-        ASSERT_EQ(plain.kept.size(), L.kept.size());
-        for (size_t k = 0; k < L.kept.size(); ++k) {
-            EXPECT_EQ(plain.kept[k].start1, L.kept[k].start1);
-            EXPECT_EQ(plain.kept[k].end2, L.kept[k].end2);
-            EXPECT_EQ(plain.kept[k].accuracy, L.kept[k].accuracy);
-        }
-        EXPECT_EQ(plain.similarity, L.similarity);
-        EXPECT_EQ(plain.accuracy, L.accuracy);
-        EXPECT_EQ(plain.sequential, L.sequential);
-        EXPECT_EQ(plain.score, L.score);
+        SimilarityResult literal;
+        literal.similarity = L.similarity;
+        literal.accuracy = L.accuracy;
+        literal.sequential = L.sequential;
+        literal.score = L.score;
+        literal.sections = L.area;
+        literal.kept = L.kept;
+        literal.order_break_sum = plain.order_break_sum;  // the literal loops keep no such sum
+        expect_same(plain, literal);
     }
 
     // A pitch that is not a number inside a syllable of each interval.
