@@ -9,8 +9,9 @@
 // Counters per length: score_s and loop_s (seconds per scoring), ratio = score_s / loop_s,
 // fresh_s and ratio_fresh (the first scoring, whose matrices' room is new memory),
 // sections (rows of the sections table: the search ran), bytes_per_pair (the growth of the peak
-// resident size over the frame pairs; each length runs in a fresh process when the benchmarks
-// are run one by one, else the first, the largest, has its own peak). BM_Growth prints the
+// resident size over the frame pairs: about 5.2, the matrices' room of 5 bytes a pair and the
+// tracing's bit a pair; each length runs in a fresh process when the benchmarks are run one by
+// one, else the first, the largest, has its own peak). BM_Growth prints the
 // growth exponent of the scoring's time over the lengths (2 is the plain loop's) from the
 // times the length runs measured. Images on at 2000 frames, as the window's Score has them:
 // the picture it shows drawn with the scoring and its marks painted, the other twelve left to

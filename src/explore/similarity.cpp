@@ -15,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <tuple>
@@ -65,7 +66,7 @@ inline uint32_t Grey(int g) { return 0xFF000000u | (uint32_t(g) << 16) | (uint32
 
 // The line search of one region line by line, for slopes whose offsets fall somewhere (a time
 // warp above 1, which the controls never give): the cells below the box are read as they are.
-SimilaritySection BestRegionLineDirect(const int32_t* lp, int r, int x_lo, int x_hi, int y_lo,
+SimilaritySection BestRegionLineDirect(const uint8_t* lp, int r, int x_lo, int x_hi, int y_lo,
                                        int y_hi, int C)
 {
     const int Wd = x_hi - x_lo, H = y_hi - y_lo;
@@ -119,8 +120,9 @@ void* MatrixMemory(size_t bytes)
 
 // The local percentage of a distance held in single precision, looked up by the distance's
 // leading 16 bits (sign, exponent and 7 bits of the fraction): every distance of such a range
-// has the same percentage unless a bound of the table lies inside the range, which is then
-// marked and answered by the table itself. A constant, made once.
+// has the same percentage unless a bound of the table lies inside the range. Such a range is
+// looked up again by its next 8 bits, and a part of it that still holds a bound is answered by
+// the table itself. A constant, made once.
 class LocalPercentTable {
 public:
     static const LocalPercentTable& Get()
@@ -128,22 +130,53 @@ public:
         static const LocalPercentTable table;
         return table;
     }
-    int operator()(float distance) const
-    {
-        const int v = by_bits_[std::bit_cast<uint32_t>(distance) >> 16];
-        return v >= 0 ? v : LocalSimilarityPercent(double(distance));
-    }
+    // The lookup itself, to be held in a loop's locals: byte stores (the local percentages)
+    // could otherwise change the tables' addresses as far as the compiler knows.
+    struct Lookup {
+        const int8_t* coarse;
+        const int8_t* fine;
+        // The percentage, or -1 when the table itself must answer.
+        int Fast(float distance) const
+        {
+            const uint32_t u = std::bit_cast<uint32_t>(distance);
+            int v = coarse[u >> 16];
+            if (v < 0 && v != kExact)
+                v = fine[size_t(-1 - v) * 256 + ((u >> 8) & 0xFFu)];
+            return v < 0 ? -1 : v;
+        }
+        int operator()(float distance) const
+        {
+            const int v = Fast(distance);
+            return v >= 0 ? v : LocalSimilarityPercent(double(distance));
+        }
+    };
+    Lookup View() const { return {by_bits_.data(), fine_.data()}; }
 
 private:
+    static constexpr int8_t kExact = -128;
+    // The percentage of every distance whose bits lie in first .. last, or -1.
+    static int8_t Same(uint32_t first, uint32_t last)
+    {
+        const int a = LocalSimilarityPercent(double(std::bit_cast<float>(first)));
+        const int b = LocalSimilarityPercent(double(std::bit_cast<float>(last)));
+        return static_cast<int8_t>(a == b ? a : -1);
+    }
     LocalPercentTable() : by_bits_(size_t(1) << 16)
     {
         for (uint32_t h = 0; h < (uint32_t(1) << 16); ++h) {
-            const int first = LocalSimilarityPercent(double(std::bit_cast<float>(h << 16)));
-            const int last = LocalSimilarityPercent(double(std::bit_cast<float>((h << 16) | 0xFFFFu)));
-            by_bits_[h] = static_cast<int8_t>(first == last ? first : -1);
+            int8_t v = Same(h << 16, (h << 16) | 0xFFFFu);
+            if (v < 0 && fine_.size() / 256 < 127) {
+                v = static_cast<int8_t>(-1 - int(fine_.size() / 256));
+                for (uint32_t l = 0; l < 256; ++l)
+                    fine_.push_back(Same((h << 16) | (l << 8), (h << 16) | (l << 8) | 0xFFu));
+            } else if (v < 0) {
+                v = kExact;
+            }
+            by_bits_[h] = v;
         }
     }
     std::vector<int8_t> by_bits_;
+    std::vector<int8_t> fine_;
 };
 
 // Code run before a scoring (the painting of a picture in the system's libraries) may leave the
@@ -196,12 +229,12 @@ void CleanVectorState() {}
 
 // The windowed values of `cells` pairs of one diagonal in time-courses: pair k's window runs
 // over prefix entries k - P .. k + P + 1, which the padded prefix arrays hold for every k (zero
-// before the diagonal's first pair, the total after its last). `drop` tells the pairs whose
-// local percentage is 0 (a window of at least 8 counted pairs whose centre is not).
+// before the diagonal's first pair, the total after its last). The pairs' local percentages
+// `local` become 0 where a window of at least 8 counted pairs has a centre that is not.
 [[gnu::target_clones("avx2", "default")]] void TimeCourseWindows(
     int cells, int P, const int* __restrict n_pre, const double* __restrict d_pre,
     const uint8_t* __restrict counted, float T, float* __restrict value,
-    uint8_t* __restrict drop)
+    uint8_t* __restrict local)
 {
     for (int k = 0; k < cells; ++k) {
         const int n = n_pre[k + P + 1] - n_pre[k - P];
@@ -211,8 +244,95 @@ void CleanVectorState() {}
         x = v > T ? 0.0f : x;
         const bool full = n >= 8, centre = counted[k] != 0;
         value[k] = full && centre ? x : 0.0f;
-        drop[k] = uint8_t(full && !centre);
+        local[k] = full && !centre ? uint8_t(0) : local[k];
     }
+}
+
+// What tracing needs of a windowed value: whether it is 0 or above 0 (one that is not a number
+// is neither).
+enum WindowSign : uint8_t { kSignZero = 0, kSignAbove = 1, kSignNeither = 2 };
+inline bool IsZero(float v) { return v == 0; }
+inline bool IsAbove(float v) { return v > 0; }
+inline bool IsZero(uint8_t sign) { return sign == kSignZero; }
+inline bool IsAbove(uint8_t sign) { return sign == kSignAbove; }
+
+// The signs of `cells` windowed values.
+[[gnu::target_clones("avx2", "default")]] void Signs(int cells, const float* __restrict value,
+                                                   uint8_t* __restrict sign)
+{
+    static_assert(kSignAbove == 1 && kSignNeither == 2);
+    for (int k = 0; k < cells; ++k)
+        sign[k] = uint8_t(uint8_t(value[k] > 0) | uint8_t(uint8_t(!(value[k] >= 0)) << 1));
+}
+
+// Sixteen runs of 16 bytes (run d at from + d x stride) turned round: byte k of run d goes to
+// to[k x step + d]. Where the processor has no 16-byte registers, kTurnBytes is false.
+#if defined(__SSE2__)
+constexpr bool kTurnBytes = true;
+inline void TurnBytes16(const uint8_t* from, size_t stride, uint8_t* to, size_t step)
+{
+    __m128i x[16], y[16];
+    for (size_t d = 0; d < 16; ++d)
+        x[d] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + d * stride));
+    // Bytes, then pairs, then fours, then eights of neighbouring runs side by side: y[c]
+    // ends as byte c of every run.
+    for (size_t p = 0; p < 8; ++p) {
+        y[p] = _mm_unpacklo_epi8(x[2 * p], x[2 * p + 1]);
+        y[8 + p] = _mm_unpackhi_epi8(x[2 * p], x[2 * p + 1]);
+    }
+    for (size_t h = 0; h < 2; ++h)
+        for (size_t p = 0; p < 4; ++p) {
+            x[h * 8 + p] = _mm_unpacklo_epi16(y[h * 8 + 2 * p], y[h * 8 + 2 * p + 1]);
+            x[h * 8 + 4 + p] = _mm_unpackhi_epi16(y[h * 8 + 2 * p], y[h * 8 + 2 * p + 1]);
+        }
+    for (size_t g = 0; g < 4; ++g)
+        for (size_t p = 0; p < 2; ++p) {
+            y[g * 4 + p] = _mm_unpacklo_epi32(x[g * 4 + 2 * p], x[g * 4 + 2 * p + 1]);
+            y[g * 4 + 2 + p] = _mm_unpackhi_epi32(x[g * 4 + 2 * p], x[g * 4 + 2 * p + 1]);
+        }
+    for (size_t c = 0; c < 8; ++c) {
+        x[2 * c] = _mm_unpacklo_epi64(y[2 * c], y[2 * c + 1]);
+        x[2 * c + 1] = _mm_unpackhi_epi64(y[2 * c], y[2 * c + 1]);
+    }
+    for (size_t k = 0; k < 16; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k * step), x[k]);
+}
+#else
+constexpr bool kTurnBytes = false;
+inline void TurnBytes16(const uint8_t*, size_t, uint8_t*, size_t) {}
+#endif
+
+// The prefix sums of one diagonal (entries 1 .. len; entry 0 is 0) of the count of pairs of
+// two sound frames and of their distances. The distance sums are one chain of additions: the
+// local percentages of the first `cells` pairs are looked up in the same loop, in the time the
+// chain leaves; the few the lookup leaves to the table itself are looked up afterwards.
+void PrefixSums(int len, int cells, const float* __restrict d, const uint8_t* __restrict in,
+                int* __restrict n_pre, double* __restrict d_pre, LocalPercentTable::Lookup table,
+                uint8_t* __restrict local)
+{
+    int n = 0;
+    double sum = 0;
+    int k = 0;
+    bool exact = false;
+    for (; k < cells; ++k) {
+        n += in[k];
+        sum += in[k] ? double(d[k]) : 0.0;
+        n_pre[k + 1] = n;
+        d_pre[k + 1] = sum;
+        const int v = table.Fast(d[k]);
+        exact = exact || v < 0;
+        local[k] = static_cast<uint8_t>(v);
+    }
+    for (; k < len; ++k) {
+        n += in[k];
+        sum += in[k] ? double(d[k]) : 0.0;
+        n_pre[k + 1] = n;
+        d_pre[k + 1] = sum;
+    }
+    if (exact)
+        for (k = 0; k < cells; ++k)
+            if (local[k] == 255)
+                local[k] = static_cast<uint8_t>(LocalSimilarityPercent(double(d[k])));
 }
 
 // The scoring's working state.
@@ -225,14 +345,19 @@ struct Scoring {
     // Local percentage and windowed value, q x r. Every cell of rows and columns 1 .. is
     // written by the pass over the diagonals: only row 0 and column 0 are zeroed beforehand.
     SimilarityRoom own;  // the matrices' room when the options give none
-    int32_t* lp = nullptr;
+    uint8_t* lp = nullptr;
     float* im = nullptr;
     bool draw;      // marks, the feature differences' means and the pictures of `pictures`
     uint32_t pictures = 0;  // bit k: picture k is drawn into the result
+    // Instead of the windowed matrix, when nothing but tracing reads it (no picture of it, no
+    // export, no copy kept, time-courses, asymmetric): the signs of its values (WindowSign),
+    // q x r bytes in its room.
+    uint8_t* sign = nullptr;
 
     bool Wanted(int picture) const { return (pictures >> picture) & 1u; }
+    SimilarityRoom& Room() { return o.room ? *o.room : own; }
 
-    int32_t& LP(int i, int j) { return lp[size_t(i) * size_t(r) + size_t(j)]; }
+    uint8_t& LP(int i, int j) { return lp[size_t(i) * size_t(r) + size_t(j)]; }
     float& IM(int i, int j) { return im[size_t(i) * size_t(r) + size_t(j)]; }
     bool Sound1(int f) const { return a.sound[f] != 0; }
     bool Sound2(int f) const { return b.sound[f] != 0; }
@@ -257,9 +382,20 @@ struct Scoring {
     bool Build();
     void Symmetric();
     // Clears the windowed matrix's first four rows and columns and marks the cells around its
-    // regions (in aqua on "Local (all)").
+    // regions: in the border bits (row i's bits from word i x BorderWords()) and in aqua on
+    // "Local (all)".
     void MarkBorders();
+    size_t BorderWords() const { return (size_t(r) + 63) / 64; }
     bool Trace(std::vector<SimilaritySection>& area);
+    // Calls f with the windowed matrix, or with its signs when the scoring keeps only those.
+    template <typename F>
+    void ForWindowed(F f)
+    {
+        if (sign)
+            f(sign);
+        else
+            f(im);
+    }
     void Measure(std::vector<SimilaritySection>& area);
 };
 
@@ -292,18 +428,26 @@ bool Scoring::Build()
     const bool per_cell = interval_pictures || frame_pictures || Wanted(kImageFrames);
     const bool feature_sums = interval_pictures && !mean;  // per-feature window sums
     const bool squares = draw;  // the pairs' own squared differences: means and pictures
-    const LocalPercentTable& local_table = LocalPercentTable::Get();
+    const LocalPercentTable::Lookup local_table = LocalPercentTable::Get().View();
 
-    SimilarityRoom& room = o.room ? *o.room : own;
+    SimilarityRoom& room = Room();
     room.Reserve(size_t(q) * size_t(r));
     lp = room.LocalPercent();
     im = room.Windowed();
-    std::fill(lp, lp + r, 0);
-    std::fill(im, im + r, 0.0f);
-    for (int i = 1; i < q; ++i) {
-        LP(i, 0) = 0;
-        IM(i, 0) = 0;
+    const bool fast = !mean && !o.symmetric && !per_cell;
+    if (fast && !Wanted(kImageAll) && !Wanted(kImageRegions) && !o.export_matrix
+        && !o.keep_matrices) {
+        sign = reinterpret_cast<uint8_t*>(im);
+        im = nullptr;
     }
+    std::fill(lp, lp + r, 0);
+    for (int i = 1; i < q; ++i)
+        LP(i, 0) = 0;
+    ForWindowed([this](auto* m) {
+        std::fill(m, m + r, 0);
+        for (int i = 1; i < q; ++i)
+            m[size_t(i) * size_t(r)] = 0;
+    });
     for (size_t k = 0; k < kImageCount; ++k)
         if (Wanted(int(k))) {
             // White, in memory mapped at once (with huge pages where the system has them).
@@ -318,12 +462,11 @@ bool Scoring::Build()
     // Per diagonal: the distances, whether both frames are sound frames, and prefix sums (index
     // t - t_lo + 1) of the count, the distance, the squared differences (time-courses images)
     // or the features of both sounds ("Mean values").
-    std::vector<float> dist;
+    std::vector<float> dist, window;
     std::vector<uint8_t> counted;
     // n_pre and d_pre are padded with P + 1 entries on either side (see TimeCourseWindows).
     std::vector<int> n_pre;
     std::vector<double> d_pre;
-    std::vector<uint8_t> drop;
     std::array<std::vector<float>, 5> sq;
     std::vector<std::array<double, 5>> f_pre, g1_pre, g2_pre;
 
@@ -331,23 +474,56 @@ bool Scoring::Build()
     // written along a diagonal, every cell would land in another row of the matrices. A block
     // of 16 diagonals gives each row of the matrices a cache line at a time.
     constexpr int kBlock = 16;
-    std::vector<int32_t> block_lp(size_t(kBlock) * size_t(q));
-    std::vector<float> block_im(size_t(kBlock) * size_t(q));
+    std::vector<uint8_t> block_lp(size_t(kBlock) * size_t(q));
+    std::vector<float> block_im(sign ? 0 : size_t(kBlock) * size_t(q));
+    std::vector<uint8_t> block_sign(sign ? size_t(kBlock) * size_t(q) : 0);
     int block_first = -(q - 2);
-    const auto flush = [&](int last) {
+    const auto flush = [&, q = q, r = r](int last) {
+        const size_t stride = size_t(q);
+        // The rows whose cells of every diagonal of a whole block lie inside the matrix go 16
+        // at a time where the processor can turn a square of bytes round.
+        const bool whole = last - block_first + 1 == kBlock;
+        const int all_lo = std::max(1, 1 - block_first), all_hi = std::min(q - 1, r - 1 - last);
         for (int i = 1; i < q; ++i) {
+            if (kTurnBytes && whole && i >= all_lo && i + 15 <= all_hi) {
+                const size_t at = size_t(i) * size_t(r) + size_t(i + block_first);
+                TurnBytes16(block_lp.data() + i, stride, lp + at, size_t(r) + 1);
+                if (sign) {
+                    TurnBytes16(block_sign.data() + i, stride, sign + at, size_t(r) + 1);
+                } else {
+                    for (int k = i; k < i + 16; ++k) {
+                        float* to_im = im + size_t(k) * size_t(r) + size_t(k + block_first);
+                        const float* from_im = block_im.data() + k;
+                        for (int d = 0; d < kBlock; ++d, from_im += stride)
+                            to_im[d] = *from_im;
+                    }
+                }
+                i += 15;
+                continue;
+            }
             const int d_lo = std::max(block_first, 1 - i), d_hi = std::min(last, r - 1 - i);
-            int32_t* to_lp = &LP(i, i);
-            float* to_im = &IM(i, i);
-            for (int d = d_lo; d <= d_hi; ++d) {
-                const size_t from = size_t(d - block_first) * size_t(q) + size_t(i);
-                to_lp[d] = block_lp[from];
-                to_im[d] = block_im[from];
+            const size_t at = size_t(i) * size_t(r) + size_t(i);
+            const size_t from = size_t(d_lo - block_first) * stride + size_t(i);
+            uint8_t* to_lp = lp + at;
+            const uint8_t* from_lp = block_lp.data() + from;
+            if (sign) {
+                uint8_t* to_sign = sign + at;
+                const uint8_t* from_sign = block_sign.data() + from;
+                for (int d = d_lo; d <= d_hi; ++d, from_lp += stride, from_sign += stride) {
+                    to_lp[d] = *from_lp;
+                    to_sign[d] = *from_sign;
+                }
+            } else {
+                float* to_im = im + at;
+                const float* from_im = block_im.data() + from;
+                for (int d = d_lo; d <= d_hi; ++d, from_lp += stride, from_im += stride) {
+                    to_lp[d] = *from_lp;
+                    to_im[d] = *from_im;
+                }
             }
         }
         block_first = last + 1;
     };
-    const bool fast = !mean && !o.symmetric && !per_cell;
     const size_t pad = size_t(P) + 1;
 
     for (int delta = -(q - 2); delta <= r - 2; ++delta) {
@@ -392,23 +568,25 @@ bool Scoring::Build()
                 np[k + 1] = np[k] + counted[size_t(k)];
             std::fill(d_pre.begin(), d_pre.end(), 0.0);
         } else {
-            for (int k = 0; k < len; ++k) {
-                const bool in = counted[size_t(k)] != 0;
-                np[k + 1] = np[k] + (in ? 1 : 0);
-                dp[k + 1] = dp[k] + (in ? double(dist[size_t(k)]) : 0.0);
-            }
+            // The distance sums are one chain of additions: in the fast pass the pairs' local
+            // percentages are looked up in the same loop, in the time the chain leaves.
+            PrefixSums(len, fast ? i_hi - i_lo + 1 : 0, dist.data(), counted.data(), np, dp,
+                       local_table, block_lp.data() + in_block + size_t(i_lo));
         }
         std::fill(n_pre.end() - std::ptrdiff_t(pad), n_pre.end(), np[len]);
         std::fill(d_pre.end() - std::ptrdiff_t(pad), d_pre.end(), dp[len]);
 
         if (fast) {
             const int cells = i_hi - i_lo + 1;
-            drop.resize(size_t(cells));
-            TimeCourseWindows(cells, P, np, dp, counted.data(), T,
-                              block_im.data() + in_block + size_t(i_lo), drop.data());
-            int32_t* local = block_lp.data() + in_block + size_t(i_lo);
-            for (int k = 0; k < cells; ++k)
-                local[k] = drop[size_t(k)] ? 0 : local_table(dist[size_t(k)]);
+            uint8_t* local = block_lp.data() + in_block + size_t(i_lo);
+            if (sign) {
+                window.resize(size_t(cells));
+                TimeCourseWindows(cells, P, np, dp, counted.data(), T, window.data(), local);
+                Signs(cells, window.data(), block_sign.data() + in_block + size_t(i_lo));
+            } else {
+                TimeCourseWindows(cells, P, np, dp, counted.data(), T,
+                                  block_im.data() + in_block + size_t(i_lo), local);
+            }
             if (squares) {
                 // Five sums side by side, each in the pairs' order.
                 double s0 = diff_sum[0], s1_ = diff_sum[1], s2_ = diff_sum[2],
@@ -501,7 +679,7 @@ bool Scoring::Build()
                 value = 0;
                 local = 0;
             }
-            block_lp[in_block + size_t(i)] = local;
+            block_lp[in_block + size_t(i)] = static_cast<uint8_t>(local);
             block_im[in_block + size_t(i)] = value;
 
             if (!squares)
@@ -614,34 +792,62 @@ void Scoring::Symmetric()
     res.score = res.similarity * res.accuracy * res.sequential * 0.0001;
 }
 
-// Border cells are marked -1 in the windowed matrix (its values are never negative).
-constexpr float kBorder = -1.0f;
+// Eight bytes of 0 or 1 as eight bits, the first byte's lowest: the product puts byte k's bit
+// at bit 56 + k and every other term below bit 56 or past bit 63, each at a bit of its own.
+inline uint64_t PackedBytes(const uint8_t* bytes)
+{
+    uint64_t x;
+    std::memcpy(&x, bytes, sizeof x);
+    if constexpr (std::endian::native == std::endian::big)
+        x = __builtin_bswap64(x);
+    return (x * 0x0102040810204080ull) >> 56;
+}
+
+// The cells j = 1 .. r - 2 of a row of the windowed matrix (or of its signs) that are 0 beside
+// a value above 0 (above, below, left or right).
+template <typename T>
+void FindBorders(const T* __restrict up, const T* __restrict row, const T* __restrict down, int r,
+                 uint8_t* __restrict is)
+{
+    for (int j = 1; j <= r - 2; ++j)
+        is[j] = uint8_t(IsZero(row[j])
+                        & (IsAbove(down[j]) | IsAbove(row[j + 1]) | IsAbove(up[j])
+                           | IsAbove(row[j - 1])));
+}
 
 void Scoring::MarkBorders()
 {
-    for (int i = 0; i < std::min(4, q); ++i)
-        for (int j = 0; j < r; ++j)
-            IM(i, j) = 0;
-    for (int i = 0; i < q; ++i)
-        for (int j = 0; j < std::min(4, r); ++j)
-            IM(i, j) = 0;
-    // A cell marked stays below 1, as it was: the marks never change which cells are borders,
-    // so a row's borders are found first (a vectorisable pass) and marked afterwards.
-    std::vector<uint8_t> border(size_t(std::max(r, 0)));
+    ForWindowed([this](auto* m) {
+        for (int i = 0; i < std::min(4, q); ++i)
+            std::fill(m + size_t(i) * size_t(r), m + size_t(i + 1) * size_t(r), 0);
+        for (int i = 0; i < q; ++i)
+            std::fill(m + size_t(i) * size_t(r), m + size_t(i) * size_t(r) + size_t(std::min(4, r)), 0);
+    });
+    // A row's borders are found first (a vectorisable pass, one byte per cell, the bytes past
+    // column r - 2 staying 0) and packed into its bits eight bytes at a time.
+    const size_t words = BorderWords();
+    std::vector<uint8_t> border(words * 64);
+    std::vector<uint64_t>& bits = Room().BorderBits();
+    bits.resize(size_t(q) * words);  // every word tracing reads is written below
     for (int i = 1; i <= q - 2; ++i) {
-        const float* __restrict up = &IM(i - 1, 0);
-        const float* __restrict row = &IM(i, 0);
-        const float* __restrict down = &IM(i + 1, 0);
-        uint8_t* __restrict is = border.data();
-        for (int j = 1; j <= r - 2; ++j)
-            is[j] = uint8_t((row[j] == 0)
-                            & ((down[j] > 0) | (row[j + 1] > 0) | (up[j] > 0) | (row[j - 1] > 0)));
-        for (int j = 1; j <= r - 2; ++j)
-            if (is[j]) {
-                IM(i, j) = kBorder;
-                if (Wanted(kImageRegions))
+        uint64_t* row_bits = bits.data() + size_t(i) * words;
+        uint8_t* is = border.data();
+        ForWindowed([&](auto* m) {
+            const size_t at = size_t(i) * size_t(r);
+            FindBorders(m + at - size_t(r), m + at, m + at + size_t(r), r, is);
+        });
+        for (size_t w = 0; w < words; ++w) {
+            uint64_t m = 0;
+            for (size_t k = 0; k < 8; ++k)
+                m |= PackedBytes(is + w * 64 + k * 8) << (k * 8);
+            row_bits[w] = m;
+        }
+        if (Wanted(kImageRegions))
+            for (size_t w = 0; w < words; ++w)
+                for (uint64_t m = row_bits[w]; m; m &= m - 1) {
+                    const int j = static_cast<int>(w * 64) + std::countr_zero(m);
                     res.images[kImageRegions].Line(j - 1)[i - 1] = kAqua;
-            }
+                }
     }
 }
 
@@ -649,17 +855,31 @@ bool Scoring::Trace(std::vector<SimilaritySection>& area)
 {
     area.clear();
     MarkBorders();
+    // A border cell's bit is cleared when its region is traced.
+    const size_t words = BorderWords();
+    uint64_t* const bits = Room().BorderBits().data();
+    const auto bit = [bits, words](int x, int y) {
+        return std::pair<uint64_t*, uint64_t>(bits + size_t(x) * words + size_t(y) / 64,
+                                              uint64_t(1) << (y % 64));
+    };
     std::vector<std::pair<int, int>> chain;
     int cursor_i = 1, cursor_j = 1;
     for (;;) {
-        // The first border cell in row order.
+        // The first border cell in row order (borders lie in rows 1 .. q - 2, columns 1 ..
+        // r - 2 only).
         bool found = false;
         for (; cursor_i <= q - 2 && !found; ++cursor_i) {
-            for (; cursor_j <= r - 2; ++cursor_j)
-                if (IM(cursor_i, cursor_j) == kBorder) {
+            const uint64_t* row = bits + size_t(cursor_i) * words;
+            for (size_t w = size_t(cursor_j) / 64; w < words; ++w) {
+                uint64_t m = row[w];
+                if (w == size_t(cursor_j) / 64)
+                    m &= ~uint64_t(0) << (cursor_j % 64);
+                if (m) {
+                    cursor_j = static_cast<int>(w * 64) + std::countr_zero(m);
                     found = true;
                     break;
                 }
+            }
             if (found)
                 break;
             cursor_j = 1;
@@ -668,7 +888,10 @@ bool Scoring::Trace(std::vector<SimilaritySection>& area)
             break;
         // The region: every border cell reached through the eight neighbours.
         chain.clear();
-        IM(cursor_i, cursor_j) = 0;
+        {
+            const auto [word, mask] = bit(cursor_i, cursor_j);
+            *word &= ~mask;
+        }
         chain.emplace_back(cursor_i, cursor_j);
         int x_lo = cursor_i, x_hi = cursor_i, y_lo = cursor_j, y_hi = cursor_j;
         for (size_t k = 0; k < chain.size(); ++k) {
@@ -677,9 +900,12 @@ bool Scoring::Trace(std::vector<SimilaritySection>& area)
                                                 {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
             for (const auto& s : kStep) {
                 const int x = t + s[0], y = u + s[1];
-                if (x < 1 || x > q - 2 || y < 1 || y > r - 2 || IM(x, y) != kBorder)
+                if (x < 1 || x > q - 2 || y < 1 || y > r - 2)
                     continue;
-                IM(x, y) = 0;
+                const auto [word, mask] = bit(x, y);
+                if (!(*word & mask))
+                    continue;
+                *word &= ~mask;
                 chain.emplace_back(x, y);
                 x_lo = std::min(x_lo, x);
                 x_hi = std::max(x_hi, x);
@@ -691,7 +917,7 @@ bool Scoring::Trace(std::vector<SimilaritySection>& area)
             continue;
         bool stopped = false;
         SimilaritySection row = BestRegionLine(lp, r, x_lo, x_hi, y_lo, y_hi, o.time_warp,
-                                               o.keep_going, &stopped);
+                                               Room().Box(), o.keep_going, &stopped);
         if (stopped || !Going())
             return false;
         const long long best = static_cast<long long>(row.score);
@@ -718,9 +944,9 @@ bool Scoring::Trace(std::vector<SimilaritySection>& area)
 // the row maxima of the rows it crosses cannot beat the best line found so far, and is left as
 // soon as its sum and the row maxima of the rows still ahead cannot; the straight lines (c = 0,
 // one run each) are summed first, so that the best found so far is high from the start.
-SimilaritySection BestRegionLine(int32_t* lp, int r, int x_lo, int x_hi, int y_lo, int y_hi,
-                                 double time_warp, const std::function<bool()>& keep_going,
-                                 bool* stopped)
+SimilaritySection BestRegionLine(const uint8_t* lp, int r, int x_lo, int x_hi, int y_lo,
+                                 int y_hi, double time_warp, std::vector<int32_t>& box,
+                                 const std::function<bool()>& keep_going, bool* stopped)
 {
     const int Wd = x_hi - x_lo, H = y_hi - y_lo;
     const int A = Wd / 2, Bn = H / 2;
@@ -754,16 +980,27 @@ SimilaritySection BestRegionLine(int32_t* lp, int r, int x_lo, int x_hi, int y_l
         }
     }
     run_at[size_t(nc)] = runs.size();
-    auto at = [lp, r](int x, int y) -> int32_t& { return lp[size_t(x) * size_t(r) + size_t(y)]; };
-    // Prefix sums of the row maxima: rows x_lo + i .. x_lo + j - 1 sum at most rmax[j] - rmax[i].
+    // The box's cells, copied row by row; prefix sums of the row maxima: rows x_lo + i ..
+    // x_lo + j - 1 sum at most rmax[j] - rmax[i].
+    const size_t span = size_t(H) + 1;
+    if (box.size() < (size_t(Wd) + 1) * span)
+        box.resize((size_t(Wd) + 1) * span);
+    int32_t* const cell = box.data();
+    auto at = [cell, span, x_lo, y_lo](int x, int y) -> int32_t& {
+        return cell[size_t(x - x_lo) * span + size_t(y - y_lo)];
+    };
     std::vector<long long> rmax(size_t(Wd) + 2, 0);
     for (int i = 0; i <= Wd; ++i) {
+        const uint8_t* from = lp + size_t(x_lo + i) * size_t(r) + size_t(y_lo);
+        int32_t* to = cell + size_t(i) * span;
         int m = 0;
-        for (int y = y_lo; y <= y_hi; ++y)
-            m = std::max(m, at(x_lo + i, y));
+        for (size_t y = 0; y < span; ++y) {
+            to[y] = from[y];
+            m = std::max(m, int(from[y]));
+        }
         rmax[size_t(i) + 1] = rmax[size_t(i)] + m;
     }
-    // The box's cells become sums along their diagonals (from the box's first row or column).
+    // The copy's cells become sums along their diagonals (from the box's first row or column).
     for (int x = x_lo + 1; x <= x_hi; ++x)
         for (int y = y_lo + 1; y <= y_hi; ++y)
             at(x, y) += at(x - 1, y - 1);
@@ -840,10 +1077,6 @@ SimilaritySection BestRegionLine(int32_t* lp, int r, int x_lo, int x_hi, int y_l
             }
         }
     }
-    // The percentages again.
-    for (int x = x_hi; x > x_lo; --x)
-        for (int y = y_hi; y > y_lo; --y)
-            at(x, y) -= at(x - 1, y - 1);
     if (stopped)
         *stopped = !going;
     return row;
@@ -1094,7 +1327,7 @@ void SimilarityRoom::Reserve(size_t pairs)
     if (pairs <= pairs_ && pairs >= pairs_ / 4)
         return;
     Release();
-    lp_.reset(static_cast<int32_t*>(MatrixMemory(pairs * sizeof(int32_t))));
+    lp_.reset(static_cast<uint8_t*>(MatrixMemory(pairs)));
     im_.reset(static_cast<float*>(MatrixMemory(pairs * sizeof(float))));
     pairs_ = pairs;
 }
@@ -1103,6 +1336,8 @@ void SimilarityRoom::Release()
 {
     lp_.reset();
     im_.reset();
+    borders_ = {};
+    box_ = {};
     pairs_ = 0;
 }
 

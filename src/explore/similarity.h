@@ -12,8 +12,11 @@
 // Matrix row i stands for frame s1 + i of sound 1, column j for frame s2 + j of sound 2; only
 // rows 1 .. q - 1 and columns 1 .. r - 1 are computed (q = e1 - s1, r = e2 - s2). The windowed
 // pass runs along each diagonal with running sums, so the frame-pair distances are never kept:
-// a scoring holds two q x r matrices (the local percentage and the windowed value, 8 bytes per
-// frame pair), plus the thirteen pictures (4 bytes per pixel each) when images are asked for.
+// a scoring holds two q x r matrices (the local percentage, one byte, and the windowed value, four
+// bytes: 5 bytes per frame pair), plus the thirteen pictures (4 bytes per pixel each) when images
+// are asked for. When nothing but tracing reads the windowed values (time-courses, asymmetric, no
+// picture of them, no export, no copies kept) only their signs are written in the windowed
+// matrix's room, a byte per pair: such a scoring writes 2 bytes per frame pair.
 #include "engine/rgb_picture.h"
 
 #include <QByteArray>
@@ -65,26 +68,32 @@ struct SimilaritySound {
     static SimilaritySound From(const CKX_FeatureCalc& calc);
 };
 
-// The room of a scoring's two matrices (the local percentages and the windowed values, 8 bytes
-// per frame pair), kept by a caller that scores again and again (the window, its batch): a
-// scoring that fits reuses it instead of asking the system for fresh memory, whose first touch
-// costs about as much as the scoring's arithmetic. Room for more than four times the pairs
-// asked for is given back and taken again at the size asked for.
+// The room of a scoring's two matrices (the local percentages, 0 .. 100 in one byte, and the
+// windowed values: 5 bytes per frame pair), kept by a caller that scores again and again (the
+// window, its batch): a scoring that fits reuses it instead of asking the system for fresh
+// memory, whose first touch costs about as much as the scoring's arithmetic. Room for more than
+// four times the pairs asked for is given back and taken again at the size asked for. The
+// tracing's bits of the cells around the regions (one bit per frame pair) and the section
+// search's working copy of a region's box grow here too, so that a batch's scorings reuse them.
 class SimilarityRoom {
 public:
     // Room for `pairs` cells of each matrix (what it held is lost).
     void Reserve(size_t pairs);
     void Release();
     size_t Pairs() const { return pairs_; }
-    int32_t* LocalPercent() const { return lp_.get(); }
+    uint8_t* LocalPercent() const { return lp_.get(); }
     float* Windowed() const { return im_.get(); }
+    std::vector<uint64_t>& BorderBits() { return borders_; }
+    std::vector<int32_t>& Box() { return box_; }
 
 private:
     struct Free {
         void operator()(void* p) const;
     };
-    std::unique_ptr<int32_t[], Free> lp_;
+    std::unique_ptr<uint8_t[], Free> lp_;
     std::unique_ptr<float[], Free> im_;
+    std::vector<uint64_t> borders_;
+    std::vector<int32_t> box_;
     size_t pairs_ = 0;
 };
 
@@ -229,11 +238,12 @@ SimilarityResult ScoreIntervals(const SimilaritySound& a, int s1, int e1,
 // (x_lo + a + m, y_lo + b + trunc(m x slope)), m = 0 .. W - 1, that stay inside the box, whose
 // sum of percentages is the largest; ties keep the earliest line in the order a, b, c. The
 // result holds the line's first and last cells, its sum and its cell count (all 0 when no line
-// sums above 0). The cells of the box are used as scratch and hold their values again on return.
-// keep_going is asked after each start row a; when it answers false the search ends at once,
-// with *stopped set and an empty result.
-SimilaritySection BestRegionLine(int32_t* lp, int r, int x_lo, int x_hi, int y_lo, int y_hi,
-                                 double time_warp, const std::function<bool()>& keep_going = {},
+// sums above 0). The box's cells are copied into `box` (grown when it holds too few) and worked
+// on there; the percentages are only read. keep_going is asked after each start row a; when it
+// answers false the search ends at once, with *stopped set and an empty result.
+SimilaritySection BestRegionLine(const uint8_t* lp, int r, int x_lo, int x_hi, int y_lo,
+                                 int y_hi, double time_warp, std::vector<int32_t>& box,
+                                 const std::function<bool()>& keep_going = {},
                                  bool* stopped = nullptr);
 
 // The stages after tracing, on a sections table whose last row is all zero: pruning rejects

@@ -54,20 +54,22 @@ struct Box {
     int x_lo, x_hi, y_lo, y_hi;
 };
 
-// The fast search gives the line-by-line search's row and leaves the matrix as it was.
-void ExpectSameLine(std::vector<int32_t> lp, int r, const Box& box, double time_warp)
+// The fast search, on the percentages as the scoring keeps them (one byte each) and through the
+// working copy `scratch` (whatever an earlier search left in it), gives the line-by-line
+// search's row.
+void ExpectSameLine(const std::vector<int32_t>& lp, int r, const Box& box, double time_warp,
+                    std::vector<int32_t>& scratch)
 {
-    const std::vector<int32_t> before = lp;
+    const std::vector<uint8_t> bytes(lp.begin(), lp.end());
     const SimilaritySection want = LineByLine(lp, r, box.x_lo, box.x_hi, box.y_lo, box.y_hi, time_warp);
-    const SimilaritySection got =
-        BestRegionLine(lp.data(), r, box.x_lo, box.x_hi, box.y_lo, box.y_hi, time_warp);
+    const SimilaritySection got = BestRegionLine(bytes.data(), r, box.x_lo, box.x_hi, box.y_lo,
+                                                 box.y_hi, time_warp, scratch);
     EXPECT_EQ(got.start1, want.start1);
     EXPECT_EQ(got.start2, want.start2);
     EXPECT_EQ(got.end1, want.end1);
     EXPECT_EQ(got.end2, want.end2);
     EXPECT_EQ(got.score, want.score);
     EXPECT_EQ(got.cells, want.cells);
-    EXPECT_TRUE(lp == before) << "the percentages were not restored";
 }
 
 TEST(SimilarityLineSearch, CraftedAndRandomRegions)
@@ -91,6 +93,8 @@ TEST(SimilarityLineSearch, CraftedAndRandomRegions)
         {"a wide flat box", 200, 40, {5, 190, 6, 30}, 0.05, uniform(0, 100)},
         {"a tall narrow box", 40, 200, {6, 30, 5, 190}, 0.05, uniform(0, 100)},
         {"box in the matrix's first row and column", 120, 120, {1, 110, 1, 100}, 0.05, uniform(20, 100)},
+        {"box in the matrix's last row and column", 120, 130, {50, 119, 64, 129}, 0.05, uniform(20, 100)},
+        {"a falling line to the last column", 90, 70, {10, 89, 30, 69}, 1.3, uniform(0, 100)},
         {"smallest boxes", 10, 10, {2, 4, 3, 5}, 0.05, uniform(0, 100)},
         {"one bright diagonal from an inner start", 160, 160, {3, 150, 4, 150}, 0.05,
          [](int x, int y, std::mt19937& rng) {
@@ -113,6 +117,10 @@ TEST(SimilarityLineSearch, CraftedAndRandomRegions)
         {"large region, random", 420, 420, {3, 410, 4, 415}, 0.05, uniform(0, 100)},
         {"large region, high similarity", 420, 400, {2, 418, 3, 397}, 0.05, uniform(80, 100)},
     };
+    // One working copy for every case, as a batch's scorings share it: it starts smaller than the
+    // first box and full of values no percentage has, and every search finds the last one's
+    // sums in it, over a box of another shape.
+    std::vector<int32_t> scratch(50, -7);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::mt19937 rng(11);
@@ -120,7 +128,7 @@ TEST(SimilarityLineSearch, CraftedAndRandomRegions)
         for (int x = 0; x < c.q; ++x)
             for (int y = 0; y < c.r; ++y)
                 lp[size_t(x) * size_t(c.r) + size_t(y)] = c.fill(x, y, rng);
-        ExpectSameLine(std::move(lp), c.r, c.box, c.time_warp);
+        ExpectSameLine(lp, c.r, c.box, c.time_warp, scratch);
     }
 }
 
@@ -158,12 +166,13 @@ TEST_F(SimilarityLinesOnTheSong, RegionsOfTwoRenditions)
         {"a stretch against a later one", 300, 900, 400, {5, 390, 20, 380}},
         {"an inner box", 2500, 2504, 400, {60, 300, 100, 390}},
     };
+    std::vector<int32_t> scratch;
     for (const Pair& p : pairs) {
         SCOPED_TRACE(p.name);
         const SimilarityResult R =
             ScoreIntervals(a, p.s1, p.s1 + p.length, b, p.s2, p.s2 + p.length, o);
         ASSERT_TRUE(R.refusal.isEmpty()) << R.refusal.toStdString();
-        ExpectSameLine(R.local_percent, R.r, p.box, 0.05);
+        ExpectSameLine(R.local_percent, R.r, p.box, 0.05, scratch);
     }
 }
 

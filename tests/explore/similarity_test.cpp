@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -609,6 +610,29 @@ TEST(SimilarityScoring, EdgeIntervalsEqualTheLiteralLoopsInAReusedRoom)
     EXPECT_GT(room.Pairs(), 0u);
 }
 
+// Two frames of sound 1 whose features are all 0 against sound 2's frames of pitch x (its other
+// features 0), pitch alone weighing, every frame a sound frame, the matrices kept: pair (1, j)
+// has the distance x[j] squared.
+SimilarityResult ScorePitches(const std::vector<float>& x)
+{
+    const int frames = int(x.size());
+    std::vector<float> zero(size_t(frames), 0.0f), ones(2, 0.0f);
+    std::vector<uint8_t> sound2(size_t(frames), 1), sound1(2, 1);
+    SimilaritySound a, b;
+    a.pitch_norm = a.FM_norm = a.entropy_norm = a.goodness_norm = a.am_norm = ones.data();
+    a.sound = sound1.data();
+    a.frames = 2;
+    b.pitch_norm = x.data();
+    b.FM_norm = b.entropy_norm = b.goodness_norm = b.am_norm = zero.data();
+    b.sound = sound2.data();
+    b.frames = frames;
+    SimilarityOptions o;
+    o.w_FM = o.w_entropy = o.w_AM = o.w_goodness = 0;
+    o.images = false;
+    o.keep_matrices = true;
+    return ScoreIntervals(a, 0, 2, b, 0, frames, o);
+}
+
 // Distances a hair below, at and above every bound of the local table: features of sound 2
 // whose squares step through the floats around each bound (pitch alone weighs, so a pair's
 // distance is its pitch difference squared). Each local percentage is the table's own.
@@ -628,21 +652,7 @@ TEST(SimilarityScoring, LocalPercentagesAtTheTableBounds)
     x.push_back(1e-30f);
     x.push_back(1e6f);
     const int frames = int(x.size());
-    std::vector<float> zero(size_t(frames), 0.0f), ones(2, 0.0f);
-    std::vector<uint8_t> sound2(size_t(frames), 1), sound1(2, 1);
-    SimilaritySound a, b;
-    a.pitch_norm = a.FM_norm = a.entropy_norm = a.goodness_norm = a.am_norm = ones.data();
-    a.sound = sound1.data();
-    a.frames = 2;
-    b.pitch_norm = x.data();
-    b.FM_norm = b.entropy_norm = b.goodness_norm = b.am_norm = zero.data();
-    b.sound = sound2.data();
-    b.frames = frames;
-    SimilarityOptions o;
-    o.w_FM = o.w_entropy = o.w_AM = o.w_goodness = 0;
-    o.images = false;
-    o.keep_matrices = true;
-    const SimilarityResult R = ScoreIntervals(a, 0, 2, b, 0, frames, o);
+    const SimilarityResult R = ScorePitches(x);
     ASSERT_TRUE(R.refusal.isEmpty()) << R.refusal.toStdString();
     int steps = 0;
     for (int j = 1; j < frames; ++j) {
@@ -651,6 +661,34 @@ TEST(SimilarityScoring, LocalPercentagesAtTheTableBounds)
             << "distance " << d;
         steps += j > 1 && R.local_percent[size_t(frames + j)] != R.local_percent[size_t(frames + j - 1)];
     }
+    EXPECT_GE(steps, 17);  // every bound was crossed
+}
+
+// Distances spread over the whole range of floats that share their leading 16 bits with a bound
+// of the local table (the ranges a quick lookup cannot answer alone): two distances near each
+// end of every 256th of such a range, scored as above. Each local percentage is the table's own.
+TEST(SimilarityScoring, LocalPercentagesAcrossTheRangesOfTheTableBounds)
+{
+    const double bounds[] = {0.03, 0.065, 0.095, 0.125, 0.17, 0.23, 0.32, 0.44, 0.55,
+                             0.66, 0.72,  1.0,   1.38,  1.65, 2.7,  3.8,  5.5};
+    std::vector<float> x;
+    for (const double bound : bounds) {
+        const uint32_t range = std::bit_cast<uint32_t>(float(bound)) & 0xFFFF0000u;
+        for (uint32_t part = 0; part < 256; ++part)
+            for (const uint32_t low : {0x00u, 0x01u, 0xFEu, 0xFFu})
+                x.push_back(std::sqrt(std::bit_cast<float>(range | (part << 8) | low)));
+    }
+    const int frames = int(x.size());
+    const SimilarityResult R = ScorePitches(x);
+    ASSERT_TRUE(R.refusal.isEmpty()) << R.refusal.toStdString();
+    int differing = 0, steps = 0;
+    for (int j = 1; j < frames; ++j) {
+        const float d = x[size_t(j)] * x[size_t(j)];
+        const int got = R.local_percent[size_t(frames + j)];
+        differing += got != LocalSimilarityPercent(double(d));
+        steps += got != R.local_percent[size_t(frames + j - 1)];
+    }
+    EXPECT_EQ(differing, 0);
     EXPECT_GE(steps, 17);  // every bound was crossed
 }
 
@@ -777,6 +815,119 @@ TEST_F(SimilarityOnTheSong, TwoRenditionsEqualTheLiteralLoops)
     EXPECT_GT(R.score, 50);
     // A section reaches over most of the intervals: its region was as large as they are.
     EXPECT_GT(widest, 200);
+}
+
+// The scorings a window and a batch run most: time-courses, asymmetric, no pictures, nothing
+// kept. Such a scoring keeps less of the windowed matrix than one that keeps copies; both must
+// give the same sections, kept sections and scores, field by field, on long intervals of the
+// real song segmented into its syllables (many regions), and the literal loops' as well. A
+// frame whose pitch is not a number makes windowed values that are neither 0 nor above it,
+// which must not become borders either way.
+TEST_F(SimilarityOnTheSong, LongIntervalsOfTheSegmentedSongEqualTheLiteralLoops)
+{
+    option->seg_active.deriv_thresh = 75;
+    CKX_FeatureCalc calc;
+    // The file's acceptance rule is not what this is about: the features and the syllables are.
+    fx::AnalyseWave(calc, QString(VIRELLE_TEST_DATA) + "/bf_gy6or6_song_16bit_44k.wav");
+    const SimilaritySound s = SimilaritySound::From(calc);
+    int syllables = 0;
+    for (int f = 1; f < s.frames; ++f)
+        syllables += s.sound[f] && !s.sound[f - 1];
+    ASSERT_GT(syllables, 40);
+    GridSounds g(1, 1, 1, 0);
+    const float* from[5] = {s.pitch_norm, s.FM_norm, s.entropy_norm, s.goodness_norm, s.am_norm};
+    for (int i = 0; i < 5; ++i) {
+        g.fa[i].assign(from[i], from[i] + s.frames);
+        g.fb[i] = g.fa[i];
+    }
+    g.sa.assign(s.sound, s.sound + s.frames);
+    g.sb = g.sa;
+    const int s1 = 300, e1 = 1300, s2 = 1400, e2 = 2380;
+    ASSERT_GT(s.frames, e2 + 50);
+    g.a = GridSounds::Sound(g.fa, g.sa);
+    g.b = GridSounds::Sound(g.fb, g.sb);
+
+    const auto expect_same = [](const SimilarityResult& x, const SimilarityResult& y) {
+        EXPECT_EQ(x.similarity, y.similarity);
+        EXPECT_EQ(x.accuracy, y.accuracy);
+        EXPECT_EQ(x.sequential, y.sequential);
+        EXPECT_EQ(x.score, y.score);
+        EXPECT_EQ(x.order_break_sum, y.order_break_sum);
+        ASSERT_EQ(x.sections.size(), y.sections.size());
+        for (size_t k = 0; k < x.sections.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(x.sections[k].start1, y.sections[k].start1);
+            EXPECT_EQ(x.sections[k].start2, y.sections[k].start2);
+            EXPECT_EQ(x.sections[k].end1, y.sections[k].end1);
+            EXPECT_EQ(x.sections[k].end2, y.sections[k].end2);
+            EXPECT_EQ(x.sections[k].score, y.sections[k].score);
+            EXPECT_EQ(x.sections[k].cells, y.sections[k].cells);
+        }
+        ASSERT_EQ(x.kept.size(), y.kept.size());
+        for (size_t k = 0; k < x.kept.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(x.kept[k].start1, y.kept[k].start1);
+            EXPECT_EQ(x.kept[k].end1, y.kept[k].end1);
+            EXPECT_EQ(x.kept[k].start2, y.kept[k].start2);
+            EXPECT_EQ(x.kept[k].end2, y.kept[k].end2);
+            EXPECT_EQ(x.kept[k].accuracy, y.kept[k].accuracy);
+        }
+    };
+    SimilarityOptions o;
+    o.images = false;
+    ThresholdRow row{};
+    ThresholdForPosition(6, row);
+    o.threshold_time_courses = row.time_courses;
+    o.section_position = 4;
+    SimilarityOptions keeping = o;
+    keeping.keep_matrices = true;
+    SimilarityRoom room;  // one room for every scoring, as the batch has it
+    o.room = keeping.room = &room;
+
+    const SimilarityResult plain = ScoreIntervals(g.a, s1, e1, g.b, s2, e2, o);
+    const SimilarityResult kept = ScoreIntervals(g.a, s1, e1, g.b, s2, e2, keeping);
+    ASSERT_TRUE(plain.refusal.isEmpty()) << plain.refusal.toStdString();
+    ASSERT_TRUE(kept.refusal.isEmpty()) << kept.refusal.toStdString();
+    EXPECT_GT(plain.sections.size(), 20u);  // many regions were traced
+    EXPECT_GT(plain.kept.size(), 3u) << plain.sections.size();
+    {
+        SCOPED_TRACE("without copies against with them");
+        expect_same(plain, kept);
+    }
+    const Literal L = Transcribe(g, s1, e1, s2, e2, o);
+    {
+        SCOPED_TRACE("against the literal loops");
+        SimilarityResult literal;
+        literal.similarity = L.similarity;
+        literal.accuracy = L.accuracy;
+        literal.sequential = L.sequential;
+        literal.score = L.score;
+        literal.sections = L.area;
+        literal.kept = L.kept;
+        literal.order_break_sum = plain.order_break_sum;  // the literal loops keep no such sum
+        expect_same(plain, literal);
+    }
+
+    // A pitch that is not a number inside a syllable of each interval.
+    int bad1 = s1 + 100, bad2 = s2 + 100;
+    while (!g.sa[size_t(bad1)])
+        ++bad1;
+    while (!g.sb[size_t(bad2)])
+        ++bad2;
+    g.fa[0][size_t(bad1)] = std::numeric_limits<float>::quiet_NaN();
+    g.fb[0][size_t(bad2)] = std::numeric_limits<float>::quiet_NaN();
+    const SimilarityResult plain_nan = ScoreIntervals(g.a, s1, e1, g.b, s2, e2, o);
+    const SimilarityResult kept_nan = ScoreIntervals(g.a, s1, e1, g.b, s2, e2, keeping);
+    ASSERT_TRUE(plain_nan.refusal.isEmpty());
+    ASSERT_TRUE(kept_nan.refusal.isEmpty());
+    {
+        SCOPED_TRACE("a pitch that is not a number");
+        bool neither = false;
+        for (const float v : kept_nan.interval_matrix)
+            neither = neither || std::isnan(v);
+        EXPECT_TRUE(neither) << "the fixture makes no windowed value that is not a number";
+        expect_same(plain_nan, kept_nan);
+    }
 }
 
 // ---------------------------------------------------------------- crafted cases
