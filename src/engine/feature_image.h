@@ -99,7 +99,7 @@ public:
     // Appends a copy of the column; a full image drops it instead (and counts it).
     void AddSlice(std::unique_ptr<CKX_FeatImgSlice> slice);
     // Appends a column (every row 0) and answers it to be filled; nullptr when the image is
-    // full (the column is counted as dropped).
+    // full or has a column source (the column is counted as dropped).
     CKX_FeatImgSlice* NewSlice();
     // Room for `count` more columns (at most up to max_slices), made at once.
     void Reserve(int count);
