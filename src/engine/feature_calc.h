@@ -222,7 +222,8 @@ public:
     int LoadFrameFromRow(const RawFeatureRow& row);
     // The rows of one sound file as the frames of a run: the file's k-th row is frame k, as the
     // filer wrote them, and `frame` is the row count; the syllable's time of day is the first
-    // row's. SegmentRun then segments them as the run that wrote them did.
+    // row's. SegmentRun then segments them as the run that wrote them did. The images, which
+    // showed the frames of a run, are emptied.
     void LoadRowsAsFrames(const std::vector<RawFeatureRow>& rows);
 
     // ================================================================= smoothing

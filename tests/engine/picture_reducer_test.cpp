@@ -2,6 +2,7 @@
 // scaling gives of the full picture, whether the source comes in blocks or at once, and a feature
 // image rendered reduced a block at a time shows what its full rendering shows stretched.
 #include "engine/picture_reducer.h"
+#include "platform/raw_feature_row.h"
 #include "engine/ui/image_control.h"
 #include "engine/wav_iterator.h"
 #include "feature_test_util.h"
@@ -204,12 +205,18 @@ TEST_F(ReducedImage, ColumnsMadeAsTheyAreDrawnGiveThePicturesOfHeldColumns)
             EXPECT_TRUE(std::equal(made[i]->Slice(last).rows, made[i]->Slice(last).rows + 256,
                                    full[i]->Slice(last).rows));
         }
-        // The next run begins: the source of the last one is gone with its rows.
-        ASSERT_TRUE(drawn.BeginRun(option->Snapshot(), 44100, 4400, 0, 100));
-        for (CKX_FeatureImage* image : made) {
-            EXPECT_FALSE(image->HasColumnSource());
-            EXPECT_EQ(image->SliceCount(), 0);
-        }
+        // Rows of a table loaded as frames, or the next run, replace the frames the source
+        // made columns of: the images are empty.
+        held.images_drawn_reduced = true;
+        held.BuildImages();
+        ASSERT_TRUE(held.DerivImage()->HasColumnSource());
+        ASSERT_TRUE(held.BeginRun(option->Snapshot(), 44100, 4400, 0, 100));
+        drawn.LoadRowsAsFrames(std::vector<RawFeatureRow>(50));
+        for (CKX_FeatureCalc* e : {&held, &drawn})
+            for (CKX_FeatureImage* image : {e->DerivImage(), e->SonogramImage(), e->ContourImage()}) {
+                EXPECT_FALSE(image->HasColumnSource());
+                EXPECT_EQ(image->SliceCount(), 0);
+            }
     }
 }
 
