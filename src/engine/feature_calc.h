@@ -484,7 +484,7 @@ private:
     ColumnScales ImageColumnScales() const;
     // The 16 feature rows of frame k's columns.
     void ImageFeatureRows(int k, const ColumnScales& scales, int16_t f[16]) const;
-    // The column of frame k of one image (ImageKind), every row 0 before.
+    // The column of frame k of one image (ImageKind): every row of it is written.
     void FillImageColumn(unsigned kind, int k, const ColumnScales& scales, const int16_t f[16],
                          CKX_FeatImgSlice& column);
 

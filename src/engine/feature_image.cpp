@@ -123,7 +123,9 @@ CKX_FeatImgSlice* CKX_FeatureImage::Columns(int from, int to, std::vector<CKX_Fe
 {
     if (!source_)
         return slices_.data() + from;
-    made.assign(static_cast<size_t>(to - from), CKX_FeatImgSlice());
+    // The source writes every row of the columns it fills: the room is only made, not cleared.
+    if (made.size() < static_cast<size_t>(to - from))
+        made.resize(static_cast<size_t>(to - from));
     source_(from, to, made.data());
     return made.data();
 }

@@ -103,7 +103,8 @@ public:
     CKX_FeatImgSlice* NewSlice();
     // Room for `count` more columns (at most up to max_slices), made at once.
     void Reserve(int count);
-    // Fills columns [from, to) of the image into out[0 .. to - from), as they would be held.
+    // Fills columns [from, to) of the image into out[0 .. to - from), every row of them, as
+    // they would be held.
     using ColumnSource = std::function<void(int from, int to, CKX_FeatImgSlice* out)>;
     // The image shows `count` columns (at most max_slices) that `source` makes when they are
     // drawn, a block at a time, instead of holding them: its columns are deleted. The source

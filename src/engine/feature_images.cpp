@@ -175,17 +175,23 @@ void CKX_FeatureCalc::ImageFeatureRows(int k, const ColumnScales& scales, int16_
 void CKX_FeatureCalc::FillImageColumn(unsigned kind, int k, const ColumnScales& scales,
                                       const int16_t f[16], CKX_FeatImgSlice& column)
 {
-    // Spectral row 0 is left at 0.
+    // Spectral row 0 is 0, and so is every row of a frame without a kept row.
     constexpr int kBins = frame_geometry::kRowBins - 1;  // rows 1 .. 255
     std::copy(f, f + 16, column.feature_rows);
+    column.bout_mark = 0;
+    column.rows[0] = 0;
     if (kind == kDerivativeImage) {
         if (const float* d = DerivRow(k)) {
             const float g = scales.deriv_gain;
             for (int j = 1; j <= kBins; ++j)
                 column.rows[j] = spectral(d[j] * g);
+        } else {
+            std::fill(column.rows + 1, column.rows + kBins + 1, int16_t{0});
         }
     } else if (kind == kSonogramImage) {
-        if (sonogram_rows_kept && k >= 0 && k < row_count) {
+        if (!sonogram_rows_kept || k < 0 || k >= row_count) {
+            std::fill(column.rows + 1, column.rows + kBins + 1, int16_t{0});
+        } else {
             const float* s = sonogram_rows.data() + static_cast<size_t>(k) * frame_geometry::kRowBins;
             // A row not read yet holds power + 1 in its first pending - 1 bins (SonogramRow),
             // the rest ln power x 3000 + 1.
