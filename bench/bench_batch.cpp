@@ -5,8 +5,9 @@
 // engine alone over the same files (analysis without filing, in the same run) and their ratio,
 // and the share of the run spent in the engine, in drawing the image, in the database (the
 // end-of-file step, beside the analysis of the next files), waiting for the filer, and in the
-// rest (the window's events and updates). Once with "Show sonograms" on and
-// once with it off, each with the most memory the process held during the batch (resident,
+// rest (the window's events and updates). Once with "Show sonograms" on and the image drawn to
+// "fit screen" (made at the view's size from the engine's rows), once on and "unscaled" (one
+// column per frame, held) and once with it off, each with the most memory the process held during the batch (resident,
 // sampled after every idle event) and what it held before.
 //
 // Needs the server of VIRELLE_DB_SOCKET (or VIRELLE_DB_HOST / VIRELLE_DB_PORT), logging in as the
@@ -69,6 +70,7 @@ void BM_BatchOfRecordings(benchmark::State& state)
     Toption::taperBuilder = nullptr;
     CreateStartupObjects();
     const bool sonograms = state.range(0) != 0;
+    const bool unscaled = state.range(0) == 2;
     double seconds = 0, sound = 0, engine = 0, image = 0, database = 0, wait = 0;
     double engine_seconds = 0, engine_sound = 0;
     int files = 0, syllables = 0;
@@ -89,6 +91,7 @@ void BM_BatchOfRecordings(benchmark::State& state)
         w->to_review->click();
         if (w->Draw1->isChecked() != sonograms)
             w->Draw1->click();
+        w->stretch->setItemIndex(unscaled ? 1 : 0);
         // What the pass holds starts from what the process holds without a batch.
         malloc_trim(0);
         before = bench::ResidentBytes();
@@ -135,11 +138,13 @@ void BM_BatchOfRecordings(benchmark::State& state)
     state.counters["syllables"] = syllables / static_cast<double>(state.iterations());
     state.counters["peak_resident_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["resident_before_MB"] = static_cast<double>(before) / 1e6;
-    state.SetLabel(sonograms ? "Show sonograms on" : "Show sonograms off");
+    state.SetLabel(!sonograms ? "Show sonograms off"
+                   : unscaled ? "Show sonograms on, unscaled"
+                              : "Show sonograms on, fit screen");
 
     DestroyStartupObjects();
 }
-BENCHMARK(BM_BatchOfRecordings)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_BatchOfRecordings)->Arg(1)->Arg(2)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

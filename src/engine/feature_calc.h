@@ -222,7 +222,8 @@ public:
     int LoadFrameFromRow(const RawFeatureRow& row);
     // The rows of one sound file as the frames of a run: the file's k-th row is frame k, as the
     // filer wrote them, and `frame` is the row count; the syllable's time of day is the first
-    // row's. SegmentRun then segments them as the run that wrote them did.
+    // row's. SegmentRun then segments them as the run that wrote them did. The images, which
+    // showed the frames of a run, are emptied.
     void LoadRowsAsFrames(const std::vector<RawFeatureRow>& rows);
 
     // ================================================================= smoothing
@@ -245,6 +246,11 @@ public:
     // a run keeps the rows of only these (set before the run; all three unless the window
     // shows fewer).
     unsigned images_shown = kAllImages;
+    // The window draws its images narrower than their frames (set before the run): BuildImages
+    // gives each image shown a column source over the run's kept rows, which makes the columns
+    // a block at a time as the picture is drawn, instead of one held column per frame. The
+    // source lasts until the engine's next run.
+    bool images_drawn_reduced = false;
     int64_t read_pos = 0;
     CKX_FeatureImage deriv_image;
     CKX_FeatureImage sonogram_image;
@@ -467,6 +473,20 @@ private:
     std::function<bool(int, float*)> frame_source;
     // The last four derivative rows, unscaled, by frame % 4.
     float recent_rows[4][frame_geometry::kRowBins] = {};
+
+    // What an image column of a frame needs besides the run's rows, fixed when the images are
+    // built (a window may change the parameters after the run without building them again).
+    struct ColumnScales {
+        double bin_width = 1;      // the frequency unit of the feature rows
+        int primary_feature = 0;   // the feature whose scale the segmentation curves take
+        float deriv_gain = 0;      // from a derivative row value to a spectral row
+    };
+    ColumnScales ImageColumnScales() const;
+    // The 16 feature rows of frame k's columns.
+    void ImageFeatureRows(int k, const ColumnScales& scales, int16_t f[16]) const;
+    // The column of frame k of one image (ImageKind): every row of it is written.
+    void FillImageColumn(unsigned kind, int k, const ColumnScales& scales, const int16_t f[16],
+                         CKX_FeatImgSlice& column);
 
     FrameFeatures frame_record;  // the packed record of the frame computation
     int row_count = 0;           // rows of deriv_rows / sonogram_rows

@@ -73,7 +73,7 @@ void CKX_FeatureImage::AddSlice(std::unique_ptr<CKX_FeatImgSlice> slice)
 
 CKX_FeatImgSlice* CKX_FeatureImage::NewSlice()
 {
-    if (SliceCount() >= max_slices) {
+    if (source_ || SliceCount() >= max_slices) {
         ++dropped_;
         return nullptr;
     }
@@ -86,16 +86,48 @@ void CKX_FeatureImage::Reserve(int count)
     slices_.reserve(slices_.size() + static_cast<size_t>(room));
 }
 
+void CKX_FeatureImage::SetColumnSource(int count, ColumnSource source)
+{
+    slices_.clear();
+    source_ = std::move(source);
+    source_count_ = source_ ? std::clamp(count, 0, max_slices) : 0;
+}
+
 void CKX_FeatureImage::Clear()
 {
     slices_.clear();
+    source_ = nullptr;
+    source_count_ = 0;
     dropped_ = 0;
 }
 
 void CKX_FeatureImage::Release()
 {
     std::vector<CKX_FeatImgSlice>().swap(slices_);
+    std::vector<CKX_FeatImgSlice>().swap(block_);
+    source_ = nullptr;
+    source_count_ = 0;
     dropped_ = 0;
+}
+
+const CKX_FeatImgSlice& CKX_FeatureImage::Slice(int i) const
+{
+    if (!source_)
+        return slices_[static_cast<size_t>(i)];
+    one_ = CKX_FeatImgSlice();
+    source_(i, i + 1, &one_);
+    return one_;
+}
+
+CKX_FeatImgSlice* CKX_FeatureImage::Columns(int from, int to, std::vector<CKX_FeatImgSlice>& made)
+{
+    if (!source_)
+        return slices_.data() + from;
+    // The source writes every row of the columns it fills: the room is only made, not cleared.
+    if (made.size() < static_cast<size_t>(to - from))
+        made.resize(static_cast<size_t>(to - from));
+    source_(from, to, made.data());
+    return made.data();
 }
 
 int CKX_FeatureImage::LineOfFeature(int item)
@@ -166,6 +198,22 @@ void CKX_FeatureImage::RenderImage(int from, int to, Rgb32Picture& picture)
     if (!PrepareRange(from, to))
         return;
     const CKX_ImageSettings set = drawable(settings);
+    if (set.rows / set.step < 1)
+        return;
+    // A block of a source's columns keeps its room for the next; a whole picture's does not.
+    constexpr int kKeptColumns = 4096;
+    if (to - from <= kKeptColumns) {
+        RenderColumns(Columns(from, to, block_), from, to, picture);
+    } else {
+        std::vector<CKX_FeatImgSlice> made;
+        RenderColumns(Columns(from, to, made), from, to, picture);
+    }
+}
+
+void CKX_FeatureImage::RenderColumns(CKX_FeatImgSlice* columns, int from, int to,
+                                     Rgb32Picture& picture)
+{
+    const CKX_ImageSettings set = drawable(settings);
     const int height = set.rows / set.step;
     const int width = to - from;
     if (height < 1)
@@ -174,7 +222,7 @@ void CKX_FeatureImage::RenderImage(int from, int to, Rgb32Picture& picture)
     const std::vector<uint32_t*> row = scanLines(image);
 
     lines[kSmoothedFeature].colour = SegmentationFeatureColour(set.primary_feature);
-    const CKX_FeatImgSlice& first = slices_[static_cast<size_t>(from)];
+    const CKX_FeatImgSlice& first = columns[0];
     for (int i : kJoinedAtStart)
         lines[i].from_y = first.feature_rows[i];
     lines[kSyllableMark].from_y = 0;
@@ -194,7 +242,7 @@ void CKX_FeatureImage::RenderImage(int from, int to, Rgb32Picture& picture)
         const int block = std::min(kBlock, width - c0);
         for (int b = 0; b < block; ++b) {
             const int s = from + c0 + b;
-            CKX_FeatImgSlice& slice = slices_[static_cast<size_t>(s)];
+            CKX_FeatImgSlice& slice = columns[s - from];
             for (int i = 0; i < set.rows; ++i)
                 grey[b][i] = Quantise(slice.rows[i], scale);
             uint8_t syllable = 0, bout = 0;
@@ -342,8 +390,10 @@ void CKX_FeatureImage::RenderPlainImage(int from, int to, Rgb32Picture& picture)
         return;
     Rgb32Picture image(width, height);
     const std::vector<uint32_t*> row = scanLines(image);
+    std::vector<CKX_FeatImgSlice> made;
+    const CKX_FeatImgSlice* columns = Columns(from, to, made);
     for (int c = 0; c < width; ++c) {
-        const CKX_FeatImgSlice& slice = slices_[static_cast<size_t>(from + c)];
+        const CKX_FeatImgSlice& slice = columns[c];
         for (int i = 0; i < half; ++i)
             column_[i] = Quantise(slice.rows[i], scale);
         for (int r = 0; r < height; ++r) {

@@ -2,7 +2,9 @@
 // The feature image of an analysed sound: a list of columns, one per frame (or per viewer
 // window), each holding 256 spectral rows and 16 feature rows as 16-bit values. The columns are
 // kept pre-scaled, so a contrast change (SetScale) only needs a new rendering. They lie in one
-// array, whose memory the image keeps from one sound to the next.
+// array, whose memory the image keeps from one sound to the next. An image drawn narrower than
+// its frames holds none: a column source of its engine makes them a block at a time as they are
+// drawn.
 //
 // Rendering turns a range of columns into a 32-bit picture (grey spectral rows, spectral row 0 at
 // the bottom) and draws 18 coloured overlay lines over it: 16 feature curves that join the
@@ -97,17 +99,29 @@ public:
     // Appends a copy of the column; a full image drops it instead (and counts it).
     void AddSlice(std::unique_ptr<CKX_FeatImgSlice> slice);
     // Appends a column (every row 0) and answers it to be filled; nullptr when the image is
-    // full (the column is counted as dropped).
+    // full or has a column source (the column is counted as dropped).
     CKX_FeatImgSlice* NewSlice();
     // Room for `count` more columns (at most up to max_slices), made at once.
     void Reserve(int count);
-    // Deletes every column (their memory stays for the next sound).
+    // Fills columns [from, to) of the image into out[0 .. to - from), every row of them, as
+    // they would be held.
+    using ColumnSource = std::function<void(int from, int to, CKX_FeatImgSlice* out)>;
+    // The image shows `count` columns (at most max_slices) that `source` makes when they are
+    // drawn, a block at a time, instead of holding them: its columns are deleted. The source
+    // must stay valid until the next Clear or SetColumnSource (the engine that fills the image
+    // clears it when it begins its next run).
+    void SetColumnSource(int count, ColumnSource source);
+    // Whether the columns come from a source rather than being held.
+    bool HasColumnSource() const { return static_cast<bool>(source_); }
+    // Deletes every column and the column source (the columns' memory stays for the next sound).
     void Clear();
     // Deletes every column and gives their memory back.
     void Release();
 
-    int SliceCount() const { return static_cast<int>(slices_.size()); }
-    const CKX_FeatImgSlice& Slice(int i) const { return slices_[static_cast<size_t>(i)]; }
+    int SliceCount() const { return source_ ? source_count_ : static_cast<int>(slices_.size()); }
+    // Column i (0 <= i < SliceCount()); a column of a source is made anew, and the reference
+    // holds until the next call.
+    const CKX_FeatImgSlice& Slice(int i) const;
     // Columns refused since the last Clear because the image was full: a sound longer than
     // the image shows only its beginning.
     int DroppedSlices() const { return dropped_; }
@@ -190,12 +204,21 @@ public:
     }
 
 private:
-    // Cuts [from, to) to the columns held; false when no column is left.
+    // Cuts [from, to) to the columns shown; false when no column is left.
     bool PrepareRange(int& from, int& to) const;
+    // Columns [from, to) (a range PrepareRange left): the held ones, or those the source makes
+    // into `made`.
+    CKX_FeatImgSlice* Columns(int from, int to, std::vector<CKX_FeatImgSlice>& made);
+    // Renders columns[0 .. to - from), which show columns [from, to) of the image.
+    void RenderColumns(CKX_FeatImgSlice* columns, int from, int to, Rgb32Picture& picture);
     // The syllable and bout flags of column s.
     void ColumnFlags(int s, bool save_memory, uint8_t& syllable, uint8_t& bout) const;
 
     std::vector<CKX_FeatImgSlice> slices_;
+    ColumnSource source_;
+    int source_count_ = 0;
+    std::vector<CKX_FeatImgSlice> block_;     // the columns of a source being drawn
+    mutable CKX_FeatImgSlice one_;            // Slice(i) of a source
     int8_t column_[256] = {};  // the quantised column being drawn
     int dropped_ = 0;
 };

@@ -1,6 +1,7 @@
 // The three images of an analysis: one column per frame of the spectral derivatives, the
 // sonogram and the contours, each with the 16 feature rows the overlay lines draw. Only the
-// images the engine's window shows are made, each column in place in its image's array.
+// images the engine's window shows are made, each column in place in its image's array, or,
+// for a window that draws them narrower than their frames, by a column source as they are drawn.
 #include "engine/feature_calc.h"
 
 #include "engine/feature_util.h"
@@ -53,6 +54,35 @@ void CKX_FeatureCalc::BuildImages()
     if (!draw_images || !leading)
         return;
     const bool save_memory = params.image.save_memory;
+    if (images_drawn_reduced) {
+        // The columns the loop below would add, and the frames it would leave out.
+        int columns = 0, left_out = 0;
+        for (int k = 1; k < frame; ++k) {
+            if (columns >= leading->max_slices) {
+                left_out = frame - k;
+                break;
+            }
+            if (!save_memory || (k % 5 == 0 && columns < 633))
+                ++columns;
+        }
+        const ColumnScales scales = ImageColumnScales();
+        for (int i = 0; i < 3; ++i) {
+            if (!(images_shown & kinds[i]))
+                continue;
+            const unsigned kind = kinds[i];
+            images[i]->SetColumnSource(
+                columns, [this, kind, scales, save_memory](int from, int to, CKX_FeatImgSlice* out) {
+                    int16_t f[16];
+                    for (int c = from; c < to; ++c) {
+                        const int k = save_memory ? 5 * (c + 1) : c + 1;
+                        ImageFeatureRows(k, scales, f);
+                        FillImageColumn(kind, k, scales, f, out[c - from]);
+                    }
+                });
+            images[i]->NoteDropped(left_out + columns - images[i]->SliceCount());
+        }
+        return;
+    }
     const int columns = save_memory ? std::min(std::max(frame - 1, 0) / 5, 633) : frame - 1;
     for (int i = 0; i < 3; ++i)
         if (images_shown & kinds[i])
@@ -75,18 +105,36 @@ void CKX_FeatureCalc::BuildImages()
     }
 }
 
+CKX_FeatureCalc::ColumnScales CKX_FeatureCalc::ImageColumnScales() const
+{
+    ColumnScales s;
+    double bw = bin_width;
+    if (params.freq_range_high)
+        bw *= 2;
+    else if (params.freq_range_low)
+        bw *= 0.5;
+    s.bin_width = bw == 0 ? 1 : bw;
+    s.primary_feature = params.segmentation.set.pri_segmented_feature;
+    s.deriv_gain = static_cast<float>(max_deriv) * 4.999999375e-7f;
+    return s;
+}
+
 void CKX_FeatureCalc::AddImageSlices(int k)
 {
-    const RunParameters& o = params;
-    double bw = bin_width;
-    if (o.freq_range_high)
-        bw *= 2;
-    else if (o.freq_range_low)
-        bw *= 0.5;
-    if (bw == 0)
-        bw = 1;
-
+    const ColumnScales scales = ImageColumnScales();
     int16_t f[16];
+    ImageFeatureRows(k, scales, f);
+    CKX_FeatureImage* const images[3] = {&deriv_image, &sonogram_image, &contour_image};
+    const unsigned kinds[3] = {kDerivativeImage, kSonogramImage, kContourImage};
+    for (int i = 0; i < 3; ++i)
+        if (images_shown & kinds[i])
+            if (CKX_FeatImgSlice* column = images[i]->NewSlice())
+                FillImageColumn(kinds[i], k, scales, f, *column);
+}
+
+void CKX_FeatureCalc::ImageFeatureRows(int k, const ColumnScales& scales, int16_t f[16]) const
+{
+    const double bw = scales.bin_width;
     const double pitch_k = valueAt(pitch, k);
     f[0] = row16(valueAt(goodness, k) / 15);
     f[1] = row16(valueAt(entropy, k) * 25 + 200);
@@ -108,7 +156,7 @@ void CKX_FeatureCalc::AddImageSlices(int k)
     for (int i = 0; i < 3; ++i) {
         const double v = curves[i];
         double s;
-        switch (o.segmentation.set.pri_segmented_feature) {
+        switch (scales.primary_feature) {
         case 0: s = v * 2; break;
         case 1:
         case 2: s = v / bw; break;
@@ -122,41 +170,44 @@ void CKX_FeatureCalc::AddImageSlices(int k)
         }
         f[13 + i] = row16(std::min(s, static_cast<double>(frame_geometry::kRowBins)));
     }
+}
 
-    // Each image shown gets its column in place, spectral row 0 left at 0.
+void CKX_FeatureCalc::FillImageColumn(unsigned kind, int k, const ColumnScales& scales,
+                                      const int16_t f[16], CKX_FeatImgSlice& column)
+{
+    // Spectral row 0 is 0, and so is every row of a frame without a kept row.
     constexpr int kBins = frame_geometry::kRowBins - 1;  // rows 1 .. 255
-    if (images_shown & kDerivativeImage)
-        if (CKX_FeatImgSlice* column = deriv_image.NewSlice()) {
-            std::copy(f, f + 16, column->feature_rows);
-            if (const float* d = DerivRow(k)) {
-                const float g = static_cast<float>(max_deriv) * 4.999999375e-7f;
-                for (int j = 1; j <= kBins; ++j)
-                    column->rows[j] = spectral(d[j] * g);
-            }
-        }
-    if (images_shown & kSonogramImage)
-        if (CKX_FeatImgSlice* column = sonogram_image.NewSlice()) {
-            std::copy(f, f + 16, column->feature_rows);
-            if (sonogram_rows_kept && k >= 0 && k < row_count) {
-                const float* s = sonogram_rows.data() + static_cast<size_t>(k) * frame_geometry::kRowBins;
-                // A row not read yet holds power + 1 in its first pending - 1 bins (SonogramRow),
-                // the rest ln power x 3000 + 1.
-                const int power_bins =
-                    std::clamp(static_cast<int>(sonogram_pending[static_cast<size_t>(k)]) - 1, 0, kBins + 1);
-                int j = 1;
-                if (power_bins > 1) {
-                    sonogram_values::Values(s + 1, power_bins - 1, column->rows + 1);
-                    j = power_bins;
-                }
-                for (; j <= kBins; ++j)
-                    column->rows[j] = spectral(64000.0f - s[j]);
-            }
-        }
-    if (images_shown & kContourImage)
-        if (CKX_FeatImgSlice* column = contour_image.NewSlice()) {
-            std::copy(f, f + 16, column->feature_rows);
-            const uint8_t* c = ContourMapRow(k);
+    std::copy(f, f + 16, column.feature_rows);
+    column.bout_mark = 0;
+    column.rows[0] = 0;
+    if (kind == kDerivativeImage) {
+        if (const float* d = DerivRow(k)) {
+            const float g = scales.deriv_gain;
             for (int j = 1; j <= kBins; ++j)
-                column->rows[j] = c && c[j] ? -32766 : 32766;
+                column.rows[j] = spectral(d[j] * g);
+        } else {
+            std::fill(column.rows + 1, column.rows + kBins + 1, int16_t{0});
         }
+    } else if (kind == kSonogramImage) {
+        if (!sonogram_rows_kept || k < 0 || k >= row_count) {
+            std::fill(column.rows + 1, column.rows + kBins + 1, int16_t{0});
+        } else {
+            const float* s = sonogram_rows.data() + static_cast<size_t>(k) * frame_geometry::kRowBins;
+            // A row not read yet holds power + 1 in its first pending - 1 bins (SonogramRow),
+            // the rest ln power x 3000 + 1.
+            const int power_bins =
+                std::clamp(static_cast<int>(sonogram_pending[static_cast<size_t>(k)]) - 1, 0, kBins + 1);
+            int j = 1;
+            if (power_bins > 1) {
+                sonogram_values::Values(s + 1, power_bins - 1, column.rows + 1);
+                j = power_bins;
+            }
+            for (; j <= kBins; ++j)
+                column.rows[j] = spectral(64000.0f - s[j]);
+        }
+    } else if (kind == kContourImage) {
+        const uint8_t* c = ContourMapRow(k);
+        for (int j = 1; j <= kBins; ++j)
+            column.rows[j] = c && c[j] ? -32766 : 32766;
+    }
 }

@@ -338,6 +338,13 @@ int CKX_FeatureCalc::LoadFrameFromRow(const RawFeatureRow& row)
 void CKX_FeatureCalc::LoadRowsAsFrames(const std::vector<RawFeatureRow>& rows)
 {
     const int n = static_cast<int>(rows.size());
+    // The images showed the frames these rows replace.
+    for (CKX_FeatureImage* image : {&deriv_image, &sonogram_image, &contour_image}) {
+        image->Clear();
+        image->sound_flags = nullptr;
+        image->bout_flags = nullptr;
+        image->flag_count = 0;
+    }
     AllocFrameArrays(n + 1);
     for (std::vector<float>* v : {&continuity_t, &continuity_f, &slope, &DAS})
         v->assign(static_cast<size_t>(n) + 1, 0.0f);

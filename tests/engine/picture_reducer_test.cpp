@@ -2,6 +2,7 @@
 // scaling gives of the full picture, whether the source comes in blocks or at once, and a feature
 // image rendered reduced a block at a time shows what its full rendering shows stretched.
 #include "engine/picture_reducer.h"
+#include "platform/raw_feature_row.h"
 #include "engine/ui/image_control.h"
 #include "engine/wav_iterator.h"
 #include "feature_test_util.h"
@@ -127,6 +128,96 @@ TEST_F(ReducedImage, AFeatureImageRenderedReducedShowsItsFullRenderingStretched)
     EXPECT_FALSE(image.RenderReduced(0, columns, columns, 128, untouched));
     EXPECT_FALSE(image.RenderReduced(columns, columns + 10, 100, 128, untouched));
     EXPECT_EQ(untouched.width, 3);
+}
+
+TEST_F(ReducedImage, ColumnsMadeAsTheyAreDrawnGiveThePicturesOfHeldColumns)
+{
+    SegmentByAmplitude(30);
+    option->seg_active.smooth_feature = true;  // the segmentation curves too
+    option->seg_active.adapt_thresh = true;
+    option->show_feature_curve = true;
+    option->display_row_step = 2;
+    const QString song = QString(VIRELLE_TEST_DATA) + "/bf_gy6or6_song_16bit_44k.wav";
+    const struct {
+        const char* name;
+        bool save_memory;
+        int max_slices;
+        bool drops;  // frames left out
+    } cases[] = {
+        {"one column per frame", false, 100000, false},  // several blocks of 2048 columns
+        {"save-memory", true, 100000, false},            // every fifth frame, at most 633 columns
+        {"sound longer than the image", false, 3000, true},
+        {"save-memory, image shorter still", true, 400, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        option->save_memory = c.save_memory;
+        CKX_FeatureCalc held, drawn;
+        for (CKX_FeatureCalc* e : {&held, &drawn}) {
+            e->draw_images = 1;
+            for (CKX_FeatureImage* image : {e->DerivImage(), e->SonogramImage(), e->ContourImage()})
+                image->max_slices = c.max_slices;
+        }
+        drawn.images_drawn_reduced = true;
+        ASSERT_GE(fx::AnalyseWave(held, song), 0);
+        ASSERT_GE(fx::AnalyseWave(drawn, song), 0);
+        // A window may change the segmentation after the run without building the images
+        // again: the columns keep the scales of their run.
+        option->seg_active.pri_segmented_feature = 6;
+        drawn.SetSegmentation(option->Snapshot());
+        option->seg_active.pri_segmented_feature = 0;
+
+        CKX_FeatureImage* const full[3] = {held.DerivImage(), held.SonogramImage(), held.ContourImage()};
+        CKX_FeatureImage* const made[3] = {drawn.DerivImage(), drawn.SonogramImage(), drawn.ContourImage()};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(testing::Message() << "image " << i);
+            const int columns = full[i]->SliceCount();
+            ASSERT_FALSE(full[i]->HasColumnSource());
+            ASSERT_TRUE(made[i]->HasColumnSource());
+            ASSERT_EQ(made[i]->SliceCount(), columns);
+            ASSERT_GT(columns, 200);
+            EXPECT_EQ(made[i]->DroppedSlices(), full[i]->DroppedSlices());
+            EXPECT_EQ(full[i]->DroppedSlices() > 0, c.drops);
+            for (CKX_FeatureImage* image : {full[i], made[i]})
+                image->SetScale(60.0f);
+            const struct {
+                int from, to, width, height;
+            } views[] = {{0, columns, std::min(1000, columns - 1), 300},
+                         {0, columns, 200, 128},
+                         {columns / 3, columns - 7, std::max(1, (columns - 7 - columns / 3) / 3), 148}};
+            for (const auto& v : views) {
+                SCOPED_TRACE(testing::Message() << v.from << ".." << v.to << " at " << v.width << "x"
+                                                << v.height);
+                Rgb32Picture whole;
+                full[i]->RenderImage(v.from, v.to, whole);
+                const QImage expected = ToQImage(whole).scaled(v.width, v.height, Qt::IgnoreAspectRatio,
+                                                               Qt::SmoothTransformation);
+                Rgb32Picture reduced;
+                ASSERT_TRUE(made[i]->RenderReduced(v.from, v.to, v.width, v.height, reduced));
+                EXPECT_TRUE(SameImage(expected, ToQImage(reduced)));
+            }
+            // Drawn at one column per frame, as "unscaled" shows it.
+            Rgb32Picture a, b;
+            full[i]->Draw(a);
+            made[i]->Draw(b);
+            EXPECT_TRUE(SameImage(ToQImage(a), ToQImage(b)));
+            const int last = columns - 1;
+            EXPECT_TRUE(std::equal(made[i]->Slice(last).rows, made[i]->Slice(last).rows + 256,
+                                   full[i]->Slice(last).rows));
+        }
+        // Rows of a table loaded as frames, or the next run, replace the frames the source
+        // made columns of: the images are empty.
+        held.images_drawn_reduced = true;
+        held.BuildImages();
+        ASSERT_TRUE(held.DerivImage()->HasColumnSource());
+        ASSERT_TRUE(held.BeginRun(option->Snapshot(), 44100, 4400, 0, 100));
+        drawn.LoadRowsAsFrames(std::vector<RawFeatureRow>(50));
+        for (CKX_FeatureCalc* e : {&held, &drawn})
+            for (CKX_FeatureImage* image : {e->DerivImage(), e->SonogramImage(), e->ContourImage()}) {
+                EXPECT_FALSE(image->HasColumnSource());
+                EXPECT_EQ(image->SliceCount(), 0);
+            }
+    }
 }
 
 }  // namespace

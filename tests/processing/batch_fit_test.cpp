@@ -255,3 +255,72 @@ TEST_F(BatchFitTest, TheImageShowsTheSamePixelsAtEveryWidthItIsDrawn)
     EXPECT_EQ(w->Image1->width(), columns);
     EXPECT_EQ(Shown(w->Image1), DrawnTheFullWay(w, true, w->Image1->size()));
 }
+
+namespace {
+
+// The window's picture as held columns give it: the engine's image built again with one column
+// per frame from the same rows, drawn the full way, and built back as the window had it.
+QImage DrawnFromHeldColumns(Tbatch* w, bool lines, QSize size)
+{
+    CKX_FeatureCalc& e = w->feature_calc;
+    const bool reduced = e.images_drawn_reduced;
+    e.images_drawn_reduced = false;
+    e.BuildImages();
+    EXPECT_FALSE(e.DerivImage()->HasColumnSource());
+    const QImage image = DrawnTheFullWay(w, lines, size);
+    e.images_drawn_reduced = reduced;
+    e.BuildImages();
+    return image;
+}
+
+}  // namespace
+
+TEST_F(BatchFitTest, AFileAnalysedToFitTheScreenIsDrawnFromTheEnginesRows)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"),
+                            dir.filePath("song.wav")));
+    walkWizard("bird1", 3, dir.path(), false);
+    w->RevealAndShow(w->segmentation);
+    w->stretch->setItemIndex(0);  // "fit screen" before the file is analysed
+    w->SingleFileClick();
+    windowfit::Settle();
+    CKX_FeatureImage& image = *w->feature_calc.DerivImage();
+    // The engine holds no column per frame: it makes them from its rows as they are drawn.
+    ASSERT_TRUE(image.HasColumnSource());
+    const int columns = image.SliceCount();
+    ASSERT_GT(columns, 5000);
+    EXPECT_EQ(w->Image1->Picture().size(), w->Image1->size());
+    EXPECT_EQ(Shown(w->Image1), DrawnFromHeldColumns(w, false, w->Image1->size()));
+
+    // The brightness slider, the threshold lines of the segmentation page and a new view size
+    // draw the picture again from the rows.
+    w->sldrBrightness->setValue(w->sldrBrightness->value() + 400);
+    windowfit::Settle();
+    EXPECT_EQ(Shown(w->Image1), DrawnFromHeldColumns(w, false, w->Image1->size()));
+    w->Frame1->secondaryFeatureCB->setChecked(true);
+    w->derivTB->setValue(40);
+    w->entropyTb->setValue(90);
+    windowfit::Settle();
+    EXPECT_EQ(Shown(w->Image1), DrawnFromHeldColumns(w, true, w->Image1->size()));
+    w->resize(w->width() - 150, w->height() + 60);
+    windowfit::Settle();
+    EXPECT_EQ(Shown(w->Image1), DrawnFromHeldColumns(w, true, w->Image1->size()));
+
+    // "unscaled" after the run: one column per frame, made from the rows.
+    w->stretch->setItemIndex(1);
+    windowfit::Settle();
+    EXPECT_EQ(w->Image1->Picture().width(), columns);
+    EXPECT_EQ(Shown(w->Image1), DrawnFromHeldColumns(w, true, w->Image1->size()));
+
+    // A sound longer than the image shows its beginning and says so.
+    w->stretch->setItemIndex(0);
+    image.max_slices = 3000;
+    w->SingleFileClick();
+    windowfit::Settle();
+    ASSERT_TRUE(image.HasColumnSource());
+    EXPECT_EQ(image.SliceCount(), 3000);
+    EXPECT_EQ(image.DroppedSlices(), columns - 3000);
+    EXPECT_TRUE(w->rec1->toolTip().contains(QStringLiteral("first 3000 frames")));
+    EXPECT_EQ(Shown(w->Image1), DrawnFromHeldColumns(w, false, w->Image1->size()));
+}

@@ -150,6 +150,7 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
                                     feature_calc.ContourImage()})
         image->max_slices = 100000;
     feature_calc.images_shown = Draw1->isChecked() ? CKX_FeatureCalc::kDerivativeImage : 0u;
+    feature_calc.images_drawn_reduced = stretch->itemIndex() != 1;
 
     // The data store: the main database, the syllable and settings tables, the file table.
     if (DataForm) {

@@ -268,8 +268,8 @@ void Tbatch::DrawDerivImage(bool threshold_lines)
             RowLine(columns, secondary_y, 0xFF00FFFFu);
     };
     // With "fit screen" the picture is made at the view's size from the columns a block at a
-    // time; a file with fewer frames than the view is wide, and "unscaled", get one column per
-    // frame.
+    // time (the engine makes them from its rows as they are drawn); a file with fewer frames
+    // than the view is wide, and "unscaled", get one column per frame.
     Rgb32Picture picture;
     const bool unscaled = stretch->itemIndex() == 1;
     const QSize fit = FitScreenSize();
