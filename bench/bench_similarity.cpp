@@ -21,7 +21,8 @@
 // samples later at 0.8 of its amplitude with a little noise), every frame a sound frame as a
 // permissive segmentation of a whole sound has it: the similar stretch is one region as large
 // as the intervals. 1.5-s excerpts (1500 frames) must score within kRenditionBound seconds
-// (within_bound = 1), 2-s ones are reported beside them. Two whole one-minute songs (3.6
+// (within_bound = 1), 2-s ones are reported beside them, each with its bytes_per_pair (run
+// alone, so that its own peak counts). Two whole one-minute songs (3.6
 // billion pairs) are past the scoring's memory limit: refused_minute = 1.
 #include "engine/feature_calc.h"
 #include "engine/wav_iterator.h"
@@ -260,6 +261,7 @@ void Renditions(benchmark::State& state, int length)
     explore::SimilarityOptions o;
     o.images = false;
     double widest = 0;
+    const long before = PeakKiB();
     const auto [score_s, loop_s] =
         Time(state, s.whole, s1, e1, s.rendition, s1, e1, o,
              [&widest](const explore::SimilarityResult& r) {
@@ -272,6 +274,9 @@ void Renditions(benchmark::State& state, int length)
     state.counters["ratio"] = score_s / loop_s;
     state.counters["widest_section"] = widest;
     state.counters["within_bound"] = score_s <= kRenditionBound ? 1 : 0;
+    // The section search's working copy of a region's box (here as large as the matrices) is
+    // counted in this figure when the length runs in a process of its own.
+    state.counters["bytes_per_pair"] = double(PeakKiB() - before) * 1024.0 / (double(length) * length);
 }
 
 void BM_Renditions1500(benchmark::State& state) { Renditions(state, 1500); }

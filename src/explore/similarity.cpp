@@ -862,6 +862,10 @@ bool Scoring::Trace(std::vector<SimilaritySection>& area)
         return std::pair<uint64_t*, uint64_t>(bits + size_t(x) * words + size_t(y) / 64,
                                               uint64_t(1) << (y % 64));
     };
+    // Nothing reads the windowed values (or their signs) once their borders are marked: their
+    // room, q x r cells of four bytes, holds the line search's copy of a region's box, which
+    // lies inside the matrix.
+    int32_t* const box = reinterpret_cast<int32_t*>(Room().Windowed());
     std::vector<std::pair<int, int>> chain;
     int cursor_i = 1, cursor_j = 1;
     for (;;) {
@@ -917,7 +921,7 @@ bool Scoring::Trace(std::vector<SimilaritySection>& area)
             continue;
         bool stopped = false;
         SimilaritySection row = BestRegionLine(lp, r, x_lo, x_hi, y_lo, y_hi, o.time_warp,
-                                               Room().Box(), o.keep_going, &stopped);
+                                               box, o.keep_going, &stopped);
         if (stopped || !Going())
             return false;
         const long long best = static_cast<long long>(row.score);
@@ -945,7 +949,7 @@ bool Scoring::Trace(std::vector<SimilaritySection>& area)
 // soon as its sum and the row maxima of the rows still ahead cannot; the straight lines (c = 0,
 // one run each) are summed first, so that the best found so far is high from the start.
 SimilaritySection BestRegionLine(const uint8_t* lp, int r, int x_lo, int x_hi, int y_lo,
-                                 int y_hi, double time_warp, std::vector<int32_t>& box,
+                                 int y_hi, double time_warp, int32_t* box,
                                  const std::function<bool()>& keep_going, bool* stopped)
 {
     const int Wd = x_hi - x_lo, H = y_hi - y_lo;
@@ -983,9 +987,7 @@ SimilaritySection BestRegionLine(const uint8_t* lp, int r, int x_lo, int x_hi, i
     // The box's cells, copied row by row; prefix sums of the row maxima: rows x_lo + i ..
     // x_lo + j - 1 sum at most rmax[j] - rmax[i].
     const size_t span = size_t(H) + 1;
-    if (box.size() < (size_t(Wd) + 1) * span)
-        box.resize((size_t(Wd) + 1) * span);
-    int32_t* const cell = box.data();
+    int32_t* const cell = box;
     auto at = [cell, span, x_lo, y_lo](int x, int y) -> int32_t& {
         return cell[size_t(x - x_lo) * span + size_t(y - y_lo)];
     };
@@ -1337,7 +1339,6 @@ void SimilarityRoom::Release()
     lp_.reset();
     im_.reset();
     borders_ = {};
-    box_ = {};
     pairs_ = 0;
 }
 

@@ -73,8 +73,9 @@ struct SimilaritySound {
 // window, its batch): a scoring that fits reuses it instead of asking the system for fresh
 // memory, whose first touch costs about as much as the scoring's arithmetic. Room for more than
 // four times the pairs asked for is given back and taken again at the size asked for. The
-// tracing's bits of the cells around the regions (one bit per frame pair) and the section
-// search's working copy of a region's box grow here too, so that a batch's scorings reuse them.
+// tracing's bits of the cells around the regions (one bit per frame pair) grow here too, so that
+// a batch's scorings reuse them. Once those bits are marked nothing reads the windowed values
+// again: the section search works on its copy of a region's box in their room.
 class SimilarityRoom {
 public:
     // Room for `pairs` cells of each matrix (what it held is lost).
@@ -84,7 +85,6 @@ public:
     uint8_t* LocalPercent() const { return lp_.get(); }
     float* Windowed() const { return im_.get(); }
     std::vector<uint64_t>& BorderBits() { return borders_; }
-    std::vector<int32_t>& Box() { return box_; }
 
 private:
     struct Free {
@@ -93,7 +93,6 @@ private:
     std::unique_ptr<uint8_t[], Free> lp_;
     std::unique_ptr<float[], Free> im_;
     std::vector<uint64_t> borders_;
-    std::vector<int32_t> box_;
     size_t pairs_ = 0;
 };
 
@@ -238,11 +237,12 @@ SimilarityResult ScoreIntervals(const SimilaritySound& a, int s1, int e1,
 // (x_lo + a + m, y_lo + b + trunc(m x slope)), m = 0 .. W - 1, that stay inside the box, whose
 // sum of percentages is the largest; ties keep the earliest line in the order a, b, c. The
 // result holds the line's first and last cells, its sum and its cell count (all 0 when no line
-// sums above 0). The box's cells are copied into `box` (grown when it holds too few) and worked
-// on there; the percentages are only read. keep_going is asked after each start row a; when it
-// answers false the search ends at once, with *stopped set and an empty result.
+// sums above 0). The box's cells are copied into `box`, room for (x_hi - x_lo + 1) x
+// (y_hi - y_lo + 1) cells whatever they hold, and worked on there; the percentages are only read.
+// keep_going is asked after each start row a; when it answers false the search ends at once,
+// with *stopped set and an empty result.
 SimilaritySection BestRegionLine(const uint8_t* lp, int r, int x_lo, int x_hi, int y_lo,
-                                 int y_hi, double time_warp, std::vector<int32_t>& box,
+                                 int y_hi, double time_warp, int32_t* box,
                                  const std::function<bool()>& keep_going = {},
                                  bool* stopped = nullptr);
 

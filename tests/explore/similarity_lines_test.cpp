@@ -54,16 +54,21 @@ struct Box {
     int x_lo, x_hi, y_lo, y_hi;
 };
 
-// The fast search, on the percentages as the scoring keeps them (one byte each) and through the
-// working copy `scratch` (whatever an earlier search left in it), gives the line-by-line
-// search's row.
+// The fast search, on the percentages as the scoring keeps them (one byte each) and through a
+// working copy of exactly the box's size holding whatever an earlier search left in `scratch`,
+// gives the line-by-line search's row.
 void ExpectSameLine(const std::vector<int32_t>& lp, int r, const Box& box, double time_warp,
                     std::vector<int32_t>& scratch)
 {
     const std::vector<uint8_t> bytes(lp.begin(), lp.end());
     const SimilaritySection want = LineByLine(lp, r, box.x_lo, box.x_hi, box.y_lo, box.y_hi, time_warp);
+    const size_t cells = size_t(box.x_hi - box.x_lo + 1) * size_t(box.y_hi - box.y_lo + 1);
+    if (scratch.size() < cells)
+        scratch.resize(cells, -7);
+    std::vector<int32_t> exact(scratch.begin(), scratch.begin() + std::ptrdiff_t(cells));
     const SimilaritySection got = BestRegionLine(bytes.data(), r, box.x_lo, box.x_hi, box.y_lo,
-                                                 box.y_hi, time_warp, scratch);
+                                                 box.y_hi, time_warp, exact.data());
+    std::copy(exact.begin(), exact.end(), scratch.begin());
     EXPECT_EQ(got.start1, want.start1);
     EXPECT_EQ(got.start2, want.start2);
     EXPECT_EQ(got.end1, want.end1);
@@ -115,6 +120,8 @@ TEST(SimilarityLineSearch, CraftedAndRandomRegions)
              return std::uniform_int_distribution<int>(0, 1)(rng) * 50;
          }},
         {"large region, random", 420, 420, {3, 410, 4, 415}, 0.05, uniform(0, 100)},
+        {"a box out to every edge tracing reaches", 150, 160, {1, 148, 1, 158}, 0.05,
+         uniform(0, 100)},
         {"large region, high similarity", 420, 400, {2, 418, 3, 397}, 0.05, uniform(80, 100)},
     };
     // One working copy for every case, as a batch's scorings share it: it starts smaller than the
