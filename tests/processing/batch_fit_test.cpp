@@ -323,4 +323,14 @@ TEST_F(BatchFitTest, AFileAnalysedToFitTheScreenIsDrawnFromTheEnginesRows)
     EXPECT_EQ(image.DroppedSlices(), columns - 3000);
     EXPECT_TRUE(w->rec1->toolTip().contains(QStringLiteral("first 3000 frames")));
     EXPECT_EQ(Shown(w->Image1), DrawnFromHeldColumns(w, false, w->Image1->size()));
+
+    // A file the image holds whole, analysed next, is drawn whole and says nothing of frames
+    // left out.
+    image.max_slices = 100000;
+    doubleClickSoundFile(0);
+    windowfit::Settle();
+    EXPECT_EQ(image.SliceCount(), columns);
+    EXPECT_EQ(image.DroppedSlices(), 0);
+    EXPECT_TRUE(w->rec1->toolTip().isEmpty()) << w->rec1->toolTip().toStdString();
+    EXPECT_EQ(Shown(w->Image1), DrawnFromHeldColumns(w, false, w->Image1->size()));
 }

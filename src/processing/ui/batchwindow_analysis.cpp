@@ -285,11 +285,13 @@ void Tbatch::DrawDerivImage(bool threshold_lines)
     image_made_for = unscaled ? QSize() : fit;
     Image1->SetPicture(image_copy);
     stretchClick();
-    if (image.DroppedSlices() > 0)
-        rec1->setToolTip(QStringLiteral("The image shows the first %1 frames; %2 more were "
-                                        "analysed")
-                             .arg(image.SliceCount())
-                             .arg(image.DroppedSlices()));
+    // The note of frames left out belongs to the picture shown: a file drawn whole has none.
+    rec1->setToolTip(image.DroppedSlices() > 0
+                         ? QStringLiteral("The image shows the first %1 frames; %2 more were "
+                                          "analysed")
+                               .arg(image.SliceCount())
+                               .arg(image.DroppedSlices())
+                         : QString());
 }
 
 void Tbatch::HideFeatureLines()
