@@ -8,6 +8,8 @@
 
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
+#include "engine/ui/image_control.h"
+#include "support/windowfit.h"
 
 #include <QChart>
 #include <QChartView>
@@ -169,6 +171,46 @@ TEST_F(LiveWindowTest, TheImitationFeedingEightChannelsIsFiledAsEachSaveModeSays
     w->close();
     for (int ch = 0; ch < Tsound_live::N; ++ch)
         EXPECT_EQ(RowText(ch + 3, "save"), QString::number(modes[ch]));
+}
+
+// "show entire image": a channel's label is narrower than the frames of its file. The engine
+// keeps no column per frame; the label gets the picture at its own size, the pixels of the whole
+// picture scaled to it, and again at its new size when the window is resized.
+TEST_F(LiveWindowTest, AChannelsSonogramIsDrawnAtItsLabelsSize)
+{
+    w->save_mem->item(1)->click();
+    ASSERT_EQ(w->save_mem->itemIndex(), 1);
+    w->save[0]->setCurrentIndex(live::kAll);
+    Record({"--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    Start();
+    ASSERT_TRUE(w->monitoring) << ui::DialogScript::shownTexts().join("|").toStdString();
+    TickUntilFiled();
+    ASSERT_FALSE(w->Image[0]->pixmap().isNull());
+
+    CKX_FeatureImage& image = *w->channels[0]->engine.SonogramImage();
+    EXPECT_TRUE(image.HasColumnSource());
+    const auto expectShown = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QLabel* label = w->Image[0];
+        ASSERT_GT(image.SliceCount(), label->width()) << "the file is longer than the label";
+        Rgb32Picture whole;
+        image.Draw(whole);
+        ASSERT_FALSE(whole.IsNull());
+        const QImage expected = ToQImage(whole)
+                                    .scaled(label->size(), Qt::IgnoreAspectRatio,
+                                            Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_RGB32);
+        const QImage shown = label->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), label->size());
+        EXPECT_TRUE(shown == expected);
+    };
+    expectShown("after the file");
+    const QSize before = w->Image[0]->size();
+    w->resize(w->width() - 150, w->height());
+    windowfit::Settle();
+    ASSERT_NE(w->Image[0]->size(), before);
+    expectShown("after a resize");
+    w->stopClick();
 }
 
 TEST_F(LiveWindowTest, AFileWrittenInPlaceIsNotTakenBeforeItIsWhole)

@@ -69,6 +69,9 @@ Tsound_live::Tsound_live(QWidget* owner) : TModuleWindow(owner)
         channels.push_back(std::make_unique<live::LiveChannel>(ch, DataForm, *sinks_.back()));
         // A channel shows its sonogram only.
         channels.back()->engine.images_shown = CKX_FeatureCalc::kSonogramImage;
+        // Its label is drawn at the label's size: the engine keeps no column per frame, it
+        // makes them from its rows as the picture is drawn.
+        channels.back()->engine.images_drawn_reduced = true;
     }
     panel_owner_ = std::make_unique<LiveChannelPanelOwner>(*this);
     if (option)

@@ -18,6 +18,7 @@
 #include "processing/segmentationpanel.h"
 
 #include <QDate>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -109,6 +110,9 @@ public:
     QTimer* on_start_timer;
 
     PerChannel<QLabel> Image{};
+    // The size each channel's sonogram was drawn at (empty: one column per frame, which the
+    // label scales itself).
+    std::array<QSize, N> sonogram_made_for{};
     PerChannel<QSlider> DerivThresh{}, entropyThresh{}, Brightness{};
     PerChannel<QFrame> thresh{};
     PerChannel<QLabel> deriv_ind{};
@@ -194,6 +198,8 @@ public:
     void ChannelSettingChanged(SegmentationControl control, const char* key, int value) override;
     double ChannelMsPerFrame() const override;
     void DrawChannelSonogram(int ch);
+    // The channel's sonogram at its label's size, from the engine's columns as they stand.
+    void RenderChannelSonogram(int ch);
     void FeatureButtonClick(QToolButton* button);
 
     // ================================================================= tables, folders, settings

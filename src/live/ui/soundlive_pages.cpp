@@ -93,6 +93,7 @@ void Tsound_live::BuildMainPage()
         Image[ch]->setMaximumHeight(kSliderHeight - 2);
         Image[ch]->setScaledContents(true);
         Image[ch]->setStyleSheet(QStringLiteral("background: black;"));
+        Image[ch]->installEventFilter(this);
         row->addWidget(Image[ch], 0, 1, 3, 1);
 
         // The threshold sliders with their marker, and the brightness slider.
@@ -187,6 +188,12 @@ bool Tsound_live::eventFilter(QObject* watched, QEvent* event)
     // its controls show or hide.
     if (watched == segment_panels && event->type() == QEvent::LayoutRequest)
         QTimer::singleShot(0, segment_panels, [this] { segment_panels->adjustSize(); });
+    // A sonogram made at its label's size is made again at the label's new size.
+    if (event->type() == QEvent::Resize)
+        for (int ch = 0; ch < N; ++ch)
+            if (watched == Image[ch] && sonogram_made_for[ch].isValid()
+                && sonogram_made_for[ch] != Image[ch]->size())
+                RenderChannelSonogram(ch);
     return TModuleWindow::eventFilter(watched, event);
 }
 

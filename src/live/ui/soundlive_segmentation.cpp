@@ -182,14 +182,29 @@ void Tsound_live::DrawChannelSonogram(int ch)
     }
     // The syllable marks, with the gap tolerance after each sound frame.
     e.MarkSoundFrames();
+    RenderChannelSonogram(ch);
+}
+
+void Tsound_live::RenderChannelSonogram(int ch)
+{
+    CKX_FeatureImage& image = *channels[ch]->engine.SonogramImage();
+    QLabel* label = Image[ch];
+    sonogram_made_for[ch] = QSize();
     if (image.SliceCount() == 0) {
-        Image[ch]->clear();
+        label->clear();
         return;
     }
+    // A label narrower than the columns gets the picture at its own size, made a block of
+    // columns at a time (the pixels it would show scaling the whole picture); a wider one
+    // scales the picture of one column per frame itself.
     Rgb32Picture picture;
-    image.Draw(picture);
+    const QSize size = label->size();
+    if (image.RenderReduced(0, image.SliceCount(), size.width(), size.height(), picture))
+        sonogram_made_for[ch] = size;
+    else
+        image.Draw(picture);
     if (!picture.IsNull())
-        Image[ch]->setPixmap(QPixmap::fromImage(ToQImage(std::move(picture))));
+        label->setPixmap(QPixmap::fromImage(ToQImage(std::move(picture))));
 }
 
 void Tsound_live::FeatureButtonClick(QToolButton* button)
