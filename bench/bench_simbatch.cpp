@@ -6,14 +6,18 @@
 //
 // Counters: batch_s (the run: both loads of the file, the rows read, 100 scorings and their rows
 // saved, idle stepping), direct_s (the 100 scorings alone), ratio = batch_s / direct_s (the
-// run beside its scorings alone, the two analyses of the file included), loads_s (the file analysed as sound 1 and as sound 2, with images, as a run does),
-// rows_s (the 100 score rows stored as a run stores them: together, in one transaction),
-// step_ratio = (batch_s - loads_s) / direct_s (what a comparison costs in the run beside its
-// scoring alone), window_ratio = step_ratio - 1 (the window's work
+// run beside its scorings alone, the two analyses of the file included), loads_s (the file
+// analysed as sound 1 and as sound 2, with images, as a run does), one_pair_s (the same run on
+// tables of one row each: the loads, the rows read and one comparison), rows_s (the 100 score
+// rows stored as a run stores them: together, in one transaction), pair_s = (batch_s -
+// one_pair_s) / 99 (what one more comparison costs in the run: the loads cancel out, as both
+// runs make them alike), window_ratio = pair_s / (direct_s / 100) - 1 (the window's work
 // around each scoring beside the scoring itself: at most 0.5), window_ratio_without_rows (the
-// same less rows_s), rows (the `similarity` rows the run wrote: 100) and pair_frames (mean
-// frames of an interval). The direct scorings keep their matrices' room, as the window does.
-//
+// same less a row's share of rows_s), step_ratio = (batch_s - loads_s) / direct_s (the run less
+// the loads as measured outside it, beside the scorings), rows (the `similarity` rows the run
+// wrote: 100) and pair_frames (mean frames of an interval). The direct scorings keep their
+// matrices' room, as the window does. Every time is the least of nine runs.
+
 // Needs the server of VIRELLE_DB_SOCKET (or VIRELLE_DB_HOST / VIRELLE_DB_PORT), logging in as the
 // OS user's own account: scripts/bench_simbatch.sh starts a throwaway one and runs this program.
 #include "processing/option.h"
@@ -90,7 +94,7 @@ void BM_SimilarityBatchTables(benchmark::State& state)
         return;
     }
     TDataForm& g = *DataForm;
-    for (const char* table : {"syll_bench1", "syll_bench2"})
+    for (const char* table : {"syll_bench1", "syll_bench2", "syll_one1", "syll_one2"})
         g.CreateSyllableTable(QLatin1String(table));
     std::vector<explore::BatchRow> rows1, rows2;
     for (int i = 0; i < 2 * kRows; ++i) {
@@ -103,21 +107,28 @@ void BM_SimilarityBatchTables(benchmark::State& state)
                               .arg(i < kRows ? "syll_bench1" : "syll_bench2")
                               .arg(r.start_on, 0, 'g', 15)
                               .arg(r.duration, 0, 'g', 15));
+        // The first row of each table alone: a run of one comparison.
+        if (i == 0 || i == kRows)
+            home.admin().exec(QStringLiteral("INSERT INTO %1 (file_name, start_on, duration) "
+                                             "VALUES ('song.wav', %2, %3)")
+                                  .arg(i == 0 ? "syll_one1" : "syll_one2")
+                                  .arg(r.start_on, 0, 'g', 15)
+                                  .arg(r.duration, 0, 'g', 15));
     }
     const QString divisor = QString::number(ms, 'g', 9);
     const float divisor_value = divisor.toFloat();
 
-    std::vector<double> batch, direct, loads, saves;
+    std::vector<double> batch, one_pair, direct, loads, saves;
     explore::SimilarityRoom room;
     int rows_written = 0;
     double frames = 0;
-    for (auto _ : state) {
-        // The run through the page, as a user starts it.
+    // The run through the page on two tables, as a user starts it; its time.
+    const auto run = [&](const char* table1, const char* table2) {
         home.admin().exec("DELETE FROM similarity");
         g.Records.close();
-        g.Records.setTableName("syll_bench1");
+        g.Records.setTableName(QLatin1String(table1));
         g.Records1.close();
-        g.Records1.setTableName("syll_bench2");
+        g.Records1.setTableName(QLatin1String(table2));
         // Scored without the similarity pictures, as the direct scorings are.
         if (w->gui->isChecked())
             w->gui->click();
@@ -132,8 +143,13 @@ void BM_SimilarityBatchTables(benchmark::State& state)
         w->DoBatch->click();
         while (w->batch.batch_running)
             ui::IdleDispatcher::instance().runOnce();
-        batch.push_back(clock.nsecsElapsed() / 1e9);
+        return clock.nsecsElapsed() / 1e9;
+    };
+    for (auto _ : state) {
+        one_pair.push_back(run("syll_one1", "syll_one2"));
+        batch.push_back(run("syll_bench1", "syll_bench2"));
         rows_written = home.admin().scalar("SELECT COUNT(*) FROM similarity").toInt();
+        QElapsedTimer clock;
 
         // The same scorings called directly on the engine's arrays.
         const explore::SimilaritySound a = explore::SimilaritySound::From(w->calc1);
@@ -141,7 +157,7 @@ void BM_SimilarityBatchTables(benchmark::State& state)
         options.images = false;
         options.room = &room;  // kept from scoring to scoring, as the window keeps its own
         frames = 0;
-        clock.restart();
+        clock.start();
         for (const explore::BatchRow& r2 : rows2)
             for (const explore::BatchRow& r1 : rows1) {
                 auto f1 = explore::BatchInterval(r1.start_on, r1.duration, divisor_value,
@@ -178,22 +194,29 @@ void BM_SimilarityBatchTables(benchmark::State& state)
     state.counters["ratio"] = d > 0 ? b / d : 0;
     const double l = *std::min_element(loads.begin(), loads.end());
     state.counters["loads_s"] = l;
-    // What each comparison adds (its row, the stepping) once the file is loaded.
     state.counters["step_ratio"] = d > 0 ? (b - l) / d : 0;
+    // One comparison more in the run, and one scoring alone.
+    constexpr int pairs = kRows * kRows;
+    const double one = *std::min_element(one_pair.begin(), one_pair.end());
+    state.counters["one_pair_s"] = one;
+    const double pair = (b - one) / (pairs - 1);
+    const double scoring = d / pairs;
+    state.counters["pair_s"] = pair;
     // The window's work around each scoring (the intervals, the strips, the score row, the
     // stepping) beside the scoring itself: at most 0.5.
-    state.counters["window_ratio"] = d > 0 ? (b - l - d) / d : 0;
+    state.counters["window_ratio"] = scoring > 0 ? pair / scoring - 1 : 0;
     const double rows_s = *std::min_element(saves.begin(), saves.end());
     state.counters["rows_s"] = rows_s;
-    // The same without the 100 rows as the server stores them outside the run (one
+    // The same without a row's share of the rows as the server stores them outside the run (one
     // transaction: mostly the server's wait for its log on disk).
-    state.counters["window_ratio_without_rows"] = d > 0 ? (b - l - d - rows_s) / d : 0;
+    state.counters["window_ratio_without_rows"] =
+        scoring > 0 ? (pair - rows_s / pairs) / scoring - 1 : 0;
     state.counters["rows"] = rows_written;
     state.counters["pair_frames"] = frames / (2.0 * kRows * kRows);
     delete w;
     DestroyStartupObjects();
 }
-BENCHMARK(BM_SimilarityBatchTables)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_SimilarityBatchTables)->Iterations(9)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
