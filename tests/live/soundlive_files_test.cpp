@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QScatterSeries>
 #include <QSlider>
+#include <QToolButton>
 
 #include <atomic>
 #include <algorithm>
@@ -238,6 +239,35 @@ TEST_F(LiveWindowTest, AChannelsSonogramIsDrawnAtItsLabelsSize)
         ASSERT_EQ(label->size(), before);
         expectShown("after a wider window");
     }
+    w->stopClick();
+}
+
+// A feature button pressed after a file was drawn does not change that file's picture when the
+// window's resizing makes it again at the label's new size: the picture is the one drawn.
+TEST_F(LiveWindowTest, AChannelsSonogramMadeAgainAtANewSizeKeepsTheLinesItWasDrawnWith)
+{
+    w->save_mem->item(1)->click();
+    w->save[0]->setCurrentIndex(live::kAll);
+    Record({"--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    Start();
+    ASSERT_TRUE(w->monitoring) << ui::DialogScript::shownTexts().join("|").toStdString();
+    TickUntilFiled();
+    QLabel* label = w->Image[0];
+    ASSERT_GT(w->channels[0]->engine.SonogramImage()->SliceCount(), label->width());
+    const QImage drawn = label->pixmap().toImage();
+    const QSize size = label->size();
+    ASSERT_EQ(drawn.size(), size);
+    for (QToolButton* b : {w->PitchB, w->EntropyB, w->PeakFrB}) {
+        b->click();
+        ASSERT_TRUE(b->isChecked());
+    }
+    w->resize(w->width() - 150, w->height());
+    windowfit::Settle();
+    ASSERT_NE(label->size(), size);
+    w->resize(w->width() + 150, w->height());
+    windowfit::Settle();
+    ASSERT_EQ(label->size(), size);
+    EXPECT_TRUE(label->pixmap().toImage() == drawn);
     w->stopClick();
 }
 
