@@ -271,6 +271,36 @@ TEST_F(LiveWindowTest, AChannelsSonogramMadeAgainAtANewSizeKeepsTheLinesItWasDra
     w->stopClick();
 }
 
+// A step that raises after the engine analysed the channel's next file leaves the picture of the
+// file before on the label: resizing the window does not make a picture of the file not drawn.
+TEST_F(LiveWindowTest, AStepThatRaisesLeavesTheChannelsSonogramAsItWasOnResize)
+{
+    w->save_mem->item(1)->click();
+    w->save[0]->setCurrentIndex(live::kRaw);
+    Record({"--channels", "1", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    Start();
+    ASSERT_TRUE(w->monitoring) << ui::DialogScript::shownTexts().join("|").toStdString();
+    TickUntilFiled();
+    QLabel* label = w->Image[0];
+    const QImage drawn = label->pixmap().toImage();
+    ASSERT_EQ(drawn.size(), label->size()) << "drawn at the label's size";
+    // The raw-feature rows cannot be written while the scratch folder's place is a file.
+    const QString tmp = platform::brxHome() + "/tmp";
+    QDir(tmp).removeRecursively();
+    QFile blocker(tmp);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    Record({"--channels", "1", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:16:00"});
+    Tick(2);
+    ASSERT_TRUE(w->rec[0]->text().startsWith("exception")) << w->rec[0]->text().toStdString();
+    for (int dw : {-150, 150}) {
+        w->resize(w->width() + dw, w->height());
+        windowfit::Settle();
+        EXPECT_TRUE(label->pixmap().toImage() == drawn) << dw;
+    }
+    w->stopClick();
+    QFile::remove(tmp);
+}
+
 TEST_F(LiveWindowTest, AFileWrittenInPlaceIsNotTakenBeforeItIsWhole)
 {
     w->save[0]->setCurrentIndex(live::kAll);
