@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QScatterSeries>
 #include <QSlider>
+#include <QToolButton>
 
 #include <atomic>
 #include <algorithm>
@@ -173,44 +174,131 @@ TEST_F(LiveWindowTest, TheImitationFeedingEightChannelsIsFiledAsEachSaveModeSays
         EXPECT_EQ(RowText(ch + 3, "save"), QString::number(modes[ch]));
 }
 
-// "show entire image": a channel's label is narrower than the frames of its file. The engine
-// keeps no column per frame; the label gets the picture at its own size, the pixels of the whole
-// picture scaled to it, and again at its new size when the window is resized.
+// A channel's label shows the whole picture of its file scaled smoothly to the label, whichever
+// way it is made: at the label's size when the label is narrower than the columns (the engine then
+// keeps no column per frame), or one column per frame that the label scales itself. Files follow
+// one another in the same channel, in both displays ("save memory" keeps every fifth frame, at
+// most 633 columns), and the window is made narrower and wider again after each.
 TEST_F(LiveWindowTest, AChannelsSonogramIsDrawnAtItsLabelsSize)
 {
+    struct Case {
+        const char* what;
+        int display;  // "save memory", "show entire image"
+        const char* seconds;
+        const char* start;
+        bool label_narrower;
+    };
+    const Case cases[] = {
+        {"show entire image", 1, "4", "2007-06-18 10:15:00", true},
+        {"save memory", 0, "4", "2007-06-18 10:16:00", true},
+        {"save memory, a file shorter than the label", 0, "1", "2007-06-18 10:17:00", false},
+        {"show entire image again", 1, "4", "2007-06-18 10:18:00", true},
+    };
+    w->save[0]->setCurrentIndex(live::kAll);
+    Start();
+    ASSERT_TRUE(w->monitoring) << ui::DialogScript::shownTexts().join("|").toStdString();
+    CKX_FeatureImage& image = *w->channels[0]->engine.SonogramImage();
+    QLabel* label = w->Image[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w->save_mem->item(c.display)->click();
+        ASSERT_EQ(w->save_mem->itemIndex(), c.display);
+        Record({"--files", "1", "--seconds", c.seconds, "--start", c.start});
+        TickUntilFiled();
+        ASSERT_TRUE(w->monitoring);
+        ASSERT_FALSE(label->pixmap().isNull());
+        EXPECT_EQ(image.HasColumnSource(), true);
+        const auto expectShown = [&](const char* when) {
+            SCOPED_TRACE(when);
+            Rgb32Picture whole;
+            image.Draw(whole);
+            ASSERT_FALSE(whole.IsNull());
+            const QImage shown = label->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+            if (image.SliceCount() > label->width()) {
+                const QImage expected = ToQImage(whole)
+                                            .scaled(label->size(), Qt::IgnoreAspectRatio,
+                                                    Qt::SmoothTransformation)
+                                            .convertToFormat(QImage::Format_RGB32);
+                ASSERT_EQ(shown.size(), label->size());
+                EXPECT_TRUE(shown == expected);
+            } else {
+                // The label stretches the picture of one column per frame.
+                EXPECT_TRUE(shown == ToQImage(whole).convertToFormat(QImage::Format_RGB32));
+            }
+        };
+        ASSERT_EQ(image.SliceCount() > label->width(), c.label_narrower)
+            << image.SliceCount() << " columns, label " << label->width();
+        expectShown("after the file");
+        const QSize before = label->size();
+        w->resize(w->width() - 150, w->height());
+        windowfit::Settle();
+        ASSERT_NE(label->size(), before);
+        expectShown("after a narrower window");
+        w->resize(w->width() + 150, w->height());
+        windowfit::Settle();
+        ASSERT_EQ(label->size(), before);
+        expectShown("after a wider window");
+    }
+    w->stopClick();
+}
+
+// A feature button pressed after a file was drawn does not change that file's picture when the
+// window's resizing makes it again at the label's new size: the picture is the one drawn.
+TEST_F(LiveWindowTest, AChannelsSonogramMadeAgainAtANewSizeKeepsTheLinesItWasDrawnWith)
+{
     w->save_mem->item(1)->click();
-    ASSERT_EQ(w->save_mem->itemIndex(), 1);
     w->save[0]->setCurrentIndex(live::kAll);
     Record({"--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
     Start();
     ASSERT_TRUE(w->monitoring) << ui::DialogScript::shownTexts().join("|").toStdString();
     TickUntilFiled();
-    ASSERT_FALSE(w->Image[0]->pixmap().isNull());
-
-    CKX_FeatureImage& image = *w->channels[0]->engine.SonogramImage();
-    EXPECT_TRUE(image.HasColumnSource());
-    const auto expectShown = [&](const char* when) {
-        SCOPED_TRACE(when);
-        QLabel* label = w->Image[0];
-        ASSERT_GT(image.SliceCount(), label->width()) << "the file is longer than the label";
-        Rgb32Picture whole;
-        image.Draw(whole);
-        ASSERT_FALSE(whole.IsNull());
-        const QImage expected = ToQImage(whole)
-                                    .scaled(label->size(), Qt::IgnoreAspectRatio,
-                                            Qt::SmoothTransformation)
-                                    .convertToFormat(QImage::Format_RGB32);
-        const QImage shown = label->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(shown.size(), label->size());
-        EXPECT_TRUE(shown == expected);
-    };
-    expectShown("after the file");
-    const QSize before = w->Image[0]->size();
+    QLabel* label = w->Image[0];
+    ASSERT_GT(w->channels[0]->engine.SonogramImage()->SliceCount(), label->width());
+    const QImage drawn = label->pixmap().toImage();
+    const QSize size = label->size();
+    ASSERT_EQ(drawn.size(), size);
+    for (QToolButton* b : {w->PitchB, w->EntropyB, w->PeakFrB}) {
+        b->click();
+        ASSERT_TRUE(b->isChecked());
+    }
     w->resize(w->width() - 150, w->height());
     windowfit::Settle();
-    ASSERT_NE(w->Image[0]->size(), before);
-    expectShown("after a resize");
+    ASSERT_NE(label->size(), size);
+    w->resize(w->width() + 150, w->height());
+    windowfit::Settle();
+    ASSERT_EQ(label->size(), size);
+    EXPECT_TRUE(label->pixmap().toImage() == drawn);
     w->stopClick();
+}
+
+// A step that raises after the engine analysed the channel's next file leaves the picture of the
+// file before on the label: resizing the window does not make a picture of the file not drawn.
+TEST_F(LiveWindowTest, AStepThatRaisesLeavesTheChannelsSonogramAsItWasOnResize)
+{
+    w->save_mem->item(1)->click();
+    w->save[0]->setCurrentIndex(live::kRaw);
+    Record({"--channels", "1", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    Start();
+    ASSERT_TRUE(w->monitoring) << ui::DialogScript::shownTexts().join("|").toStdString();
+    TickUntilFiled();
+    QLabel* label = w->Image[0];
+    const QImage drawn = label->pixmap().toImage();
+    ASSERT_EQ(drawn.size(), label->size()) << "drawn at the label's size";
+    // The raw-feature rows cannot be written while the scratch folder's place is a file.
+    const QString tmp = platform::brxHome() + "/tmp";
+    QDir(tmp).removeRecursively();
+    QFile blocker(tmp);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    Record({"--channels", "1", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:16:00"});
+    Tick(2);
+    ASSERT_TRUE(w->rec[0]->text().startsWith("exception")) << w->rec[0]->text().toStdString();
+    for (int dw : {-150, 150}) {
+        w->resize(w->width() + dw, w->height());
+        windowfit::Settle();
+        EXPECT_TRUE(label->pixmap().toImage() == drawn) << dw;
+    }
+    w->stopClick();
+    QFile::remove(tmp);
 }
 
 TEST_F(LiveWindowTest, AFileWrittenInPlaceIsNotTakenBeforeItIsWhole)

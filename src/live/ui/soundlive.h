@@ -113,6 +113,9 @@ public:
     // The size each channel's sonogram was drawn at (empty: one column per frame, which the
     // label scales itself).
     std::array<QSize, N> sonogram_made_for{};
+    // The overlay lines each channel's sonogram was drawn with: a feature button pressed since
+    // does not show in the same file's picture made again at a new size.
+    std::array<std::array<int, CKX_FeatureImage::line_count>, N> sonogram_lines{};
     PerChannel<QSlider> DerivThresh{}, entropyThresh{}, Brightness{};
     PerChannel<QFrame> thresh{};
     PerChannel<QLabel> deriv_ind{};

@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -182,6 +183,8 @@ void Tsound_live::DrawChannelSonogram(int ch)
     }
     // The syllable marks, with the gap tolerance after each sound frame.
     e.MarkSoundFrames();
+    for (int i = 0; i < CKX_FeatureImage::line_count; ++i)
+        sonogram_lines[ch][i] = image.lines[i].visible;
     RenderChannelSonogram(ch);
 }
 
@@ -194,6 +197,21 @@ void Tsound_live::RenderChannelSonogram(int ch)
         label->clear();
         return;
     }
+    // The lines of the drawing, and afterwards those the feature buttons chose since.
+    std::array<int, CKX_FeatureImage::line_count> chosen{};
+    for (int i = 0; i < CKX_FeatureImage::line_count; ++i) {
+        chosen[i] = image.lines[i].visible;
+        image.lines[i].visible = sonogram_lines[ch][i];
+    }
+    struct Restore {
+        CKX_FeatureImage& image;
+        const std::array<int, CKX_FeatureImage::line_count>& chosen;
+        ~Restore()
+        {
+            for (int i = 0; i < CKX_FeatureImage::line_count; ++i)
+                image.lines[i].visible = chosen[i];
+        }
+    } restore{image, chosen};
     // A label narrower than the columns gets the picture at its own size, made a block of
     // columns at a time (the pixels it would show scaling the whole picture); a wider one
     // scales the picture of one column per frame itself.

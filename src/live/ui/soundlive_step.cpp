@@ -98,6 +98,9 @@ void Tsound_live::ProcessChannelStep(int ch, const QString& path)
     step.start();
     try {
         live::StepGuard guard(step_busy);
+        // The engine's next run replaces the columns of the picture shown: until it is drawn
+        // again, the label scales the picture it has.
+        sonogram_made_for[ch] = QSize();
         ApplyChannelSettings(ch);
         c.engine.draw_images = draw_sonograms ? 1 : 0;
         c.engine.SetDrawWindows(draw_sonograms ? 1 : 0);
