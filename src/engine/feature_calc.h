@@ -482,6 +482,8 @@ private:
         float deriv_gain = 0;      // from a derivative row value to a spectral row
     };
     ColumnScales ImageColumnScales() const;
+    // The columns of frame k for the images the window shows, at these scales.
+    void AddImageSlices(int k, const ColumnScales& scales);
     // The 16 feature rows of frame k's columns.
     void ImageFeatureRows(int k, const ColumnScales& scales, int16_t f[16]) const;
     // The column of frame k of one image (ImageKind): every row of it is written.

@@ -53,28 +53,31 @@ void CKX_FeatureCalc::BuildImages()
         return;
     if (!draw_images || !leading)
         return;
+    // The frames the images show, a column each: every frame from 1, or in save-memory mode
+    // every fifth (at most 633), until the first image shown is full; a longer sound shows its
+    // beginning and the images count the frames left out.
     const bool save_memory = params.image.save_memory;
-    if (images_drawn_reduced) {
-        // The columns the loop below would add, and the frames it would leave out.
-        int columns = 0, left_out = 0;
-        for (int k = 1; k < frame; ++k) {
-            if (columns >= leading->max_slices) {
-                left_out = frame - k;
-                break;
-            }
-            if (!save_memory || (k % 5 == 0 && columns < 633))
-                ++columns;
+    int columns = 0, left_out = 0;
+    for (int k = 1; k < frame; ++k) {
+        if (columns >= leading->max_slices) {
+            left_out = frame - k;
+            break;
         }
-        const ColumnScales scales = ImageColumnScales();
+        if (!save_memory || (k % 5 == 0 && columns < 633))
+            ++columns;
+    }
+    const auto frameOf = [save_memory](int c) { return save_memory ? 5 * (c + 1) : c + 1; };
+    const ColumnScales scales = ImageColumnScales();
+    if (images_drawn_reduced) {
         for (int i = 0; i < 3; ++i) {
             if (!(images_shown & kinds[i]))
                 continue;
             const unsigned kind = kinds[i];
             images[i]->SetColumnSource(
-                columns, [this, kind, scales, save_memory](int from, int to, CKX_FeatImgSlice* out) {
+                columns, [this, kind, scales, frameOf](int from, int to, CKX_FeatImgSlice* out) {
                     int16_t f[16];
                     for (int c = from; c < to; ++c) {
-                        const int k = save_memory ? 5 * (c + 1) : c + 1;
+                        const int k = frameOf(c);
                         ImageFeatureRows(k, scales, f);
                         FillImageColumn(kind, k, scales, f, out[c - from]);
                     }
@@ -83,26 +86,14 @@ void CKX_FeatureCalc::BuildImages()
         }
         return;
     }
-    const int columns = save_memory ? std::min(std::max(frame - 1, 0) / 5, 633) : frame - 1;
     for (int i = 0; i < 3; ++i)
         if (images_shown & kinds[i])
             images[i]->Reserve(columns);
-    int added = 0;
-    for (int k = 1; k < frame; ++k) {
-        if (leading->Full()) {
-            // A longer sound shows its beginning; the images count the frames left out.
-            for (int i = 0; i < 3; ++i)
-                if (images_shown & kinds[i])
-                    images[i]->NoteDropped(frame - k);
-            break;
-        }
-        if (!save_memory) {
-            AddImageSlices(k);
-        } else if (k % 5 == 0 && added < 633) {
-            AddImageSlices(k);
-            ++added;
-        }
-    }
+    for (int c = 0; c < columns; ++c)
+        AddImageSlices(frameOf(c), scales);
+    for (int i = 0; i < 3; ++i)
+        if (images_shown & kinds[i])
+            images[i]->NoteDropped(left_out);
 }
 
 CKX_FeatureCalc::ColumnScales CKX_FeatureCalc::ImageColumnScales() const
@@ -121,7 +112,11 @@ CKX_FeatureCalc::ColumnScales CKX_FeatureCalc::ImageColumnScales() const
 
 void CKX_FeatureCalc::AddImageSlices(int k)
 {
-    const ColumnScales scales = ImageColumnScales();
+    AddImageSlices(k, ImageColumnScales());
+}
+
+void CKX_FeatureCalc::AddImageSlices(int k, const ColumnScales& scales)
+{
     int16_t f[16];
     ImageFeatureRows(k, scales, f);
     CKX_FeatureImage* const images[3] = {&deriv_image, &sonogram_image, &contour_image};
