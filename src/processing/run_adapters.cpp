@@ -55,9 +55,10 @@ EngineVerdict EngineRun::Analyse(const QString& path)
 {
     EngineVerdict v;
     CWavIterator& reader = readers_[0];
-    // A stereo file is read on the channel the Options window chose.
-    if (reader.Open(path, option ? option->channel.itemIndex() : CWavIterator::UseLeft)
-        == CWavIterator::kOpenFailed) {
+    // A stereo file is read on the channel the Options window chose: the master's file and the
+    // files of the slave channels recorded with it alike.
+    const int stereo_channel = option ? option->channel.itemIndex() : CWavIterator::UseLeft;
+    if (reader.Open(path, stereo_channel) == CWavIterator::kOpenFailed) {
         v.kind = EngineVerdict::Kind::Unreadable;
         v.reason = reader.ErrorText();
         return v;
@@ -79,7 +80,7 @@ EngineVerdict EngineRun::Analyse(const QString& path)
     }
     // The slave channels recorded with it, on readers 1 .. N.
     for (int s = 1; s <= slave_count_ && s <= slave_files_.size(); ++s)
-        readers_[s].Open(slave_files_[s - 1]);
+        readers_[s].Open(slave_files_[s - 1], stereo_channel);
     // The results are this file's alone: no syllable of a file before stays with them.
     engine_.syllables.clear();
     const int accepted = Calc();

@@ -27,13 +27,15 @@ protected:
     void SetUp() override
     {
         LiveTestBase::SetUp();
-        // Every channel its own animal, tables and folders; the song's syllables stand above
-        // the amplitude threshold of slider position 60.
+        // Every channel its own animal, tables and folders; the song's syllables, its quiet
+        // introductory notes too, stand above the amplitude threshold of slider position 80
+        // (the README's recipe).
         for (int ch = 0; ch < Tsound_live::N; ++ch) {
             Row(ch, "bird_ID", QStringLiteral("b%1").arg(ch + 1));
             Row(ch, "syllable_table", QStringLiteral("syll_b%1").arg(ch + 1));
             Row(ch, "hatching_date", QStringLiteral("2007-05-01"));
-            Row(ch, "deriv_thresh", QStringLiteral("60"));
+            if (recipe_preset)
+                Row(ch, "deriv_thresh", QString::number(kRecipeThreshold));
             Row(ch, "save", QStringLiteral("0"));
         }
         BeforeOpening();
@@ -47,10 +49,19 @@ protected:
         Tsound_live* window = Keep(sound_live);
         window->on_start_timerTimer();
         window->clock = [this] { return now_ms; };
-        // The song's bouts last about 60 ms: files are kept when a bout is longer than 28.
-        window->BoutMinDurTB->setValue(20);
+        // The song's bouts last about 100 ms: files are kept when a bout is longer than 28.
+        if (recipe_preset)
+            window->BoutMinDurTB->setValue(kRecipeBoutPosition);
         return window;
     }
+
+    // The two settings of the README's recipe ("Feeding the live window"): the primary
+    // threshold's position and that of "or if bout duration is longer than".
+    static constexpr int kRecipeThreshold = 80;
+    static constexpr int kRecipeBoutPosition = 20;
+    // Whether the fixture sets them itself (a test that walks the recipe through the controls
+    // clears it in its constructor: the rows then hold what a new settings table holds).
+    bool recipe_preset = true;
 
     // A value of the settings row of channel ch.
     void Row(int ch, const char* key, const QString& value)

@@ -1,16 +1,22 @@
 // The window with slave channels filing what the recorder imitation writes: master and slave
 // files analysed together, the slaves' columns of the raw-feature rows, the files moved into their
-// daily folders, rejected sets deleted, slaves that are not slaves 1 .. N, a master waiting for
-// its slaves and given up after a minute, a day change by the files' date, pause, and a set
-// whose rows are stored but whose file could not be moved.
+// daily folders, rejected sets deleted, slaves that are not slaves 1 .. N, stereo slave files read
+// on the channel the Options window chose, a master waiting for its slaves and given up after a
+// minute, a day change by the files' date, pause, and a set whose rows are stored but whose file
+// could not be moved.
 #include "sal_fixture.h"
+
+#include "engine/wav_builder.h"
+#include "processing/ui/optionswindow.h"
 
 #include <QScatterSeries>
 #include <QSqlQuery>
 
 #include <dirent.h>
 
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 
 namespace {
 
@@ -163,6 +169,54 @@ TEST_F(SalTest, SlavesTwoAndThreeReachTheEngineAsOneAndTwoAndReturnToTheirPanels
     const QString raw = RawTable(kAge);
     EXPECT_GT(column("SELECT CAST(AVG(s2_amplitude) - AVG(s1_amplitude) AS SIGNED) FROM " + raw)[0], 0);
     w->stopClick();
+}
+
+TEST_F(SalTest, AStereoSlaveFileIsReadOnTheChannelTheOptionsWindowChose)
+{
+    // Slave 1's recorder writes stereo files: silence on the left, a tone on the right.
+    w->slave_active[0]->setChecked(true);
+    ASSERT_NE(OptionsWindow, nullptr);
+    auto* channel = OptionsWindow->findChild<RadioGroup*>("channel");
+    ASSERT_NE(channel, nullptr);
+    const QString raw = RawTable(kAge);
+    struct Case {
+        int choice;
+        bool tone;  // the slave's rows hold the tone's amplitudes
+    };
+    // Right, left, the stronger channel (the right one); then right again after left.
+    const Case cases[] = {{1, true}, {0, false}, {2, true}, {1, true}};
+    int minute = 15;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        // Chosen as a user does, in the Options window.
+        channel->item(c.choice)->click();
+        ASSERT_EQ(option->channel.itemIndex(), c.choice);
+        Record({"--slaves", "1", "--files", "1", "--seconds", "4", "--start",
+                QStringLiteral("2007-06-18 10:%1:00").arg(minute++)});
+        ASSERT_EQ(Files(In(1)).size(), 1);
+        const QString slave = QDir(In(1)).filePath(Files(In(1)).front());
+        const size_t n = 4 * 44100;
+        std::vector<int16_t> left(n, 0), right(n);
+        for (size_t i = 0; i < n; ++i)
+            right[i] = static_cast<int16_t>(6000 * std::sin(2 * std::numbers::pi * 440.0 * static_cast<double>(i) / 44100));
+        ASSERT_TRUE(wavtest::writeFile(slave, wavtest::stereoWave(left, right)));
+        const int rows_before = Count(raw);
+        const int tone_before =
+            rows_before ? column("SELECT COUNT(*) FROM " + raw + " WHERE s1_amplitude<>0")[0] : 0;
+        Start();
+        EXPECT_LT(TickUntilFiled(), 200);
+        ASSERT_EQ(w->rec1->text(), "Passed");
+        const int rows = Count(raw) - rows_before;
+        ASSERT_GT(rows, 0);
+        const int tone = column("SELECT COUNT(*) FROM " + raw + " WHERE s1_amplitude<>0")[0] - tone_before;
+        if (c.tone)
+            EXPECT_GT(tone, rows / 2);
+        else
+            EXPECT_EQ(tone, 0);
+        w->stopClick();
+    }
+    // The channel copies went with the readers.
+    EXPECT_TRUE(QDir(platform::brxHome() + "/tmp").entryList({"*_channel_*"}, QDir::Files).isEmpty());
 }
 
 TEST_F(SalTest, AMasterWaitsForEverySlaveAndIsGivenUpAfterAMinute)

@@ -34,7 +34,7 @@ TEST_F(LiveWindowTest, StartUpFillsTheChannelsFromRowsThreeToTenAndMakesTheirFol
         EXPECT_EQ(w->ID[ch]->text(), QStringLiteral("b%1").arg(ch + 1));
         EXPECT_EQ(w->syllable_table[ch]->text(), QStringLiteral("syll_b%1").arg(ch + 1));
         EXPECT_EQ(w->save[ch]->currentIndex(), 0);
-        EXPECT_EQ(w->DerivThresh[ch]->value(), 60);
+        EXPECT_EQ(w->DerivThresh[ch]->value(), kRecipeThreshold);
         // A new settings table gives channel ch the folders in(ch + 1) and out(ch + 1).
         EXPECT_EQ(w->chan_in[ch]->text(), QStringLiteral("c:\\brx\\in%1").arg(ch + 1));
         EXPECT_TRUE(QFileInfo(In(ch)).isDir());
