@@ -616,9 +616,13 @@ public:
     void raw_features_2Click();
     void raw_features2Change();
     void save_commentsClick(QObject* sender);
-    // Shows the row count of the current syllable table on both pages ("NA" when it cannot be
-    // counted); answers it (-1 then).
+    // Shows the row count of the current syllable table (`Records`) where its name is shown
+    // ("NA" when it cannot be counted); answers it (-1 then).
     int ShowSyllableCount();
+    // Counts `table` and shows the count beside every label that names it (both sound pages,
+    // the batch's table 1 and table 2); answers it (-1, shown as "NA", when it cannot be
+    // counted).
+    int ShowTableCount(const QString& table);
 
     // The similarity batch page.
     ui::DriveComboBox* DriveComboBox1 = nullptr;
