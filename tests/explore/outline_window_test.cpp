@@ -225,4 +225,69 @@ TEST_F(OutlineWindowTest, SaveSoundAsCopiesAndSonogramsSave)
     EXPECT_TRUE(messages().value(0).startsWith("First outline the song manually"));
 }
 
+// A record added on either sound page is counted wherever its table is named: on both sound
+// pages and as the similarity batch's tables 1 and 2; so is the row "Delete row" takes off. A
+// page that names another table keeps that table's count.
+TEST_F(OutlineWindowTest, RecordCountsFollowTheirTable)
+{
+    openWhole();
+    open(2, {Song44k(), 0, {}});
+    ASSERT_TRUE(w->sound2_loaded);
+    const QString table = w->s1.table_name->text();
+    ASSERT_EQ(w->s2.table_name->text(), table);
+    const QByteArray t = table.toLatin1();
+    // The batch's table 2 is the same table, opened on its page.
+    DataForm->tableChooser = [table](int) { return table; };
+    w->display->setCurrentPage(w->simlilarity_batch);
+    w->batch_table2_open->click();
+    ASSERT_EQ(w->table1L->text(), table);
+    ASSERT_EQ(w->table2L->text(), table);
+    auto counts = [this] {
+        return QStringList{w->s1.RecordsNum->text(), w->s2.RecordsNum->text(),
+                           w->table1_numL->text(), w->table2_numL->text()};
+    };
+    const int n = rows(t.constData());
+    EXPECT_EQ(counts(), QStringList(4, QString::number(n)));
+
+    // A syllable outlined on each sound and kept by "Add rec" on its page.
+    for (SoundControls* c : {&w->s1, &w->s2}) {
+        c->CalcMode->setItemIndex(1);
+        c->features_display->setCurrentIndex(2);
+    }
+    const int x = syllableFrame();
+    ASSERT_GT(x, 0);
+    w->display->setCurrentPage(w->Song1);
+    w->Image1MouseDown(Qt::LeftButton, x, 100);
+    ASSERT_TRUE(w->interval_stats1);
+    w->s1.features_display->setCurrentIndex(3);
+    w->m1.AddBt->click();
+    ASSERT_EQ(rows(t.constData()), n + 1) << messages().join('|').toStdString();
+    EXPECT_EQ(counts(), QStringList(4, QString::number(n + 1)));
+    w->display->setCurrentPage(w->Song2);
+    w->Image2MouseDown(Qt::LeftButton, x, 100);
+    ASSERT_TRUE(w->interval_stats2);
+    w->s2.features_display->setCurrentIndex(3);
+    w->m2.AddBt->click();
+    ASSERT_EQ(rows(t.constData()), n + 2) << messages().join('|').toStdString();
+    EXPECT_EQ(counts(), QStringList(4, QString::number(n + 2)));
+    // "Delete row" on sound 2's page.
+    w->t2.remove_rec->click();
+    ASSERT_EQ(rows(t.constData()), n + 1);
+    EXPECT_EQ(counts(), QStringList(4, QString::number(n + 1)));
+
+    // Sound 2's page opens another table (the batch's table 1 with it): a record of sound 1
+    // counts where sound 1's table is named, and the other table's count stays.
+    DataForm->CreateSyllableTable("syll_other");
+    admin().exec("INSERT INTO syll_other (file_name) VALUES ('a.wav')");
+    DataForm->tableChooser = [](int) { return QStringLiteral("syll_other"); };
+    w->t2.openTable->click();
+    ASSERT_EQ(w->s2.table_name->text(), "syll_other");
+    ASSERT_EQ(w->table1L->text(), "syll_other");
+    EXPECT_EQ(counts(), (QStringList{QString::number(n + 1), "1", "1", QString::number(n + 1)}));
+    w->display->setCurrentPage(w->Song1);
+    w->m1.AddBt->click();
+    ASSERT_EQ(rows(t.constData()), n + 2) << messages().join('|').toStdString();
+    EXPECT_EQ(counts(), (QStringList{QString::number(n + 2), "1", "1", QString::number(n + 2)}));
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "explore/analysis_settings.h"
 #include "explore/paging.h"
 #include "explore_fixture.h"
+#include "platform/ui/reportlist.h"
 
 #include <QComboBox>
 
@@ -504,4 +505,89 @@ TEST_F(PagingWindowTest, ChoosingSoundTwoBeforeOneIsLoadedOpensTheDialog)
     ui::DialogScript::clear();
     w->displayChange();
     EXPECT_EQ(ui::DialogScript::shown().size(), 0);
+}
+
+// A page's columns are the file's frames from the page's first on: the same stretch outlined on
+// the whole song and on a later page of it gives the same From and To (sample positions of the
+// file) in the segmented comparison's row and in Score's, and the same times in the stored row,
+// whichever sound is paged.
+TEST_F(PagingWindowTest, AResultRowNamesTheSameFramesWholeAndPaged)
+{
+    for (const bool paged1 : {true, false}) {
+        SCOPED_TRACE(paged1 ? "sound 1 paged" : "sound 2 paged");
+        if (paged1) {
+            openPaged(1, Song44k());
+            openWhole(2, Song44k());
+        } else {
+            openWhole(1, Song44k());
+            openPaged(2, Song44k());
+        }
+        ASSERT_TRUE(w->sound1_loaded);
+        ASSERT_TRUE(w->sound2_loaded);
+        ASSERT_EQ(w->pagination1, paged1);
+        ASSERT_EQ(w->pagination2, !paged1);
+        // The paged sound on its fifth page: columns 0 to 999 are the file's frames 4000 on.
+        QPushButton* next = (paged1 ? w->paging1 : w->paging2).advanceDisplay;
+        const int& page_start = paged1 ? w->page_start1 : w->page_start2;
+        while (page_start < 5000 && (paged1 ? w->page_next1 : w->page_next2))
+            w->advanceDisplayClick(next);
+        ASSERT_EQ(page_start, 5000);
+        const int first = page_start - 1000;
+        // A stretch over a syllable in the page's middle, by its frames in the file.
+        const int x = syllableFrame(paged1 ? w->calc2 : w->calc1, first + 300);
+        ASSERT_GE(x, first + 300);
+        ASSERT_LT(x, first + 900);
+        const int a = x - 12, b = x + 12;
+        // Each sound outlined by two clicks: at the file's frames on the whole sound, at the
+        // page's columns on the paged one.
+        w->calc_KS->setChecked(true);
+        for (SoundControls* c : {&w->s1, &w->s2}) {
+            c->CalcMode->setItemIndex(0);
+            c->features_display->setCurrentIndex(2);
+        }
+        const int off1 = paged1 ? first : 0, off2 = paged1 ? 0 : first;
+        ui::DialogScript::clear();
+        w->display->setCurrentPage(w->Song1);
+        w->Image1MouseDown(Qt::LeftButton, a - off1, 100);
+        w->Image1MouseDown(Qt::LeftButton, b - off1, 100);
+        w->display->setCurrentPage(w->Song2);
+        w->Image2MouseDown(Qt::LeftButton, a - off2, 100);
+        w->Image2MouseDown(Qt::LeftButton, b - off2, 100);
+        ASSERT_TRUE(w->interval_stats1) << messages().join('|').toStdString();
+        ASSERT_TRUE(w->interval_stats2) << messages().join('|').toStdString();
+        EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+        const QStringList samples = {QString::number(a * 44), QString::number(b * 44),
+                                     QString::number(a * 44), QString::number(b * 44)};
+        auto cells = [](const ui::ReportList* list, int row) {
+            return QStringList{list->cell(row, 11), list->cell(row, 12), list->cell(row, 13),
+                               list->cell(row, 14)};
+        };
+        EXPECT_EQ(cells(w->comparison_view, w->comparison_row - 1), samples);
+
+        w->display->setCurrentPage(w->Similarity);
+        w->autosave_similarity->setChecked(true);
+        w->ScoreB->click();
+        ASSERT_EQ(w->ScoreB->text(), "Reset") << messages().join('|').toStdString();
+        EXPECT_EQ(cells(w->similarity_view, w->similarity_row - 1), samples);
+        auto stored = [this](const char* column) {
+            return admin()
+                .scalar(QStringLiteral("SELECT %1 FROM similarity ORDER BY recnum DESC LIMIT 1")
+                            .arg(QLatin1String(column)))
+                .toDouble();
+        };
+        const double ms = w->calc1.ms_per_frame;
+        EXPECT_NEAR(stored("start1"), a * ms, 0.01);
+        EXPECT_NEAR(stored("end1"), b * ms, 0.01);
+        EXPECT_NEAR(stored("start2"), a * ms, 0.01);
+        EXPECT_NEAR(stored("end2"), b * ms, 0.01);
+        w->ScoreB->click();  // Reset
+        w->autosave_similarity->setChecked(false);
+        // Another click on each clears its outline for the next sounds.
+        w->display->setCurrentPage(w->Song1);
+        w->Image1MouseDown(Qt::LeftButton, a - off1, 100);
+        w->display->setCurrentPage(w->Song2);
+        w->Image2MouseDown(Qt::LeftButton, a - off2, 100);
+        ASSERT_EQ(w->outline_state1, 0);
+        ASSERT_EQ(w->outline_state2, 0);
+    }
 }

@@ -104,8 +104,10 @@ TEST_F(SimBatchWindowTest, DeleteAllDataAsksFirst)
     DataForm->CreateSyllableTable("syll_del");
     for (int i = 0; i < 5; ++i)
         admin().exec("INSERT INTO syll_del (file_name) VALUES ('a.wav')");
-    DataForm->Records.close();
-    DataForm->Records.setTableName("syll_del");
+    // Opened on sound 1's page, as the user opens it.
+    DataForm->tableChooser = [](int) { return QStringLiteral("syll_del"); };
+    w->t1.openTable->click();
+    ASSERT_EQ(w->s1.RecordsNum->text(), "5");
     ui::DialogScript::clear();
     ui::DialogScript::answer(ui::mrNo);
     w->t1.delete_all->click();
@@ -120,12 +122,13 @@ TEST_F(SimBatchWindowTest, DeleteAllDataAsksFirst)
 
 TEST_F(SimBatchWindowTest, DeleteRowRemovesTheHighestRecnumAndShowsTheCount)
 {
-    DataForm->CreateSyllableTable("syll_rows");
+    // The table made with the page's "New" button: both sound pages name and count it.
+    ui::DialogScript::answerText(QStringLiteral("rows"));
+    w->t1.new_table->click();
+    ASSERT_EQ(w->s2.table_name->text(), "syll_rows");
     for (int recnum : {3, 9, 4})
         admin().exec(QStringLiteral("INSERT INTO syll_rows (recnum, file_name) VALUES (%1, 'a.wav')")
                          .arg(recnum));
-    DataForm->Records.close();
-    DataForm->Records.setTableName("syll_rows");
     w->t2.remove_rec->click();
     EXPECT_EQ(column("SELECT recnum FROM syll_rows ORDER BY recnum"), (std::vector<int>{3, 4}));
     EXPECT_EQ(w->s1.RecordsNum->text(), "2");
@@ -347,9 +350,9 @@ TEST_F(SimBatchWindowTest, AConditionWithASecondStatementDoesNotStartTheRun)
 
 TEST_F(SimBatchWindowTest, SaveAllSyllablesKeepsThoseInsideTheInterval)
 {
-    DataForm->CreateSyllableTable("syll_s");
-    DataForm->Records.close();
-    DataForm->Records.setTableName("syll_s");
+    ui::DialogScript::answerText(QStringLiteral("s"));
+    w->t1.new_table->click();
+    ASSERT_EQ(w->s2.table_name->text(), "syll_s");
     w->calc1.ms_per_frame = 2;
     w->calc1.syllables.clear();
     for (int start : {100, 150, 200}) {

@@ -4,6 +4,7 @@
 #include "explore_fixture.h"
 
 #include "explore/similarity.h"
+#include "engine/wav_builder.h"
 
 #include "engine/ui/image_control.h"
 
@@ -63,6 +64,18 @@ protected:
         w->interval_outlined = true;
     }
     int count(const QString& table) { return admin().scalar("SELECT COUNT(*) FROM " + table).toInt(); }
+    // The times of the last `similarity` row: start1, end1, start2, end2 (ms).
+    std::array<double, 4> lastStoredTimes()
+    {
+        std::array<double, 4> t{};
+        const char* names[4] = {"start1", "end1", "start2", "end2"};
+        for (size_t k = 0; k < 4; ++k)
+            t[k] = admin()
+                       .scalar(QStringLiteral("SELECT %1 FROM similarity ORDER BY recnum DESC LIMIT 1")
+                                   .arg(QLatin1String(names[k])))
+                       .toDouble();
+        return t;
+    }
 };
 
 TEST_F(SimilarityWindowTest, ScoreSaveWithSectionsResetAndDeleteAll)
@@ -517,4 +530,97 @@ TEST_F(SimilarityWindowTest, OutliningASyllableOnSound2ComparesItWithSound1s)
     w->save_scoreClick();
     EXPECT_NEAR(admin().scalar("SELECT start2 FROM similarity").toDouble(), w->m2.begin->value(), 1e-2);
     EXPECT_NEAR(admin().scalar("SELECT end2 FROM similarity").toDouble(), w->m2.end->value(), 1e-2);
+}
+
+namespace {
+
+// Columns 11 to 14 of a result list's row.
+QStringList IntervalCells(const ui::ReportList* list, int row)
+{
+    return {list->cell(row, 11), list->cell(row, 12), list->cell(row, 13), list->cell(row, 14)};
+}
+
+QStringList Samples(int first1, int last1, int first2, int last2)
+{
+    return {QString::number(first1 * 44), QString::number(last1 * 44),
+            QString::number(first2 * 44), QString::number(last2 * 44)};
+}
+
+}  // namespace
+
+// A cleared outline leaves the statistics labels as last measured, and Score compares the whole
+// sound: the stored row names the intervals compared, in ms, as the list row names them in
+// samples. "Save score" afterwards stores the same, whatever has been outlined since.
+TEST_F(SimilarityWindowTest, AScoreRowNamesTheIntervalsTheScoringCompared)
+{
+    openBoth();
+    const auto runs = syllables();
+    ASSERT_GE(runs.size(), 3u);
+    const double ms1 = w->calc1.ms_per_frame, ms2 = w->calc2.ms_per_frame;
+    for (SoundControls* c : {&w->s1, &w->s2}) {
+        c->CalcMode->setItemIndex(1);  // a click outlines the syllable under it
+        c->features_display->setCurrentIndex(2);
+    }
+    // A syllable of each sound, then another click on sound 2 clears its outline.
+    w->display->setCurrentPage(w->Song1);
+    w->Image1MouseDown(Qt::LeftButton, (runs[0].first + runs[0].second) / 2, 100);
+    ASSERT_TRUE(w->interval_stats1);
+    w->display->setCurrentPage(w->Song2);
+    const int x2 = (runs[2].first + runs[2].second) / 2;
+    w->Image2MouseDown(Qt::LeftButton, x2, 100);
+    ASSERT_TRUE(w->interval_stats2);
+    const double measured2 = w->m2.begin->value();
+    w->Image2MouseDown(Qt::LeftButton, x2, 100);
+    ASSERT_EQ(w->outline_state2, 0);
+    ASSERT_EQ(w->m2.begin->value(), measured2);
+    const int s1 = w->start1, e1 = w->end1, last2 = w->frames2 - 1;
+    ASSERT_LT(e1 - s1, 200);
+
+    w->display->setCurrentPage(w->Similarity);
+    w->autosave_similarity->setChecked(true);
+    ui::DialogScript::clear();
+    w->ScoreB->click();
+    ASSERT_EQ(w->ScoreB->text(), "Reset") << messages().join('|').toStdString();
+    const std::array<double, 4> compared{s1 * ms1, e1 * ms1, 1 * ms2, last2 * ms2};
+    ASSERT_EQ(count("similarity"), 1);
+    const std::array<double, 4> stored = lastStoredTimes();
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_NEAR(stored[k], compared[k], 0.01) << "time " << k;
+    EXPECT_EQ(IntervalCells(w->similarity_view, w->similarity_row - 1),
+              Samples(s1, e1, 1, last2));
+
+    // Reset, a new outline of sound 2, then "Save score": the row of the score shown.
+    w->ScoreB->click();
+    w->autosave_similarity->setChecked(false);
+    w->display->setCurrentPage(w->Song2);
+    w->Image2MouseDown(Qt::LeftButton, x2, 100);
+    ASSERT_TRUE(w->interval_stats2);
+    w->display->setCurrentPage(w->Similarity);
+    w->save_score->click();
+    ASSERT_EQ(count("similarity"), 2);
+    const std::array<double, 4> saved = lastStoredTimes();
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_NEAR(saved[k], compared[k], 0.01) << "time " << k;
+}
+
+// A window where nothing was ever outlined compares the whole sounds as loaded (frames 1 to
+// frames - 1), and its row says so.
+TEST_F(SimilarityWindowTest, AFreshWindowStoresTheWholeSoundsItCompared)
+{
+    QTemporaryDir dir;
+    const QString excerpt = wavtest::FirstPart(Song44k(), 700, dir.path());
+    ASSERT_FALSE(excerpt.isEmpty());
+    openBoth(excerpt);
+    const double ms = w->calc1.ms_per_frame;
+    const int last1 = w->frames1 - 1, last2 = w->frames2 - 1;
+    ASSERT_GT(last1, 500);
+    w->autosave_similarity->setChecked(true);
+    w->ScoreB->click();
+    ASSERT_EQ(w->ScoreB->text(), "Reset") << messages().join('|').toStdString();
+    ASSERT_EQ(count("similarity"), 1);
+    const std::array<double, 4> stored = lastStoredTimes();
+    const std::array<double, 4> compared{ms, last1 * ms, ms, last2 * ms};
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_NEAR(stored[k], compared[k], 0.01) << "time " << k;
+    EXPECT_EQ(IntervalCells(w->similarity_view, 1), Samples(1, last1, 1, last2));
 }

@@ -34,6 +34,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -384,6 +385,25 @@ public:
     // The pair of sounds (files and spacings) whose different frame spacings Score last warned
     // of: the warning comes once per pair.
     QString spacing_warned_pair;
+    // The two intervals a result row names, in the file's frames (column i of a page is the
+    // file's frame PageOffset + i), with the sounds' names, advances (samples per frame: the
+    // lists' From/To) and frame spacings (ms: the `similarity` table's start and end).
+    struct ComparedIntervals {
+        QString song1, song2;
+        int first1 = 0, last1 = 0, first2 = 0, last2 = 0;
+        double advance1 = 44, advance2 = 44;
+        double ms1 = 1, ms2 = 1;
+    };
+    // The intervals as Score and the segmented comparison compare them now: the outlines, or
+    // the whole sounds where nothing is outlined.
+    ComparedIntervals CurrentIntervals() const;
+    // What the last scoring compared (none before the first): the score shown and its row.
+    std::optional<ComparedIntervals> scored_intervals;
+    // The file's frame of column 0 of a sound's image: the first frame of a paged sound's page,
+    // else 0.
+    int PageOffset(int sound) const;
+    // Columns 11 to 14 of a result row: the intervals' starts and ends as sample positions.
+    static void SetIntervalCells(ui::ReportList* list, int row, const ComparedIntervals& c);
 
     void BuildSimilarityPage();
     void ScoreBClick();
@@ -410,7 +430,7 @@ public:
     void save_scoreClick();
     // Stores the score shown; with sections, the kept sections go with the row.
     bool SaveScoreRow(bool with_sections);
-    // The row of the score shown, its times as the outline labels show them.
+    // The row of the score shown: the sounds and intervals that scoring compared, times in ms.
     SimilarityScoreRow ShownScoreRow() const;
     void delete_similarity_recsClick();
     void autosave_similarityClick();
@@ -616,9 +636,13 @@ public:
     void raw_features_2Click();
     void raw_features2Change();
     void save_commentsClick(QObject* sender);
-    // Shows the row count of the current syllable table on both pages ("NA" when it cannot be
-    // counted); answers it (-1 then).
+    // Shows the row count of the current syllable table (`Records`) where its name is shown
+    // ("NA" when it cannot be counted); answers it (-1 then).
     int ShowSyllableCount();
+    // Counts `table` and shows the count beside every label that names it (both sound pages,
+    // the batch's table 1 and table 2); answers it (-1, shown as "NA", when it cannot be
+    // counted).
+    int ShowTableCount(const QString& table);
 
     // The similarity batch page.
     ui::DriveComboBox* DriveComboBox1 = nullptr;

@@ -285,23 +285,47 @@ void TForm1::SegmentedComparison()
     }
     ks_all->setValue(sum / 6);
 
-    const double a1 = advance_used1 > 0 ? advance_used1 : (option ? option->advance_window : 44);
-    const double a2 = advance_used2 > 0 ? advance_used2 : a1;
+    const ComparedIntervals compared = CurrentIntervals();
     const int row = comparison_row;
-    SetListCell(comparison_view, row, 1, s1.name->text());
-    SetListCell(comparison_view, row, 2, s2.name->text());
+    SetListCell(comparison_view, row, 1, compared.song1);
+    SetListCell(comparison_view, row, 2, compared.song2);
     const NumLabel* values[8] = {syll_Score, ks_all, ks_Amplitude, ks_pitch,
                                  ks_FM,      ks_entropy, ks_goodness, ks_peak};
     for (int k = 0; k < 8; ++k)
         SetListCell(comparison_view, row, 3 + k, explore::ListNumber(values[k]->value()));
-    SetListCell(comparison_view, row, 11, explore::ListNumber(start1 * a1));
-    SetListCell(comparison_view, row, 12, explore::ListNumber(end1 * a1));
-    SetListCell(comparison_view, row, 13, explore::ListNumber(start2 * a2));
-    SetListCell(comparison_view, row, 14, explore::ListNumber(end2 * a2));
+    SetIntervalCells(comparison_view, row, compared);
     SetListCell(comparison_view, row, 15, comparison_comments->text());
     if (comparison_view->rowCount() <= row)
         comparison_view->addRow();
     ++comparison_row;
+}
+
+TForm1::ComparedIntervals TForm1::CurrentIntervals() const
+{
+    ComparedIntervals c;
+    c.song1 = s1.name->text();
+    c.song2 = s2.name->text();
+    // A page's columns are the file's frames from the page's first on: a row names the same
+    // frames on every page as for the whole sound.
+    const int offset1 = PageOffset(1), offset2 = PageOffset(2);
+    c.first1 = offset1 + start1;
+    c.last1 = offset1 + end1;
+    c.first2 = offset2 + start2;
+    c.last2 = offset2 + end2;
+    c.advance1 = advance_used1 > 0 ? advance_used1 : (option ? option->advance_window : 44);
+    c.advance2 = advance_used2 > 0 ? advance_used2 : c.advance1;
+    c.ms1 = FrameMs(calc1);
+    c.ms2 = calc2.ms_per_frame > 0 ? calc2.ms_per_frame : c.ms1;
+    return c;
+}
+
+void TForm1::SetIntervalCells(ui::ReportList* list, int row, const ComparedIntervals& c)
+{
+    // Sample positions: frames times the advance each sound was analysed at.
+    SetListCell(list, row, 11, explore::ListNumber(c.first1 * c.advance1));
+    SetListCell(list, row, 12, explore::ListNumber(c.last1 * c.advance1));
+    SetListCell(list, row, 13, explore::ListNumber(c.first2 * c.advance2));
+    SetListCell(list, row, 14, explore::ListNumber(c.last2 * c.advance2));
 }
 
 void TForm1::saveScoreSegmClick()

@@ -314,7 +314,7 @@ void TForm1::SelectAnimalTables(bool sound2)
                 return;
             }
         }
-        s.c.RecordsNum->setText(QString::number(g.CountRecords(name)));
+        ShowTableCount(name);
         g.current_table->setTableName(name);
         option->syllable_table = name;
         const QString bird = s.c.bird_name->text();

@@ -244,6 +244,14 @@ void TForm1::preview_cursorMouseUp(int n)
 
 // ---------------------------------------------------------------- page moves
 
+int TForm1::PageOffset(int sound) const
+{
+    // A page's first frame is 1000 frames before the frame after it.
+    const bool paged = sound == 1 ? pagination1 : pagination2;
+    const int page_start = sound == 1 ? page_start1 : page_start2;
+    return paged ? std::max(page_start - explore::kPageFrames, 0) : 0;
+}
+
 void TForm1::AfterPageLoad(int n, bool mark_frames)
 {
     Sound s = S(n);

@@ -53,11 +53,13 @@ void TForm1::AddBtClick(QObject* sender)
     try {
         filer.SaveSyllableRow(s.calc.syllable, ms);
         ++record_serial;
-        s.c.RecordsNum->setText(QString::number(DataForm->CountRecords(table)));
     } catch (const DbError& e) {
         // The server's reason; nothing was added.
         ui::messageBox(e.message(), QString(), ui::btnOk, ui::Icon::Error);
+        return;
     }
+    // Every page that shows this table counts the new row.
+    ShowTableCount(table);
 }
 
 void TForm1::Save1Click()

@@ -794,8 +794,8 @@ void TForm1::SetBatchIntervals(const explore::BatchPair& pair)
         HideFeatureLines(calc2);
         sound2_loaded = true;
     }
-    // The intervals compared, their times as an outline shows them: the score row takes them
-    // from there. Modes 0 and 1 compare the whole sounds as loaded; mode 2 keeps sound 1's
+    // The intervals compared, their times as an outline shows them (the score row takes the
+    // same intervals from what the scoring compared). Modes 0 and 1 compare the whole sounds as loaded; mode 2 keeps sound 1's
     // outline, which its labels already show.
     auto show = [](MeasureControls& m, int first, int last, double ms) {
         if (m.begin)

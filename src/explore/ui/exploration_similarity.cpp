@@ -295,19 +295,16 @@ void TForm1::ScoreBClick()
     scoring_now = false;
     if (!ok)
         return;
+    // The list row names what the scoring compared, as its stored row does.
     ui::ReportList* list = ScoreList();
     int& row = ScoreListRow();
-    const double advance = advance_used1 > 0 ? advance_used1 : (option ? option->advance_window : 44);
-    const double advance2 = advance_used2 > 0 ? advance_used2 : advance;
-    SetListCell(list, row, 1, s1.name->text());
-    SetListCell(list, row, 2, s2.name->text());
+    const ComparedIntervals compared = scored_intervals.value_or(CurrentIntervals());
+    SetListCell(list, row, 1, compared.song1);
+    SetListCell(list, row, 2, compared.song2);
     SetListCell(list, row, 3, explore::ListNumber(similarityN->value()));
     SetListCell(list, row, 4, explore::ListNumber(accuracyN->value()));
     SetListCell(list, row, 5, explore::ListNumber(sequentialN->value()));
-    SetListCell(list, row, 11, explore::ListNumber(start1 * advance));
-    SetListCell(list, row, 12, explore::ListNumber(end1 * advance));
-    SetListCell(list, row, 13, explore::ListNumber(start2 * advance2));
-    SetListCell(list, row, 14, explore::ListNumber(end2 * advance2));
+    SetIntervalCells(list, row, compared);
     SetListCell(list, row, 15, similarity_comments->text());
     if (list->rowCount() <= row)
         list->addRow();
@@ -402,6 +399,9 @@ bool TForm1::ScoreSimilarity()
         }
         return !scoring_stop;
     };
+    // What this scoring compares: its row and list row name these, whatever is outlined or
+    // opened later.
+    const ComparedIntervals compared = CurrentIntervals();
     explore::SimilarityResult res;
     {
         const ScoringInputGuard guard(breakIt);
@@ -416,6 +416,7 @@ bool TForm1::ScoreSimilarity()
         return false;
     }
 
+    scored_intervals = compared;
     similarityN->setValue(res.similarity);
     accuracyN->setValue(res.accuracy);
     sequentialN->setValue(res.sequential);
@@ -630,17 +631,17 @@ void TForm1::save_scoreClick() { SaveScoreRow(false); }
 
 SimilarityScoreRow TForm1::ShownScoreRow() const
 {
-    auto shown = [](const NumLabel* label, double fallback) {
-        return label ? label->value() : fallback;
-    };
-    const double ms1 = FrameMs(calc1), ms2 = calc2.ms_per_frame > 0 ? calc2.ms_per_frame : ms1;
+    // The sounds and intervals the score shown was computed on (before any scoring: those
+    // Score would compare now), in the file's ms as the batch stores them; never the
+    // statistics labels, which keep the last interval measured when an outline is cleared.
+    const ComparedIntervals c = scored_intervals.value_or(CurrentIntervals());
     SimilarityScoreRow row;
-    row.song1 = s1.name->text();
-    row.song2 = s2.name->text();
-    row.start1 = float(shown(m1.begin, start1 * ms1));
-    row.end1 = float(shown(m1.end, end1 * ms1));
-    row.start2 = float(shown(m2.begin, start2 * ms2));
-    row.end2 = float(shown(m2.end, end2 * ms2));
+    row.song1 = c.song1;
+    row.song2 = c.song2;
+    row.start1 = float(c.first1 * c.ms1);
+    row.end1 = float(c.last1 * c.ms1);
+    row.start2 = float(c.first2 * c.ms2);
+    row.end2 = float(c.last2 * c.ms2);
     row.score = static_cast<int>(std::lround(scoreN->value()));
     row.similarity = float(similarityN->value());
     row.accuracy = float(accuracyN->value());

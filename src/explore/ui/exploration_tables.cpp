@@ -153,19 +153,29 @@ void TForm1::SaveAllSyllables(int sound)
 
 int TForm1::ShowSyllableCount()
 {
+    return DataForm ? ShowTableCount(DataForm->Records.tableName()) : -1;
+}
+
+int TForm1::ShowTableCount(const QString& table)
+{
     int count = -1;
-    if (DataForm) {
+    if (DataForm && !table.isEmpty()) {
         try {
-            count = DataForm->CountRecords(DataForm->Records.tableName());
+            count = DataForm->CountRecords(table);
         } catch (const DbError& e) {
             TellProblem(e.message());
         }
     }
     const QString text = count < 0 ? QStringLiteral("NA") : QString::number(count);
-    s1.RecordsNum->setText(text);
-    s2.RecordsNum->setText(text);
-    if (table1_numL)
-        table1_numL->setText(text);
+    // Each count stands beside the name of the table it counts: the sound pages' tables and the
+    // batch's two. A label that names another table keeps its count.
+    const std::pair<QLabel*, QLabel*> shown[] = {{s1.table_name, s1.RecordsNum},
+                                                 {s2.table_name, s2.RecordsNum},
+                                                 {table1L, table1_numL},
+                                                 {table2L, table2_numL}};
+    for (const auto& [name, number] : shown)
+        if (name && number && name->text().compare(table, Qt::CaseInsensitive) == 0)
+            number->setText(text);
     return count;
 }
 
@@ -214,13 +224,11 @@ void TForm1::openTableClick(QObject* sender)
             return;
         const bool sound1 = sender == t1.openTable || sender == t1.open_table_alt
                             || sender == BitBtn21 || display->currentPage() == Song1;
-        const QString count = QString::number(g.CountRecords(name));
         SoundControls& c = sound1 ? s1 : s2;
         c.table_name->setText(name);
-        c.RecordsNum->setText(count);
         // Records is the batch's table 1 whichever page opened it.
         table1L->setText(name);
-        table1_numL->setText(count);
+        ShowTableCount(name);
         WriteSetting(sound1 ? 1 : 2, QStringLiteral("syllable_table"), name);
         option->syllable_table = name;
         g.AddCommentsColumn(name);
@@ -238,13 +246,10 @@ void TForm1::new_tableClick()
         g.current_table = &g.Records;
         g.new_tableClick();
         const QString name = g.Records.tableName();
-        const QString count = QString::number(g.CountRecords(name));
-        for (SoundControls* c : {&s1, &s2}) {
+        for (SoundControls* c : {&s1, &s2})
             c->table_name->setText(name);
-            c->RecordsNum->setText(count);
-        }
         table1L->setText(name);
-        table1_numL->setText(count);
+        ShowTableCount(name);
         WriteSetting(1, QStringLiteral("syllable_table"), name);
         option->syllable_table = name;
     } catch (const DbError& e) {
