@@ -45,6 +45,7 @@ public:
         return w_.BatchLoadSound(sound, path, draw_images);
     }
     float ScorePair(const explore::BatchPair& pair) override { return w_.BatchScorePair(pair); }
+    bool Holds(int sound, const QString& path) override { return w_.BatchHolds(sound, path); }
     QString PairWarning() override { return w_.SpacingWarningText(); }
 
 private:
@@ -484,11 +485,11 @@ void TForm1::DoBatchClick()
                                            "values: they must be above 0."));
             return;
         }
-        if (mode == 2 && !sound1_loaded) {
-            ui::showMessage(QStringLiteral("Target clusters compares sound 1 as you outlined it: "
-                                           "open sound 1 and outline it first."));
-            return;
-        }
+        if (mode == 2)
+            if (const QString problem = TargetOutlineProblem(); !problem.isEmpty()) {
+                ui::showMessage(problem);
+                return;
+            }
         try {
             if (mode == 2) {
                 b.rows1 = explore::ReadBatchSelection(g, g.Records.tableName(), selection->text());
@@ -582,13 +583,13 @@ void TForm1::ApplicationEvents1Idle(bool& done)
         List1->setCurrentRow(batch.item1);
         List2->setCurrentRow(batch.item2);
     }
-    if (r.stop == explore::BatchStop::None && not_stored.isEmpty()) {
+    // (A run stopped by "Break" during the step ends here too.)
+    if (r.stop == explore::BatchStop::None && not_stored.isEmpty() && batch.batch_running) {
         done = false;
         return;
     }
     batch_running = false;
-    if (lists)
-        calc1.draw_images = calc2.draw_images = 1;
+    BatchStopped();
     ShowBatchState();
     if (!not_stored.isEmpty())
         ui::messageBox(not_stored, QString(), ui::btnOk, ui::Icon::Warning);
@@ -623,6 +624,9 @@ QString TForm1::StoreBatchScores()
         List1->setCurrentRow(batch_stored_place.item1);
         List2->setCurrentRow(batch_stored_place.item2);
     }
+    // Between steps; a step under way ends the run when it returns.
+    if (!scoring_running)
+        BatchStopped();
     ShowBatchState();
     const QString which = rows.size() == 1
                               ? QStringLiteral("the score of the last comparison was")
@@ -646,6 +650,9 @@ void TForm1::breakItClick()
     if (batch.mode == 0 || batch.mode == 1)
         calc1.draw_images = calc2.draw_images = 1;
     const QString not_stored = StoreBatchScores();
+    // The pages are brought up to date between steps; a step under way does it as it ends.
+    if (!scoring_running)
+        BatchStopped();
     ShowBatchState();
     if (!not_stored.isEmpty())
         ui::messageBox(not_stored, QString(), ui::btnOk, ui::Icon::Warning);
@@ -655,6 +662,11 @@ void TForm1::BitBtn22Click()
 {
     if (batch.batch_running)
         return;
+    if (batch.mode == 2)
+        if (const QString problem = TargetOutlineProblem(); !problem.isEmpty()) {
+            ui::showMessage(problem);
+            return;
+        }
     batch.Resume();
     batch_stored_place = batch.Place();
     if (batch.mode == 0 || batch.mode == 1)

@@ -4,14 +4,17 @@
 #include "explore/ui/exploration.h"
 
 #include "processing/option.h"
+#include "engine/ui/image_control.h"
 #include "engine/wav_iterator.h"
 #include "explore/similarity.h"
 #include "store/dataform.h"
+#include "platform/ui/mediaplayer.h"
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
 #include "platform/ui/speedbuttons.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <algorithm>
 #include <stdexcept>
@@ -36,6 +39,95 @@ QString TForm1::BatchLoadSound(int sound, const QString& path, bool draw_images)
         return QStringLiteral("the sound could not be analysed");
     if (sound == 2)
         sound2_loaded = true;
+    const size_t n = static_cast<size_t>(sound);
+    batch_analysis[n] = analyses[n];
+    batch_page_due[n] = true;
+    // The facts of the file as an opening shows them; the labels are the values the sound's
+    // next analysis takes.
+    ShowAnalysisLabels(sound);
+    UpdateFrequencyLabels();
+    s.c.update_display->hide();
+    if (sound == 2)
+        HideFeatureLines(calc2);
+    // The batch loads whole sounds: a page laid out for pages (its preview strip of the file
+    // opened before) is laid out for the whole sound.
+    if (!s.c.preview_button->isHidden())
+        ShowPagingLayout(sound);
+    // A picture the load did not draw (a run of the lists builds none) is not left standing
+    // under this file's name: the page shows none until the run stops.
+    batch_undrawn[n] = !Drawn(sound).valid;
+    if (batch_undrawn[n] && !s.c.image->Picture().isNull()) {
+        s.c.image->SetPicture(QImage());
+        s.c.columns_note->clear();
+    }
+    return {};
+}
+
+bool TForm1::BatchHolds(int sound, const QString& path)
+{
+    const size_t n = static_cast<size_t>(sound);
+    return S(sound).path == path && analyses[n] == batch_analysis[n];
+}
+
+void TForm1::BatchStopped()
+{
+    if (batch.mode == 0 || batch.mode == 1)
+        calc1.draw_images = calc2.draw_images = 1;
+    ShowBatchLoad(1);
+    ShowBatchLoad(2);
+}
+
+void TForm1::ShowBatchLoad(int sound)
+{
+    const size_t n = static_cast<size_t>(sound);
+    if (!batch_page_due[n])
+        return;
+    batch_page_due[n] = false;
+    // A sound analysed since (opened, paged, updated) shows that analysis already.
+    if (analyses[n] != batch_analysis[n])
+        return;
+    Sound s = S(sound);
+    if (batch_undrawn[n]) {
+        batch_undrawn[n] = false;
+        // The images of the analysis, from the rows it kept, as it would have built them.
+        s.calc.draw_images = 1;
+        if (ShownImage(sound).SliceCount() == 0)
+            s.calc.BuildImages();
+        ForgetDrawing(sound);
+        if (gui_drawing)
+            DrawAnalysis(sound, false);
+        if (sound == 1 && range_up_shading) {
+            range_up_shading->resize(s1.image->width(), range_up_shading->height());
+            range_down_shading->resize(s1.image->width(), range_down_shading->height());
+        }
+    }
+    // "Play" plays the file the page names.
+    ui::MediaPlayer& player = *s.c.player;
+    if (player.fileName() != s.path) {
+        const bool open = player.isOpen();
+        player.setFileName(s.path);
+        SetPlayerRange(sound);
+        if (open)
+            player.Open();
+    }
+}
+
+QString TForm1::TargetOutlineProblem() const
+{
+    if (!sound1_loaded)
+        return QStringLiteral("Target clusters compares sound 1 as you outlined it: open sound 1 "
+                              "and outline it first.");
+    if (outline_state1 == 1)
+        return QStringLiteral("Sound 1's outline is begun but not finished: click its end on the "
+                              "image (or click it again to start over), then start Target "
+                              "clusters.");
+    // The labels name the interval a row stores: they must show the outline compared, measured
+    // on the sound now analysed.
+    if (outline_state1 != 2 || !interval_stats1 || measured1.analysis != analyses[1]
+        || measured1.start != start1 || measured1.end != end1)
+        return QStringLiteral("Target clusters compares the interval outlined in sound 1, and "
+                              "the sound shown has none: outline it first (its start and its "
+                              "end).");
     return {};
 }
 
@@ -48,6 +140,11 @@ void TForm1::BatchResetScore()
 
 float TForm1::BatchScorePair(const explore::BatchPair& pair)
 {
+    // Target clusters compares sound 1's outline as its labels show it, or nothing (the user
+    // may take the outline back while the run goes on).
+    if (pair.mode == 2)
+        if (const QString problem = TargetOutlineProblem(); !problem.isEmpty())
+            throw explore::BatchPairRefused(problem);
     SetBatchIntervals(pair);
     // A pair the scoring refuses is skipped without the Score button's message box: the
     // refusal depends on the weights, the pictures and the intervals only.
@@ -144,6 +241,14 @@ void TForm1::SetBatchIntervals(const explore::BatchPair& pair)
             m.end->setValue(last * ms);
     };
     const bool whole = pair.mode == 0 || pair.mode == 1;
+    if (whole) {
+        // The whole sounds as loaded, whatever was outlined on them since (M x N keeps sound 2
+        // for a whole column).
+        start1 = 1;
+        end1 = frames1 - 1;
+        start2 = 1;
+        end2 = frames2 - 1;
+    }
     if (pair.set1 || whole)
         show(m1, start1, end1, FrameMs(calc1));
     if (pair.set2 || whole)
