@@ -380,6 +380,9 @@ TEST_F(SimBatchLoadsTest, APairsRunLeavesEachPageShowingOneFile)
     const Page left1 = page(1), left2 = page(2);
     EXPECT_EQ(left1.name, "a2.wav");
     EXPECT_EQ(left2.name, "b2.wav");
+    // Both pages show their whole sounds, and say so.
+    EXPECT_EQ(w->s1.pagination->itemIndex(), 0);
+    EXPECT_EQ(w->s2.pagination->itemIndex(), 0);
 
     // The same files opened by hand.
     openWhole(1, a2);

@@ -49,8 +49,14 @@ QString TForm1::BatchLoadSound(int sound, const QString& path, bool draw_images)
     s.c.update_display->hide();
     if (sound == 2)
         HideFeatureLines(calc2);
-    // The batch loads whole sounds: a page laid out for pages (its preview strip of the file
-    // opened before) is laid out for the whole sound.
+    // The batch loads whole sounds: the page says so as an opening does (a sound shorter than a
+    // second offers no pages; the radio's handler leaves a batch's load alone), and a page laid
+    // out for pages (its preview strip of the file opened before) is laid out for the whole
+    // sound.
+    const int rate = static_cast<int>(s.calc.sampling_rate);
+    s.c.pagination->item(1)->setEnabled(rate > 0 && samples / rate >= 1);
+    if (s.c.pagination->itemIndex() != 0)
+        s.c.pagination->setItemIndex(0);
     if (!s.c.preview_button->isHidden())
         ShowPagingLayout(sound);
     // A picture the load did not draw (a run of the lists builds none) is not left standing
