@@ -78,6 +78,15 @@ public:
     // without building the engine's images. Answers "" when loaded, else why it could not be:
     // the sound is then as it was.
     virtual QString LoadSound(int sound, const QString& path, bool draw_images) = 0;
+    // Whether the engine of `sound` still holds `path` as this batch's last load of it left
+    // it: nothing else has been opened or analysed there since (the user may open another file
+    // between two steps).
+    virtual bool Holds(int sound, const QString& path)
+    {
+        (void)sound;
+        (void)path;
+        return true;
+    }
     // Scores the pair, leaving exactly one row in the `similarity` table, and resets the
     // score. Throws BatchPairRefused when the scoring refuses the pair (nothing saved); any
     // other exception ends the run.
@@ -133,7 +142,8 @@ public:
     // The folders of table 1 and table 2 (modes 2 and 3); the window sets them from its edits
     // before every step.
     QString folder1, folder2;
-    // The files the engines hold from this batch's loads ("nothing": none known).
+    // The files this batch's last loads gave the engines ("nothing": none known); an engine
+    // holds one only while the comparator says so.
     QString last_batch_file1 = QStringLiteral("nothing");
     QString last_batch_file2 = QStringLiteral("nothing");
     bool batch_running = false;
@@ -172,6 +182,8 @@ private:
     BatchStepResult StepLists(BatchComparator& c, bool pairs);
     BatchStepResult StepQuery(BatchComparator& c);
     BatchStepResult StepTables(BatchComparator& c);
+    // The engine of `sound` holds `path` from this batch's last load of it.
+    bool Held(BatchComparator& c, int sound, const QString& path) const;
     // Loads `path` as `sound` unless the engine holds it from this batch: "" when it is
     // loaded, else the reason.
     QString Ensure(BatchComparator& c, int sound, const QString& path, bool draw);

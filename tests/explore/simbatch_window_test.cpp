@@ -37,6 +37,19 @@ protected:
     {
         return w->batch_log->toPlainText().split('\n', Qt::SkipEmptyParts);
     }
+    // The real song as sound 1, a syllable of it outlined by one click, as Target clusters
+    // compares it.
+    void openOutlined()
+    {
+        Choice song;
+        song.file = Song44k();
+        open(1, song);
+        ASSERT_TRUE(w->sound1_loaded);
+        w->s1.CalcMode->setItemIndex(1);
+        w->s1.features_display->setCurrentIndex(2);
+        w->Image1MouseDown(Qt::LeftButton, syllableFrame(w->calc1), 100);
+        ASSERT_TRUE(w->interval_stats1);
+    }
     // The first `ms` of the two real recordings as files of the data root, added `times` times
     // to List1 (the 44.1 kHz song) and List2 (the 32 kHz one); the similarity table emptied.
     std::pair<QString, QString> listsOfParts(int ms, int times)
@@ -300,10 +313,7 @@ TEST_F(SimBatchWindowTest, AnEmptyListEndsTheRunWithTheMessage)
 
 TEST_F(SimBatchWindowTest, ABadConditionOrNumberDoesNotStartTheRun)
 {
-    Choice song;
-    song.file = Song44k();
-    open(1, song);
-    ASSERT_TRUE(w->sound1_loaded);
+    openOutlined();
     w->SetBatchMode(2);
     w->selection->setText("no_such_column = ((");
     ui::DialogScript::clear();
@@ -324,10 +334,7 @@ TEST_F(SimBatchWindowTest, ABadConditionOrNumberDoesNotStartTheRun)
 
 TEST_F(SimBatchWindowTest, AConditionWithASecondStatementDoesNotStartTheRun)
 {
-    Choice song;
-    song.file = Song44k();
-    open(1, song);
-    ASSERT_TRUE(w->sound1_loaded);
+    openOutlined();
     admin().exec("CREATE TABLE t (a int)");
     w->SetBatchMode(2);
     for (const char* condition :
@@ -590,10 +597,13 @@ TEST_F(RealSongBatchTest, AutosaveCheckedDuringARunKeepsThePairsInOrder)
 TEST_F(RealSongBatchTest, TargetClustersWithAConditionAndAMissingFolder)
 {
     prepare(4, 1);
-    // Sound 1 outlined on its third syllable.
-    const Features& third = w->calc1.syllables[2];
-    w->start1 = third.start_on;
-    w->end1 = third.start_on + third.duration;
+    // Sound 1 outlined on its third syllable by a click.
+    w->s1.CalcMode->setItemIndex(1);
+    w->s1.features_display->setCurrentIndex(2);
+    const Features third = w->calc1.syllables[2];
+    w->Image1MouseDown(Qt::LeftButton, third.start_on + third.duration / 2, 100);
+    ASSERT_TRUE(w->interval_stats1);
+    const int outline_start = w->start1;
     admin().exec("DELETE FROM similarity");
     w->SetBatchMode(2);
     const std::vector<int> rows = column("SELECT recnum FROM syll_t1 ORDER BY recnum");
@@ -603,7 +613,7 @@ TEST_F(RealSongBatchTest, TargetClustersWithAConditionAndAMissingFolder)
     // corrected in its edit.
     missingFolderThenResume(w->folder);
     EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{1});
-    EXPECT_EQ(w->start1, third.start_on);
+    EXPECT_EQ(w->start1, outline_start);
 }
 
 TEST_F(RealSongBatchTest, TablesResumeTheSamePairFromTheCorrectedFolder)

@@ -43,6 +43,8 @@ public:
     std::function<QString(const QString&)> warn;
 
     bool FileExists(const QString& path) override { return !missing.count(path); }
+    // What the engines hold: a test puts another file there as a user's opening does.
+    bool Holds(int sound, const QString& path) override { return held[sound] == path; }
     QString LoadSound(int sound, const QString& path, bool) override
     {
         loads << QStringLiteral("%1:%2").arg(sound).arg(path);
@@ -412,6 +414,57 @@ TEST(SimilarityBatch, AnErrorEndsTheRunAndKeepsWhatWasScored)
     EXPECT_EQ(results[1].message, "an exception has occured, could not finish the batch");
     EXPECT_EQ(results[1].log, "the batch ended: the server went away");
     EXPECT_EQ(c.scored.size(), 1u);
+}
+
+// The user opens another file as a sound between two steps: a pair that needs the file the
+// batch had loaded there loads it again (or stops on it when it has gone meanwhile), so every
+// pair compares the files it names.
+TEST(SimilarityBatch, AFileOpenedBetweenStepsIsLoadedAgain)
+{
+    struct Case {
+        int mode;
+        std::vector<int> opened;  // the sounds opened by hand after the first step
+        QStringList pairs, loads;
+    };
+    const Case cases[] = {
+        {1, {2}, {"/data/a0.wav|/data/b0.wav", "/data/a1.wav|/data/b0.wav"},
+         {"1:/data/a0.wav", "2:/data/b0.wav", "1:/data/a1.wav", "2:/data/b0.wav"}},
+        {2, {2}, {"|/d/b.wav", "|/d/b.wav"}, {"2:/d/b.wav", "2:/d/b.wav"}},
+        {3, {1, 2}, {"/d/x.wav|/d/y.wav", "/d/x.wav|/d/y.wav"},
+         {"1:/d/x.wav", "2:/d/y.wav", "1:/d/x.wav", "2:/d/y.wav"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << k.mode);
+        // The lists have no missing file: a list pair whose file cannot be read is skipped.
+        for (bool gone : k.mode == 1 ? std::vector<bool>{false} : std::vector<bool>{false, true}) {
+            CSimilarityBatch b;
+            b.list1 = Files("a", 2);
+            b.list2 = Files("b", 1);
+            const char* file1 = k.mode == 2 ? "b.wav" : "x.wav";
+            b.rows1 = Rows({{file1, 0}, {file1, 10}});
+            b.rows2 = Rows({{"y.wav", 0}});
+            b.folder1 = b.folder2 = QStringLiteral("/d");
+            b.Start(k.mode);
+            FakeComparator c;
+            b.Step(c);
+            ASSERT_EQ(c.pairs.size(), 1);
+            for (int sound : k.opened)
+                c.held[sound] = QStringLiteral("/hand/c1.wav");
+            if (gone)
+                for (const QString& load : c.loads)
+                    c.missing.insert(load.mid(2));
+            const auto results = RunAll(b, c);
+            if (!gone) {
+                EXPECT_EQ(c.pairs, k.pairs);
+                EXPECT_EQ(c.loads, k.loads);
+            } else {
+                // A table row's file that has gone stops the run, the pair not scored.
+                ASSERT_FALSE(results.empty());
+                EXPECT_EQ(results.back().stop, BatchStop::MissingFile);
+                EXPECT_EQ(c.pairs.size(), 1);
+            }
+        }
+    }
 }
 
 TEST(SimilarityBatch, ANewRunLoadsItsFilesAfresh)

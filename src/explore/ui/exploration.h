@@ -678,6 +678,15 @@ public:
     int batch_store_ms = 500;  // the longest the first row held waits
     // Where the run stood when every row it scored was stored.
     explore::BatchPlace batch_stored_place;
+    // How many analyses each sound's engine has made (index 1 and 2): an opening, a page,
+    // "Update display" and a batch load each raise its count.
+    std::array<unsigned, 3> analyses{};
+    // Each engine's count after the batch's last load of it: the engine holds what the batch
+    // loaded while its count stands there.
+    std::array<unsigned, 3> batch_analysis{};
+    // The sounds a batch load changed, whose pages are brought up to date when the run stops,
+    // and those whose picture the load did not draw (the page shows none until then).
+    std::array<bool, 3> batch_page_due{}, batch_undrawn{};
     // Stores the rows held; "" when stored (or none held). Else the reason, written to the
     // log: the run is then stopped and taken back to the first pair whose row was not stored,
     // so that "Resume" scores it again.
@@ -714,6 +723,16 @@ public:
     bool DeleteRecords();
     // The window as the batch's comparator: loading, scoring and saving of one pair.
     QString BatchLoadSound(int sound, const QString& path, bool draw_images);
+    bool BatchHolds(int sound, const QString& path);
+    // A run has stopped (ended, broken off or stopped by its rows): image building is back on
+    // after a run of the lists, and each sound page a batch load changed shows the file its
+    // engine holds as opening it shows it.
+    void BatchStopped();
+    void ShowBatchLoad(int sound);
+    // Why Target clusters cannot compare sound 1 as it stands ("" when it can): the sound is
+    // not loaded, or its outline is begun and not finished, or the labels show no finished
+    // outline of the sound now analysed.
+    QString TargetOutlineProblem() const;
     float BatchScorePair(const explore::BatchPair& pair);
     // Sets the intervals a table-mode pair compares (held inside the sounds).
     void SetBatchIntervals(const explore::BatchPair& pair);
@@ -924,6 +943,8 @@ private:
     bool LoadSound(int n, const QString& path, int draw_windows, bool paged, int start);
     bool AnalyzeSoundFile(int n, const QString& file, bool paged, int start);
     bool AnalyzeOpened(int n, CWavIterator& reader, const QString& file, bool paged, int start);
+    // Draws the images of a sound's last analysis as an opening draws them.
+    void DrawAnalysis(int n, bool paged);
     void TakeFeatureRefs(int n);
     void ShowSoundLabels(int n);
     void ShowAnimal(int n, const QString& file);
@@ -1058,6 +1079,12 @@ public:
     // The statistics of the interval measured last on each sound.
     explore::IntervalStats interval1, interval2;
     bool interval_stats1 = false, interval_stats2 = false;
+    // The interval of sound 1 whose statistics the labels show: its frames and the analysis
+    // (the count of `analyses`) they were measured on.
+    struct MeasuredInterval {
+        unsigned analysis = 0;
+        int start = -1, end = -1;
+    } measured1;
     // The serial number the next syllable record takes (both sounds).
     int record_serial = 0;
     bool save_image_sound2 = false;

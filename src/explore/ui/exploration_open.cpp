@@ -365,6 +365,8 @@ bool TForm1::LoadSound(int n, const QString& path, int draw_windows, bool paged,
         ui::messageBox(OpenFailureText(reader), QString(), ui::btnOk);
         return false;
     }
+    // What the engine held is gone from here on, whether or not the analysis ends.
+    ++analyses[static_cast<size_t>(n)];
     if (n == 1 ? aux_objects1 : aux_objects2)
         n == 1 ? ReleaseSound1Objects() : ReleaseSound2Objects();
     if (DataForm) {
@@ -479,6 +481,7 @@ bool TForm1::AnalyzeOpened(int n, CWavIterator& reader, const QString& file, boo
 {
     if (!option)
         return false;
+    ++analyses[static_cast<size_t>(n)];
     Toption& o = *option;
     Sound s = S(n);
     s.advance_used = s.c.advance->value();
@@ -487,13 +490,18 @@ bool TForm1::AnalyzeOpened(int n, CWavIterator& reader, const QString& file, boo
     set.deriv_thresh = static_cast<float>(s.c.derivTB->value());
     set.entropy_thresh = static_cast<float>(s.c.entropyTb->value());
     o.seg_active = set;
+    // The frequency range at the slider's position is that of this file's rate (not of the
+    // file analysed before): the label shows it and the analysis takes it.
+    const int rate = static_cast<int>(reader.SampleRate());
+    const int divisor = static_cast<int>(std::pow(2.0, 4 - s.c.frequency_range->value()));
+    if (rate > 0 && divisor > 0)
+        s.c.frequency_range_val->setValue(static_cast<double>(rate) / divisor);
     o.frequency_range_hz = static_cast<float>(s.c.frequency_range_val->value());
     if (o.stop_processing)
         return false;
 
     CKX_PcmEq filter;
     samples = static_cast<int>(std::min<int64_t>(reader.SampleCount(), INT32_MAX));
-    const int rate = static_cast<int>(reader.SampleRate());
     const int seconds = rate > 0 ? samples / rate : 0;
     RadioGroup* radio = s.c.pagination;
     // A sound shorter than a second has no pages.
@@ -562,7 +570,13 @@ bool TForm1::AnalyzeOpened(int n, CWavIterator& reader, const QString& file, boo
         s.page_back = explore::PageBack(s.page_start);
     if (!accepted || !gui_drawing)
         return true;
+    DrawAnalysis(n, paged);
+    return true;
+}
 
+void TForm1::DrawAnalysis(int n, bool paged)
+{
+    Sound s = S(n);
     s.calc.draw_images = 1;
     // The image at the gain its controls give: sound 1 by the automatic gain when it is ticked.
     const int shown = s.c.deriv_display->itemIndex();
@@ -572,7 +586,6 @@ bool TForm1::AnalyzeOpened(int n, CWavIterator& reader, const QString& file, boo
     DrawTimeLabels(n);
     if (!paged)
         s.c.scroll->horizontalScrollBar()->setValue(0);
-    return true;
 }
 
 void TForm1::ShowAnalysisLabels(int n)

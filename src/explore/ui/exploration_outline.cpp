@@ -287,6 +287,8 @@ bool TForm1::IntervalStatistics(int a, int b)
     }
     (n == 1 ? interval1 : interval2) = st;
     ShowStatistics(n, st);
+    if (n == 1)
+        measured1 = {analyses[1], a, b};
     return true;
 }
 

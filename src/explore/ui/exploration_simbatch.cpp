@@ -4,8 +4,6 @@
 #include "explore/ui/exploration.h"
 
 #include "processing/option.h"
-#include "engine/wav_iterator.h"
-#include "explore/similarity.h"
 #include "store/dataform.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
@@ -47,6 +45,7 @@ public:
         return w_.BatchLoadSound(sound, path, draw_images);
     }
     float ScorePair(const explore::BatchPair& pair) override { return w_.BatchScorePair(pair); }
+    bool Holds(int sound, const QString& path) override { return w_.BatchHolds(sound, path); }
     QString PairWarning() override { return w_.SpacingWarningText(); }
 
 private:
@@ -486,11 +485,11 @@ void TForm1::DoBatchClick()
                                            "values: they must be above 0."));
             return;
         }
-        if (mode == 2 && !sound1_loaded) {
-            ui::showMessage(QStringLiteral("Target clusters compares sound 1 as you outlined it: "
-                                           "open sound 1 and outline it first."));
-            return;
-        }
+        if (mode == 2)
+            if (const QString problem = TargetOutlineProblem(); !problem.isEmpty()) {
+                ui::showMessage(problem);
+                return;
+            }
         try {
             if (mode == 2) {
                 b.rows1 = explore::ReadBatchSelection(g, g.Records.tableName(), selection->text());
@@ -584,13 +583,13 @@ void TForm1::ApplicationEvents1Idle(bool& done)
         List1->setCurrentRow(batch.item1);
         List2->setCurrentRow(batch.item2);
     }
-    if (r.stop == explore::BatchStop::None && not_stored.isEmpty()) {
+    // (A run stopped by "Break" during the step ends here too.)
+    if (r.stop == explore::BatchStop::None && not_stored.isEmpty() && batch.batch_running) {
         done = false;
         return;
     }
     batch_running = false;
-    if (lists)
-        calc1.draw_images = calc2.draw_images = 1;
+    BatchStopped();
     ShowBatchState();
     if (!not_stored.isEmpty())
         ui::messageBox(not_stored, QString(), ui::btnOk, ui::Icon::Warning);
@@ -625,6 +624,9 @@ QString TForm1::StoreBatchScores()
         List1->setCurrentRow(batch_stored_place.item1);
         List2->setCurrentRow(batch_stored_place.item2);
     }
+    // Between steps; a step under way ends the run when it returns.
+    if (!scoring_running)
+        BatchStopped();
     ShowBatchState();
     const QString which = rows.size() == 1
                               ? QStringLiteral("the score of the last comparison was")
@@ -648,6 +650,9 @@ void TForm1::breakItClick()
     if (batch.mode == 0 || batch.mode == 1)
         calc1.draw_images = calc2.draw_images = 1;
     const QString not_stored = StoreBatchScores();
+    // The pages are brought up to date between steps; a step under way does it as it ends.
+    if (!scoring_running)
+        BatchStopped();
     ShowBatchState();
     if (!not_stored.isEmpty())
         ui::messageBox(not_stored, QString(), ui::btnOk, ui::Icon::Warning);
@@ -657,6 +662,11 @@ void TForm1::BitBtn22Click()
 {
     if (batch.batch_running)
         return;
+    if (batch.mode == 2)
+        if (const QString problem = TargetOutlineProblem(); !problem.isEmpty()) {
+            ui::showMessage(problem);
+            return;
+        }
     batch.Resume();
     batch_stored_place = batch.Place();
     if (batch.mode == 0 || batch.mode == 1)
@@ -672,141 +682,4 @@ void TForm1::ShowBatchState()
     SetLamp(st, batch.batch_running);
     DoBatch->setEnabled(!batch.batch_running);
     BitBtn22->setEnabled(!batch.batch_running);
-}
-
-// ---------------------------------------------------------------- the window as comparator
-
-QString TForm1::BatchLoadSound(int sound, const QString& path, bool draw_images)
-{
-    // A file that cannot be read is skipped without a message box.
-    {
-        CWavIterator probe;
-        if (probe.Open(path, option ? option->channel.itemIndex() : CWavIterator::UseLeft)
-            == CWavIterator::kOpenFailed)
-            return probe.ErrorText().isEmpty()
-                       ? QStringLiteral("could not open wave file")
-                       : QStringLiteral("could not open wave file: ") + probe.ErrorText();
-    }
-    Sound s = S(sound);
-    s.calc.draw_images = draw_images ? 1 : 0;
-    s.pagination = false;
-    const bool loaded = sound == 1 ? LoadSound1(path, draw_images ? 1 : 0)
-                                   : LoadSound2(path, draw_images ? 1 : 0);
-    if (!loaded)
-        return QStringLiteral("the sound could not be analysed");
-    if (sound == 2)
-        sound2_loaded = true;
-    return {};
-}
-
-void TForm1::BatchResetScore()
-{
-    // A score the Score button still holds is reset before the run.
-    if (ScoreB && ScoreB->text() == QLatin1String("Reset"))
-        ScoreBClick();
-}
-
-float TForm1::BatchScorePair(const explore::BatchPair& pair)
-{
-    SetBatchIntervals(pair);
-    // A pair the scoring refuses is skipped without the Score button's message box: the
-    // refusal depends on the weights, the pictures and the intervals only.
-    explore::SimilarityOptions o = WeightedOptions();
-    // Modes 0 and 1 compare whole sounds and show nothing of them while they run: they score
-    // without the similarity pictures.
-    const bool pictures = gui_drawing;
-    if (pair.mode == 0 || pair.mode == 1)
-        gui_drawing = false;
-    struct Restore {
-        bool& flag;
-        bool value;
-        ~Restore() { flag = value; }
-    } restore{gui_drawing, pictures};
-    o.mean_values = liberal->isDown();
-    o.images = gui_drawing;
-    const QString refusal =
-        explore::ScoringRefusal(explore::SimilaritySound::From(calc1), start1, end1,
-                                explore::SimilaritySound::From(calc2), start2, end2, o);
-    if (!refusal.isEmpty())
-        throw explore::BatchPairRefused(refusal);
-    // The strips carry the marks of a scoring with pictures; without, they are drawn when the
-    // Similarity page is entered (it draws them for intervals they do not show).
-    if ((pair.set1 || pair.set2) && (o.images || o.mean_values))
-        DrawIntervalStrips();
-
-    BatchResetScore();
-    TDataForm* g = DataForm;
-    const bool autosave = autosave_similarity->isChecked();
-    // The highest row of `similarity`: an automatically saved score goes above it.
-    auto last_row = [g] {
-        return g->RunQuery(QStringLiteral("SELECT MAX(recnum) FROM ")
-                           + platform::db::quoteIdentifier(g->similarity.tableName()))
-            ->field(0)
-            .asInt64();
-    };
-    const qint64 before = g && autosave ? last_row() : 0;
-    ScoreBClick();
-    if (!scored)
-        throw explore::BatchPairRefused(batch.batch_running
-                                            ? QStringLiteral("the pair could not be scored")
-                                            : QStringLiteral("stopped by Break"));
-    const float score = static_cast<float>(scoreN->value());
-    // One row per comparison: the Score button saved it when "Automatically save similarity"
-    // is checked, else the step saves it.
-    bool saved = true;
-    if (autosave) {
-        saved = g && last_row() > before;
-    } else if (!batch.GoingBack()) {
-        // Held with the run's other rows, which are stored together. (A run taken back while
-        // the pair was scored compares the pair again.)
-        if (batch_score_rows.empty())
-            batch_rows_clock.start();
-        batch_score_rows.push_back(ShownScoreRow());
-    }
-    ScoreBClick();  // reset
-    if (!saved)
-        throw std::runtime_error("the similarity score was not saved");
-    return score;
-}
-
-void TForm1::SetBatchIntervals(const explore::BatchPair& pair)
-{
-    // A row's interval is held inside its sound.
-    auto clamp = [](explore::BatchFrames f, int frames) {
-        const int last = std::max(frames - 1, 0);
-        f.start = std::clamp(f.start, 0, last);
-        f.end = std::clamp(f.end, 0, last);
-        return f;
-    };
-    if (pair.mode == 3 && s1.CalcMode->itemIndex() != 0)
-        s1.CalcMode->setItemIndex(0);  // runs CalcModeClick
-    if (pair.set1) {
-        const explore::BatchFrames f = clamp(pair.frames1, frames1);
-        start1 = f.start;
-        end1 = f.end;
-        HideFeatureLines(calc1);
-        sound1_loaded = true;
-    }
-    if (pair.set2) {
-        const explore::BatchFrames f = clamp(pair.frames2, frames2);
-        start2 = f.start;
-        end2 = f.end;
-        HideFeatureLines(calc2);
-        sound2_loaded = true;
-    }
-    // The intervals compared, their times as an outline shows them (the score row takes the
-    // same intervals from what the scoring compared). Modes 0 and 1 compare the whole sounds as loaded; mode 2 keeps sound 1's
-    // outline, which its labels already show.
-    auto show = [](MeasureControls& m, int first, int last, double ms) {
-        if (m.begin)
-            m.begin->setValue(first * ms);
-        if (m.end)
-            m.end->setValue(last * ms);
-    };
-    const bool whole = pair.mode == 0 || pair.mode == 1;
-    if (pair.set1 || whole)
-        show(m1, start1, end1, FrameMs(calc1));
-    if (pair.set2 || whole)
-        show(m2, start2, end2, calc2.ms_per_frame > 0 ? FrameMs(calc2) : FrameMs(calc1));
-    interval_changed = true;
 }
