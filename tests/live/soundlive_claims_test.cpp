@@ -184,6 +184,9 @@ TEST_F(LiveClaims, TwoWindowsOfTheProgramNeverMonitorOneFolder)
     DataForm->WriteSettingValue(2, "syllable_table", "syll_b0");
     DataForm->WriteSettingValue(2, "hatching_date", "2007-05-01");
     TStartForm::startDetached = [](const QString&, const QStringList&) { return true; };
+    struct RecorderBack {
+        ~RecorderBack() { TStartForm::startDetached = nullptr; }
+    } recorder_back;
     StartForm->brainClick();
     std::unique_ptr<Tsal> slaves(sal);
     ASSERT_NE(slaves, nullptr);
@@ -203,7 +206,6 @@ TEST_F(LiveClaims, TwoWindowsOfTheProgramNeverMonitorOneFolder)
     slaves->startClick();
     EXPECT_TRUE(slaves->monitoring);
     slaves->stopClick();
-    TStartForm::startDetached = nullptr;
 }
 
 }  // namespace
