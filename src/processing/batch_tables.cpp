@@ -145,4 +145,53 @@ QString RejectedFilesHelp(int chosen)
     return lines.join('\n');
 }
 
+// ---------------------------------------------------------------- files filed already
+
+QString FiledName(const QString& path)
+{
+    // The filer names a file by the mapped path's name; a CHAR column gives it back without
+    // its trailing blanks.
+    QString name = platform::fileNameOf(platform::mapPath(path));
+    while (name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    return name;
+}
+
+FiledFiles::FiledFiles(const QStringList& stored_names)
+{
+    for (const QString& n : stored_names)
+        if (!n.isEmpty())
+            names_.insert(n);
+}
+
+bool FiledFiles::Names(const QString& path) const
+{
+    return !names_.isEmpty() && names_.contains(FiledName(path));
+}
+
+QStringList FiledFiles::Among(const QStringList& paths) const
+{
+    QStringList filed;
+    for (const QString& p : paths)
+        if (Names(p))
+            filed << p;
+    return filed;
+}
+
+QString AlreadyFiledText(int filed, int taken, const QString& file_table)
+{
+    return QStringLiteral("%1 of the %2 sound files this run takes %3 already filed in the file "
+                          "table %4: a file filed again gets a second file row, with its "
+                          "syllables and raw features stored twice.")
+        .arg(filed)
+        .arg(taken)
+        .arg(filed == 1 ? QStringLiteral("is") : QStringLiteral("are"))
+        .arg(file_table);
+}
+
+QString PassedOverReason(const QString& file_table)
+{
+    return QStringLiteral("already filed in the file table %1, so passed over").arg(file_table);
+}
+
 }  // namespace batchtables

@@ -1,5 +1,7 @@
 #pragma once
-// Naming of a batch's tables and the plain-text review of a batch's choices.
+// Naming of a batch's tables, the plain-text review of a batch's choices and the sound files its
+// file table names already.
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -46,5 +48,33 @@ QStringList ReviewSummary(const Choices& c);
 // The help of the choice for rejected sound files: what a run does with sound files under each
 // of the three choices (0 none, 1 delete rejected, 2 move rejected), the chosen one marked.
 QString RejectedFilesHelp(int chosen);
+
+// The name under which a batch's file row names the sound file at `path`: the file's name
+// without its folder, as the filer stores it (a Linux path is cut at "/" only) and as the
+// server gives it back (without trailing blanks).
+QString FiledName(const QString& path);
+
+// The sound files a file table names already. A row names a file by its name alone, so a file
+// counts as filed when any row holds its name, whichever folder it was filed from.
+class FiledFiles {
+public:
+    FiledFiles() = default;
+    // stored_names: the file_name of every row of the table.
+    explicit FiledFiles(const QStringList& stored_names);
+    bool IsEmpty() const { return names_.isEmpty(); }
+    // Whether a row names the sound file at `path`.
+    bool Names(const QString& path) const;
+    // The files of `paths` that a row names, in their order.
+    QStringList Among(const QStringList& paths) const;
+
+private:
+    QSet<QString> names_;
+};
+
+// The review page's note: `filed` of the `taken` files the run takes are filed in `file_table`
+// already.
+QString AlreadyFiledText(int filed, int taken, const QString& file_table);
+// Why a run passes over a file that `file_table` names already (the skipped files' reason).
+QString PassedOverReason(const QString& file_table);
 
 }  // namespace batchtables

@@ -54,6 +54,18 @@ int RunStartIndex(const RunFiles& files)
                : std::clamp(files.first, 0, static_cast<int>(files.files.size()) - 1);
 }
 
+QStringList RunTakenFiles(const RunFiles& files)
+{
+    QStringList taken;
+    const int first = RunStartIndex(files);
+    if (first >= 0)
+        taken = files.files.mid(first);
+    if (files.all_folders)
+        for (int f = std::max(files.folder, -1) + 1; f < files.folders.size(); ++f)
+            taken << RunDriver::ListFolder(files.folders[f], files.name_filters);
+    return taken;
+}
+
 QString RunStartNote(const RunFiles& files)
 {
     const int first = RunStartIndex(files);
@@ -152,13 +164,15 @@ bool RunDriver::TakeNamedFile(const QString& path)
 void RunDriver::TakeFile(const QString& path)
 {
     sink_.FileStarted(selected_, path);
-    const QString why = engine_.Prepare(path);
+    // A file the run was told to pass over is not read; it is told as skipped, with the reason.
+    const QString pass = files_.pass_over ? files_.pass_over(path) : QString();
+    const QString why = pass.isEmpty() ? engine_.Prepare(path) : pass;
     if (!why.isEmpty()) {
         if (!Settle())
             return;
         RunOutcome skipped;
         skipped.file = path;
-        skipped.skip = RunOutcome::Skip::TimeStamp;
+        skipped.skip = pass.isEmpty() ? RunOutcome::Skip::TimeStamp : RunOutcome::Skip::PassedOver;
         skipped.reason = why;
         sink_.FileDone(skipped);
         return;

@@ -99,6 +99,7 @@ struct RunOutcome {
         Unreadable,  // it could not be read
         TooShort,    // it holds too little sound
         Refused,     // it was accepted, but its rows could not be stored as they are
+        PassedOver,  // the run was told to pass it over unread (reason)
     };
     Kind kind = Kind::Skipped;
     Skip skip = Skip::None;
@@ -172,11 +173,19 @@ struct RunFiles {
     bool all_folders = false;
     // The sound files of a folder, as wildcards.
     QStringList name_filters = {QStringLiteral("*.wav")};
+    // Why the run passes over a file without reading it ("" when it takes the file); unset, it
+    // takes every file.
+    std::function<QString(const QString& path)> pass_over;
 };
 
 // The file a run over `files` begins with (its index in the first folder's list; -1 when
 // that list is empty).
 int RunStartIndex(const RunFiles& files);
+
+// The files a run over `files` takes, in their order: those of the first folder from the one
+// it begins with, then, when it walks the folders, those of every later folder as they are
+// listed now.
+QStringList RunTakenFiles(const RunFiles& files);
 
 // What a run over `files` leaves out because it begins after the first file: the file it
 // begins with and how many files above it (and subfolders above its folder, when it walks

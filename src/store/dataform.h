@@ -264,6 +264,9 @@ public:
     int MaxFileIndex(int channel);
     QString FileNameByIndex(const QString& table, int index);
     double FileAgeByIndex(const QString& table, int index);
+    // The file_name of every row of the file table `file_table`, as the server gives them back
+    // (none when there is no such table).
+    QStringList FiledFileNames(const QString& file_table);
     void new_file_tableBClick();
     void open_FILE_tableClick();
 

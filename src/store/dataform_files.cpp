@@ -222,6 +222,18 @@ double TDataForm::FileAgeByIndex(const QString& table, int index)
     return age.isNull() ? 0 : age.asFloat();
 }
 
+QStringList TDataForm::FiledFileNames(const QString& file_table)
+{
+    QStringList names;
+    if (!HasTable(file_table))
+        return names;
+    QSqlQuery q =
+        MyConnection1.run(QStringLiteral("SELECT file_name FROM ") + quoteIdentifier(file_table));
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
 void TDataForm::new_file_tableBClick()
 {
     QString answer;

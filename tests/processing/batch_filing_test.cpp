@@ -186,6 +186,8 @@ TEST_F(BatchFilingTest, FileIndexGoesOnAfterATableOfOneFile)
     StartForm->batch->click();
     w = batch_window;
     walkWizard("bird1", 0, dir.path(), false);
+    // The file is filed already: the user asks for it to be filed again.
+    find<RadioGroup>("filed_files")->item(1)->click();
     click("batch_process");
     runIdle();
     EXPECT_EQ(column("SELECT file_index FROM file_table_bird1 ORDER BY file_index"),

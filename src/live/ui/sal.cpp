@@ -284,6 +284,24 @@ void Tsal::startClick()
              + problems.join(QLatin1Char('\n')));
         return;
     }
+    // The master's and the active slaves' input folders are the window's while it monitors: two
+    // windows taking files from one folder would file a recording twice, or file one the other
+    // moved.
+    live::FolderClaims claims;
+    QStringList refused;
+    if (const QString why = claims.Claim(chan_in[0]->text()); !why.isEmpty())
+        refused << QStringLiteral("Master channel: ") + why;
+    for (int s : ActiveSlaves())
+        if (const QString why = claims.Claim(chan_in[static_cast<size_t>(s)]->text());
+            !why.isEmpty())
+            refused << QStringLiteral("Slave %1: %2").arg(s).arg(why);
+    if (!refused.isEmpty()) {
+        Warn(QStringLiteral("Monitoring cannot start:\n\n") + refused.join(QLatin1Char('\n'))
+             + QStringLiteral("\n\nA folder is monitored by one live window at a time: stop "
+                              "the other window, or give this channel another input folder."));
+        return;
+    }
+    folder_claims = std::move(claims);
 
     startup_state->setText(QStringLiteral("starting..."));
     rec1->setText(QStringLiteral("monitoring..."));
@@ -338,6 +356,7 @@ void Tsal::stopClick()
 {
     Timer1->stop();
     monitoring = false;
+    folder_claims.Release();
     master->End();
     SetStatus(QStringLiteral("engine off"), Qt::blue);
     start->setEnabled(true);

@@ -14,6 +14,7 @@
 // displays and options (sal_options.cpp), and the settings rows, tables and folders
 // (sal_settings.cpp).
 #include "frame/ui/modulewindow.h"
+#include "live/folder_claim.h"
 #include "live/live_channel.h"
 #include "live/live_rules.h"
 #include "live/slave_matching.h"
@@ -75,6 +76,9 @@ public:
     // ================================================================= state
     bool step_busy = false;
     bool monitoring = false;
+    // The input folders the window monitors (the master's and the active slaves'), its own until
+    // it stops: no other live window, in this program or another, takes files from them.
+    live::FolderClaims folder_claims;
     // The start-up has read the settings rows: handlers may write row 2 from now on.
     bool settings_read = false;
     // The number of active slaves counted at Start: the slave columns of the raw-feature tables

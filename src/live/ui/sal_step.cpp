@@ -100,6 +100,14 @@ bool Tsal::ProcessMasterStep()
     live::StepGuard guard(step_busy);
     const qint64 now = clock();
     const std::vector<int> slaves = ActiveSlaves();
+    // A slave made active while the window monitors is taken only from a folder no other live
+    // window monitors.
+    for (int s : slaves)
+        if (const QString why = folder_claims.Claim(chan_in[static_cast<size_t>(s)]->text());
+            !why.isEmpty()) {
+            SetStatus(QStringLiteral("Slave %1: %2").arg(s).arg(why), Qt::magenta);
+            return false;
+        }
 
     // The master's folder: its oldest whole file.
     const live::LiveLook look = master->Look(chan_in[0]->text(), now);

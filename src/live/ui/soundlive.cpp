@@ -460,6 +460,24 @@ void Tsound_live::startClick()
         Warn(QStringLiteral("Monitoring cannot start:\n\n") + refused.join(QLatin1Char('\n')));
         return;
     }
+    // The active channels' input folders are the window's while it monitors: two windows
+    // taking files from one folder would file a recording twice, or file one the other moved.
+    live::FolderClaims claims;
+    for (int ch = 0; ch < N; ++ch) {
+        if (!live::Active(save[ch]->currentIndex()))
+            continue;
+        if (const QString why = claims.Claim(chan_in[ch]->text()); !why.isEmpty())
+            refused << QStringLiteral("Channel %1: %2").arg(ch + 1).arg(why);
+    }
+    if (!refused.isEmpty()) {
+        for (int ch = 0; ch < N; ++ch)
+            SetStatus(ch, QStringLiteral("engine off"), Qt::blue);
+        Warn(QStringLiteral("Monitoring cannot start:\n\n") + refused.join(QLatin1Char('\n'))
+             + QStringLiteral("\n\nA folder is monitored by one live window at a time: stop "
+                              "the other window, or give this channel another input folder."));
+        return;
+    }
+    folder_claims = std::move(claims);
     for (int ch = 0; ch < N; ++ch) {
         channel_segmentation[ch] = rows[ch].segmentation;
         hatch_dates[ch] = rows[ch].hatching_date;
@@ -506,6 +524,7 @@ void Tsound_live::stopClick()
 {
     Timer1->stop();
     monitoring = false;
+    folder_claims.Release();
     for (auto& c : channels)
         c->End();
     for (int ch = 0; ch < N; ++ch)

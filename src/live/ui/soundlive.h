@@ -12,6 +12,7 @@
 // (soundlive_step.cpp), segmentation, thresholds and sonograms (soundlive_segmentation.cpp),
 // tables, folders, the settings page and the recorder (soundlive_tables.cpp).
 #include "frame/ui/modulewindow.h"
+#include "live/folder_claim.h"
 #include "live/live_channel.h"
 #include "live/live_rules.h"
 #include "live/ui/live_window.h"
@@ -87,6 +88,9 @@ public:
     bool draw_sonograms = true;
     bool last_file_passed = false;
     bool monitoring = false;
+    // The input folders the window monitors, its own until it stops: no other live window, in
+    // this program or another, takes files from them meanwhile.
+    live::FolderClaims folder_claims;
     // The stop frames and bout end of the window's panel (the block's when the window opened).
     float bout_stop_frames = 7;
     // The monitoring clock (ms): how long files have been waited for. The real clock unless a

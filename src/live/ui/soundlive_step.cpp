@@ -69,6 +69,12 @@ void Tsound_live::PickNextChannel()
     for (int ch = 0; ch < N; ++ch) {
         if (!live::Active(save[ch]->currentIndex()))
             continue;
+        // A channel made active while the window monitors takes files only from a folder no
+        // other live window monitors.
+        if (const QString why = folder_claims.Claim(chan_in[ch]->text()); !why.isEmpty()) {
+            SetStatus(ch, why, Qt::magenta);
+            continue;
+        }
         live::LiveChannel& c = *channels[ch];
         const live::LiveLook look = c.Look(chan_in[ch]->text(), clock());
         // The file list shows what the folder holds now.

@@ -297,6 +297,10 @@ public:
     QPlainTextEdit* batch_summary;
     // The file the run will begin with, and what above it the run leaves out.
     QLabel* run_start;
+    // How many of the files the run takes the file table names already, and whether the run
+    // passes over them (item 0, the default) or files them again (item 1).
+    QLabel* already_filed;
+    RadioGroup* filed_files;
     QToolButton* Draw1;
     QPushButton* batch_process;
     QPushButton* BitBtn7;
@@ -543,6 +547,11 @@ public:
     void to_reviewClick();
     // Names the file the run will begin with on the review page (the selected sound file).
     void ShowRunStart();
+    // Says on the review page how many of the files the run takes its file table names already,
+    // and offers to pass over them or file them again.
+    void ShowAlreadyFiled();
+    // Whether the run saves a file table (only with raw features).
+    bool SavesFileTable() const;
     void BitBtn7Click();
     void yearChange();
     void create_braintableClick();

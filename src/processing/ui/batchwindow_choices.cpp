@@ -6,6 +6,7 @@
 #include "store/dataform.h"
 #include "frame/ui/animalsform.h"
 #include "frame/ui/launcherlink.h"
+#include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/ui/radiogroup.h"
 #include "processing/batch_tables.h"
@@ -196,6 +197,38 @@ void Tbatch::to_reviewClick()
     for (const QString& line : batchtables::ReviewSummary(c))
         batch_summary->appendPlainText(line);
     ShowRunStart();
+    ShowAlreadyFiled();
+}
+
+bool Tbatch::SavesFileTable() const
+{
+    const int s = save1->itemIndex();
+    return save_file_table->itemIndex() == 1 && (s == 0 || s == 2);
+}
+
+void Tbatch::ShowAlreadyFiled()
+{
+    // The file table is the only record of what an earlier batch filed (accepted files stay in
+    // their folder): a batch begun again after the program stopped mid-way would file them twice.
+    QString text;
+    int filed = 0;
+    if (DataForm && SavesFileTable()) {
+        const QString table = file_table_name1->text();
+        const QStringList taken = RunTakenFiles(BatchFiles());
+        try {
+            filed = static_cast<int>(
+                batchtables::FiledFiles(DataForm->FiledFileNames(table)).Among(taken).size());
+        } catch (const platform::db::DbError& e) {
+            text = QStringLiteral("Which of these files the file table %1 names already could "
+                                  "not be read: %2")
+                       .arg(table, e.message());
+        }
+        if (filed > 0)
+            text = batchtables::AlreadyFiledText(filed, static_cast<int>(taken.size()), table);
+    }
+    already_filed->setText(text);
+    already_filed->setVisible(!text.isEmpty());
+    filed_files->setVisible(filed > 0);
 }
 
 void Tbatch::ShowRunStart()

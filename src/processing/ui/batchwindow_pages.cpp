@@ -415,6 +415,16 @@ void Tbatch::BuildReviewPage()
     run_start = ui::Label(review, "run_start", QString());
     run_start->setWordWrap(true);
     v->addWidget(run_start);
+    already_filed = ui::Label(review, "already_filed", QString());
+    already_filed->setWordWrap(true);
+    already_filed->setVisible(false);
+    v->addWidget(already_filed);
+    filed_files = ui::Radio(review, "filed_files", QStringLiteral("Files filed already"),
+                            {QStringLiteral("Pass over them"),
+                             QStringLiteral("File them again (a second file row each)")},
+                            0);
+    filed_files->setVisible(false);
+    v->addWidget(filed_files);
     auto* row = new QHBoxLayout;
     Draw1 = ui::ToggleButton(review, "Draw1", QStringLiteral("Show sonograms"), true);
     batch_process = ui::Button(review, "batch_process", QStringLiteral("Batch all "));

@@ -4,6 +4,7 @@
 
 #include "processing/option.h"
 #include "store/dataform.h"
+#include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/ui/filelists.h"
@@ -45,6 +46,22 @@ void Tbatch::batch_processClick()
         ui::messageBox(platform::unmappedPathText(target_sound_file_folder->text()),
                        QStringLiteral("Batch"), ui::btnOk, ui::Icon::Error);
         return;
+    }
+    // The files the file table names already are passed over unless the review page says to
+    // file them again: accepted files stay in their folder, so a batch begun again after the
+    // program stopped mid-way would otherwise file them a second time.
+    batchtables::FiledFiles filed;
+    const QString filed_table = file_table_name1->text();
+    if (DataForm && SavesFileTable() && filed_files->itemIndex() == 0) {
+        try {
+            filed = batchtables::FiledFiles(DataForm->FiledFileNames(filed_table));
+        } catch (const platform::db::DbError& e) {
+            ui::messageBox(QStringLiteral("The batch does not start: which files the file table "
+                                          "%1 names already could not be read.\n\n%2")
+                               .arg(filed_table, e.message()),
+                           QStringLiteral("Batch"), ui::btnOk, ui::Icon::Error);
+            return;
+        }
     }
     // A sound-file run: no raw-table state of an earlier run, no slave-column syllables.
     raw_mode = false;
@@ -110,7 +127,10 @@ void Tbatch::batch_processClick()
             option->raw_features_table = R;
     };
     driver = std::make_unique<RunDriver>(*engine_run, *filer_run, *this);
-    const RunFiles files = BatchFiles();
+    RunFiles files = BatchFiles();
+    if (!filed.IsEmpty())
+        files.pass_over = [filed, reason = batchtables::PassedOverReason(filed_table)](
+                              const QString& path) { return filed.Names(path) ? reason : QString(); };
     tally.start_note = RunStartNote(files);
     driver->Start(files);
     running = true;
