@@ -499,6 +499,77 @@ TEST_F(AutomationProgramTest, RegisterAndUnregisterTheService)
     EXPECT_TRUE(r.err.contains("could not")) << r.err.toStdString();
 }
 
+// The client leaves while a batch of long pairs runs, at a different point of the batch each
+// time (the bus's notification comes while a pair is scored, or between two pairs): the batch
+// still scores every pair and stores its rows, and the program ends soon after the batch's end,
+// leaving the bus name to the program the next client starts.
+TEST_F(AutomationProgramTest, TheProgramEndsAfterItsBatchWhenTheClientLeavesDuringIt)
+{
+    ASSERT_EQ(RunProgram({QStringLiteral("-RegServer")}, env_).code, 0);
+    PrivateBus bus(env_);
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+    // 3.5 s of song: a pair takes most of a second, nearly all of it in the scoring.
+    const QString songs = home_->path() + QStringLiteral("/long songs");
+    QDir().mkpath(songs);
+    const QString song = wavtest::FirstPart(RealSongFolder() + QLatin1Char('/') + kSong44, 3500, songs);
+    ASSERT_FALSE(song.isEmpty());
+    // M x N of 2 x 2: four pairs, each file loaded again for each pair.
+    const std::vector<std::pair<QString, QVariantList>> setup = {
+        {"DeleteRecords", {}},     {"SetBatchDir", {songs}},  {"SetBatchMode", {1}},
+        {"SoundList1Add", {song}}, {"SoundList1Add", {song}}, {"SoundList2Add", {song}},
+        {"SoundList2Add", {song}}, {"DoBatch", {}}};
+    // Where the client leaves: once the batch has stored `rows` rows, and `ms` later.
+    struct Leave {
+        int rows, ms;
+    };
+    const std::vector<Leave> leaves = {{0, 0}, {0, 200}, {0, 600}, {1, 0}, {1, 300}};
+    qint64 previous_pid = 0;
+    for (size_t run = 0; run < leaves.size(); ++run) {
+        SCOPED_TRACE(testing::Message() << "run " << run << ": leaving after " << leaves[run].rows
+                                        << " rows and " << leaves[run].ms << " ms");
+        const QString name = QStringLiteral("batch-client-%1").arg(run);
+        qint64 pid = 0;
+        {
+            auto client = std::make_unique<QDBusConnection>(
+                QDBusConnection::connectToBus(bus.address(), name));
+            ASSERT_TRUE(client->isConnected());
+            QDBusMessage r = CallAndWait(*client, "Init", {1});
+            ASSERT_FALSE(IsError(r)) << r.errorMessage().toStdString();
+            pid = client->interface()->servicePid(automation::kService).value();
+            ASSERT_TRUE(ProcessAlive(pid));
+            // A program of its own, not the one the last client left.
+            EXPECT_NE(pid, previous_pid);
+            previous_pid = pid;
+            for (const auto& [method, args] : setup) {
+                r = CallAndWait(*client, method, args);
+                ASSERT_FALSE(IsError(r)) << method.toStdString() << ": " << r.errorMessage().toStdString();
+            }
+            if (leaves[run].rows > 0) {
+                ASSERT_TRUE(WaitFor(
+                    [&] { return column("SELECT COUNT(*) FROM similarity").at(0) >= leaves[run].rows; },
+                    60000));
+            }
+            QThread::msleep(leaves[run].ms);
+            // The batch still runs: a change of its mode is refused.
+            r = CallAndWait(*client, "SetBatchMode", {0});
+            EXPECT_TRUE(IsError(r, automation::kBusyError)) << r.errorName().toStdString();
+            client.reset();
+            QDBusConnection::disconnectFromBus(name);
+        }
+        const bool ended = WaitFor([pid] { return !ProcessAlive(pid); }, 30000);
+        EXPECT_TRUE(ended);
+        // Every pair was scored and stored before the program ended.
+        EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{4});
+        if (!ended) {
+            // Not left behind holding the bus name.
+            ::kill(pid_t(pid), SIGKILL);
+            WaitFor([pid] { return !ProcessAlive(pid); }, 5000);
+            break;
+        }
+    }
+    ASSERT_EQ(RunProgram({QStringLiteral("-UnregServer")}, env_).code, 0);
+}
+
 TEST_F(AutomationProgramTest, TheBusStartsTheProgramWhichRunsABatchAndEndsWhenTheClientLeaves)
 {
     ASSERT_EQ(RunProgram({QStringLiteral("-RegServer")}, env_).code, 0);
