@@ -114,6 +114,15 @@ QString ShortSongFolder(const QString& home)
                : folder;
 }
 
+// The first 3.5 s of the real song in a folder of `home`: a pair of it takes the better part of
+// a second to load and score, and the scoring answers events between its steps.
+QString LongSong(const QString& home)
+{
+    const QString folder = home + QStringLiteral("/long songs");
+    QDir().mkpath(folder);
+    return wavtest::FirstPart(RealSongFolder() + QLatin1Char('/') + kSong44, 3500, folder);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- in this process
@@ -355,6 +364,68 @@ TEST_F(AutomationCallsTest, TheLastClientLeavingAProgramTheBusStartedClosesEvery
         EXPECT_TRUE(w->dialog.isNull());
 }
 
+// The last client leaves a program the bus started while its batch runs: the exploration
+// window goes on with the batch and closes when the batch has stored its last row. A client that
+// calls before the batch ends keeps the program running until it too has left.
+TEST_F(AutomationCallsTest, TheLastClientLeavingDuringABatchClosesTheWindowsWhenTheBatchEnds)
+{
+    host_.reset();
+    host_ = std::make_unique<automation::Host>(true);
+    host_->Register();
+    const QString song = LongSong(home_->path());
+    ASSERT_FALSE(song.isEmpty());
+    for (const bool another_client_comes : {false, true}) {
+        SCOPED_TRACE(another_client_comes ? "another client calls during the batch" : "no client");
+        if (!client_) {
+            client_ = std::make_unique<QDBusConnection>(
+                QDBusConnection::connectToBus(bus_->address(), QStringLiteral("client")));
+            ASSERT_TRUE(client_->isConnected());
+        }
+        ASSERT_FALSE(IsError(call("Init", {1})));
+        QPointer<TForm1> window = Form1;
+        ASSERT_FALSE(window.isNull());
+        // M x N of 3 x 2: six pairs.
+        for (const auto& [method, args] : std::vector<std::pair<QString, QVariantList>>{
+                 {"DeleteRecords", {}}, {"SetBatchMode", {1}}, {"SoundList1Add", {song}},
+                 {"SoundList1Add", {song}}, {"SoundList1Add", {song}}, {"SoundList2Add", {song}},
+                 {"SoundList2Add", {song}}, {"DoBatch", {}}}) {
+            const QDBusMessage r = call(method, args);
+            ASSERT_FALSE(IsError(r)) << method.toStdString() << ": " << r.errorMessage().toStdString();
+        }
+        client_.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+        ASSERT_TRUE(WaitFor([this] { return host_->LockCount() == 0; }, 20000));
+        ASSERT_TRUE(window->batch_running) << "the batch ended before the client had left";
+        std::unique_ptr<QDBusConnection> other;
+        if (another_client_comes) {
+            other = std::make_unique<QDBusConnection>(
+                QDBusConnection::connectToBus(bus_->address(), QStringLiteral("other")));
+            const QDBusMessage r = CallAndWait(*other, "SetBatchMode", {0});
+            EXPECT_TRUE(IsError(r, automation::kBusyError)) << r.errorName().toStdString();
+            EXPECT_EQ(host_->LockCount(), 1);
+        }
+        // The window stays while its batch runs.
+        bool closed_while_running = false;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                closed_while_running = closed_while_running || !window->isVisible();
+                return !window->batch_running;
+            },
+            120000));
+        EXPECT_FALSE(closed_while_running);
+        EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{6})
+            << window->batch_log->toPlainText().toStdString();
+        if (another_client_comes) {
+            // The client that came keeps the program; when it leaves, the program ends.
+            WaitFor([] { return false; }, 1000);
+            EXPECT_TRUE(window->isVisible());
+            other.reset();
+            QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+        }
+        EXPECT_TRUE(WaitFor([&] { return !window->isVisible(); }, 20000));
+    }
+}
+
 TEST_F(AutomationCallsTest, LockCountAndTheCloseCheck)
 {
     // No client yet: the launcher may close without a question.
@@ -508,11 +579,9 @@ TEST_F(AutomationProgramTest, TheProgramEndsAfterItsBatchWhenTheClientLeavesDuri
     ASSERT_EQ(RunProgram({QStringLiteral("-RegServer")}, env_).code, 0);
     PrivateBus bus(env_);
     ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
-    // 3.5 s of song: a pair takes most of a second, nearly all of it in the scoring.
-    const QString songs = home_->path() + QStringLiteral("/long songs");
-    QDir().mkpath(songs);
-    const QString song = wavtest::FirstPart(RealSongFolder() + QLatin1Char('/') + kSong44, 3500, songs);
+    const QString song = LongSong(home_->path());
     ASSERT_FALSE(song.isEmpty());
+    const QString songs = QFileInfo(song).absolutePath();
     // M x N of 2 x 2: four pairs, each file loaded again for each pair.
     const std::vector<std::pair<QString, QVariantList>> setup = {
         {"DeleteRecords", {}},     {"SetBatchDir", {songs}},  {"SetBatchMode", {1}},
