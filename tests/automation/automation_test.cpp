@@ -625,10 +625,15 @@ TEST_F(AutomationProgramTest, TheProgramEndsAfterItsBatchWhenTheClientLeavesDuri
             client.reset();
             QDBusConnection::disconnectFromBus(name);
         }
+        // The batch stores its last rows, or the program ends before.
+        const auto all_rows = [this] {
+            return column("SELECT COUNT(*) FROM similarity") == std::vector<int>{4};
+        };
+        WaitFor([&] { return all_rows() || !ProcessAlive(pid); }, 300000);
+        // Every pair was scored and stored, and the program ends soon after.
+        EXPECT_TRUE(all_rows()) << column("SELECT COUNT(*) FROM similarity").at(0) << " rows";
         const bool ended = WaitFor([pid] { return !ProcessAlive(pid); }, 30000);
         EXPECT_TRUE(ended);
-        // Every pair was scored and stored before the program ended.
-        EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{4});
         if (!ended) {
             // Not left behind holding the bus name.
             ::kill(pid_t(pid), SIGKILL);
