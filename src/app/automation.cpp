@@ -77,6 +77,17 @@ bool AnyBatchRunning()
     return false;
 }
 
+// Whether any exploration window, shown or closed, runs its batch or a scoring. A scoring
+// answers events between its steps but lets no window close then, and a batch's rows are
+// stored as it goes and when it ends.
+bool AnyScoringOrBatch()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (const auto* f = qobject_cast<TForm1*>(w); f && (f->batch_running || f->scoring_running))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 Reply Call(const QString& method, const QVariantList& arguments)
@@ -145,6 +156,8 @@ Host::Host(bool started_by_bus)
 {
     server_.onLastClientGone = [this] { LastClientGone(); };
     qApp->installEventFilter(this);
+    end_check_.setInterval(200);
+    connect(&end_check_, &QTimer::timeout, this, [this] { EndWhenFree(); });
 }
 
 Host::~Host()
@@ -214,19 +227,40 @@ void Host::LastClientGone()
 {
     if (!started_by_bus_)
         return;
-    // After the bus's notification has returned: every other window closes through its own
-    // close handling (the live windows write their settings rows), then the program ends.
-    QTimer::singleShot(0, qApp, [] {
-        // Closing one window may delete others (an exploration window deletes its open-sound
-        // dialog): each is held by a guarded pointer and closed only while it lives.
-        std::vector<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            windows.emplace_back(w);
-        for (const QPointer<QWidget>& w : windows)
-            if (w && w->isVisible() && w != StartForm)
-                w->close();
-        QApplication::quit();
-    });
+    // The notification may come while a batch or a scoring answers events between its steps:
+    // the end then waits for it to finish, and is looked at again until it has been carried out.
+    end_pending_ = true;
+    end_check_.start();
+    QTimer::singleShot(0, this, [this] { EndWhenFree(); });
+}
+
+void Host::EndWhenFree()
+{
+    if (ending_)
+        return;
+    // A client that has called since keeps the program running.
+    if (!end_pending_ || server_.LockCount() > 0) {
+        end_pending_ = false;
+        end_check_.stop();
+        return;
+    }
+    if (AnyScoringOrBatch())
+        return;
+    ending_ = true;
+    // Every other window closes through its own close handling (the live windows write their
+    // settings rows), then the program ends. Closing one window may delete others (an
+    // exploration window deletes its open-sound dialog): each is held by a guarded pointer and
+    // closed only while it lives.
+    std::vector<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        windows.emplace_back(w);
+    for (const QPointer<QWidget>& w : windows)
+        if (w && w->isVisible() && w != StartForm)
+            w->close();
+    QApplication::quit();
+    ending_ = false;
+    // The timer goes on: should a window have kept the program from ending, the next tick tries
+    // again.
 }
 
 }  // namespace automation

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QVariantList>
 
 class TForm1;
@@ -53,8 +54,16 @@ protected:
 private:
     platform::automation::Reply Handle(const QString& method, const QVariantList& arguments);
     void LastClientGone();
+    // Ends the program once the last client has gone and no exploration window scores or
+    // runs a batch; until then it is looked at again on every tick of end_check_.
+    void EndWhenFree();
     bool started_by_bus_;
     platform::automation::Server server_;
+    // The last client has left a program the bus started: the program is to end. The decision
+    // stays until the program has ended or a client has called again.
+    bool end_pending_ = false;
+    bool ending_ = false;
+    QTimer end_check_;
     // The window the last Init(1) made, and whether the user has used it since.
     QPointer<TForm1> made_;
     bool made_used_ = false;

@@ -114,6 +114,15 @@ QString ShortSongFolder(const QString& home)
                : folder;
 }
 
+// The first 3.5 s of the real song in a folder of `home`: a pair of it takes the better part of
+// a second to load and score, and the scoring answers events between its steps.
+QString LongSong(const QString& home)
+{
+    const QString folder = home + QStringLiteral("/long songs");
+    QDir().mkpath(folder);
+    return wavtest::FirstPart(RealSongFolder() + QLatin1Char('/') + kSong44, 3500, folder);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- in this process
@@ -355,6 +364,68 @@ TEST_F(AutomationCallsTest, TheLastClientLeavingAProgramTheBusStartedClosesEvery
         EXPECT_TRUE(w->dialog.isNull());
 }
 
+// The last client leaves a program the bus started while its batch runs: the exploration
+// window goes on with the batch and closes when the batch has stored its last row. A client that
+// calls before the batch ends keeps the program running until it too has left.
+TEST_F(AutomationCallsTest, TheLastClientLeavingDuringABatchClosesTheWindowsWhenTheBatchEnds)
+{
+    host_.reset();
+    host_ = std::make_unique<automation::Host>(true);
+    host_->Register();
+    const QString song = LongSong(home_->path());
+    ASSERT_FALSE(song.isEmpty());
+    for (const bool another_client_comes : {false, true}) {
+        SCOPED_TRACE(another_client_comes ? "another client calls during the batch" : "no client");
+        if (!client_) {
+            client_ = std::make_unique<QDBusConnection>(
+                QDBusConnection::connectToBus(bus_->address(), QStringLiteral("client")));
+            ASSERT_TRUE(client_->isConnected());
+        }
+        ASSERT_FALSE(IsError(call("Init", {1})));
+        QPointer<TForm1> window = Form1;
+        ASSERT_FALSE(window.isNull());
+        // M x N of 3 x 2: six pairs.
+        for (const auto& [method, args] : std::vector<std::pair<QString, QVariantList>>{
+                 {"DeleteRecords", {}}, {"SetBatchMode", {1}}, {"SoundList1Add", {song}},
+                 {"SoundList1Add", {song}}, {"SoundList1Add", {song}}, {"SoundList2Add", {song}},
+                 {"SoundList2Add", {song}}, {"DoBatch", {}}}) {
+            const QDBusMessage r = call(method, args);
+            ASSERT_FALSE(IsError(r)) << method.toStdString() << ": " << r.errorMessage().toStdString();
+        }
+        client_.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+        ASSERT_TRUE(WaitFor([this] { return host_->LockCount() == 0; }, 20000));
+        ASSERT_TRUE(window->batch_running) << "the batch ended before the client had left";
+        std::unique_ptr<QDBusConnection> other;
+        if (another_client_comes) {
+            other = std::make_unique<QDBusConnection>(
+                QDBusConnection::connectToBus(bus_->address(), QStringLiteral("other")));
+            const QDBusMessage r = CallAndWait(*other, "SetBatchMode", {0});
+            EXPECT_TRUE(IsError(r, automation::kBusyError)) << r.errorName().toStdString();
+            EXPECT_EQ(host_->LockCount(), 1);
+        }
+        // The window stays while its batch runs.
+        bool closed_while_running = false;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                closed_while_running = closed_while_running || !window->isVisible();
+                return !window->batch_running;
+            },
+            120000));
+        EXPECT_FALSE(closed_while_running);
+        EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{6})
+            << window->batch_log->toPlainText().toStdString();
+        if (another_client_comes) {
+            // The client that came keeps the program; when it leaves, the program ends.
+            WaitFor([] { return false; }, 1000);
+            EXPECT_TRUE(window->isVisible());
+            other.reset();
+            QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+        }
+        EXPECT_TRUE(WaitFor([&] { return !window->isVisible(); }, 20000));
+    }
+}
+
 TEST_F(AutomationCallsTest, LockCountAndTheCloseCheck)
 {
     // No client yet: the launcher may close without a question.
@@ -497,6 +568,80 @@ TEST_F(AutomationProgramTest, RegisterAndUnregisterTheService)
     r = RunProgram({QStringLiteral("-RegServer")}, bad);
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("could not")) << r.err.toStdString();
+}
+
+// The client leaves while a batch of long pairs runs, at a different point of the batch each
+// time (the bus's notification comes while a pair is scored, or between two pairs): the batch
+// still scores every pair and stores its rows, and the program ends soon after the batch's end,
+// leaving the bus name to the program the next client starts.
+TEST_F(AutomationProgramTest, TheProgramEndsAfterItsBatchWhenTheClientLeavesDuringIt)
+{
+    ASSERT_EQ(RunProgram({QStringLiteral("-RegServer")}, env_).code, 0);
+    PrivateBus bus(env_);
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+    const QString song = LongSong(home_->path());
+    ASSERT_FALSE(song.isEmpty());
+    const QString songs = QFileInfo(song).absolutePath();
+    // M x N of 2 x 2: four pairs, each file loaded again for each pair.
+    const std::vector<std::pair<QString, QVariantList>> setup = {
+        {"DeleteRecords", {}},     {"SetBatchDir", {songs}},  {"SetBatchMode", {1}},
+        {"SoundList1Add", {song}}, {"SoundList1Add", {song}}, {"SoundList2Add", {song}},
+        {"SoundList2Add", {song}}, {"DoBatch", {}}};
+    // Where the client leaves: once the batch has stored `rows` rows, and `ms` later.
+    struct Leave {
+        int rows, ms;
+    };
+    const std::vector<Leave> leaves = {{0, 0}, {0, 200}, {0, 600}, {1, 0}, {1, 300}};
+    qint64 previous_pid = 0;
+    for (size_t run = 0; run < leaves.size(); ++run) {
+        SCOPED_TRACE(testing::Message() << "run " << run << ": leaving after " << leaves[run].rows
+                                        << " rows and " << leaves[run].ms << " ms");
+        const QString name = QStringLiteral("batch-client-%1").arg(run);
+        qint64 pid = 0;
+        {
+            auto client = std::make_unique<QDBusConnection>(
+                QDBusConnection::connectToBus(bus.address(), name));
+            ASSERT_TRUE(client->isConnected());
+            QDBusMessage r = CallAndWait(*client, "Init", {1});
+            ASSERT_FALSE(IsError(r)) << r.errorMessage().toStdString();
+            pid = client->interface()->servicePid(automation::kService).value();
+            ASSERT_TRUE(ProcessAlive(pid));
+            // A program of its own, not the one the last client left.
+            EXPECT_NE(pid, previous_pid);
+            previous_pid = pid;
+            for (const auto& [method, args] : setup) {
+                r = CallAndWait(*client, method, args);
+                ASSERT_FALSE(IsError(r)) << method.toStdString() << ": " << r.errorMessage().toStdString();
+            }
+            if (leaves[run].rows > 0) {
+                ASSERT_TRUE(WaitFor(
+                    [&] { return column("SELECT COUNT(*) FROM similarity").at(0) >= leaves[run].rows; },
+                    60000));
+            }
+            QThread::msleep(leaves[run].ms);
+            // The batch still runs: a change of its mode is refused.
+            r = CallAndWait(*client, "SetBatchMode", {0});
+            EXPECT_TRUE(IsError(r, automation::kBusyError)) << r.errorName().toStdString();
+            client.reset();
+            QDBusConnection::disconnectFromBus(name);
+        }
+        // The batch stores its last rows, or the program ends before.
+        const auto all_rows = [this] {
+            return column("SELECT COUNT(*) FROM similarity") == std::vector<int>{4};
+        };
+        WaitFor([&] { return all_rows() || !ProcessAlive(pid); }, 300000);
+        // Every pair was scored and stored, and the program ends soon after.
+        EXPECT_TRUE(all_rows()) << column("SELECT COUNT(*) FROM similarity").at(0) << " rows";
+        const bool ended = WaitFor([pid] { return !ProcessAlive(pid); }, 30000);
+        EXPECT_TRUE(ended);
+        if (!ended) {
+            // Not left behind holding the bus name.
+            ::kill(pid_t(pid), SIGKILL);
+            WaitFor([pid] { return !ProcessAlive(pid); }, 5000);
+            break;
+        }
+    }
+    ASSERT_EQ(RunProgram({QStringLiteral("-UnregServer")}, env_).code, 0);
 }
 
 TEST_F(AutomationProgramTest, TheBusStartsTheProgramWhichRunsABatchAndEndsWhenTheClientLeaves)

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSlider>
 
@@ -407,9 +408,10 @@ bool TForm1::ScoreSimilarity()
         const ScoringInputGuard guard(breakIt);
         scoring_running = true;
         scoring_stop = false;
+        // Cleared however the scoring ends (one whose matrices cannot be had throws): a flag
+        // left set would refuse every automation call and keep the program from ending.
+        const auto cleared = qScopeGuard([this] { scoring_running = scoring_stop = false; });
         res = explore::ScoreIntervals(a, start1, end1, b, start2, end2, o);
-        scoring_running = false;
-        scoring_stop = false;
     }
     if (res.stopped) {
         scored = false;
