@@ -252,9 +252,24 @@ void TDataForm::Button1Click()
     emit stateChanged();
 }
 
+namespace {
+
+// Where a file dialog opens: a proposal without a folder of its own ("backup", or nothing yet)
+// is placed in the data root, never in the program's working folder.
+QString InDataRoot(const QString& proposal)
+{
+    if (platform::mapsToLocalPath(proposal))
+        return proposal;
+    if (proposal.isEmpty())
+        return platform::brxHome();
+    return platform::brxHome() + QLatin1Char('/') + proposal;
+}
+
+}  // namespace
+
 QString TDataForm::ExecuteSaveDialog(FileDialogState& dialog, const QString& caption)
 {
-    QString proposal = dialog.fileName;
+    QString proposal = InDataRoot(dialog.fileName);
     const QFileInfo last(proposal);
     if (!dialog.defaultExt.isEmpty() && !last.suffix().isEmpty()
         && last.suffix().compare(dialog.defaultExt, Qt::CaseInsensitive) != 0)
@@ -271,7 +286,7 @@ QString TDataForm::ExecuteSaveDialog(FileDialogState& dialog, const QString& cap
 
 QString TDataForm::ExecuteOpenDialog(FileDialogState& dialog, const QString& caption)
 {
-    const QString chosen = ui::getOpenFileName(caption, dialog.fileName, dialog.filter);
+    const QString chosen = ui::getOpenFileName(caption, InDataRoot(dialog.fileName), dialog.filter);
     if (chosen.isEmpty())
         return {};
     dialog.fileName = chosen;

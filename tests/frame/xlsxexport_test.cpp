@@ -138,11 +138,13 @@ TEST_F(XlsxExportTest, SyllablesToExcelCommand)
     const auto previousOpen = TDataForm::openDocument;
     TDataForm::openDocument = [&opened](const QString& p) { opened << p; };
 
-    // Cancel: nothing written, the dialog proposes "sql" again for backups.
+    // Cancel: nothing written, the dialog proposes "sql" again for backups. It opened in the
+    // data root, not in the working folder.
     ui::DialogScript::answerPath("");
     g.ToExelClick();
     EXPECT_EQ(g.SaveDialog1.defaultExt, "sql");
     EXPECT_EQ(ui::DialogScript::shown().back().kind, "save");
+    EXPECT_EQ(ui::DialogScript::shown().back().text, home_->path() + "/backup");
     EXPECT_TRUE(opened.isEmpty());
 
     // Before any table is opened, the default syllable table is exported.
