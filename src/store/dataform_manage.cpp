@@ -13,7 +13,7 @@ using platform::db::DbError;
 using platform::db::quoteIdentifier;
 using platform::db::quoteText;
 
-std::function<void(const QString&)> TDataForm::openDocument;
+std::function<bool(const QString&)> TDataForm::openDocument;
 
 namespace {
 
@@ -323,10 +323,15 @@ void TDataForm::ToExelClick()
     qint64 rows = 0;
     const QString error = CXlsxExport::Export(MyConnection1, table, path, &rows);
     if (!error.isEmpty()) {
-        ui::messageBox(QStringLiteral("The table %1 could not be exported: %2").arg(table, error),
+        ui::messageBox(QStringLiteral("The table %1 could not be exported to %2: %3")
+                           .arg(table, path, error),
                        QStringLiteral("Error"), ui::btnOk, ui::Icon::Error);
         return;
     }
-    if (openDocument)
-        openDocument(path);
+    if (openDocument && !openDocument(path))
+        ui::messageBox(QStringLiteral("The table %1 was exported to %2 (%3 rows), but no program "
+                                      "could be started to open the workbook.")
+                           .arg(table, path)
+                           .arg(rows),
+                       QStringLiteral("Export to Excel"), ui::btnOk, ui::Icon::Warning);
 }
