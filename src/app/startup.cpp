@@ -60,7 +60,7 @@ void CreateStartupObjects()
     StartForm = new TStartForm;
     DataForm = new TDataForm(qApp);
     TDataForm::openDocument = [](const QString& path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     };
     option = new Toption(qApp);
     OptionsWindow = new TOptionsWindow(option);

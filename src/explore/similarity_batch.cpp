@@ -433,9 +433,10 @@ std::vector<BatchRow> ReadBatchTable(TDataForm& gateway, const QString& table)
 std::vector<BatchRow> ReadBatchSelection(TDataForm& gateway, const QString& table,
                                          const QString& condition)
 {
-    // The page is made for typing the condition: it runs as typed, in one statement, and it
-    // never holds a second one.
-    platform::db::requireOneCondition(condition, QStringLiteral("The condition of the rows"));
+    // The page is made for typing the condition: it runs as typed, in one statement, as one
+    // expression that only reads this database.
+    platform::db::requireReadOnlyCondition(gateway.MyConnection1, condition,
+                                           QStringLiteral("The condition of the rows"));
     const TDataForm::Rows rows = gateway.RunQuery(
         QStringLiteral("SELECT * FROM ") + platform::db::quoteIdentifier(table)
         + QStringLiteral(" WHERE ") + condition);

@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "processing/option.h"
 #include "processing/sound_output.h"
+#include "store/animaldates.h"
 #include "store/dataform.h"
 
 #include <QDir>
@@ -415,6 +416,8 @@ void LiveChannel::PlaceSavedFile(LiveFileResult& result)
             megabytes = 0;
         } else {
             result.messages << kQuotaText;
+            if (const QString why = animaldates::AnimalPathProblem(c.bird_ID); !why.isEmpty())
+                result.messages << why;
             megabytes = 0;
         }
     }

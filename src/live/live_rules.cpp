@@ -4,6 +4,7 @@
 
 #include "platform/db.h"
 #include "platform/paths.h"
+#include "store/animaldates.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -186,6 +187,10 @@ QString QuotaFolderParent(const QString& output_folder)
 
 QString QuotaFolderName(const QString& animal, int month, int day, int hour, int minute)
 {
+    // The animal's name is one folder name here: "a/b" would nest, "../x" would leave the
+    // parent.
+    if (!animaldates::AnimalPathProblem(animal).isEmpty())
+        return QString();
     return animal + QLatin1Char('_') + QString::number(month) + QLatin1Char('_')
            + QString::number(day) + QLatin1Char('_') + QString::number(hour) + QLatin1Char('_')
            + QString::number(minute);
@@ -194,7 +199,9 @@ QString QuotaFolderName(const QString& animal, int month, int day, int hour, int
 QString QuotaFolder(const QString& output_folder, const QString& name)
 {
     const QString parent = QuotaFolderParent(output_folder);
-    if (parent.isEmpty())
+    if (parent.isEmpty() || name.isEmpty() || name == QLatin1String(".")
+        || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
+        || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
         return QString();
     return parent + name + parent.back();
 }

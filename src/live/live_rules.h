@@ -112,9 +112,11 @@ QString DailyFolder(const QString& output_folder, int age);
 // gives "c:\brx\", "/data/out0" gives "/data/"); "" when the text names no parent.
 QString QuotaFolderParent(const QString& output_folder);
 // The name of the next folder under the size policy: animal, month, day, hour and minute of
-// the file's time stamp joined by "_".
+// the file's time stamp joined by "_"; "" for an animal that cannot be part of a folder name
+// (animaldates::AnimalPathProblem).
 QString QuotaFolderName(const QString& animal, int month, int day, int hour, int minute);
-// The next folder: parent + name + the parent's separator; "" when there is no parent.
+// The next folder: parent + name + the parent's separator; "" when there is no parent or the
+// name is not one folder name (empty, ".", "..", or holding "/", "\" or NUL).
 QString QuotaFolder(const QString& output_folder, const QString& name);
 
 // ---------------------------------------------------------------- tables

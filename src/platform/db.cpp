@@ -873,7 +873,8 @@ QString Table::selectStatement() const
 {
     QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table_);
     if (filtered_ && !filter_.trimmed().isEmpty()) {
-        requireOneCondition(filter_, QStringLiteral("The filter of the table %1").arg(table_));
+        requireReadOnlyCondition(*conn_, filter_,
+                                 QStringLiteral("The filter of the table %1").arg(table_));
         sql += QStringLiteral(" WHERE ") + filter_;
     }
     if (!order_.trimmed().isEmpty()) {

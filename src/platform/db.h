@@ -271,7 +271,8 @@ public:
 
     void setTableName(const QString& name);
     const QString& tableName() const { return table_; }
-    // The filter is one condition: a filter that holds a ";" is refused when the table opens.
+    // The filter is one condition that only reads this database (requireReadOnlyCondition): any
+    // other filter is refused when the table opens.
     void setFilter(const QString& condition) { filter_ = condition; }
     const QString& filter() const { return filter_; }
     void setFiltered(bool on) { filtered_ = on; }

@@ -134,6 +134,82 @@ void requireOneCondition(const QString& condition, const QString& what)
                               .arg(what));
 }
 
+namespace {
+
+// Refuses, among the first `count` tokens, what only a plain read of `database` may hold: INTO,
+// locking reads, PROCEDURE, sequences, variables, functions that wait, take locks, read files or
+// move sequences, and names qualified by another database. `what` names a condition ("The
+// condition"); empty, the tokens are a free-style query.
+void refuseBeyondReading(const std::vector<SqlToken>& tokens, std::size_t count,
+                         const QString& database, const QStringList& otherDatabases,
+                         const QString& what)
+{
+    const bool query = what.isEmpty();
+    QSet<QString> others;
+    for (const QString& name : otherDatabases)
+        if (name.compare(database, Qt::CaseInsensitive) != 0)
+            others.insert(name.toLower());
+    // Functions that wait, take locks, read files or move sequences.
+    static const QSet<QString> actions = {
+        QStringLiteral("GET_LOCK"),         QStringLiteral("RELEASE_LOCK"),
+        QStringLiteral("RELEASE_ALL_LOCKS"), QStringLiteral("IS_FREE_LOCK"),
+        QStringLiteral("IS_USED_LOCK"),     QStringLiteral("SLEEP"),
+        QStringLiteral("BENCHMARK"),        QStringLiteral("LOAD_FILE"),
+        QStringLiteral("MASTER_POS_WAIT"),  QStringLiteral("MASTER_GTID_WAIT"),
+        QStringLiteral("NEXTVAL"),          QStringLiteral("SETVAL"),
+        QStringLiteral("LASTVAL"),          QStringLiteral("SOURCE_POS_WAIT"),
+        QStringLiteral("WAIT_FOR_EXECUTED_GTID_SET"),
+        QStringLiteral("WAIT_UNTIL_SQL_THREAD_AFTER_GTIDS"),
+    };
+    const QString plain = query ? QStringLiteral("only a plain SELECT is run here.")
+                                : QStringLiteral("a condition only compares values of the rows.");
+    for (std::size_t k = 0; k < count; ++k) {
+        const SqlToken& t = tokens[k];
+        const QString word = upper(t);
+        if (word == QLatin1String("INTO"))
+            throw refused(query ? QStringLiteral("A SELECT … INTO writes a file or variables; "
+                                                 "only a SELECT that hands its rows to the "
+                                                 "window is run here.")
+                                : QStringLiteral("%1 holds INTO, which writes a file or "
+                                                 "variables; %2")
+                                      .arg(what, plain));
+        if (word == QLatin1String("LOCK") || word == QLatin1String("PROCEDURE")
+            || (word == QLatin1String("FOR") && k + 1 < count
+                && (upper(tokens[k + 1]) == QLatin1String("UPDATE")
+                    || upper(tokens[k + 1]) == QLatin1String("SHARE")))
+            || (word == QLatin1String("NEXT") && k + 1 < count
+                && upper(tokens[k + 1]) == QLatin1String("VALUE")))
+            throw refused(QStringLiteral("%1 takes locks or changes the server's state "
+                                         "(\"%2\"); %3")
+                              .arg(query ? QStringLiteral("The query") : what, t.text, plain));
+        if (isSymbol(t, '@'))
+            throw refused(QStringLiteral("%1 reads or sets variables (\"@\"); only the "
+                                         "tables of the database are read here.")
+                              .arg(query ? QStringLiteral("The query") : what));
+        if (isName(t) && k + 1 < count && isSymbol(tokens[k + 1], '(')
+            && actions.contains(t.text.toUpper()))
+            throw refused(QStringLiteral("%1 calls %2, which acts on the server or its "
+                                         "files; %3")
+                              .arg(query ? QStringLiteral("The query") : what,
+                                   t.text.toUpper(), plain));
+        // A qualified name: database.table[.column] or table.column.
+        if (isName(t) && k + 2 < count && isSymbol(tokens[k + 1], '.')
+            && (isName(tokens[k + 2]) || isSymbol(tokens[k + 2], '*'))
+            && !(k > 0 && isSymbol(tokens[k - 1], '.'))) {
+            const bool threeParts = k + 4 < count && isSymbol(tokens[k + 3], '.')
+                                    && (isName(tokens[k + 4]) || isSymbol(tokens[k + 4], '*'));
+            const bool sameDatabase = t.text.compare(database, Qt::CaseInsensitive) == 0;
+            if (!sameDatabase && (threeParts || others.contains(t.text.toLower())))
+                throw refused(QStringLiteral("%1 names the database \"%2\"; only the "
+                                             "tables of the database \"%3\" are read here.")
+                                  .arg(query ? QStringLiteral("The query") : what, t.text,
+                                       database));
+        }
+    }
+}
+
+}  // namespace
+
 QString requireReadOnlySelect(const QString& sql, const QString& database,
                               const QStringList& otherDatabases)
 {
@@ -156,60 +232,35 @@ QString requireReadOnlySelect(const QString& sql, const QString& database,
         throw refused(QStringLiteral("Only a SELECT statement is run here; this one begins "
                                      "with \"%1\".")
                           .arg(tokens[0].text));
-
-    QSet<QString> others;
-    for (const QString& name : otherDatabases)
-        if (name.compare(database, Qt::CaseInsensitive) != 0)
-            others.insert(name.toLower());
-    // Functions that wait, take locks, read files or move sequences.
-    static const QSet<QString> actions = {
-        QStringLiteral("GET_LOCK"),         QStringLiteral("RELEASE_LOCK"),
-        QStringLiteral("RELEASE_ALL_LOCKS"), QStringLiteral("IS_FREE_LOCK"),
-        QStringLiteral("IS_USED_LOCK"),     QStringLiteral("SLEEP"),
-        QStringLiteral("BENCHMARK"),        QStringLiteral("LOAD_FILE"),
-        QStringLiteral("MASTER_POS_WAIT"),  QStringLiteral("MASTER_GTID_WAIT"),
-        QStringLiteral("NEXTVAL"),          QStringLiteral("SETVAL"),
-        QStringLiteral("LASTVAL"),          QStringLiteral("SOURCE_POS_WAIT"),
-        QStringLiteral("WAIT_FOR_EXECUTED_GTID_SET"),
-        QStringLiteral("WAIT_UNTIL_SQL_THREAD_AFTER_GTIDS"),
-    };
-    for (std::size_t k = 0; k < count; ++k) {
-        const SqlToken& t = tokens[k];
-        const QString word = upper(t);
-        if (word == QLatin1String("INTO"))
-            throw refused(QStringLiteral("A SELECT … INTO writes a file or variables; only a "
-                                         "SELECT that hands its rows to the window is run here."));
-        if (word == QLatin1String("LOCK") || word == QLatin1String("PROCEDURE")
-            || (word == QLatin1String("FOR") && k + 1 < count
-                && (upper(tokens[k + 1]) == QLatin1String("UPDATE")
-                    || upper(tokens[k + 1]) == QLatin1String("SHARE")))
-            || (word == QLatin1String("NEXT") && k + 1 < count
-                && upper(tokens[k + 1]) == QLatin1String("VALUE")))
-            throw refused(QStringLiteral("The query takes locks or changes the server's state "
-                                         "(\"%1\"); only a plain SELECT is run here.")
-                              .arg(t.text));
-        if (isSymbol(t, '@'))
-            throw refused(QStringLiteral("The query reads or sets variables (\"@\"); only the "
-                                         "tables of the database are read here."));
-        if (isName(t) && k + 1 < count && isSymbol(tokens[k + 1], '(')
-            && actions.contains(t.text.toUpper()))
-            throw refused(QStringLiteral("The query calls %1, which acts on the server or its "
-                                         "files; only a plain SELECT is run here.")
-                              .arg(t.text.toUpper()));
-        // A qualified name: database.table[.column] or table.column.
-        if (isName(t) && k + 2 < count && isSymbol(tokens[k + 1], '.')
-            && (isName(tokens[k + 2]) || isSymbol(tokens[k + 2], '*'))
-            && !(k > 0 && isSymbol(tokens[k - 1], '.'))) {
-            const bool threeParts = k + 4 < count && isSymbol(tokens[k + 3], '.')
-                                    && (isName(tokens[k + 4]) || isSymbol(tokens[k + 4], '*'));
-            const bool sameDatabase = t.text.compare(database, Qt::CaseInsensitive) == 0;
-            if (!sameDatabase && (threeParts || others.contains(t.text.toLower())))
-                throw refused(QStringLiteral("The query names the database \"%1\"; only the "
-                                             "tables of the database \"%2\" are read here.")
-                                  .arg(t.text, database));
-        }
-    }
+    refuseBeyondReading(tokens, count, database, otherDatabases, QString());
     return sql.left(end);
+}
+
+void requireReadOnlyCondition(const QString& condition, const QString& what,
+                              const QString& database, const QStringList& otherDatabases)
+{
+    requireOneCondition(condition, what);
+    const std::vector<SqlToken> tokens = sqlTokens(condition);
+    refuseBeyondReading(tokens, tokens.size(), database, otherDatabases, what);
+}
+
+QStringList serverDatabases(Connection& connection)
+{
+    QStringList names;
+    QSqlQuery q = connection.run(QStringLiteral("SHOW DATABASES"));
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+void requireReadOnlyCondition(Connection& connection, const QString& condition,
+                              const QString& what)
+{
+    // The text is read before the server is asked anything, so a condition that is refused
+    // for its own sake costs no round trip.
+    requireOneCondition(condition, what);
+    requireReadOnlyCondition(condition, what, connection.database(),
+                             serverDatabases(connection));
 }
 
 }  // namespace platform::db

@@ -1,12 +1,15 @@
 #pragma once
-// SQL typed by the user, read as the server reads it: its tokens (comments dropped, the code
-// of executable comments kept), its statements, and the checks that keep a typed condition to
-// one expression and a free-style query to one SELECT that reads and changes nothing else.
+// SQL typed by the user, read as the server reads it: its tokens (comments dropped, executable
+// comments refused), its statements, and the checks that keep a typed condition to one
+// expression that only reads this database, and a free-style query to one SELECT that reads
+// and changes nothing else.
 #include <QString>
 #include <QStringList>
 #include <vector>
 
 namespace platform::db {
+
+class Connection;
 
 struct SqlToken {
     enum class Kind {
@@ -39,5 +42,19 @@ void requireOneCondition(const QString& condition, const QString& what);
 // statement without its closing ";".
 QString requireReadOnlySelect(const QString& sql, const QString& database,
                               const QStringList& otherDatabases);
+
+// A condition typed for a WHERE clause (a window's condition or filter, a stored filter) is an
+// expression over the rows it selects: one expression (requireOneCondition), held to what a
+// free-style query may do (no INTO, no locks, no variables, no functions that wait, take locks
+// or act on files, no names of another database than `database`). Throws DbError whose message
+// begins with `what`.
+void requireReadOnlyCondition(const QString& condition, const QString& what,
+                              const QString& database, const QStringList& otherDatabases);
+// The same, against the connection's current database and the databases of its server.
+void requireReadOnlyCondition(Connection& connection, const QString& condition,
+                              const QString& what);
+
+// The databases of the connection's server (SHOW DATABASES).
+QStringList serverDatabases(Connection& connection);
 
 }  // namespace platform::db

@@ -43,8 +43,30 @@ void SetTypedNumber(platform::db::Table& t, const QString& field, const QString&
 
 QString AnimalNameProblem(const QString& name)
 {
-    return TDataForm::TooLongProblem(QStringLiteral("The animal name"), name,
-                                     TDataForm::kAnimalChars);
+    const QString tooLong = TDataForm::TooLongProblem(QStringLiteral("The animal name"), name,
+                                                      TDataForm::kAnimalChars);
+    return tooLong.isEmpty() ? AnimalPathProblem(name) : tooLong;
+}
+
+QString AnimalPathProblem(const QString& name)
+{
+    // The name becomes a folder of its own (the live window's folders) and the start of sound
+    // file names: it must stay one name, inside the folder it is put in.
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            return QStringLiteral("The animal name \"%1\" holds \"%2\", which cannot be part of "
+                                  "a folder or file name.")
+                .arg(name, c);
+        if (c.isNull())
+            return QStringLiteral("The animal name \"%1\" holds a NUL character, which cannot "
+                                  "be part of a folder or file name.")
+                .arg(QString(name).replace(QChar(0), QLatin1Char('?')));
+    }
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("The animal name \"%1\" stands for a folder step and cannot name "
+                              "an animal's folder.")
+            .arg(name);
+    return {};
 }
 
 void AppendAnimal(platform::db::Table& b, const NewAnimal& a)

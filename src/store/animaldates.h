@@ -30,9 +30,14 @@ struct NewAnimal {
     QString model, quota, audio, attributes, photoperiod, details;
 };
 
-// Why a typed animal name cannot be stored whole ("" when it can): the tables keep at most
-// TDataForm::kAnimalChars characters of an animal.
+// Why a typed animal name cannot be stored ("" when it can): the tables keep at most
+// TDataForm::kAnimalChars characters of an animal, and the name must pass AnimalPathProblem.
 QString AnimalNameProblem(const QString& name);
+
+// Why an animal name cannot become part of a folder or file name ("" when it can): it holds
+// no "/", "\" or NUL character and is not "." or "..". Asked where a stored name is made into
+// a path.
+QString AnimalPathProblem(const QString& name);
 
 // Appends the animal to the animals table, every date at midnight. A blank number, and a
 // procedure without a date, leave their columns at the default; a value the table refuses drops

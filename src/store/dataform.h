@@ -344,8 +344,9 @@ public:
     QString ExecuteSaveDialog(FileDialogState& dialog, const QString& caption);
     QString ExecuteOpenDialog(FileDialogState& dialog, const QString& caption);
     // Opens a written document with the desktop's program for it: set by the program's start-up
-    // (the store knows no desktop); none opens nothing. Tests replace it.
-    static std::function<void(const QString& path)> openDocument;
+    // (the store knows no desktop); none opens nothing. Answers false when no program could be
+    // started for it. Tests replace it.
+    static std::function<bool(const QString& path)> openDocument;
 
 signals:
     // The labels, the settings table name or the grid binding changed.

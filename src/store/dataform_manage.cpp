@@ -13,7 +13,7 @@ using platform::db::DbError;
 using platform::db::quoteIdentifier;
 using platform::db::quoteText;
 
-std::function<void(const QString&)> TDataForm::openDocument;
+std::function<bool(const QString&)> TDataForm::openDocument;
 
 namespace {
 
@@ -252,9 +252,24 @@ void TDataForm::Button1Click()
     emit stateChanged();
 }
 
+namespace {
+
+// Where a file dialog opens: a proposal without a folder of its own ("backup", or nothing yet)
+// is placed in the data root, never in the program's working folder.
+QString InDataRoot(const QString& proposal)
+{
+    if (platform::mapsToLocalPath(proposal))
+        return proposal;
+    if (proposal.isEmpty())
+        return platform::brxHome();
+    return platform::brxHome() + QLatin1Char('/') + proposal;
+}
+
+}  // namespace
+
 QString TDataForm::ExecuteSaveDialog(FileDialogState& dialog, const QString& caption)
 {
-    QString proposal = dialog.fileName;
+    QString proposal = InDataRoot(dialog.fileName);
     const QFileInfo last(proposal);
     if (!dialog.defaultExt.isEmpty() && !last.suffix().isEmpty()
         && last.suffix().compare(dialog.defaultExt, Qt::CaseInsensitive) != 0)
@@ -271,7 +286,7 @@ QString TDataForm::ExecuteSaveDialog(FileDialogState& dialog, const QString& cap
 
 QString TDataForm::ExecuteOpenDialog(FileDialogState& dialog, const QString& caption)
 {
-    const QString chosen = ui::getOpenFileName(caption, dialog.fileName, dialog.filter);
+    const QString chosen = ui::getOpenFileName(caption, InDataRoot(dialog.fileName), dialog.filter);
     if (chosen.isEmpty())
         return {};
     dialog.fileName = chosen;
@@ -308,10 +323,15 @@ void TDataForm::ToExelClick()
     qint64 rows = 0;
     const QString error = CXlsxExport::Export(MyConnection1, table, path, &rows);
     if (!error.isEmpty()) {
-        ui::messageBox(QStringLiteral("The table %1 could not be exported: %2").arg(table, error),
+        ui::messageBox(QStringLiteral("The table %1 could not be exported to %2: %3")
+                           .arg(table, path, error),
                        QStringLiteral("Error"), ui::btnOk, ui::Icon::Error);
         return;
     }
-    if (openDocument)
-        openDocument(path);
+    if (openDocument && !openDocument(path))
+        ui::messageBox(QStringLiteral("The table %1 was exported to %2 (%3 rows), but no program "
+                                      "could be started to open the workbook.")
+                           .arg(table, path)
+                           .arg(rows),
+                       QStringLiteral("Export to Excel"), ui::btnOk, ui::Icon::Warning);
 }

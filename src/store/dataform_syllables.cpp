@@ -192,9 +192,10 @@ TDataForm::Rows TDataForm::SelectSyllableRange(int which, int recnum_above, int 
 
 TDataForm::Rows TDataForm::SelectRowsWhere(const QString& condition)
 {
-    // The condition is SQL written by the calling window: one expression, never a second
-    // statement.
-    platform::db::requireOneCondition(condition, QStringLiteral("The condition"));
+    // The condition is SQL typed in the calling window: one expression that only reads this
+    // database, never a second statement.
+    platform::db::requireReadOnlyCondition(MyConnection1, condition,
+                                           QStringLiteral("The condition"));
     return RunQuery(QStringLiteral("SELECT * FROM ") + quoteIdentifier(Records.tableName())
              + QStringLiteral(" WHERE ") + condition);
 }

@@ -248,6 +248,11 @@ void CSqlDumper::start()
     if (!file_->open(QIODevice::WriteOnly))
         throw DbError(QStringLiteral("Cannot write the backup file %1: %2")
                           .arg(path_, file_->errorString()));
+    // A backup holds the lab's data: readable by its owner only, before anything is written
+    // (the file that takes the target's place, whatever mode an older backup there had).
+    if (!file_->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw DbError(QStringLiteral("Cannot make the backup file %1 private: %2")
+                          .arg(path_, file_->errorString()));
     write(QStringLiteral("-- Virelle SQL backup of the database `%1`, written %2\n"
                          "SET NAMES utf8mb4;\n"
                          "SET FOREIGN_KEY_CHECKS=0;\n"

@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <xlsxwriter.h>
 
 using platform::db::DbError;
@@ -22,6 +24,29 @@ QString sheetName(const QString& table, int sheet)
         return table.left(31);
     const QString suffix = QStringLiteral("_%1").arg(sheet);
     return table.left(31 - suffix.size()) + suffix;
+}
+
+// The value of a FLOAT column as the table shows it: the shortest decimal (at most 9
+// significant digits) that reads back to the same float, as a double. The reader hands the
+// float widened to a double, whose own digits ("17.200000762939453") are noise.
+double shownFloat(double widened)
+{
+    const float f = static_cast<float>(widened);
+    if (!std::isfinite(f))
+        return widened;
+    char text[32];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(f));
+        if (std::strtof(text, nullptr) == f)
+            return std::strtod(text, nullptr);
+    }
+    return widened;
+}
+
+// The system's reason for the last failure, or "" when none is known.
+QString systemReason(int error)
+{
+    return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString();
 }
 
 bool toDateTime(const QString& text, lxw_datetime& out)
@@ -72,12 +97,27 @@ public:
         const QByteArray n = name.toUtf8();
         return workbook_add_worksheet(wb_, n.constData());
     }
-    // Answers the library's error text, "" on success.
+    // Answers the library's error text with the system's reason, "" on success. (The library
+    // prints the reason on standard error only; it is taken from errno as it returns.)
     QString close()
     {
+        errno = 0;
         const lxw_error e = workbook_close(wb_);
+        const int error = errno;
         wb_ = nullptr;
-        return e == LXW_NO_ERROR ? QString() : QString::fromUtf8(lxw_strerror(e));
+        if (e == LXW_NO_ERROR)
+            return {};
+        QString why = QString::fromUtf8(lxw_strerror(e));
+        if (why.endsWith(QLatin1Char('.')))
+            why.chop(1);
+        // Only the errors of files and memory carry a reason of the system.
+        const bool system = e == LXW_ERROR_MEMORY_MALLOC_FAILED
+                            || e == LXW_ERROR_CREATING_XLSX_FILE
+                            || e == LXW_ERROR_CREATING_TMPFILE || e == LXW_ERROR_READING_TMPFILE
+                            || e == LXW_ERROR_ZIP_FILE_OPERATION || e == LXW_ERROR_ZIP_FILE_ADD
+                            || e == LXW_ERROR_ZIP_CLOSE;
+        const QString reason = system ? systemReason(error) : QString();
+        return reason.isEmpty() ? why : why + QStringLiteral(": ") + reason;
     }
     lxw_format* dateFormat() const { return dateFormat_; }
     lxw_format* headerFormat() const { return headerFormat_; }
@@ -98,7 +138,7 @@ QString CXlsxExport::Export(platform::db::Connection& connection, const QString&
         *rowsOut = 0;
     const QFileInfo target(path);
     if (!QFileInfo(target.absolutePath()).isDir())
-        return QStringLiteral("The folder %1 does not exist.").arg(target.absolutePath());
+        return QStringLiteral("the folder %1 does not exist").arg(target.absolutePath());
 
     // A unique temporary name beside the target, so the final rename stays on one volume.
     QString temp;
@@ -107,7 +147,7 @@ QString CXlsxExport::Export(platform::db::Connection& connection, const QString&
                                + target.completeBaseName() + QStringLiteral(".XXXXXX.xlsx"));
         reserve.setAutoRemove(false);
         if (!reserve.open())
-            return QStringLiteral("Cannot write in the folder %1: %2")
+            return QStringLiteral("the folder %1 cannot be written: %2")
                 .arg(target.absolutePath(), reserve.errorString());
         temp = reserve.fileName();
     }
@@ -117,10 +157,13 @@ QString CXlsxExport::Export(platform::db::Connection& connection, const QString&
     try {
         CTableReader reader(connection, table);
         const QVector<TableColumn>& columns = reader.columns();
+        errno = 0;
         Workbook wb(temp);
         if (!wb.ok()) {
+            const QString reason = systemReason(errno);
             discard();
-            return QStringLiteral("Cannot create the workbook %1.").arg(temp);
+            return QStringLiteral("the workbook cannot be made")
+                   + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
         }
         lxw_worksheet* sheet = nullptr;
         int sheets = 0;
@@ -158,7 +201,9 @@ QString CXlsxExport::Export(platform::db::Connection& connection, const QString&
                         const bool exact = !(std::fabs(d) >= 9007199254740992.0
                                              && !v.text.contains('.') && !v.text.contains('e'));
                         if (ok && std::isfinite(d) && exact) {
-                            e = worksheet_write_number(sheet, row, col, d, nullptr);
+                            const double shown =
+                                info.type == QLatin1String("float") ? shownFloat(d) : d;
+                            e = worksheet_write_number(sheet, row, col, shown, nullptr);
                             done = true;
                         }
                     } else if (info.temporal) {
@@ -183,7 +228,7 @@ QString CXlsxExport::Export(platform::db::Connection& connection, const QString&
         const QString closeError = wb.close();
         if (!closeError.isEmpty()) {
             discard();
-            return QStringLiteral("Cannot write the workbook %1: %2").arg(path, closeError);
+            return closeError;
         }
     } catch (const DbError& e) {
         discard();
@@ -192,8 +237,9 @@ QString CXlsxExport::Export(platform::db::Connection& connection, const QString&
     // The complete workbook takes the target's place in one step.
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData())
         != 0) {
+        const QString reason = systemReason(errno);
         discard();
-        return QStringLiteral("Cannot write the workbook %1.").arg(path);
+        return QStringLiteral("the written workbook cannot take the file's place: ") + reason;
     }
     if (rowsOut)
         *rowsOut = written;

@@ -203,14 +203,9 @@ Selection SelectWhere(TDataForm& gateway, const QString& condition)
 Selection SelectFreeStyle(TDataForm& gateway, const QString& typed)
 {
     // One SELECT of the session's database, and nothing that acts on the server.
-    QStringList databases;
-    {
-        const TDataForm::Rows names = gateway.RunQuery(QStringLiteral("SHOW DATABASES"));
-        for (names->first(); !names->eof(); names->next())
-            databases << names->field(0).asString();
-    }
     const QString statement = platform::db::requireReadOnlySelect(
-        typed, gateway.MyConnection1.database(), databases);
+        typed, gateway.MyConnection1.database(),
+        platform::db::serverDatabases(gateway.MyConnection1));
     // The session refuses every change while the statement runs, and the transaction around it
     // is rolled back whatever it did.
     gateway.RunCommand(QStringLiteral("SET SESSION TRANSACTION READ ONLY"));

@@ -249,6 +249,57 @@ TEST_F(AnimalsTest, ANewAnimalsNameMustFitTheTables)
     EXPECT_EQ(animalField("Bird123456", "bird_name"), "Bird123456");
 }
 
+TEST_F(AnimalsTest, ANewAnimalsNameStaysOneFolderName)
+{
+    // An animal's name becomes part of folder and file names: it holds no "/", "\" or NUL
+    // and is not "." or "..".
+    Tanimals_form& f = *form_;
+    struct Case {
+        QString name;
+        QString shown;  // the message, "" when the name is taken
+    };
+    const QString part = QStringLiteral(", which cannot be part of a folder or file name.");
+    const Case cases[] = {
+        {"a/b", "The animal name \"a/b\" holds \"/\"" + part},
+        {"../x", "The animal name \"../x\" holds \"/\"" + part},
+        {"a\\b", "The animal name \"a\\b\" holds \"\\\"" + part},
+        {QStringLiteral("a") + QChar(0) + "b",
+         "The animal name \"a?b\" holds a NUL character" + part},
+        {"..", "The animal name \"..\" stands for a folder step and cannot name an animal's "
+               "folder."},
+        {".", "The animal name \".\" stands for a folder step and cannot name an animal's "
+              "folder."},
+        {"...", ""},
+        {"R.12", ""},
+        {"O'Neil 2", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        f.new_animal_ok = false;
+        f.setResult(0);
+        f.datapages->setCurrentIndex(0);
+        f.BitBtn1->click();
+        f.name->setText(c.name);
+        ui::DialogScript::clear();
+        f.OKBtn->click();
+        if (c.shown.isEmpty()) {
+            EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty());
+            EXPECT_TRUE(f.new_animal_ok);
+            EXPECT_EQ(f.result(), QDialog::Accepted);
+            f.AddNewAnimal();
+            EXPECT_EQ(animalField(c.name, "bird_name"), c.name);
+        } else {
+            // The form stays with the typed name, for it to be mended; nothing is added.
+            EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList{c.shown});
+            EXPECT_FALSE(f.new_animal_ok);
+            EXPECT_NE(f.result(), QDialog::Accepted);
+            EXPECT_EQ(f.name->text(), c.name);
+            EXPECT_THROW(f.AddNewAnimal(), DbError);
+        }
+    }
+    EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM animals").toInt(), 6);
+}
+
 TEST_F(AnimalsTest, AddNewAnimal)
 {
     Tanimals_form& f = *form_;

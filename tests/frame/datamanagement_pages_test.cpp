@@ -180,6 +180,19 @@ TEST_F(AnimalPagesTest, CommitUpdatesInPlaceAppendsOrRefuses)
                            "its column holds."}));
     EXPECT_EQ(count("animals"), 4);
     EXPECT_EQ(field("animals", "bird_name", "bird_name='A1'"), "A1");
+
+    // A name that cannot be part of a folder name, new or in place of A1: refused.
+    for (const char* name : {"A/1", "../A", "..", "A\\1"}) {
+        SCOPED_TRACE(name);
+        w.name->setText(QString::fromUtf8(name));
+        ui::DialogScript::clear();
+        w.update_table->click();
+        ASSERT_EQ(ui::DialogScript::shownTexts().size(), 1);
+        EXPECT_TRUE(ui::DialogScript::shownTexts()[0].startsWith(
+            QStringLiteral("The animal name \"%1\"").arg(QString::fromUtf8(name))));
+        EXPECT_EQ(count("animals"), 4);
+        EXPECT_EQ(field("animals", "bird_name", "bird_name='A1'"), "A1");
+    }
 }
 
 TEST_F(AnimalPagesTest, CommitWaitsForAnUnfinishedNumber)

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using platform::db::DbError;
 using platform::db::quoteIdentifier;
 
@@ -52,6 +54,14 @@ protected:
             w.animals->setFocus();
         }
         QApplication::processEvents();
+    }
+    // The permission bits of a file.
+    static int fileMode(const QString& path)
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return -1;
+        return static_cast<int>(st.st_mode & 07777);
     }
     int count(const QString& table)
     {
@@ -388,10 +398,11 @@ TEST_F(DataManagementTest, BackupAndRestoreFromThePage)
     admin().exec("INSERT INTO animals (bird_name, details) VALUES ('B1', 'it''s kept')");
     const QString file = dir.filePath("brx.sql");
 
-    // The save dialog proposes "backup" the first time.
+    // The save dialog proposes "backup" in the data root the first time, not in the working
+    // folder.
     ui::DialogScript::answerPath(file);
     w.backup_all->click();
-    EXPECT_EQ(ui::DialogScript::shown()[0].text, "backup");
+    EXPECT_EQ(ui::DialogScript::shown()[0].text, home_->path() + "/backup");
     EXPECT_TRUE(w.DumpRunning());
     EXPECT_FALSE(w.backup_all->isEnabled());
     while (w.DumpStep()) {
@@ -402,15 +413,20 @@ TEST_F(DataManagementTest, BackupAndRestoreFromThePage)
     EXPECT_TRUE(ui::DialogScript::shown().back().text.startsWith("Backup complete: 9 table(s)"))
         << ui::DialogScript::shown().back().text.toStdString();
     EXPECT_TRUE(w.backup_error->isHidden());
+    // It holds all the lab's data: its owner alone reads it.
+    EXPECT_EQ(fileMode(file), 0600);
 
     admin().exec("UPDATE animals SET details='lost' WHERE bird_name='B1'");
     admin().exec("DROP TABLE recs0");
 
-    // A restore that would replace tables asks first; No runs nothing.
+    // A restore that would replace tables asks first; No runs nothing. Its dialog opens in the
+    // data root the first time.
     ui::DialogScript::clear();
     ui::DialogScript::answerPath(file);
     ui::DialogScript::answer(ui::mrNo);
     w.restore_all->click();
+    EXPECT_EQ(ui::DialogScript::shown()[0].kind, "open");
+    EXPECT_EQ(ui::DialogScript::shown()[0].text, home_->path());
     EXPECT_TRUE(ui::DialogScript::shown().back().text.contains("animals"));
     EXPECT_FALSE(w.DumpRunning());
     EXPECT_FALSE(tables().contains("recs0"));
@@ -429,14 +445,20 @@ TEST_F(DataManagementTest, BackupAndRestoreFromThePage)
     // The animals shown were read again.
     EXPECT_EQ(ui::CurrentFieldText(&g.birds, "details"), "it's kept");
 
-    // The next backup proposes the last name; one table from the table dialog.
+    // The next backup proposes the last name; one table from the table dialog. A backup that
+    // replaces a file readable by others is private all the same.
     ui::DialogScript::clear();
     chooseTable("animals");
+    QFile older(dir.filePath("animals.sql"));
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(older.fileName()).constData(), 0644), 0);
     ui::DialogScript::answerPath(dir.filePath("animals.sql"));
     w.backup_table->click();
     EXPECT_EQ(ui::DialogScript::shown()[0].text, file);
     while (w.DumpStep()) {
     }
+    EXPECT_EQ(fileMode(dir.filePath("animals.sql")), 0600);
     EXPECT_TRUE(ui::DialogScript::shown().back().text.startsWith("Backup complete: 1 table(s) and 1 row(s)"));
 
     // A failure shows the page's error label and the reason.

@@ -1,6 +1,7 @@
 #include "store/dataform.h"
 #include "store/xlsxexport.h"
 #include "platform/dialogs.h"
+#include "support/scratch_mount.h"
 #include "support/testdb.h"
 
 #include <QDir>
@@ -130,19 +131,155 @@ TEST_F(XlsxExportTest, DatesNullsAndFailures)
     EXPECT_FALSE(CXlsxExport::Export(g.MyConnection1, "dates_t", path("none/x.xlsx")).isEmpty());
 }
 
+// A float cell holds the value as the table shows it: the shortest decimal that reads back to
+// the stored float, not the digits of the float widened to a double.
+TEST_F(XlsxExportTest, FloatsAsTheTableShowsThem)
+{
+    TDataForm& g = gateway();
+    admin().exec("CREATE TABLE nums (id INT PRIMARY KEY, f FLOAT, f94 FLOAT(9,4), d DOUBLE)");
+    struct Case {
+        const char* f;
+        const char* f94;
+        const char* d;
+        QStringList cells;  // id, f, f94, d as the sheet holds them
+    };
+    const Case cases[] = {
+        {"17.2", "17.2", "17.2", {"1", "17.2", "17.2", "17.2"}},
+        {"-0.89", "-0.89", "-0.89", {"2", "-0.89", "-0.89", "-0.89"}},
+        {"0.1", "12.3456", "0.1", {"3", "0.1", "12.3456", "0.1"}},
+        {"123456.7", "-1234.5", "123456.7", {"4", "123456.7", "-1234.5", "123456.7"}},
+        {"16777217", "0", "16777217", {"5", "16777216", "0", "16777217"}},
+        {"3.4028235e38", "0.0001", "1e300", {"6", "3.4028235E+38", "0.0001", "1E+300"}},
+        {"1.5e-7", "-0", "0.3", {"7", "1.5E-07", "0", "0.3"}},
+    };
+    int id = 0;
+    for (const Case& c : cases)
+        admin().exec(QStringLiteral("INSERT INTO nums VALUES (%1, %2, %3, %4)")
+                         .arg(++id)
+                         .arg(QLatin1String(c.f), QLatin1String(c.f94), QLatin1String(c.d)));
+    ASSERT_TRUE(CXlsxExport::Export(g.MyConnection1, "nums", path("n.xlsx")).isEmpty());
+    const QString sheet = unzipPart(path("n.xlsx"), "xl/worksheets/sheet1.xml");
+    for (int r = 0; r < id; ++r)
+        EXPECT_EQ(rowCells(sheet, r + 2), cases[r].cells) << cases[r].f;
+
+    // A syllable table's values, through the command.
+    g.CreateSyllableTable("syll_f");
+    admin().exec("INSERT INTO syll_f (duration, mean_entropy, mean_pitch) VALUES "
+                 "(17.2, -0.89, 503.3)");
+    g.tableChooser = [](int) { return QStringLiteral("syll_f"); };
+    g.openTableClick();
+    g.tableChooser = nullptr;
+    const auto previousOpen = TDataForm::openDocument;
+    TDataForm::openDocument = [](const QString&) { return true; };
+    ui::DialogScript::clear();
+    ui::DialogScript::answerPath(path("f.xlsx"));
+    g.ToExelClick();
+    TDataForm::openDocument = previousOpen;
+    const QString syllables = unzipPart(path("f.xlsx"), "xl/worksheets/sheet1.xml");
+    const QStringList header = rowCells(syllables, 1);
+    // The value of a column's cell in row 2.
+    auto cell = [&](const char* column) {
+        const int i = static_cast<int>(header.indexOf(QLatin1String(column)));
+        if (i < 0)
+            return QString();
+        QString ref;
+        if (i >= 26)
+            ref += QChar('A' + i / 26 - 1);
+        ref += QChar('A' + i % 26);
+        const QRegularExpression re(QStringLiteral("<c r=\"%1\"[^>]*><v>(.*?)</v></c>").arg(ref + '2'));
+        return re.match(syllables).captured(1);
+    };
+    EXPECT_EQ(cell("duration"), "17.2");
+    EXPECT_EQ(cell("mean_entropy"), "-0.89");
+    EXPECT_EQ(cell("mean_pitch"), "503.3");
+}
+
+// A workbook that cannot be written is told in a message naming the file and the reason;
+// nothing is opened and nothing is left behind.
+TEST_F(XlsxExportTest, AFailureNamesTheFileAndTheReason)
+{
+    TDataForm& g = gateway();
+    g.CreateSyllableTable("syll_w");
+    QStringList values;
+    for (int i = 0; i < 3000; ++i)
+        values << QStringLiteral("(%1, %2, 'file%3.wav')").arg(i * 1.37).arg(i % 97).arg(i);
+    admin().exec("INSERT INTO syll_w (duration, mean_pitch, file_name) VALUES "
+                 + values.join(','));
+    g.tableChooser = [](int) { return QStringLiteral("syll_w"); };
+    g.openTableClick();
+    g.tableChooser = nullptr;
+    QStringList opened;
+    const auto previousOpen = TDataForm::openDocument;
+    TDataForm::openDocument = [&opened](const QString& p) {
+        opened << p;
+        return true;
+    };
+
+    // Written, but no program opens it: said so, naming the file.
+    TDataForm::openDocument = [&opened](const QString& p) {
+        opened << p;
+        return false;
+    };
+    ui::DialogScript::clear();
+    ui::DialogScript::answerPath(path("w.xlsx"));
+    g.ToExelClick();
+    ASSERT_EQ(ui::DialogScript::shown().size(), 2);  // the save dialog, then one message
+    EXPECT_EQ(ui::DialogScript::shown()[1].text,
+              "The table syll_w was exported to " + path("w.xlsx")
+                  + " (3000 rows), but no program could be started to open the workbook.");
+    EXPECT_TRUE(QFileInfo::exists(path("w.xlsx")));
+    opened.clear();
+    TDataForm::openDocument = [&opened](const QString& p) {
+        opened << p;
+        return true;
+    };
+
+    ScratchMount readOnly(64);
+    ScratchMount full(16);
+    if (readOnly.path().isEmpty() || full.path().isEmpty() || !readOnly.makeReadOnly()) {
+        TDataForm::openDocument = previousOpen;
+        GTEST_SKIP() << "this machine does not allow a file system of the test's own";
+    }
+    struct Case {
+        QString folder;
+        const char* reason;
+    };
+    for (const Case& c : {Case{readOnly.path(), "Read-only file system"},
+                          Case{full.path(), "No space left on device"}}) {
+        SCOPED_TRACE(c.reason);
+        const QString file = c.folder + "/syllables.xlsx";
+        ui::DialogScript::clear();
+        ui::DialogScript::answerPath(file);
+        g.ToExelClick();
+        const QVector<ui::Shown>& shown = ui::DialogScript::shown();
+        ASSERT_EQ(shown.size(), 2);  // the save dialog, then one message
+        EXPECT_EQ(shown[1].kind, "message");
+        EXPECT_TRUE(shown[1].text.contains(file)) << shown[1].text.toStdString();
+        EXPECT_TRUE(shown[1].text.contains(c.reason)) << shown[1].text.toStdString();
+        EXPECT_TRUE(QDir(c.folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    TDataForm::openDocument = previousOpen;
+}
+
 TEST_F(XlsxExportTest, SyllablesToExcelCommand)
 {
     TDataForm& g = gateway();
     makeSyllables(g, "syll_shown");
     QStringList opened;
     const auto previousOpen = TDataForm::openDocument;
-    TDataForm::openDocument = [&opened](const QString& p) { opened << p; };
+    TDataForm::openDocument = [&opened](const QString& p) {
+        opened << p;
+        return true;
+    };
 
-    // Cancel: nothing written, the dialog proposes "sql" again for backups.
+    // Cancel: nothing written, the dialog proposes "sql" again for backups. It opened in the
+    // data root, not in the working folder.
     ui::DialogScript::answerPath("");
     g.ToExelClick();
     EXPECT_EQ(g.SaveDialog1.defaultExt, "sql");
     EXPECT_EQ(ui::DialogScript::shown().back().kind, "save");
+    EXPECT_EQ(ui::DialogScript::shown().back().text, home_->path() + "/backup");
     EXPECT_TRUE(opened.isEmpty());
 
     // Before any table is opened, the default syllable table is exported.

@@ -112,6 +112,20 @@ TEST(LiveRules, OutputFoldersByDayAndBySize)
         EXPECT_EQ(QuotaFolder(QLatin1String(c.folder), QuotaFolderName("b1", 6, 18, 10, 15)),
                   QLatin1String(c.next));
     }
+    // The animal's name is one folder name: a name that would nest a folder or leave the
+    // parent gives no next folder.
+    for (const char* animal : {"a/b", "../x", "..", ".", "a\\b", ""}) {
+        SCOPED_TRACE(animal);
+        EXPECT_EQ(QuotaFolderName(QString::fromUtf8(animal), 6, 18, 10, 15),
+                  animal[0] ? QString() : QStringLiteral("_6_18_10_15"));
+        EXPECT_EQ(QuotaFolder("c:\\brx\\out0\\", QuotaFolderName(QString::fromUtf8(animal), 6, 18,
+                                                                 10, 15)),
+                  animal[0] ? QString() : QStringLiteral("c:\\brx\\_6_18_10_15\\"));
+    }
+    for (const char* name : {"", ".", "..", "a/b", "a\\b", "../x_6_18_10_15"})
+        EXPECT_EQ(QuotaFolder("/data/out0/", QString::fromUtf8(name)), QString()) << name;
+    EXPECT_EQ(QuotaFolder("/data/out0/", QuotaFolderName("R.1", 6, 18, 10, 15)),
+              "/data/R.1_6_18_10_15/");
     // Whole kilobytes of 1000 bytes count.
     EXPECT_DOUBLE_EQ(SavedMegabytes(1000000), 1.0);
     EXPECT_DOUBLE_EQ(SavedMegabytes(1999), 0.001);

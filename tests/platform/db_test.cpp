@@ -86,6 +86,24 @@ TEST_F(DbLayerTest, AConnectionRunsOneStatementAndATableOneCondition)
     tab.setFilter("a<>';' /* ; */ -- ;");
     tab.open();
     EXPECT_EQ(tab.recordCount(), 2);
+    // ... and it only reads the rows of this database.
+    for (const char* filter : {"(SELECT COUNT(*) FROM mysql.user) > 0", "SLEEP(1) = 0",
+                               "GET_LOCK('virelle_filter', 0) = 1", "a=1 INTO @x"}) {
+        tab.close();
+        tab.setFilter(QString::fromUtf8(filter));
+        try {
+            tab.open();
+            ADD_FAILURE() << "the filter was run: " << filter;
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().startsWith("The filter of the table t"))
+                << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(admin().scalar("SELECT IS_FREE_LOCK('virelle_filter')").toInt(), 1);
+    tab.close();
+    tab.setFilter("t.a = 2 OR " + dbName_ + ".t.a = 1");
+    tab.open();
+    EXPECT_EQ(tab.recordCount(), 2);
 }
 
 TEST_F(DbLayerTest, RefusedStatementCarriesTheServerMessage)

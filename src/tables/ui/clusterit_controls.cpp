@@ -355,7 +355,8 @@ void TclusterIt::BitBtn15Click()
     if (!DataForm)
         return;
     try {
-        platform::db::requireOneCondition(quary->text(), QStringLiteral("The filter"));
+        platform::db::requireReadOnlyCondition(DataForm->MyConnection1, quary->text(),
+                                               QStringLiteral("The filter"));
     } catch (const DbError& e) {
         Warn(QStringLiteral("The filter was not applied: %1").arg(e.message()));
         return;
