@@ -12,6 +12,7 @@
 #include "song_files.h"
 #include "store/dataform.h"
 #include "support/own_server.h"
+#include "support/scratch_mount.h"
 #include "support/testdb.h"
 
 #include <QDir>
@@ -230,6 +231,43 @@ TEST_F(FrozenFiling, TheStepEndsWithinTheTimeoutAndStoresNothingOfTheFile)
             QDir(home_->path() + "/out").removeRecursively();
         }
     }
+}
+
+// ---------------------------------------------------------------- a full scratch folder
+
+class FullScratch : public DbTest {};
+
+TEST_F(FullScratch, TheRawFeatureRowsCannotBeWrittenAndTheReasonIsNamed)
+{
+    ScratchMount full(16);
+    if (full.path().isEmpty())
+        GTEST_SKIP() << "this machine does not allow a file system of the test's own";
+    gateway();
+    FilingRun run(*DataForm, home_->path());
+    run.filer->choices.move_sound_files = true;
+    ASSERT_TRUE(run.Analyse());
+    // The data root's scratch folder is the small file system, filled by the rows.
+    const QString scratch = home_->path() + "/tmp";
+    QDir(scratch).removeRecursively();
+    ASSERT_TRUE(QFile::link(full.path(), scratch));
+
+    FilerRun filer_run(*run.filer, run.engine);
+    filer_run.Prepare(run.song);
+    try {
+        filer_run.File(run.song, true);
+        ADD_FAILURE() << "the file was filed";
+    } catch (const std::exception& e) {
+        const QString said = QString::fromLocal8Bit(e.what());
+        EXPECT_TRUE(said.startsWith("Cannot write the raw-feature rows to " + scratch + "/"))
+            << said.toStdString();
+        EXPECT_TRUE(said.endsWith(": No space left on device")) << said.toStdString();
+    }
+    // Nothing of the file is stored, its sound file is where it was, no scratch file is left.
+    EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM file_table").toInt(), 0);
+    EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM raw_b1").toInt(), 0);
+    EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM syll_b1").toInt(), 0);
+    EXPECT_EQ(run.SoundFiles(), QStringList{"in/" + QFileInfo(run.song).fileName()});
+    EXPECT_TRUE(QDir(full.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 }  // namespace
