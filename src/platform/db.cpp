@@ -1,4 +1,5 @@
 #include "platform/db.h"
+#include "platform/db_watch.h"
 
 #include "platform/numfmt.h"
 #include "platform/paths.h"
@@ -8,20 +9,14 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <QFile>
 #include <QMetaType>
 #include <QSettings>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
-#include <fcntl.h>
 #include <mysql.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace platform::db {
@@ -227,133 +222,6 @@ QString sqlLiteral(const QVariant& value)
 }
 
 // ---------------------------------------------------------------- Connection
-
-// The client library's read and write timeouts end one wait for the server each, and one
-// statement can wait more than once: a LOAD DATA LOCAL whose server stops while the rows are
-// sent waits for the write, then once more for the answer to the rows it could not send. The
-// watch bounds the statement as a whole: once its time is up, it shuts the connection's socket
-// down, so that every wait on it ends at once and nothing written to it waits either (the
-// client's goodbye when the connection is closed). It holds a descriptor of its own of the
-// socket, so the socket it shuts down is always the connection's, even when the library has
-// closed its own descriptor meanwhile. One thread per connection, started by its first
-// statement with a timeout.
-struct Connection::Watch {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::thread thread;
-    int socket = -1;
-    std::chrono::steady_clock::time_point deadline;
-    bool armed = false;
-    bool fired = false;
-    bool quit = false;
-
-    ~Watch()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            quit = true;
-        }
-        wake.notify_all();
-        if (thread.joinable())
-            thread.join();
-        if (socket >= 0)
-            ::close(socket);
-    }
-
-    // Watches the socket of a connection just made (fd < 0: none).
-    void take(int fd)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (socket >= 0)
-            ::close(socket);
-        socket = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
-        armed = false;
-    }
-    void drop() { take(-1); }
-
-    // Ends at once every wait on the socket.
-    void cut()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (socket >= 0)
-            ::shutdown(socket, SHUT_RDWR);
-    }
-
-    void arm(std::chrono::milliseconds time)
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (socket < 0)
-                return;
-            if (!thread.joinable())
-                thread = std::thread([this] { run(); });
-            deadline = std::chrono::steady_clock::now() + time;
-            armed = true;
-            fired = false;
-        }
-        wake.notify_all();
-    }
-
-    // Ends the watch of a statement; true when its time ran out and the socket was shut down.
-    bool disarm()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        armed = false;
-        return std::exchange(fired, false);
-    }
-
-    void run()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!quit) {
-            if (!armed) {
-                wake.wait(lock);
-                continue;
-            }
-            wake.wait_until(lock, deadline);
-            if (!quit && armed && std::chrono::steady_clock::now() >= deadline) {
-                if (socket >= 0)
-                    ::shutdown(socket, SHUT_RDWR);
-                fired = true;
-                armed = false;
-            }
-        }
-    }
-};
-
-namespace {
-
-// How much longer than the timeout the watch lets a statement run: the client library's own
-// timeout ends a single wait first, with its own error.
-constexpr std::chrono::milliseconds kWatchMargin{1000};
-
-}  // namespace
-
-// Watches the statements run while it lives.
-class Connection::Watched {
-public:
-    Watched(Watch* watch, int timeoutSeconds) : watch_(timeoutSeconds > 0 ? watch : nullptr)
-    {
-        if (watch_)
-            watch_->arm(std::chrono::seconds(timeoutSeconds) + kWatchMargin);
-    }
-    ~Watched() { end(); }
-    Watched(const Watched&) = delete;
-    Watched& operator=(const Watched&) = delete;
-    // Ends the watch; true when the time ran out.
-    bool end()
-    {
-        if (!watch_)
-            return false;
-        fired_ = watch_->disarm() || fired_;
-        watch_ = nullptr;
-        return fired_;
-    }
-
-private:
-    Watch* watch_;
-    bool fired_ = false;
-};
 
 Connection::Connection() : watch_(std::make_unique<Watch>())
 {
