@@ -1,4 +1,5 @@
 #include "platform/db.h"
+#include "platform/db_watch.h"
 
 #include "platform/numfmt.h"
 #include "platform/paths.h"
@@ -222,7 +223,7 @@ QString sqlLiteral(const QVariant& value)
 
 // ---------------------------------------------------------------- Connection
 
-Connection::Connection()
+Connection::Connection() : watch_(std::make_unique<Watch>())
 {
     static QAtomicInt serial;
     name_ = QStringLiteral("virelle_%1").arg(serial.fetchAndAddRelaxed(1));
@@ -268,6 +269,7 @@ void Connection::connect(const QString& database)
     db.setUserName(user_);
     db.setPassword(password_);
     db.setDatabaseName(database);
+    watch_->drop();
     if (!db.open())
         throw errorFrom(db.lastError(), {});
     database_ = database;
@@ -279,18 +281,35 @@ void Connection::connect(const QString& database)
     MYSQL* mysql = type && (qstrcmp(type, "MYSQL*") == 0 || qstrcmp(type, "st_mysql*") == 0)
                        ? *static_cast<MYSQL* const*>(handle.constData())
                        : nullptr;
+    if (mysql)
+        watch_->take(static_cast<int>(mysql_get_socket(mysql)));
+    // The session is set up within one statement's time.
+    Watched watched(watch_.get(), server_.timeout);
+    auto fail = [&](const DbError& e) {
+        watched.end();
+        closeHandle();
+        throw e;
+    };
     if (!mysql || mysql_set_server_option(mysql, MYSQL_OPTION_MULTI_STATEMENTS_OFF) != 0) {
         const QString reason = mysql ? QString::fromUtf8(mysql_error(mysql)) : QString();
-        db.close();
-        throw DbError(QStringLiteral("The connection could not be limited to one statement at "
-                                     "a time%1")
-                          .arg(reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason));
+        fail(DbError(QStringLiteral("The connection could not be limited to one statement at "
+                                    "a time%1")
+                         .arg(reason.isEmpty() ? QStringLiteral(".")
+                                               : QStringLiteral(": ") + reason)));
     }
     for (const char* setup : {"SET NAMES utf8mb4", "SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'"}) {
         QSqlQuery q(db);
         if (!q.exec(QLatin1String(setup)))
-            throw errorFrom(q.lastError(), QLatin1String(setup));
+            fail(errorFrom(q.lastError(), QLatin1String(setup)));
     }
+    if (watched.end()) {
+        closeHandle();
+        throw DbError(QStringLiteral("The database server did not answer within %1 seconds while "
+                                     "the connection was being made.")
+                          .arg(server_.timeout),
+                      2013);
+    }
+    givenUp_ = false;
 }
 
 void Connection::closeHandle()
@@ -300,12 +319,14 @@ void Connection::closeHandle()
         if (db.isOpen())
             db.close();
     }
+    watch_->drop();
 }
 
 void Connection::close()
 {
     closeHandle();
     lost_ = false;
+    givenUp_ = false;
     inTransaction_ = false;
     transactionLost_ = false;
 }
@@ -419,6 +440,9 @@ QString transactionLostText()
 
 void Connection::dropLostConnection()
 {
+    // Nothing more is said to a server that may not be listening: closing the connection sends
+    // the client's goodbye, which could otherwise wait for room on the socket.
+    watch_->cut();
     closeHandle();
     lost_ = true;
     inTransaction_ = false;
@@ -436,6 +460,28 @@ void Connection::reconnect(const DbError& cause)
                           + e.message(),
                       cause.code(), cause.statement());
     }
+}
+
+void Connection::giveUp(int kind, const DbError& cause)
+{
+    const Kind k = static_cast<Kind>(kind);
+    const bool wasInTransaction = inTransaction_;
+    dropLostConnection();
+    givenUp_ = true;
+    if (wasInTransaction && k != Kind::Rollback && k != Kind::Commit)
+        transactionLost_ = true;
+    QString text = QStringLiteral("The database server did not answer within %1 seconds, so the "
+                                  "statement was given up and the connection closed (the server "
+                                  "may be stopped, frozen or overloaded).")
+                       .arg(server_.timeout);
+    if (wasInTransaction && k == Kind::Commit)
+        text += QStringLiteral(" The transaction may or may not have been stored: the server may "
+                               "have committed it before it stopped answering.");
+    else if (wasInTransaction)
+        text += QStringLiteral(" The transaction was rolled back, so nothing of it was stored.");
+    else if (k != Kind::Read)
+        text += QStringLiteral(" The server may still carry the statement out.");
+    throw DbError(text, cause.code(), cause.statement());
 }
 
 void Connection::noteSuccess(int kind)
@@ -484,27 +530,42 @@ std::unique_ptr<QSqlQuery> Connection::execute(const QString& sql, bool forwardO
                           kNotSent, sql));
     }
 
+    bool outOfTime = false;  // the watch ended the statement
     auto runOnce = [&](DbError* failure) -> std::unique_ptr<QSqlQuery> {
+        Watched watched(watch_.get(), server_.timeout);
         auto q = std::make_unique<QSqlQuery>(qdb());
         q->setForwardOnly(forwardOnly);
-        if (q->exec(sql)) {
-            if (answerLost && answerLost(sql)) {
-                q.reset();
-                closeHandle();
-                *failure = DbError(QStringLiteral("Lost connection to server during query"),
-                                   2013, sql);
-                return nullptr;
-            }
-            noteSuccess(static_cast<int>(st.kind));
-            if (st.changesDatabase) {
-                QSqlQuery current(qdb());
-                if (current.exec(QStringLiteral("SELECT DATABASE()")) && current.next())
-                    database_ = current.value(0).toString();
-            }
-            return q;
+        const bool ok = q->exec(sql);
+        QString current;
+        if (ok && st.changesDatabase) {
+            QSqlQuery now(qdb());
+            if (now.exec(QStringLiteral("SELECT DATABASE()")) && now.next())
+                current = now.value(0).toString();
+            else
+                current = database_;
         }
-        *failure = errorFrom(q->lastError(), sql);
-        return nullptr;
+        if (watched.end()) {
+            // Whatever the driver made of the socket shut under it, the statement is given up.
+            outOfTime = true;
+            *failure = ok ? DbError(QStringLiteral("Lost connection to server during query"),
+                                    2013, sql)
+                          : errorFrom(q->lastError(), sql);
+            return nullptr;
+        }
+        if (!ok) {
+            *failure = errorFrom(q->lastError(), sql);
+            return nullptr;
+        }
+        if (answerLost && answerLost(sql)) {
+            q.reset();
+            closeHandle();
+            *failure = DbError(QStringLiteral("Lost connection to server during query"), 2013, sql);
+            return nullptr;
+        }
+        noteSuccess(static_cast<int>(st.kind));
+        if (st.changesDatabase)
+            database_ = current;
+        return q;
     };
 
     QElapsedTimer clock;
@@ -512,6 +573,11 @@ std::unique_ptr<QSqlQuery> Connection::execute(const QString& sql, bool forwardO
     DbError error(QString{});
     if (auto q = runOnce(&error))
         return q;
+    // The driver's own timeout ends a wait with a lost connection.
+    if (outOfTime
+        || (server_.timeout > 0 && isLostConnection(error.code())
+            && clock.elapsed() >= qint64(server_.timeout) * 900))
+        giveUp(static_cast<int>(st.kind), error);
     if (!isLostConnection(error.code()))
         throw error;
 
@@ -519,19 +585,6 @@ std::unique_ptr<QSqlQuery> Connection::execute(const QString& sql, bool forwardO
     dropLostConnection();
     if (wasInTransaction && st.kind != Kind::Rollback && st.kind != Kind::Commit)
         transactionLost_ = true;
-
-    if (server_.timeout > 0 && clock.elapsed() >= qint64(server_.timeout) * 900) {
-        QString text = QStringLiteral("The database server did not answer within %1 seconds, so "
-                                      "the statement was given up and the connection closed "
-                                      "(the server may be stopped, frozen or overloaded).")
-                           .arg(server_.timeout);
-        if (wasInTransaction)
-            text += QStringLiteral(" The transaction was rolled back, so nothing of it was "
-                                   "stored.");
-        else if (st.kind != Kind::Read)
-            text += QStringLiteral(" The server may still carry the statement out.");
-        throw DbError(text, error.code(), sql);
-    }
 
     reconnect(error);
     if (wasInTransaction && st.kind != Kind::Rollback) {
@@ -556,8 +609,13 @@ std::unique_ptr<QSqlQuery> Connection::execute(const QString& sql, bool forwardO
                           + error.message(),
                       error.code(), sql);
     DbError again(QString{});
+    clock.restart();
     if (auto q = runOnce(&again))
         return q;
+    if (outOfTime
+        || (server_.timeout > 0 && isLostConnection(again.code())
+            && clock.elapsed() >= qint64(server_.timeout) * 900))
+        giveUp(static_cast<int>(st.kind), again);
     if (isLostConnection(again.code()))
         dropLostConnection();
     throw again;

@@ -115,8 +115,17 @@ public:
     // server. Inside a transaction nothing is repeated: the server has rolled the transaction
     // back, the statement fails with a message that says so, and every later statement but
     // ROLLBACK, COMMIT or START TRANSACTION fails too until the caller ends the transaction.
-    // A statement the server does not answer within the timeout fails and is not repeated.
+    // A statement the server does not answer within the timeout is given up: the time counts
+    // for the statement as a whole, however many times the client waits for the server in it
+    // (the rows of a LOAD DATA LOCAL are sent, then the answer is read), and the connection is
+    // closed, not made again here (the next statement connects again).
     std::unique_ptr<QSqlQuery> execute(const QString& sql, bool forwardOnly = true);
+
+    // The last statement was given up because the server did not answer in time, and the
+    // connection has not been made again since. Whatever the server left undone is its own to
+    // end: a lost connection holds no transaction and no lock, so nothing needs to be asked of
+    // a server that has just failed to answer.
+    bool givenUp() const { return givenUp_; }
 
     QSqlDatabase qdb() const;
     const QString& name() const { return name_; }
@@ -133,6 +142,13 @@ private:
     // Closes the driver's handle, if it is open.
     void closeHandle();
     void noteSuccess(int kind);
+    // Throws the failure of a statement that was given up because the server did not answer.
+    [[noreturn]] void giveUp(int kind, const DbError& cause);
+
+    // Shuts the connection's socket down once a statement runs past its time.
+    struct Watch;
+    class Watched;
+    std::unique_ptr<Watch> watch_;
 
     QString name_;
     QString user_, password_;
@@ -141,6 +157,7 @@ private:
     bool lost_ = false;           // the connection was lost and not closed on purpose
     bool inTransaction_ = false;
     bool transactionLost_ = false; // lost inside a transaction that the caller has not ended
+    bool givenUp_ = false;         // the server did not answer the last statement in time
 };
 
 // One field of the current row.

@@ -505,13 +505,16 @@ bool RunFiler::StoredAfterAll(const platform::db::DbError& failure, bool file_ro
                               qint64 first_recnum)
 {
     TDataForm& gateway = Database(gateway_);
+    if (!file_row && rows <= 0)
+        return false;
     try {
+        // A server that did not answer the COMMIT in time is not asked again while the file is
+        // filed: the question would wait for it once more.
+        if (gateway.MyConnection1.givenUp())
+            throw platform::db::DbError(QStringLiteral("the server did not answer"));
         if (file_row)
             return gateway.FileRowStored(choices.tables.file_table, file_index, file_name);
-        if (rows > 0)
-            return gateway.SyllableRowStored(choices.tables.syllable_table, first_recnum,
-                                             file_name);
-        return false;
+        return gateway.SyllableRowStored(choices.tables.syllable_table, first_recnum, file_name);
     } catch (const platform::db::DbError& e) {
         // Moved back, a stored file would be taken again and filed twice: it stays where its
         // rows, if they are there, name it.

@@ -372,6 +372,8 @@ private:
     QString temp_text;
     // The server locks of claimed file indexes, held until ReleaseFileIndexClaim.
     QStringList file_index_locks;
+    // Lets go of one of them, where the connection still holds it.
+    void ReleaseClaim(const QString& lock);
 };
 
 // The CREATE statement of a syllable table (brain: with the 25 extra-channel columns).

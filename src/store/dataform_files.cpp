@@ -130,12 +130,20 @@ int TDataForm::InsertFileRowInto(const QString& file_table, const QString& bird_
 void TDataForm::ReleaseFileIndexClaim()
 {
     const QStringList locks = std::exchange(file_index_locks, {});
-    for (const QString& lock : locks) {
-        try {
-            MyConnection1.exec(QStringLiteral("DO RELEASE_LOCK(") + quoteText(lock) + ')');
-        } catch (const DbError&) {
-            // A connection that is gone holds no locks any more.
-        }
+    for (const QString& lock : locks)
+        ReleaseClaim(lock);
+}
+
+void TDataForm::ReleaseClaim(const QString& lock)
+{
+    // A connection that is gone holds no locks any more: nothing is asked of its server (which
+    // may just have failed to answer), and no connection is made again for it.
+    if (!MyConnection1.isOpen())
+        return;
+    try {
+        MyConnection1.exec(QStringLiteral("DO RELEASE_LOCK(") + quoteText(lock) + ')');
+    } catch (const DbError&) {
+        // Lost while releasing: gone with the connection.
     }
 }
 
@@ -158,15 +166,7 @@ bool TDataForm::FileRowStored(const QString& file_table, int index, const QStrin
     struct Release {
         TDataForm& gateway;
         QString lock;
-        ~Release()
-        {
-            try {
-                gateway.MyConnection1.exec(QStringLiteral("DO RELEASE_LOCK(") + quoteText(lock)
-                                           + ')');
-            } catch (const DbError&) {
-                // A connection that is gone holds no locks any more.
-            }
-        }
+        ~Release() { gateway.ReleaseClaim(lock); }
     } release{*this, lock};
     return MyConnection1
                .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table

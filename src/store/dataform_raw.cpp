@@ -3,12 +3,14 @@
 #include "store/dataform.h"
 
 #include "platform/dialogs.h"
+#include "platform/filemove.h"
 #include "platform/paths.h"
 
 #include <QFile>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 using platform::db::DbError;
@@ -143,15 +145,29 @@ QString TDataForm::LoadRawFeatureRows(const std::string& text, const QString& ta
         ~Remover() { QFile::remove(path); }
     } remover{path};
 
+    // The reason is taken right at the call that failed: Qt's text of a short write says
+    // nothing ("Unknown error"), the system's says why ("No space left on device").
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(text.data(), static_cast<qint64>(text.size()))
-               != static_cast<qint64>(text.size())
-        || !file.flush())
-        throw std::runtime_error(
-            ("Cannot write the raw-feature rows to " + path + ": " + file.errorString())
-                .toStdString());
-    file.close();
+    errno = 0;
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (ok) {
+        errno = 0;
+        ok = file.write(text.data(), static_cast<qint64>(text.size()))
+             == static_cast<qint64>(text.size());
+    }
+    if (ok) {
+        errno = 0;
+        ok = file.flush();
+    }
+    if (ok) {
+        errno = 0;
+        file.close();
+        ok = file.error() == QFileDevice::NoError;
+    }
+    if (!ok)
+        throw std::runtime_error(("Cannot write the raw-feature rows to " + path + ": "
+                                  + platform::fileFailure(file, errno))
+                                     .toStdString());
 
     // The lines fill the columns they were written for, also in a table with more slave
     // channels (whose other columns keep their default).
