@@ -290,4 +290,72 @@ TEST_F(OutlineWindowTest, RecordCountsFollowTheirTable)
     EXPECT_EQ(counts(), (QStringList{QString::number(n + 2), "1", "1", QString::number(n + 2)}));
 }
 
+// Each sound page keeps its own syllable table: "Delete last row", "Delete all data" and the
+// rows "Auto-segment all" saves act on the table the page names, not on the table opened last
+// on the other page, and the confirmation names the table it empties.
+TEST_F(OutlineWindowTest, EachPageActsOnTheTableItNames)
+{
+    openWhole();
+    open(2, {Song44k(), 0, {}});
+    ASSERT_TRUE(w->sound2_loaded);
+    auto fill = [this](const char* table, int rows) {
+        DataForm->CreateSyllableTable(table);
+        for (int i = 0; i < rows; ++i)
+            admin().exec(QStringLiteral("INSERT INTO %1 (file_name) VALUES ('a.wav')")
+                             .arg(QLatin1String(table)));
+    };
+    fill("syll_one", 3);
+    fill("syll_two", 4);
+    // Sound 1's page opens syll_one, then sound 2's page syll_two (the table opened last).
+    w->display->setCurrentPage(w->Song1);
+    DataForm->tableChooser = [](int) { return QStringLiteral("syll_one"); };
+    w->t1.openTable->click();
+    w->display->setCurrentPage(w->Song2);
+    DataForm->tableChooser = [](int) { return QStringLiteral("syll_two"); };
+    w->t2.openTable->click();
+    ASSERT_EQ(w->s1.table_name->text(), "syll_one");
+    ASSERT_EQ(w->s2.table_name->text(), "syll_two");
+    auto counts = [this] {
+        return std::pair<int, int>{rows("syll_one"), rows("syll_two")};
+    };
+
+    // Sound 1's page: "Delete last row", then "Delete all data".
+    w->display->setCurrentPage(w->Song1);
+    w->t1.remove_rec->click();
+    EXPECT_EQ(counts(), std::make_pair(2, 4));
+    EXPECT_EQ(w->s1.RecordsNum->text(), "2");
+    EXPECT_EQ(w->s2.RecordsNum->text(), "4");
+    ui::DialogScript::clear();
+    ui::DialogScript::answer(ui::mrYes);
+    w->t1.delete_all->click();
+    EXPECT_EQ(counts(), std::make_pair(0, 4));
+    ASSERT_EQ(ui::DialogScript::shown().size(), 1);
+    EXPECT_EQ(ui::DialogScript::shown()[0].text, "Are you sure? All records will be deleted!");
+    EXPECT_TRUE(ui::DialogScript::shown()[0].caption.contains("syll_one"))
+        << ui::DialogScript::shown()[0].caption.toStdString();
+    EXPECT_EQ(w->s1.RecordsNum->text(), "0");
+    EXPECT_EQ(w->s2.RecordsNum->text(), "4");
+
+    // Sound 1's syllables saved by an outline in "Auto-segment all" go to syll_one.
+    const Features* inside = nullptr;
+    for (const Features& f : w->calc1.syllables)
+        if (f.start_on > 100 && f.duration > 10) {
+            inside = &f;
+            break;
+        }
+    ASSERT_NE(inside, nullptr);
+    w->s1.CalcMode->setItemIndex(2);
+    w->Image1MouseDown(Qt::LeftButton, inside->start_on - 2, 100);
+    w->Image1MouseDown(Qt::LeftButton, inside->start_on + 8, 100);
+    ASSERT_TRUE(w->interval_stats1) << messages().join('|').toStdString();
+    EXPECT_EQ(counts(), std::make_pair(1, 4));
+    EXPECT_EQ(w->s1.RecordsNum->text(), "1");
+
+    // Sound 2's page cuts its own table.
+    w->display->setCurrentPage(w->Song2);
+    w->t2.remove_rec->click();
+    EXPECT_EQ(counts(), std::make_pair(1, 3));
+    EXPECT_EQ(w->s2.RecordsNum->text(), "3");
+}
+
 }  // namespace

@@ -620,7 +620,7 @@ public:
 
     // Syllable tables and animals.
     // Saves the syllables of sound 1 (0) or sound 2 (1) that start inside its interval into the
-    // current syllable table.
+    // syllable table its page names.
     void SaveAllSyllables(int sound);
     void new_birdClick(QObject* sender);
     void openTableClick(QObject* sender);
@@ -628,8 +628,11 @@ public:
     void view_recsClick();
     void matlabClick();
     void ToExcelClick();
-    void delete_allClick();
-    void remove_recClick();
+    // "Delete all data" and "Delete last row" act on the table named on the button's page.
+    void delete_allClick(QObject* sender);
+    void remove_recClick(QObject* sender);
+    // The syllable table a sound's page names; empty, after saying so, when it names none.
+    QString PageTable(int sound);
     void clustersClick(QObject* sender);
     void cluster_tableClick();
     void raw_featuresClick();
