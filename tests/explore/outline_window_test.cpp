@@ -358,4 +358,29 @@ TEST_F(OutlineWindowTest, EachPageActsOnTheTableItNames)
     EXPECT_EQ(w->s2.RecordsNum->text(), "3");
 }
 
+// "Update display" analyses the sound again: its syllables are those of that analysis, so an
+// outline in "Auto-segment all" saves each syllable of it once.
+TEST_F(OutlineWindowTest, AnalysingTheSoundAgainSavesEachSyllableOnce)
+{
+    openWhole();
+    const size_t found = w->calc1.syllables.size();
+    ASSERT_GT(found, 2u);
+    const Features syllable = w->calc1.syllables[found / 2];
+    ASSERT_GT(syllable.duration, 10);
+    // A setting moved offers "Update display"; the user takes it.
+    w->missmatchesTb->setValue(w->missmatchesTb->value() + 1);
+    ASSERT_TRUE(w->s1.update_display->isVisibleTo(w));
+    w->s1.update_display->click();
+    EXPECT_EQ(w->calc1.syllables.size(), found);
+
+    const QString table = w->s1.table_name->text();
+    const int before = rows(table.toLatin1().constData());
+    w->s1.CalcMode->setItemIndex(2);
+    ui::DialogScript::clear();
+    w->Image1MouseDown(Qt::LeftButton, syllable.start_on - 2, 100);
+    w->Image1MouseDown(Qt::LeftButton, syllable.start_on + 8, 100);
+    ASSERT_TRUE(w->interval_stats1) << messages().join('|').toStdString();
+    EXPECT_EQ(rows(table.toLatin1().constData()), before + 1);
+}
+
 }  // namespace

@@ -479,7 +479,7 @@ public:
     QSlider* TBperThresh = nullptr;
     NumLabel* ThreshNum2 = nullptr;
     NumLabel* ThreshNum3 = nullptr;
-    // What the last "Calc" of a sound computed, and on which interval.
+    // What the last "Calc" of a sound computed, and on which interval (the file's frames).
     struct PeriodResult {
         bool computed = false;
         int start = 0, end = 0;

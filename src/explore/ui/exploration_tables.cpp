@@ -135,6 +135,8 @@ void TForm1::SaveAllSyllables(int sound)
     const QString table = PageTable(n);
     if (table.isEmpty())
         return;
+    // A page's syllables start at its own frames; a row names the file's frame.
+    const int offset = PageOffset(n);
     try {
         const int before = g.CountRecords(table);
         RunFiler filer(DataForm);
@@ -145,8 +147,10 @@ void TForm1::SaveAllSyllables(int sound)
             option->file_syllable_count += 1;
             s.calc.syllable = found;
             s.calc.syllable.bird_ID = animal;
-            if (s.start < found.start_on && found.start_on < s.end)
+            if (s.start < found.start_on && found.start_on < s.end) {
+                s.calc.syllable.start_on = found.start_on + offset;
                 filer.SaveSyllableRow(s.calc.syllable, s.calc.ms_per_frame);
+            }
         }
         if (ShowTableCount(table) == before)
             ui::messageBox(kNotUpdated + kNotUpdatedTail, QString(), ui::btnOk, ui::Icon::Error);
