@@ -358,6 +358,67 @@ TEST_F(OutlineWindowTest, EachPageActsOnTheTableItNames)
     EXPECT_EQ(w->s2.RecordsNum->text(), "3");
 }
 
+// A sound opened again on a page that held one starts with nothing outlined, as a first opening
+// does: one click starts an outline, whether the previous sound's outline was complete or only
+// started; and the period computed on the previous sound is not saved for the new one.
+TEST_F(OutlineWindowTest, ASoundOpenedAgainStartsWithNothingOutlined)
+{
+    QTemporaryDir dir;
+    const QString other = dir.path() + "/other.wav";
+    ASSERT_TRUE(QFile::copy(Song44k(), other));
+    for (const int n : {1, 2}) {
+        for (const bool complete : {true, false}) {
+            SCOPED_TRACE(QStringLiteral("sound %1, outline %2")
+                             .arg(n)
+                             .arg(complete ? "complete" : "started")
+                             .toStdString());
+            open(1, {Song44k(), 0, {}});
+            if (n == 2)
+                open(2, {Song44k(), 0, {}});
+            ASSERT_TRUE(n == 1 ? w->sound1_loaded : w->sound2_loaded);
+            SoundControls& c = n == 1 ? w->s1 : w->s2;
+            const int& state = n == 1 ? w->outline_state1 : w->outline_state2;
+            auto click = [this, n](int x) {
+                n == 1 ? w->Image1MouseDown(Qt::LeftButton, x, 100)
+                       : w->Image2MouseDown(Qt::LeftButton, x, 100);
+            };
+            // The mean distance of the whole sound, computed before the next opening.
+            w->period_estimate->setChecked(false);
+            (n == 1 ? w->period1 : w->period2).calc->click();
+            w->display->setCurrentPage(n == 1 ? w->Song1 : w->Song2);
+            c.CalcMode->setItemIndex(0);
+            c.features_display->setCurrentIndex(2);
+            const int x = ExploreWindowTest::syllableFrame(n == 1 ? w->calc1 : w->calc2);
+            ASSERT_GT(x, 20);
+            click(x - 20);
+            if (complete)
+                click(x + 20);
+            ASSERT_EQ(state, complete ? 2 : 1);
+
+            open(n, {other, 0, {}});
+            ASSERT_EQ(c.name->text(), "other.wav");
+            EXPECT_EQ(state, 0);
+            EXPECT_FALSE(n == 1 ? w->interval_stats1 : w->interval_stats2);
+            click(x);
+            EXPECT_EQ(state, 1);
+            EXPECT_EQ(n == 1 ? w->start1 : w->start2, x);
+            click(x + 30);
+            EXPECT_EQ(state, 2);
+            EXPECT_EQ(n == 1 ? w->end1 : w->end2, x + 30);
+
+            // The whole sound's period was computed on another sound (of the same frames): "Save"
+            // stores nothing.
+            click(x);  // clears the outline
+            ASSERT_EQ(state, 0);
+            const int stored = admin().scalar("SELECT COUNT(*) FROM similarity").toInt();
+            ui::DialogScript::clear();
+            (n == 1 ? w->period1 : w->period2).save->click();
+            EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM similarity").toInt(), stored);
+            EXPECT_EQ(messages().size(), 1);
+        }
+    }
+}
+
 // "Update display" analyses the sound again: its syllables are those of that analysis, so an
 // outline in "Auto-segment all" saves each syllable of it once.
 TEST_F(OutlineWindowTest, AnalysingTheSoundAgainSavesEachSyllableOnce)

@@ -1173,6 +1173,9 @@ private:
     void ShowStatistics(int sound, const explore::IntervalStats& st);
     // Completes an outline of a sound at `end` (a click's or a release's).
     void CompleteOutline(int sound, int end, bool by_release);
+    // A newly opened sound has nothing outlined and nothing computed on an interval of it: the
+    // next click starts an outline, as on a first opening.
+    void ForgetOutline(int sound);
     // A row of the sound's statistics list from its statistics labels.
     void AddStatisticsRow(int sound);
     // The sound's per-frame arrays and flags as the last run left them.

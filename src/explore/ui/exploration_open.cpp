@@ -184,6 +184,7 @@ void TForm1::OpenSound(int n)
         }
         return;
     }
+    ForgetOutline(n);
 
     ShowAnalysisLabels(n);
     UpdateFrequencyLabels();
