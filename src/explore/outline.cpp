@@ -301,12 +301,17 @@ ReturnPlan VectorReturn(double time_ms, double ms, bool paged, int page_first)
     if (!(ms > 0))
         return plan;
     plan.valid = true;
+    const int frame = Trunc(time_ms / ms);
+    plan.red_x = std::max(frame, 0);
     if (paged) {
         plan.load_page = true;
         plan.page_first = std::max(page_first, 0);
         plan.page_pos = -1;  // the page counter is not changed
+        // The row's time is the file's; a time before its page's first frame was counted from
+        // the page's start (lists saved before the rows named the file's time).
+        if (frame >= plan.page_first)
+            plan.red_x = frame - plan.page_first;
     }
-    plan.red_x = std::max(Trunc(time_ms / ms), 0);
     return plan;
 }
 

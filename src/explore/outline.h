@@ -137,7 +137,7 @@ struct ReturnPlan {
 };
 // A pointer row at time_ms of the file.
 ReturnPlan PointerReturn(double time_ms, double ms_per_frame, bool paged);
-// A vector row at time_ms of the page that began at page_first (its column 13).
+// A vector row at time_ms of the file, on the page that began at page_first (its column 13).
 ReturnPlan VectorReturn(double time_ms, double ms_per_frame, bool paged, int page_first);
 // A statistics row of the interval start_ms .. end_ms of the file.
 ReturnPlan StatisticsReturn(double start_ms, double end_ms, double ms_per_frame, bool paged);

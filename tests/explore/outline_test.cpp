@@ -287,7 +287,11 @@ TEST(ReturnPlans, TheCasesOfTheLists)
          0, 250, 400, -1},
         {"statistics, whole", explore::StatisticsReturn(2000, 2100, 1, false), false, 0, 2000,
          2100, 1500},
-        {"vector, paged", explore::VectorReturn(120, 1, true, 3000), true, 3000, 120, -1, -1},
+        {"vector, paged", explore::VectorReturn(3120, 1, true, 3000), true, 3000, 120, -1, -1},
+        {"vector, paged, 2 ms frames", explore::VectorReturn(6240, 2, true, 3000), true, 3000,
+         120, -1, -1},
+        {"vector, paged, saved counting from the page", explore::VectorReturn(120, 1, true, 3000),
+         true, 3000, 120, -1, -1},
         {"vector, whole", explore::VectorReturn(120, 1, false, -1000), false, 0, 120, -1, -1},
     };
     for (const Case& c : cases) {

@@ -290,4 +290,158 @@ TEST_F(OutlineWindowTest, RecordCountsFollowTheirTable)
     EXPECT_EQ(counts(), (QStringList{QString::number(n + 2), "1", "1", QString::number(n + 2)}));
 }
 
+// Each sound page keeps its own syllable table: "Delete last row", "Delete all data" and the
+// rows "Auto-segment all" saves act on the table the page names, not on the table opened last
+// on the other page, and the confirmation names the table it empties.
+TEST_F(OutlineWindowTest, EachPageActsOnTheTableItNames)
+{
+    openWhole();
+    open(2, {Song44k(), 0, {}});
+    ASSERT_TRUE(w->sound2_loaded);
+    auto fill = [this](const char* table, int rows) {
+        DataForm->CreateSyllableTable(table);
+        for (int i = 0; i < rows; ++i)
+            admin().exec(QStringLiteral("INSERT INTO %1 (file_name) VALUES ('a.wav')")
+                             .arg(QLatin1String(table)));
+    };
+    fill("syll_one", 3);
+    fill("syll_two", 4);
+    // Sound 1's page opens syll_one, then sound 2's page syll_two (the table opened last).
+    w->display->setCurrentPage(w->Song1);
+    DataForm->tableChooser = [](int) { return QStringLiteral("syll_one"); };
+    w->t1.openTable->click();
+    w->display->setCurrentPage(w->Song2);
+    DataForm->tableChooser = [](int) { return QStringLiteral("syll_two"); };
+    w->t2.openTable->click();
+    ASSERT_EQ(w->s1.table_name->text(), "syll_one");
+    ASSERT_EQ(w->s2.table_name->text(), "syll_two");
+    auto counts = [this] {
+        return std::pair<int, int>{rows("syll_one"), rows("syll_two")};
+    };
+
+    // Sound 1's page: "Delete last row", then "Delete all data".
+    w->display->setCurrentPage(w->Song1);
+    w->t1.remove_rec->click();
+    EXPECT_EQ(counts(), std::make_pair(2, 4));
+    EXPECT_EQ(w->s1.RecordsNum->text(), "2");
+    EXPECT_EQ(w->s2.RecordsNum->text(), "4");
+    ui::DialogScript::clear();
+    ui::DialogScript::answer(ui::mrYes);
+    w->t1.delete_all->click();
+    EXPECT_EQ(counts(), std::make_pair(0, 4));
+    ASSERT_EQ(ui::DialogScript::shown().size(), 1);
+    EXPECT_EQ(ui::DialogScript::shown()[0].text, "Are you sure? All records will be deleted!");
+    EXPECT_TRUE(ui::DialogScript::shown()[0].caption.contains("syll_one"))
+        << ui::DialogScript::shown()[0].caption.toStdString();
+    EXPECT_EQ(w->s1.RecordsNum->text(), "0");
+    EXPECT_EQ(w->s2.RecordsNum->text(), "4");
+
+    // Sound 1's syllables saved by an outline in "Auto-segment all" go to syll_one.
+    const Features* inside = nullptr;
+    for (const Features& f : w->calc1.syllables)
+        if (f.start_on > 100 && f.duration > 10) {
+            inside = &f;
+            break;
+        }
+    ASSERT_NE(inside, nullptr);
+    w->s1.CalcMode->setItemIndex(2);
+    w->Image1MouseDown(Qt::LeftButton, inside->start_on - 2, 100);
+    w->Image1MouseDown(Qt::LeftButton, inside->start_on + 8, 100);
+    ASSERT_TRUE(w->interval_stats1) << messages().join('|').toStdString();
+    EXPECT_EQ(counts(), std::make_pair(1, 4));
+    EXPECT_EQ(w->s1.RecordsNum->text(), "1");
+
+    // Sound 2's page cuts its own table.
+    w->display->setCurrentPage(w->Song2);
+    w->t2.remove_rec->click();
+    EXPECT_EQ(counts(), std::make_pair(1, 3));
+    EXPECT_EQ(w->s2.RecordsNum->text(), "3");
+}
+
+// A sound opened again on a page that held one starts with nothing outlined, as a first opening
+// does: one click starts an outline, whether the previous sound's outline was complete or only
+// started; and the period computed on the previous sound is not saved for the new one.
+TEST_F(OutlineWindowTest, ASoundOpenedAgainStartsWithNothingOutlined)
+{
+    QTemporaryDir dir;
+    const QString other = dir.path() + "/other.wav";
+    ASSERT_TRUE(QFile::copy(Song44k(), other));
+    for (const int n : {1, 2}) {
+        for (const bool complete : {true, false}) {
+            SCOPED_TRACE(QStringLiteral("sound %1, outline %2")
+                             .arg(n)
+                             .arg(complete ? "complete" : "started")
+                             .toStdString());
+            open(1, {Song44k(), 0, {}});
+            if (n == 2)
+                open(2, {Song44k(), 0, {}});
+            ASSERT_TRUE(n == 1 ? w->sound1_loaded : w->sound2_loaded);
+            SoundControls& c = n == 1 ? w->s1 : w->s2;
+            const int& state = n == 1 ? w->outline_state1 : w->outline_state2;
+            auto click = [this, n](int x) {
+                n == 1 ? w->Image1MouseDown(Qt::LeftButton, x, 100)
+                       : w->Image2MouseDown(Qt::LeftButton, x, 100);
+            };
+            // The mean distance of the whole sound, computed before the next opening.
+            w->period_estimate->setChecked(false);
+            (n == 1 ? w->period1 : w->period2).calc->click();
+            w->display->setCurrentPage(n == 1 ? w->Song1 : w->Song2);
+            c.CalcMode->setItemIndex(0);
+            c.features_display->setCurrentIndex(2);
+            const int x = ExploreWindowTest::syllableFrame(n == 1 ? w->calc1 : w->calc2);
+            ASSERT_GT(x, 20);
+            click(x - 20);
+            if (complete)
+                click(x + 20);
+            ASSERT_EQ(state, complete ? 2 : 1);
+
+            open(n, {other, 0, {}});
+            ASSERT_EQ(c.name->text(), "other.wav");
+            EXPECT_EQ(state, 0);
+            EXPECT_FALSE(n == 1 ? w->interval_stats1 : w->interval_stats2);
+            click(x);
+            EXPECT_EQ(state, 1);
+            EXPECT_EQ(n == 1 ? w->start1 : w->start2, x);
+            click(x + 30);
+            EXPECT_EQ(state, 2);
+            EXPECT_EQ(n == 1 ? w->end1 : w->end2, x + 30);
+
+            // The whole sound's period was computed on another sound (of the same frames): "Save"
+            // stores nothing.
+            click(x);  // clears the outline
+            ASSERT_EQ(state, 0);
+            const int stored = admin().scalar("SELECT COUNT(*) FROM similarity").toInt();
+            ui::DialogScript::clear();
+            (n == 1 ? w->period1 : w->period2).save->click();
+            EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM similarity").toInt(), stored);
+            EXPECT_EQ(messages().size(), 1);
+        }
+    }
+}
+
+// "Update display" analyses the sound again: its syllables are those of that analysis, so an
+// outline in "Auto-segment all" saves each syllable of it once.
+TEST_F(OutlineWindowTest, AnalysingTheSoundAgainSavesEachSyllableOnce)
+{
+    openWhole();
+    const size_t found = w->calc1.syllables.size();
+    ASSERT_GT(found, 2u);
+    const Features syllable = w->calc1.syllables[found / 2];
+    ASSERT_GT(syllable.duration, 10);
+    // A setting moved offers "Update display"; the user takes it.
+    w->missmatchesTb->setValue(w->missmatchesTb->value() + 1);
+    ASSERT_TRUE(w->s1.update_display->isVisibleTo(w));
+    w->s1.update_display->click();
+    EXPECT_EQ(w->calc1.syllables.size(), found);
+
+    const QString table = w->s1.table_name->text();
+    const int before = rows(table.toLatin1().constData());
+    w->s1.CalcMode->setItemIndex(2);
+    ui::DialogScript::clear();
+    w->Image1MouseDown(Qt::LeftButton, syllable.start_on - 2, 100);
+    w->Image1MouseDown(Qt::LeftButton, syllable.start_on + 8, 100);
+    ASSERT_TRUE(w->interval_stats1) << messages().join('|').toStdString();
+    EXPECT_EQ(rows(table.toLatin1().constData()), before + 1);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/ui/reportlist.h"
 
 #include <QComboBox>
+#include <QSqlQuery>
 
 using namespace explore;
 
@@ -589,5 +590,99 @@ TEST_F(PagingWindowTest, AResultRowNamesTheSameFramesWholeAndPaged)
         w->Image2MouseDown(Qt::LeftButton, a - off2, 100);
         ASSERT_EQ(w->outline_state1, 0);
         ASSERT_EQ(w->outline_state2, 0);
+    }
+}
+
+// What an outline of a paged sound stores names the file's frames, as the same outline of the
+// whole sound does: the period row's start, the rows "Auto-segment all" saves for the syllables
+// of the interval, and the times of the interval's feature vectors; for either sound.
+TEST_F(PagingWindowTest, RowsOfAnOutlineNameTheSameFramesWholeAndPaged)
+{
+    // What one outline of a sound stored.
+    struct Stored {
+        double period_start = -1;
+        std::vector<std::pair<double, double>> syllables;  // start_on, duration (ms)
+        QStringList vector_times;
+    };
+    auto outline = [this](int n, int first, int a, int b) {
+        SoundControls& c = n == 1 ? w->s1 : w->s2;
+        TForm1::MeasureControls& m = n == 1 ? w->m1 : w->m2;
+        TForm1::PeriodPanel& period = n == 1 ? w->period1 : w->period2;
+        const QString table = c.table_name->text();
+        const int last = admin().scalar("SELECT COALESCE(MAX(recnum), 0) FROM " + table).toInt();
+        const int vectors = n == 1 ? w->vector_row1 : w->vector_row2;
+        Stored out;
+        // Two clicks at the page's columns; "Auto-segment all" saves the interval's syllables.
+        w->display->setCurrentPage(n == 1 ? w->Song1 : w->Song2);
+        c.CalcMode->setItemIndex(2);
+        c.features_display->setCurrentIndex(2);
+        ui::DialogScript::clear();
+        for (int x : {a - first, b - first})
+            n == 1 ? w->Image1MouseDown(Qt::LeftButton, x, 100)
+                   : w->Image2MouseDown(Qt::LeftButton, x, 100);
+        EXPECT_EQ(n == 1 ? w->outline_state1 : w->outline_state2, 2);
+        EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+        QSqlQuery q = admin().run(
+            QStringLiteral("SELECT start_on, duration FROM %1 WHERE recnum > %2 ORDER BY recnum")
+                .arg(table)
+                .arg(last));
+        while (q.next())
+            out.syllables.emplace_back(q.value(0).toDouble(), q.value(1).toDouble());
+        // The interval's feature vectors.
+        c.features_display->setCurrentIndex(1);
+        m.add_raw_features->click();
+        const ui::ReportList* list = n == 1 ? w->feature_vector_list : w->feature_vector_list2;
+        for (int r = vectors + 1; r <= (n == 1 ? w->vector_row1 : w->vector_row2); ++r)
+            out.vector_times << list->cell(r, 1);
+        // Its mean distance, saved as a period row.
+        w->display->setCurrentPage(w->Rhythm);
+        w->period_estimate->setChecked(false);
+        period.calc->click();
+        period.save->click();
+        EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+        out.period_start =
+            admin()
+                .scalar(QStringLiteral("SELECT %1 FROM similarity ORDER BY recnum DESC LIMIT 1")
+                            .arg(n == 1 ? "start1" : "start2"))
+                .toDouble();
+        // A third click clears the outline.
+        w->display->setCurrentPage(n == 1 ? w->Song1 : w->Song2);
+        n == 1 ? w->Image1MouseDown(Qt::LeftButton, a - first, 100)
+               : w->Image2MouseDown(Qt::LeftButton, a - first, 100);
+        return out;
+    };
+
+    for (const int n : {1, 2}) {
+        SCOPED_TRACE(n == 1 ? "sound 1" : "sound 2");
+        if (n == 2)
+            openWhole(1, Song44k());
+        // The whole sound, then the same file page by page on its fifth page (its columns
+        // are the file's frames 4000 on).
+        openWhole(n, Song44k());
+        ASSERT_TRUE(n == 1 ? w->sound1_loaded : w->sound2_loaded);
+        const int first = 4000, a = first + 300, b = first + 700;
+        const Stored whole = outline(n, 0, a, b);
+        openPaged(n, Song44k());
+        ASSERT_EQ(n == 1 ? w->pagination1 : w->pagination2, true);
+        QPushButton* next = (n == 1 ? w->paging1 : w->paging2).advanceDisplay;
+        const int& page_start = n == 1 ? w->page_start1 : w->page_start2;
+        while (page_start < first + 1000 && (n == 1 ? w->page_next1 : w->page_next2))
+            w->advanceDisplayClick(next);
+        ASSERT_EQ(page_start, first + 1000);
+        const Stored paged = outline(n, first, a, b);
+
+        const double ms = (n == 1 ? w->calc1 : w->calc2).ms_per_frame;
+        EXPECT_NEAR(whole.period_start, a * ms, 0.01);
+        EXPECT_NEAR(paged.period_start, whole.period_start, 0.01);
+        EXPECT_EQ(whole.vector_times.size(), b - a - 1);
+        EXPECT_EQ(whole.vector_times.value(0), explore::ListCellText((a + 1) * ms, 7));
+        EXPECT_EQ(paged.vector_times, whole.vector_times);
+        ASSERT_FALSE(whole.syllables.empty());
+        EXPECT_EQ(paged.syllables.size(), whole.syllables.size());
+        for (size_t k = 0; k < std::min(whole.syllables.size(), paged.syllables.size()); ++k) {
+            EXPECT_GT(whole.syllables[k].first, a * ms);
+            EXPECT_NEAR(paged.syllables[k].first, whole.syllables[k].first, 0.01) << k;
+            EXPECT_NEAR(paged.syllables[k].second, whole.syllables[k].second, 0.01) << k;
+        }
     }
 }

@@ -127,10 +127,9 @@ TEST_F(SimBatchWindowTest, DeleteAllDataAsksFirst)
     EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList{"Are you sure? All records will be deleted!"});
     EXPECT_EQ(column("SELECT COUNT(*) FROM syll_del"), std::vector<int>{5});
     ui::DialogScript::answer(ui::mrYes);
-    w->t2.delete_all->click();
+    w->t1.delete_all->click();
     EXPECT_EQ(column("SELECT COUNT(*) FROM syll_del"), std::vector<int>{0});
     EXPECT_EQ(w->s1.RecordsNum->text(), "0");
-    EXPECT_EQ(w->s2.RecordsNum->text(), "0");
 }
 
 TEST_F(SimBatchWindowTest, DeleteRowRemovesTheHighestRecnumAndShowsTheCount)
@@ -404,8 +403,9 @@ protected:
         ASSERT_GE(static_cast<int>(w->calc1.syllables.size()), rows1 + rows2);
         for (const char* table : {"syll_t1", "syll_t2"}) {
             DataForm->CreateSyllableTable(table);
-            DataForm->Records.close();
-            DataForm->Records.setTableName(table);
+            // Opened on sound 1's page: its syllables go to the table the page names.
+            DataForm->tableChooser = [table](int) { return QString::fromLatin1(table); };
+            w->t1.openTable->click();
             w->start1 = 0;
             w->end1 = w->frames1;
             w->SaveAllSyllables(0);

@@ -479,7 +479,7 @@ public:
     QSlider* TBperThresh = nullptr;
     NumLabel* ThreshNum2 = nullptr;
     NumLabel* ThreshNum3 = nullptr;
-    // What the last "Calc" of a sound computed, and on which interval.
+    // What the last "Calc" of a sound computed, and on which interval (the file's frames).
     struct PeriodResult {
         bool computed = false;
         int start = 0, end = 0;
@@ -620,7 +620,7 @@ public:
 
     // Syllable tables and animals.
     // Saves the syllables of sound 1 (0) or sound 2 (1) that start inside its interval into the
-    // current syllable table.
+    // syllable table its page names.
     void SaveAllSyllables(int sound);
     void new_birdClick(QObject* sender);
     void openTableClick(QObject* sender);
@@ -628,8 +628,11 @@ public:
     void view_recsClick();
     void matlabClick();
     void ToExcelClick();
-    void delete_allClick();
-    void remove_recClick();
+    // "Delete all data" and "Delete last row" act on the table named on the button's page.
+    void delete_allClick(QObject* sender);
+    void remove_recClick(QObject* sender);
+    // The syllable table a sound's page names; empty, after saying so, when it names none.
+    QString PageTable(int sound);
     void clustersClick(QObject* sender);
     void cluster_tableClick();
     void raw_featuresClick();
@@ -1197,6 +1200,9 @@ private:
     void ShowStatistics(int sound, const explore::IntervalStats& st);
     // Completes an outline of a sound at `end` (a click's or a release's).
     void CompleteOutline(int sound, int end, bool by_release);
+    // A newly opened sound has nothing outlined and nothing computed on an interval of it: the
+    // next click starts an outline, as on a first opening.
+    void ForgetOutline(int sound);
     // A row of the sound's statistics list from its statistics labels.
     void AddStatisticsRow(int sound);
     // The sound's per-frame arrays and flags as the last run left them.

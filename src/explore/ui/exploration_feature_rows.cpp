@@ -87,6 +87,8 @@ void TForm1::add_raw_featuresClick(QObject* sender)
     }
     const int first = s.start, last = s.end;
     const int count = explore::VectorRowCount(first, last);
+    // Times are the file's: a page's columns start at the page's first frame.
+    const int offset = PageOffset(n);
     const double ms = SoundMsPerFrame(n);
     const explore::FeatureArrays f = ArraysOf(n);
     const QString page = QString::number(s.page_start - 1000);
@@ -96,7 +98,7 @@ void TForm1::add_raw_featuresClick(QObject* sender)
     double values[11];
     for (int i = 1; i <= count; ++i) {
         const int r = filled + i;
-        list.setCell(r, 1, explore::ListCellText(explore::FrameTime(first + i, ms),
+        list.setCell(r, 1, explore::ListCellText(explore::FrameTime(offset + first + i, ms),
                                                  explore::kTimeCellLength));
         explore::VectorValues(f, first + i, values);
         for (int k = 0; k < 11; ++k)

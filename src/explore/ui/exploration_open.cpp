@@ -184,6 +184,7 @@ void TForm1::OpenSound(int n)
         }
         return;
     }
+    ForgetOutline(n);
 
     ShowAnalysisLabels(n);
     UpdateFrequencyLabels();
@@ -558,6 +559,9 @@ bool TForm1::AnalyzeOpened(int n, CWavIterator& reader, const QString& file, boo
         reader.SetFilter(&filter);
     CWavIterator* readers[1] = {&reader};
     const RunParameters parameters = o.Snapshot();
+    // The syllables are those of the sound or page this run analyses, not also an earlier
+    // page's (whose frames count from that page) or an earlier run's over the same frames.
+    s.calc.syllables.clear();
     const int accepted = paged ? s.calc.CalcRange(parameters, readers, 0, first_frame, end_sample)
                                : s.calc.Calc(parameters, readers, 0);
     // The filter and the reader are released; the picture shows the new columns from here on.

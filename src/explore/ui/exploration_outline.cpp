@@ -215,6 +215,18 @@ void TForm1::CompleteOutline(int sound, int end, bool by_release)
         SaveAllSyllables(sound - 1);
 }
 
+void TForm1::ForgetOutline(int sound)
+{
+    (sound == 1 ? outline_state1 : outline_state2) = 0;
+    (sound == 1 ? outlined1 : outlined2) = false;
+    (sound == 1 ? interval_stats1 : interval_stats2) = false;
+    (sound == 1 ? interval_has_signal1 : interval_has_signal2) = false;
+    // A period computed on the previous sound is not this sound's.
+    (sound == 1 ? period_result1 : period_result2) = PeriodResult{};
+    (sound == 1 ? paging1 : paging2).drag_cursor->hide();
+    dragging = false;
+}
+
 // ---------------------------------------------------------------- releases
 
 void TForm1::Image1MouseUp(int x)

@@ -309,9 +309,11 @@ void TForm1::CalcPeriod(int sound)
     panel.mean->setValue(mean);
     result = PeriodResult{};
     result.computed = true;
-    result.start = a;
-    result.end = b;
-    result.start_ms = a * ms;
+    // The interval by the file's frames: a page's columns start at the page's first frame.
+    const int offset = PageOffset(sound + 1);
+    result.start = offset + a;
+    result.end = offset + b;
+    result.start_ms = result.start * ms;
     result.mean = mean;
 
     // 2 - 5. The period and its baseline.
@@ -355,8 +357,9 @@ void TForm1::save_period2Click()
 void TForm1::SavePeriodRow(int sound)
 {
     const PeriodResult& r = sound == 0 ? period_result1 : period_result2;
-    const int a = sound == 0 ? start1 : start2;
-    const int b = sound == 0 ? end1 : end2;
+    const int offset = PageOffset(sound + 1);
+    const int a = offset + (sound == 0 ? start1 : start2);
+    const int b = offset + (sound == 0 ? end1 : end2);
     if (!r.computed || r.start != a || r.end != b) {
         ui::showMessage(QStringLiteral("Please click Calc first: nothing was computed on the "
                                        "outlined interval of this sound"));

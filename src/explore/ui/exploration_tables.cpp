@@ -103,8 +103,10 @@ void TForm1::BuildTableControls(int n)
             connect(open, &QPushButton::clicked, this, [this, open] { openTableClick(open); });
     connect(t.new_table, &QPushButton::clicked, this, [this] { new_tableClick(); });
     connect(t.view_recs, &QPushButton::clicked, this, [this] { view_recsClick(); });
-    connect(t.remove_rec, &QPushButton::clicked, this, [this] { remove_recClick(); });
-    connect(t.delete_all, &QPushButton::clicked, this, [this] { delete_allClick(); });
+    connect(t.remove_rec, &QPushButton::clicked, this,
+            [this, b = t.remove_rec] { remove_recClick(b); });
+    connect(t.delete_all, &QPushButton::clicked, this,
+            [this, b = t.delete_all] { delete_allClick(b); });
     connect(t.ToExcel, &QPushButton::clicked, this, [this] { ToExcelClick(); });
     connect(t.clusters, &QPushButton::clicked, this, [this, b = t.clusters] { clustersClick(b); });
     connect(t.cluster_table, &QPushButton::clicked, this, [this] { cluster_tableClick(); });
@@ -127,9 +129,15 @@ void TForm1::SaveAllSyllables(int sound)
     if (!DataForm || !option)
         return;
     TDataForm& g = *DataForm;
-    Sound s = S(sound == 0 ? 1 : 2);
+    const int n = sound == 0 ? 1 : 2;
+    Sound s = S(n);
+    // The rows go to the table the sound's page names.
+    const QString table = PageTable(n);
+    if (table.isEmpty())
+        return;
+    // A page's syllables start at its own frames; a row names the file's frame.
+    const int offset = PageOffset(n);
     try {
-        const QString table = g.Records.tableName();
         const int before = g.CountRecords(table);
         RunFiler filer(DataForm);
         filer.choices.tables.syllable_table = table;
@@ -139,14 +147,16 @@ void TForm1::SaveAllSyllables(int sound)
             option->file_syllable_count += 1;
             s.calc.syllable = found;
             s.calc.syllable.bird_ID = animal;
-            if (s.start < s.calc.syllable.start_on && s.calc.syllable.start_on < s.end)
+            if (s.start < found.start_on && found.start_on < s.end) {
+                s.calc.syllable.start_on = found.start_on + offset;
                 filer.SaveSyllableRow(s.calc.syllable, s.calc.ms_per_frame);
+            }
         }
-        if (ShowSyllableCount() == before)
+        if (ShowTableCount(table) == before)
             ui::messageBox(kNotUpdated + kNotUpdatedTail, QString(), ui::btnOk, ui::Icon::Error);
     } catch (const DbError& e) {
         TellProblem(e.message());
-        ShowSyllableCount();
+        ShowTableCount(table);
     }
     QApplication::beep();
 }
@@ -294,39 +304,59 @@ void TForm1::ToExcelClick()
     }
 }
 
-void TForm1::delete_allClick()
+QString TForm1::PageTable(int sound)
+{
+    const QString table = S(sound).c.table_name->text().trimmed();
+    if (table.isEmpty())
+        ui::messageBox(QStringLiteral("No syllable table is named on this page: open a table or "
+                                      "make a new one first."),
+                       QString(), ui::btnOk, ui::Icon::Warning);
+    return table;
+}
+
+void TForm1::delete_allClick(QObject* sender)
 {
     if (!DataForm)
         return;
-    if (ui::messageBox(QStringLiteral("Are you sure? All records will be deleted!"), QString(),
-                       ui::btnYes | ui::btnNo, ui::Icon::Warning)
+    // The table named on the page of the button, whatever table was opened last elsewhere.
+    const QString table = PageTable(SoundOfSender(sender, t1.delete_all, t2.delete_all));
+    if (table.isEmpty())
+        return;
+    if (ui::messageBox(QStringLiteral("Are you sure? All records will be deleted!"),
+                       QStringLiteral("Syllable table ") + table, ui::btnYes | ui::btnNo,
+                       ui::Icon::Warning)
         != ui::mrYes)
         return;
     TDataForm& g = *DataForm;
-    const QString table = g.Records.tableName();
+    const bool shown = g.Records.tableName().compare(table, Qt::CaseInsensitive) == 0;
     try {
-        g.Records.close();
+        if (shown)
+            g.Records.close();
         g.RunCommand(QStringLiteral("DELETE FROM ") + platform::db::quoteIdentifier(table));
-        g.Records.open();
+        if (shown)
+            g.Records.open();
     } catch (const DbError& e) {
         TellProblem(e.message());
     }
-    ShowSyllableCount();
+    ShowTableCount(table);
 }
 
-void TForm1::remove_recClick()
+void TForm1::remove_recClick(QObject* sender)
 {
     if (!DataForm)
         return;
+    const QString table = PageTable(SoundOfSender(sender, t1.remove_rec, t2.remove_rec));
+    if (table.isEmpty())
+        return;
     TDataForm& g = *DataForm;
     try {
-        explore::DeleteLastSyllableRow(g, g.Records.tableName());
-        if (g.Records.active())
+        explore::DeleteLastSyllableRow(g, table);
+        if (g.Records.active() && g.Records.tableName().compare(table, Qt::CaseInsensitive) == 0)
             g.Records.refresh();
     } catch (const DbError& e) {
         TellProblem(e.message());
     }
-    ShowSyllableCount();
+    ShowTableCount(table);
 }
 
 // ---------------------------------------------------------------- clusters
