@@ -19,6 +19,22 @@ enum class BatchWalkStep {
 BatchWalkStep NextBatchWalkStep(int file_count, int selected, bool first_file,
                                 bool all_subfolders, int subfolder_selected, int subfolder_count);
 
+// The subfolders of a folder that a batch over subfolders walks, from the entries of the
+// subfolder list ("[name]") and its selected row: full paths in the list's order, and the
+// index among them of the selected entry (-1 when the selection names none of them). "[.]" and
+// "[..]" name the folder itself and its parent, no subfolder of it: they are left out.
+struct BatchSubfolders {
+    QStringList folders;
+    int selected = -1;
+};
+BatchSubfolders BatchSubfolderWalk(const QString& root, const QStringList& entries,
+                                   int selected_row);
+
+// Why a batch over the subfolders `walk` of the folder `root` does not start ("" when it can):
+// the folder has no subfolders, none of them is selected, or the selected one is no folder
+// (any more).
+QString BatchSubfolderProblem(const QString& root, const BatchSubfolders& walk);
+
 class BatchRunTally {
 public:
     struct Skipped {

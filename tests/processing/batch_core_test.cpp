@@ -39,6 +39,47 @@ TEST(BatchWalk, NextStep)
             << c.sub_selected;
 }
 
+TEST(BatchWalk, SubfoldersNeverNameTheFolderItselfOrItsParent)
+{
+    QTemporaryDir dir;
+    QDir root(dir.path());
+    ASSERT_TRUE(root.mkdir("day1") && root.mkdir("day2"));
+    const QString day1 = root.filePath("day1"), day2 = root.filePath("day2");
+    const QString none = "The batch does not start: no subfolder of " + dir.path()
+                         + " is selected. Click the subfolder the batch begins with.";
+    const struct {
+        const char* what;
+        QStringList entries;
+        int row;
+        QStringList folders;
+        int selected;
+        QString problem;
+    } cases[] = {
+        {"the list as the system gives it", {"[.]", "[..]", "[day1]", "[day2]"}, 2,
+         {day1, day2}, 0, ""},
+        {"the folder itself selected", {"[.]", "[..]", "[day1]", "[day2]"}, 0, {day1, day2}, -1,
+         none},
+        {"the parent selected", {"[day1]", "[..]", "[day2]"}, 1, {day1, day2}, -1, none},
+        {"nothing selected", {"[day1]", "[day2]"}, -1, {day1, day2}, -1, none},
+        {"the second subfolder", {"[day1]", "[day2]"}, 1, {day1, day2}, 1, ""},
+        {"a subfolder gone since it was listed", {"[day1]", "[day3]"}, 1,
+         {day1, root.filePath("day3")}, 1,
+         "The batch does not start: the subfolder " + root.filePath("day3")
+             + " is not there any more. Choose the folder again."},
+        {"no subfolders", {"[.]", "[..]"}, 0, {}, -1,
+         "The batch does not start: the folder " + dir.path()
+             + " holds no subfolders. Choose the folder whose subfolders hold the sound files, "
+               "or a batch of a single folder."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BatchSubfolders walk = BatchSubfolderWalk(dir.path(), c.entries, c.row);
+        EXPECT_EQ(walk.folders, c.folders);
+        EXPECT_EQ(walk.selected, c.selected);
+        EXPECT_EQ(BatchSubfolderProblem(dir.path(), walk), c.problem);
+    }
+}
+
 TEST(BatchRunTally, ElapsedWholeSecondsRoundedDown)
 {
     EXPECT_EQ(BatchRunTally::ElapsedSeconds(1000, 66900), 65);

@@ -127,17 +127,6 @@ protected:
         click("features_calc");
         w->data_type->setItemIndex(subfolders ? 1 : 0);
         w->DirectoryListBox1->setDirectory(folder);
-        // A window that opens on the folder of its last batch lists the subfolders ("[.]" and
-        // "[..]" first) without the files of any: the user clicks the first subfolder.
-        for (int row = 0; subfolders && w->soundList->count() == 0
-                          && row < w->FileListBox1->count();
-             ++row) {
-            const QString entry = w->FileListBox1->item(row)->text();
-            if (entry == "[.]" || entry == "[..]")
-                continue;
-            w->FileListBox1->setCurrentRow(row);
-            emit w->FileListBox1->itemClicked(w->FileListBox1->item(row));
-        }
         click("show_files");
         click("test_time_stamp");
         clickSoundFile(0);

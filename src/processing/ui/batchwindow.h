@@ -611,6 +611,12 @@ private:
     QString SoundFolder() const;
     // The files of a run: the sound list's (from its selected file), then the subfolders'.
     RunFiles BatchFiles() const;
+    // Subfolder mode: the subfolder list shows the real subfolders of the chosen folder ("[.]"
+    // and "[..]" left out), the first one selected and its files in the sound list; without
+    // subfolders the sound list is empty.
+    void ListSubfolders();
+    // The subfolders a run walks, as the subfolder list names them.
+    BatchSubfolders Subfolders() const;
     // The saved-image preview of the single-file analysis.
     int idle_id_ = 0;
 };

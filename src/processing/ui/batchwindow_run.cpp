@@ -47,6 +47,14 @@ void Tbatch::batch_processClick()
                        QStringLiteral("Batch"), ui::btnOk, ui::Icon::Error);
         return;
     }
+    // A batch over subfolders begins in a subfolder the user selected, one that is there.
+    if (data_type->itemIndex() == 1) {
+        const QString problem = BatchSubfolderProblem(FileListBox1->directory(), Subfolders());
+        if (!problem.isEmpty()) {
+            ui::messageBox(problem, QStringLiteral("Batch"), ui::btnOk, ui::Icon::Error);
+            return;
+        }
+    }
     // The files the file table names already are passed over unless the review page says to
     // file them again: accepted files stay in their folder, so a batch begun again after the
     // program stopped mid-way would otherwise file them a second time.
@@ -200,17 +208,21 @@ RunFiles Tbatch::BatchFiles() const
     for (int i = 0; i < soundList->count(); ++i)
         files.files << folder.filePath(soundList->item(i)->text());
     files.first = soundList->currentRow();
-    // The subfolders, as the subfolder list names them ("[name]").
-    const QDir root(FileListBox1->directory());
-    for (int i = 0; i < FileListBox1->count(); ++i) {
-        QString name = FileListBox1->item(i)->text();
-        if (name.startsWith('[') && name.endsWith(']'))
-            name = name.mid(1, name.size() - 2);
-        files.folders << root.filePath(name);
-    }
-    files.folder = FileListBox1->currentRow();
+    // The subfolders, as the subfolder list names them ("[name]"); never the folder itself
+    // or its parent.
+    const BatchSubfolders walk = Subfolders();
+    files.folders = walk.folders;
+    files.folder = walk.selected;
     files.all_folders = All_subfolders->isChecked();
     return files;
+}
+
+BatchSubfolders Tbatch::Subfolders() const
+{
+    QStringList entries;
+    for (int i = 0; i < FileListBox1->count(); ++i)
+        entries << FileListBox1->item(i)->text();
+    return BatchSubfolderWalk(FileListBox1->directory(), entries, FileListBox1->currentRow());
 }
 
 FilingChoices Tbatch::BatchFilingChoices() const

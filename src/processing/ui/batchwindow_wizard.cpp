@@ -231,7 +231,9 @@ void Tbatch::data_typeClick()
         FileListBox1->setVisible(true);
         All_subfolders->setVisible(true);
         All_subfolders->setChecked(true);
-        FileListBox1->setDirectory(DirectoryListBox1->directory());
+        // As a fresh choice of the folder lists them: the window may already be on the
+        // folder (that of its last batch), so no change of the folder list follows.
+        ListSubfolders();
     } else {
         FileListBox1->setVisible(false);
         All_subfolders->setChecked(false);
@@ -242,23 +244,30 @@ void Tbatch::data_typeClick()
 
 void Tbatch::DirectoryListBox1Change()
 {
-    if (data_type->itemIndex() == 1) {
-        FileListBox1->setDirectory(DirectoryListBox1->directory());
-        for (int pass = 0; pass < 2; ++pass) {
-            if (FileListBox1->count() > 0
-                && (FileListBox1->item(0)->text() == QLatin1String("[..]")
-                    || FileListBox1->item(0)->text() == QLatin1String("[.]")))
-                delete FileListBox1->takeItem(0);
-        }
-        if (FileListBox1->count() > 0) {
-            FileListBox1->setCurrentRow(0);
-            FileListBox1Click();
-            soundList->setDirectory(active_folder->text());
-        } else {
-            soundList->clear();
-        }
-    } else {
+    if (data_type->itemIndex() == 1)
+        ListSubfolders();
+    else
         soundList->setDirectory(DirectoryListBox1->directory());
+    if (soundList->count() > 0)
+        soundList->setCurrentRow(0);
+}
+
+void Tbatch::ListSubfolders()
+{
+    FileListBox1->setDirectory(DirectoryListBox1->directory());
+    // The folder list names the folder itself and its parent too: neither is a subfolder of the
+    // batch, and a run over them would file the folder twice and reach outside it.
+    for (int i = FileListBox1->count() - 1; i >= 0; --i) {
+        const QString entry = FileListBox1->item(i)->text();
+        if (entry == QLatin1String("[.]") || entry == QLatin1String("[..]"))
+            delete FileListBox1->takeItem(i);
+    }
+    if (FileListBox1->count() > 0) {
+        FileListBox1->setCurrentRow(0);
+        FileListBox1Click();
+        soundList->setDirectory(active_folder->text());
+    } else {
+        soundList->clear();
     }
     if (soundList->count() > 0)
         soundList->setCurrentRow(0);
