@@ -19,26 +19,7 @@ namespace {
 
 using songtest::WriteSong;
 
-class BatchFiledAlreadyTest : public BatchWindowTest {
-protected:
-    // How many rows of `table` name each file.
-    std::map<QString, int> rowsPerFile(const QString& table)
-    {
-        std::map<QString, int> rows;
-        QSqlQuery q = admin().run("SELECT file_name, COUNT(*) FROM " + table + " GROUP BY file_name");
-        while (q.next())
-            rows[q.value(0).toString()] = q.value(1).toInt();
-        return rows;
-    }
-    // The window opened again from the launcher, as after a new start of the program.
-    void reopen()
-    {
-        delete w;
-        StartForm->batch->click();
-        w = batch_window;
-        ASSERT_NE(w, nullptr);
-    }
-};
+class BatchFiledAlreadyTest : public BatchWindowTest {};
 
 TEST_F(BatchFiledAlreadyTest, ABatchBegunAgainPassesOverTheFilesFiledOrFilesThemAgain)
 {

@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -61,6 +62,25 @@ protected:
         return c;
     }
     void click(const char* name) { find<QPushButton>(name)->click(); }
+
+    // How many rows of `table` name each file.
+    std::map<QString, int> rowsPerFile(const QString& table)
+    {
+        std::map<QString, int> rows;
+        QSqlQuery q =
+            admin().run("SELECT file_name, COUNT(*) FROM " + table + " GROUP BY file_name");
+        while (q.next())
+            rows[q.value(0).toString()] = q.value(1).toInt();
+        return rows;
+    }
+    // The window opened again from the launcher, as after a new start of the program.
+    void reopen()
+    {
+        delete w;
+        StartForm->batch->click();
+        w = batch_window;
+        ASSERT_NE(w, nullptr);
+    }
 
     // A click on row `row` of the sound list, where the user sees it: the press and release go
     // to the row's place in the list.

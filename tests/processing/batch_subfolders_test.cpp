@@ -37,24 +37,6 @@ protected:
         WriteSong(p.filePath("top/day2/" + day2_song));
     }
 
-    // How many rows of `table` name each file.
-    std::map<QString, int> rowsPerFile(const QString& table)
-    {
-        std::map<QString, int> rows;
-        QSqlQuery q =
-            admin().run("SELECT file_name, COUNT(*) FROM " + table + " GROUP BY file_name");
-        while (q.next())
-            rows[q.value(0).toString()] = q.value(1).toInt();
-        return rows;
-    }
-    // The window opened again from the launcher, as after a new start of the program.
-    void reopen()
-    {
-        delete w;
-        StartForm->batch->click();
-        w = batch_window;
-        ASSERT_NE(w, nullptr);
-    }
     // A dry run over the single folder `folder`, so that the next window opens on it.
     void lastBatchOn(const QString& folder)
     {
