@@ -3,9 +3,12 @@
 #include "explore/analysis_settings.h"
 #include "explore/paging.h"
 #include "explore_fixture.h"
+#include "platform/ui/idle.h"
 #include "platform/ui/reportlist.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSqlQuery>
 
 using namespace explore;
@@ -685,4 +688,71 @@ TEST_F(PagingWindowTest, RowsOfAnOutlineNameTheSameFramesWholeAndPaged)
             EXPECT_NEAR(paged.syllables[k].second, whole.syllables[k].second, 0.01) << k;
         }
     }
+}
+
+// "Target clusters" compares sound 1 as the user outlined it, on the page shown: its stored
+// rows and list rows name that outline in the file's frames, as Score's do, not in the page's
+// columns.
+TEST_F(PagingWindowTest, TargetClustersNamesAPagedSoundOnesOutlineInTheFilesFrames)
+{
+    openPaged(1, Song44k());
+    ASSERT_TRUE(w->sound1_loaded);
+    ASSERT_TRUE(w->pagination1);
+    while (w->page_start1 < 5000 && w->page_next1)
+        w->advanceDisplayClick(w->paging1.advanceDisplay);
+    ASSERT_EQ(w->page_start1, 5000);
+    const int first = w->page_start1 - 1000;
+    // A syllable in the page's middle, outlined by two clicks on the page's columns.
+    const int x = syllableFrame(w->calc1, 300);
+    ASSERT_GE(x, 300);
+    ASSERT_LT(x, 900);
+    const int a = x - 12, b = x + 12;
+    w->s1.features_display->setCurrentIndex(2);
+    w->s1.CalcMode->setItemIndex(0);
+    w->display->setCurrentPage(w->Song1);
+    w->Image1MouseDown(Qt::LeftButton, a, 100);
+    w->Image1MouseDown(Qt::LeftButton, b, 100);
+    ASSERT_EQ(w->outline_state1, 2);
+    ASSERT_TRUE(w->interval_stats1) << messages().join('|').toStdString();
+
+    // The same stretch of the file as the table's one row, times in frames.
+    DataForm->CreateSyllableTable("syll_paged");
+    admin().exec(QStringLiteral("INSERT INTO syll_paged (file_name, start_on, duration) VALUES "
+                                "('%1', %2, %3)")
+                     .arg(QFileInfo(Song44k()).fileName())
+                     .arg(first + a)
+                     .arg(b - a));
+    DataForm->Records.close();
+    DataForm->Records.setTableName("syll_paged");
+    w->folder->setText(QStringLiteral(VIRELLE_TEST_DATA "/"));
+    w->to_ms->setText("1");
+    w->to_ms_start->setText("1");
+    w->selection->setText("recnum > 0");
+    w->SetBatchMode(2);
+    admin().exec("DELETE FROM similarity");
+    ui::DialogScript::clear();
+    w->DoBatch->click();
+    for (int passes = 0; w->batch.batch_running && passes < 50; ++passes)
+        ui::IdleDispatcher::instance().runOnce();
+    ASSERT_FALSE(w->batch.batch_running);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    ASSERT_EQ(admin().scalar("SELECT COUNT(*) FROM similarity").toInt(), 1)
+        << w->batch_log->toPlainText().toStdString();
+
+    const double ms = w->calc1.ms_per_frame;
+    auto stored = [this](const char* column) {
+        return admin().scalar(QStringLiteral("SELECT %1 FROM similarity").arg(QLatin1String(column)))
+            .toDouble();
+    };
+    EXPECT_NEAR(stored("start1"), (first + a) * ms, 0.01);
+    EXPECT_NEAR(stored("end1"), (first + b) * ms, 0.01);
+    EXPECT_NEAR(stored("start2"), (first + a) * ms, 0.01);
+    EXPECT_NEAR(stored("end2"), (first + b) * ms, 0.01);
+    const int row = w->similarity_row - 1;
+    ASSERT_GE(row, 0);
+    const QStringList samples = {QString::number((first + a) * 44), QString::number((first + b) * 44),
+                                 QString::number((first + a) * 44), QString::number((first + b) * 44)};
+    EXPECT_EQ((QStringList{w->similarity_view->cell(row, 11), w->similarity_view->cell(row, 12),
+                           w->similarity_view->cell(row, 13), w->similarity_view->cell(row, 14)}),
+              samples);
 }

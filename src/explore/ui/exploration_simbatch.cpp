@@ -508,8 +508,10 @@ void TForm1::DoBatchClick()
         b.batch_buffer = buffer_value;
     }
 
-    // Paged display off for both sounds.
-    pagination1 = pagination2 = false;
+    // Paged display off for both sounds: the run's loads read whole sounds, and each load
+    // says so of its own sound. A sound the run does not load (sound 1 of Target clusters, as
+    // the user outlined it on a page) still holds its page: its rows count the file's frames
+    // from the page's first.
     option->pagination1 = option->pagination2 = false;
     BatchResetScore();
 
