@@ -136,4 +136,48 @@ TEST_F(BatchFiledAlreadyTest, TheReviewCountsOnlyTheFilesTheRunTakes)
     EXPECT_FALSE(find<RadioGroup>("filed_files")->isVisible());
 }
 
+TEST_F(BatchFiledAlreadyTest, WithoutItsOwnFileTableARunStillPassesOverTheFilesItsRowsName)
+{
+    // "I do not want to save a file table" with raw features: each accepted file still gets a
+    // file row (its raw rows are named by its index), in the file table the program had before.
+    const QString a = "bird1_June_18_2007_10_30_00.wav";
+    const QString b = "bird1_June_18_2007_10_31_00.wav";
+    QTemporaryDir dir;
+    WriteSong(dir.filePath(a));
+    auto walk = [&] {
+        walkWizard("nofiletab", 0, dir.path(), false);
+        // Back on the output page, the user chooses no file table of the batch's own.
+        w->save_file_table->item(0)->click();
+        ASSERT_EQ(w->save_file_table->itemIndex(), 0);
+        click("to_review");
+    };
+    walk();
+    click("batch_process");
+    runIdle();
+    ASSERT_EQ(w->status->text(), "The batch is now complete")
+        << ui::DialogScript::shownTexts().join("\n").toStdString();
+    const QString table = DataForm->file_table_name;
+    ASSERT_EQ(rowsPerFile(table), (std::map<QString, int>{{a, 1}}));
+    WriteSong(dir.filePath(b));
+    reopen();
+
+    ui::DialogScript::clear();
+    walk();
+    auto* note = find<QLabel>("already_filed");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(),
+              "1 of the 2 sound files this run takes is already filed in the file table " + table
+                  + ": a file filed again gets a second file row, with its syllables and raw "
+                    "features stored twice.");
+    EXPECT_EQ(find<RadioGroup>("filed_files")->itemIndex(), 0);
+    click("batch_process");
+    runIdle();
+    EXPECT_EQ(w->status->text(), "The batch is now complete");
+    EXPECT_EQ(rowsPerFile(table), (std::map<QString, int>{{a, 1}, {b, 1}}));
+    ASSERT_EQ(w->skipped_files->count(), 1);
+    EXPECT_EQ(w->skipped_files->item(0)->text(),
+              QDir(dir.path()).filePath(a) + ": already filed in the file table " + table
+                  + ", so passed over");
+}
+
 }  // namespace

@@ -550,8 +550,10 @@ public:
     // Says on the review page how many of the files the run takes its file table names already,
     // and offers to pass over them or file them again.
     void ShowAlreadyFiled();
-    // Whether the run saves a file table (only with raw features).
-    bool SavesFileTable() const;
+    // The file table the run's file rows go to ("" when it writes none): each file whose raw
+    // features are saved gets a row, in the batch's own file table or, when the output page
+    // says to save none, in the one the program holds.
+    QString RunFileTable() const;
     void BitBtn7Click();
     void yearChange();
     void create_braintableClick();

@@ -200,10 +200,12 @@ void Tbatch::to_reviewClick()
     ShowAlreadyFiled();
 }
 
-bool Tbatch::SavesFileTable() const
+QString Tbatch::RunFileTable() const
 {
     const int s = save1->itemIndex();
-    return save_file_table->itemIndex() == 1 && (s == 0 || s == 2);
+    if (!DataForm || (s != 0 && s != 2))
+        return {};
+    return save_file_table->itemIndex() == 1 ? file_table_name1->text() : DataForm->file_table_name;
 }
 
 void Tbatch::ShowAlreadyFiled()
@@ -212,8 +214,8 @@ void Tbatch::ShowAlreadyFiled()
     // their folder): a batch begun again after the program stopped mid-way would file them twice.
     QString text;
     int filed = 0;
-    if (DataForm && SavesFileTable()) {
-        const QString table = file_table_name1->text();
+    const QString table = RunFileTable();
+    if (!table.isEmpty()) {
         const QStringList taken = RunTakenFiles(BatchFiles());
         try {
             filed = static_cast<int>(

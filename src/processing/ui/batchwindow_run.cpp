@@ -59,8 +59,8 @@ void Tbatch::batch_processClick()
     // file them again: accepted files stay in their folder, so a batch begun again after the
     // program stopped mid-way would otherwise file them a second time.
     batchtables::FiledFiles filed;
-    const QString filed_table = file_table_name1->text();
-    if (DataForm && SavesFileTable() && filed_files->itemIndex() == 0) {
+    const QString filed_table = RunFileTable();
+    if (!filed_table.isEmpty() && filed_files->itemIndex() == 0) {
         try {
             filed = batchtables::FiledFiles(DataForm->FiledFileNames(filed_table));
         } catch (const platform::db::DbError& e) {
