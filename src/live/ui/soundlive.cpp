@@ -161,7 +161,7 @@ void Tsound_live::FormCreate()
     Toption& o = *option;
     o.segmentation_context = 1;
     o.frequency_range_hz = 11025.0f;
-    o.pitch_cepstrum = true;
+    o.UseCepstralPitch();
     live::SetLiveOptions(o);
     o.save_syllables = false;
     o.live_channel = 1;

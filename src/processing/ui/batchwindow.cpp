@@ -210,11 +210,12 @@ void Tbatch::SetBlockForBatch()
         return;
     Toption& o = *option;
     o.segmentation_context = 2;
-    o.pitch_cepstrum = true;
+    o.UseCepstralPitch();
     o.accept_all_files = false;
     o.save_memory = false;
     o.slave_columns = false;
-    o.frequency_range_hz = 10000.0f;
+    // The range this window's slider shows.
+    o.frequency_range_hz = static_cast<float>(frequency_range_val->value());
     o.bird_ID = QStringLiteral("none");
     o.channel_index = 0;
     o.move_sound_files = false;
@@ -236,7 +237,7 @@ void Tbatch::ReadSettingsRow1()
         Toption& o = *option;
         entropyTb->setValue(d.ReadSettingInt(1, QStringLiteral("entropy_thresh")));
         entropy_val->setValue(entropyTb->value() * -0.02);
-        o.entropy_detect_thresh = static_cast<float>(entropyTb->value() * -0.02);
+        o.Entropy_threshold.setPositionAndNotify(entropyTb->value());
         sldrBrightness->setValue(d.ReadSettingInt(1, QStringLiteral("display_contrast")));
         const int fft = d.ReadSettingInt(1, QStringLiteral("FFT_window"));
         const int adv = d.ReadSettingInt(1, QStringLiteral("advance_window"));
