@@ -281,7 +281,8 @@ void LiveChannel::BeginFile(const LiveFileContext& c, const QString& path)
     // What the window's construction and Start set, so that another window's choices do not
     // reach a live file.
     o.segmentation_context = 1;
-    o.frequency_range_hz = 11025.0f;
+    // The range in force (11025 Hz at the Options window's default).
+    o.frequency_range_hz = static_cast<float>(o.frequency_range_val);
     o.UseCepstralPitch();
     SetLiveOptions(o);
     // The window's choices.

@@ -72,6 +72,7 @@ void OptCheckBox::setChecked(bool checked)
 Toption::Toption(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("option"));
+    TakeSavedPositions();
     BindControls();
     seg_active.hp_big = 5.0e7;
     seg_active.hp_small = 5000.0;
@@ -216,6 +217,33 @@ void Toption::BindControls()
     allow_overwrite.onClick = Handler(&Toption::allow_overwriteClick);
     boost_amp.onClick = Handler(&Toption::boost_ampClick);
     age_or_day.onClick = Handler(&Toption::age_or_dayClick);
+}
+
+void Toption::TakeSavedPositions()
+{
+    if (!DataForm)
+        return;
+    // Before the handlers are bound: nothing is written back.
+    const struct {
+        const char* key;
+        OptTrackBar Toption::*bar;
+    } saved[] = {
+        {"FFT_window", &Toption::data_window},
+        {"advance_window", &Toption::advance},
+        {"frequency_range", &Toption::frequency_range},
+    };
+    for (const auto& s : saved) {
+        // No row or no whole number: the design position stays; the windows that read the
+        // row say so when they open.
+        try {
+            bool whole = false;
+            const int position =
+                DataForm->ReadSettingText(1, QLatin1String(s.key)).trimmed().toInt(&whole);
+            if (whole)
+                (this->*s.bar).setPosition(position);
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 void Toption::FollowControls()

@@ -27,14 +27,17 @@
 namespace platform::db {
 class Table;
 }
+class SegmentationPanel;
 
 class Toption : public QObject {
     Q_OBJECT
 public:
     // Sets the defaults and derives every member a control stands for from that control (no
-    // settings row is written). With the gateway in place (global DataForm), also creates the
-    // feature-scale table when it is missing and opens it; then runs the folder test and has
-    // the tapers built for the data window.
+    // settings row is written). With the gateway in place (global DataForm), the data window,
+    // advance and frequency range start where settings row 1 saved them (the batch and
+    // exploration windows load them from there too), and the feature-scale table is created
+    // when it is missing and opened; then runs the folder test and has the tapers built for the
+    // data window.
     explicit Toption(QObject* parent = nullptr);
     ~Toption() override;
     Toption(const Toption&) = delete;
@@ -429,12 +432,19 @@ public:
     // way to the cepstrum, which the pitch-method choice then shows; any other method stays.
     void UseCepstralPitch();
 
+    // A segmentation panel's stop sliders show bout_stop_frames and bout_duration_save, as whole
+    // frames; showing them changes neither (a slider cuts what its range does not hold).
+    void ShowStops(SegmentationPanel& panel);
+
 signals:
     // A control or a label changed (after its handler ran); the Options window re-shows.
     void controlsChanged();
 
 private:
     void BindControls();
+    // The data window, advance and frequency range the block saves in settings row 1, as the
+    // positions of their sliders (the design positions when the row cannot be read).
+    void TakeSavedPositions();
     // Every member a control stands for, from that control's position, as the handlers derive
     // it; no settings row is written and the tapers are left to the caller.
     void FollowControls();

@@ -79,15 +79,18 @@ void TDataForm::ApplySegmentationSettings(SegmentationPanel* panel, int row)
         panel->ShowSecondaryThreshold(Toption::SliderToThreshold(
             static_cast<unsigned>(set.sec_segmented_feature), set.entropy_thresh, range));
     }
-    // The stop sliders show the block's values; showing them changes none (a slider cuts what
-    // its range does not hold, and keeps whole frames only).
-    const float gap = option->bout_stop_frames;
-    const float bout = option->bout_duration_save;
-    panel->SetMinStopPosition(static_cast<int>(gap));
-    panel->SetBoutStopPosition(static_cast<int>(bout));
-    option->bout_stop_frames = gap;
-    option->bout_duration_save = bout;
+    option->ShowStops(*panel);
     panel->RunCheckBoxHandlers();
+}
+
+void Toption::ShowStops(SegmentationPanel& panel)
+{
+    const float gap = bout_stop_frames;
+    const float bout = bout_duration_save;
+    panel.SetMinStopPosition(static_cast<int>(gap));
+    panel.SetBoutStopPosition(static_cast<int>(bout));
+    bout_stop_frames = gap;
+    bout_duration_save = bout;
 }
 
 void TDataForm::SaveSegmentationSettings(SegmentationPanel* panel, int row)

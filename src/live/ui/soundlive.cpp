@@ -160,7 +160,7 @@ void Tsound_live::FormCreate()
         return;
     Toption& o = *option;
     o.segmentation_context = 1;
-    o.frequency_range_hz = 11025.0f;
+    o.frequency_range_hz = static_cast<float>(o.frequency_range_val);
     o.UseCepstralPitch();
     live::SetLiveOptions(o);
     o.save_syllables = false;
