@@ -12,6 +12,8 @@
 
 #include <QDir>
 
+#include <utility>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -72,19 +74,21 @@ void OptCheckBox::setChecked(bool checked)
 Toption::Toption(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("option"));
-    TakeSavedPositions();
     BindControls();
     seg_active.hp_big = 5.0e7;
     seg_active.hp_small = 5000.0;
     FollowControls();
 
     if (DataForm) {
+        // The default scale holds the design positions.
         scale = std::make_unique<platform::db::Table>(DataForm->MyConnection1,
                                                       QStringLiteral("feature_scale"));
         if (!DataForm->HasTable(QStringLiteral("feature_scale")))
             CreateFeatureScaleTable();
         else
             OpenScaleQuietly();
+        TakeSavedPositions();
+        FollowControls();
     }
     testClick();
     BuildTaperTable(FFT_window);
@@ -223,7 +227,7 @@ void Toption::TakeSavedPositions()
 {
     if (!DataForm)
         return;
-    // Before the handlers are bound: nothing is written back.
+    // The handlers do not run: nothing is written back, the constructor derives the members.
     const struct {
         const char* key;
         OptTrackBar Toption::*bar;
@@ -239,8 +243,12 @@ void Toption::TakeSavedPositions()
             bool whole = false;
             const int position =
                 DataForm->ReadSettingText(1, QLatin1String(s.key)).trimmed().toInt(&whole);
-            if (whole)
-                (this->*s.bar).setPosition(position);
+            if (whole) {
+                OptTrackBar& bar = this->*s.bar;
+                const std::function<void()> handler = std::exchange(bar.onChange, nullptr);
+                bar.setPosition(position);
+                bar.onChange = handler;
+            }
         } catch (const std::exception&) {
         }
     }

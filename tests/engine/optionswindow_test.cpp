@@ -75,7 +75,8 @@ TEST_F(OptionsWindowTest, PagesAndControlsAtDesignPositions)
         const char* name;
         int min, max, position;
     } sliders[] = {
-        {"advance", 10, 1000, 44},          {"data_window", 20, 1023, 409},
+        // The data window where settings row 1 saved it (441 in a new settings table).
+        {"advance", 10, 1000, 44},          {"data_window", 20, 1023, 441},
         {"spectrum_rangeTb", 10, 256, 130}, {"frequency_range", 1, 3, 2},
         {"min_freq", 1, 200, 20},           {"max_freq", 1, 400, 200},
         {"lower_cepst", 1, 100, 49},        {"min_peak_freq", -100, 10000, 500},
