@@ -12,11 +12,10 @@
 
 #include <QDir>
 
-#include <utility>
-
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 Toption* option = nullptr;
 std::function<void()> Toption::taperBuilder;

@@ -89,6 +89,8 @@ void Toption::ShowStops(SegmentationPanel& panel)
     const float bout = bout_duration_save;
     panel.SetMinStopPosition(static_cast<int>(gap));
     panel.SetBoutStopPosition(static_cast<int>(bout));
+    // The Options window's slider of the bout gap shows it too, as far as its range reaches.
+    bout_stop.setPosition(static_cast<int>(gap));
     bout_stop_frames = gap;
     bout_duration_save = bout;
 }

@@ -169,6 +169,8 @@ TEST_F(BlockFollowsItsControls, AtStartAfterAHandOpenAndAfterEveryWindowAndItsCo
                  {"longest syllable", [b] { b->SyllMinDurTb->setValue(100); }},
                  {"longest bout", [b] { b->BoutMinDurTB->setValue(200); }},
                  {"syllables", [b] { b->min_syllables->setValue(3); }},
+                 {"day of the records", [b] { b->age_or_day->item(1)->click(); }},
+                 {"day of the brain records", [b] { b->RadioGroup1->item(0)->click(); }},
                  {"minimum stop of its panel", [b] { b->Frame1->min_stop_durTb->setValue(30); }},
              });
 
