@@ -21,19 +21,19 @@ struct SegmentationParameters {
     SegmentationSet set{.hp_small = 5000.0, .hp_big = 5.0e7};
     // The frequency range in Hz, by which slider positions of pitch and mean frequency become
     // thresholds (SliderToThreshold).
-    float frequency_range_hz = 0.0f;
+    float frequency_range_hz = 11025.0f;
     // Silent frames a syllable bridges, and the frames a syllable must exceed to be kept.
     int min_stop_dur = 3;
     int min_syllable_dur = 5;
     // Silent frames a bout bridges.
-    float bout_stop_frames = 7.0f;
+    float bout_stop_frames = 71.0f;
     // Pitch averaged plainly (true) or weighted by goodness of pitch (false).
     bool simple_pitch_averaging = false;
     // Sound is detected in a file with more syllables than this, and a syllable or bout longer
     // than these (frames).
-    float min_syllables_per_file = 0.0f;
-    float syllable_duration_save = 300.0f;
-    float bout_duration_save = 100.0f;
+    float min_syllables_per_file = 1.0f;
+    float syllable_duration_save = 420.0f;
+    float bout_duration_save = 420.0f;
     // Every file is accepted, whatever it holds.
     bool accept_all_files = false;
 
@@ -62,6 +62,7 @@ struct RecordingStamp {
     bool operator==(const RecordingStamp&) const = default;
 };
 
+// The defaults are a fresh parameter block's, which are what the Options window shows at start-up.
 struct RunParameters {
     // ---- frame geometry
     int FFT_window = 409;         // data window, samples (fitted by frame_geometry::DataWindow)
@@ -69,8 +70,8 @@ struct RunParameters {
 
     // ---- spectrum
     int spectrum_range = 260;     // bins analysed per frame
-    float min_freq_bin = 5.0f;    // the band of the features: min_freq_bin <= bin < max_freq_bin
-    float max_freq_bin = 245.0f;
+    float min_freq_bin = 20.0f;   // the band of the features: min_freq_bin <= bin < max_freq_bin
+    float max_freq_bin = 200.0f;
     bool freq_range_high = false; // the window resampled at twice the rate
     bool freq_range_low = false;  // every other sample of a window twice as long
     bool boost_amplitude = false; // the windows times 5
@@ -84,10 +85,10 @@ struct RunParameters {
     bool pitch_mean_frequency = false; // the peak bin's frequency instead of the cepstrum's
     bool pitch_dynamic = true;         // the mean frequency where the pitch is unreliable
     float upper_pitch_bin = 3.0f;      // cepstrum bins searched: upper_pitch_bin .. lower_pitch_bin
-    float lower_pitch_bin = 55.0f;
+    float lower_pitch_bin = 49.0f;
     float goodness_pitch_thresh = 100.0f;
     float entropy_pitch_thresh = -2.0f;
-    float harmonic_pitch_thresh = 1800.0f;
+    float harmonic_pitch_thresh = 1806.0f;
     int yin_min_freq = 300;
 
     // ---- per-frame feature scale (medians and deviations of log pitch, FM, Wiener entropy,

@@ -262,7 +262,7 @@ void SetLiveOptions(Toption& o)
     o.slave_columns = false;
     o.keep_file_names = false;
     o.accept_all_files = false;
-    o.noise_detect_on = false;
+    o.noise_detect.setItemIndexAndNotify(0);
     o.move_sound_files = true;
     o.delete_rejected = true;
     o.alloc_frame_buffers = true;
@@ -282,8 +282,9 @@ void LiveChannel::BeginFile(const LiveFileContext& c, const QString& path)
     // What the window's construction and Start set, so that another window's choices do not
     // reach a live file.
     o.segmentation_context = 1;
-    o.frequency_range_hz = 11025.0f;
-    o.pitch_cepstrum = true;
+    // The range in force (11025 Hz at the Options window's default).
+    o.frequency_range_hz = static_cast<float>(o.frequency_range_val);
+    o.UseCepstralPitch();
     SetLiveOptions(o);
     // The window's choices.
     o.save_memory = c.save_memory;

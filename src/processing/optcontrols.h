@@ -38,6 +38,9 @@ public:
     int itemIndex() const { return index_; }
     // An index outside -1 .. items-1 is refused (nothing changes); runs onClick when changed.
     void setItemIndex(int index);
+    // The same, but onClick runs also when the index stays (a window whose own choice mirrors
+    // this one hands every choice on).
+    void setItemIndexAndNotify(int index);
 
     std::function<void()> onClick;
 

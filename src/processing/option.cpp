@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 Toption* option = nullptr;
 std::function<void()> Toption::taperBuilder;
@@ -48,6 +49,16 @@ void OptRadioGroup::setItemIndex(int index)
         onClick();
 }
 
+void OptRadioGroup::setItemIndexAndNotify(int index)
+{
+    if (index < -1 || index >= items_.size())
+        return;
+    if (index != index_)
+        setItemIndex(index);
+    else if (onClick)
+        onClick();
+}
+
 void OptCheckBox::setChecked(bool checked)
 {
     if (checked == checked_)
@@ -65,14 +76,18 @@ Toption::Toption(QObject* parent) : QObject(parent)
     BindControls();
     seg_active.hp_big = 5.0e7;
     seg_active.hp_small = 5000.0;
+    FollowControls();
 
     if (DataForm) {
+        // The default scale holds the design positions.
         scale = std::make_unique<platform::db::Table>(DataForm->MyConnection1,
                                                       QStringLiteral("feature_scale"));
         if (!DataForm->HasTable(QStringLiteral("feature_scale")))
             CreateFeatureScaleTable();
         else
             OpenScaleQuietly();
+        TakeSavedPositions();
+        FollowControls();
     }
     testClick();
     BuildTaperTable(FFT_window);
@@ -185,6 +200,7 @@ void Toption::BindControls()
     min_peak_freq.onChange = Handler(&Toption::min_peak_freqChange);
     Entropy_threshold.onChange = Handler(&Toption::Entropy_thresholdChange);
     noise_detect.onClick = Handler(&Toption::noise_detectClick);
+    Noise_ratio.onChange = Handler(&Toption::Noise_ratioChange);
     fine_segmentation.onClick = Handler(&Toption::fine_segmentationClick);
     HP_small.onChange = Handler(&Toption::HP_smallChange);
     HP_big.onChange = Handler(&Toption::HP_bigChange);
@@ -204,6 +220,84 @@ void Toption::BindControls()
     allow_overwrite.onClick = Handler(&Toption::allow_overwriteClick);
     boost_amp.onClick = Handler(&Toption::boost_ampClick);
     age_or_day.onClick = Handler(&Toption::age_or_dayClick);
+}
+
+void Toption::TakeSavedPositions()
+{
+    if (!DataForm)
+        return;
+    // The handlers do not run: nothing is written back, the constructor derives the members.
+    const struct {
+        const char* key;
+        OptTrackBar Toption::*bar;
+    } saved[] = {
+        {"FFT_window", &Toption::data_window},
+        {"advance_window", &Toption::advance},
+        {"frequency_range", &Toption::frequency_range},
+    };
+    for (const auto& s : saved) {
+        // No row or no whole number: the design position stays; the windows that read the
+        // row say so when they open.
+        try {
+            bool whole = false;
+            const int position =
+                DataForm->ReadSettingText(1, QLatin1String(s.key)).trimmed().toInt(&whole);
+            if (whole) {
+                OptTrackBar& bar = this->*s.bar;
+                const std::function<void()> handler = std::exchange(bar.onChange, nullptr);
+                bar.setPosition(position);
+                bar.onChange = handler;
+            }
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void Toption::FollowControls()
+{
+    // The frame spacing and the frequency factor first: labels below are shown with them.
+    FollowAdvance();
+    FollowDataWindow();
+    spectrum_rangeTbChange();
+    FollowFrequencyRange();
+
+    amp_baseTbChange();
+    pitch_averagingClick();
+    pitch_methodClick();
+    harmonic_pitchChange();
+    goodness_thresh_TBChange();
+    entropy_threshold_TBChange();
+    minfr_tbChange();
+    calc_continuityClick();
+    s_min_fr_tbChange();
+    s_max_fr_tbChange();
+
+    min_syllable_durTbChange();
+    min_stop_durTbChange();
+    bout_stopChange();
+    min_peak_freqChange();
+    Entropy_thresholdChange();
+    noise_detectClick();
+    Noise_ratioChange();
+    fine_segmentationClick();
+    HP_smallChange();
+    HP_bigChange();
+
+    SyllMinDurTbChange();
+    BoutMinDurTBChange();
+    min_syllablesChange();
+    problems_trackChange();
+
+    pitchWTBChange();
+    FMWTBChange();
+    entropyWTBChange();
+    goodnessWTBChange();
+    AMWTBChange();
+    TimeWarpTBChange();
+
+    allow_overwriteClick();
+    boost_ampClick();
+    age_or_dayClick();
 }
 
 // ---------------------------------------------------------------- the snapshot of a run
@@ -326,37 +420,57 @@ void Toption::WriteSettingRows(const QString& key, int value, std::initializer_l
 
 // ---------------------------------------------------------------- tab "frequency analysis"
 
-void Toption::advanceChange()
+void Toption::FollowAdvance()
 {
     const int pos = advance.position();
     advance_window = static_cast<float>(pos);
     advanceTb = frame_clock::SpacingMs(pos, sampling_rate);
-    WriteSettingRows(QStringLiteral("advance_window"), pos, {1, 2});
 }
 
-void Toption::data_windowChange()
+void Toption::advanceChange()
+{
+    FollowAdvance();
+    WriteSettingRows(QStringLiteral("advance_window"), advance.position(), {1, 2});
+}
+
+void Toption::FollowDataWindow()
 {
     const int pos = data_window.position();
     windowTB = pos / 44.1;
     FFT_window = pos;
+}
+
+void Toption::data_windowChange()
+{
+    FollowDataWindow();
     tapers_changed = true;
     BuildTaperTable(FFT_window);
     if (taperBuilder)
         taperBuilder();
-    WriteSettingRows(QStringLiteral("FFT_window"), pos, {1, 2});
+    WriteSettingRows(QStringLiteral("FFT_window"), FFT_window, {1, 2});
 }
 
 void Toption::spectrum_rangeTbChange()
 {
-    spectrum_range = spectrum_rangeTb.position();
-    spectrum_rangeN = spectrum_range * 86.0;
+    // The label counts 86 Hz a step: each step is two spectral bins of 43 Hz, and the engine
+    // analyses the bins below what the label shows.
+    const int pos = spectrum_rangeTb.position();
+    spectrum_range = 2 * pos;
+    spectrum_rangeN = pos * 86.0;
 }
 
 void Toption::frequency_rangeChange()
 {
+    FollowFrequencyRange();
+    WriteSettingRows(QStringLiteral("frequency_range"), frequency_range.position(), {1});
+}
+
+void Toption::FollowFrequencyRange()
+{
     const int pos = frequency_range.position();
     const int d = static_cast<int>(std::pow(2.0, 4 - pos));
     frequency_range_val = static_cast<double>(sampling_rate) / d;
+    frequency_range_hz = static_cast<float>(frequency_range_val);
     switch (pos) {
         case 1:
             frequency_factor = 0.5f;
@@ -377,7 +491,6 @@ void Toption::frequency_rangeChange()
             break;
     }
     RefreshFrequencyLabels();
-    WriteSettingRows(QStringLiteral("frequency_range"), pos, {1});
 }
 
 void Toption::RefreshFrequencyLabels()
@@ -386,6 +499,12 @@ void Toption::RefreshFrequencyLabels()
     max_freqChange();
     upper_cepstChange();
     lower_cepstChange();
+}
+
+void Toption::UseCepstralPitch()
+{
+    if (pitch_method.itemIndex() == 3)
+        pitch_method.setItemIndex(0);
 }
 
 // ---------------------------------------------------------------- tab "feature calculation"
@@ -543,6 +662,11 @@ void Toption::Entropy_thresholdChange()
 void Toption::noise_detectClick()
 {
     noise_detect_on = noise_detect.itemIndex() != 0;
+}
+
+void Toption::Noise_ratioChange()
+{
+    noise_ratio_thresh = static_cast<float>(Noise_ratio.position() * 0.01);
 }
 
 void Toption::fine_segmentationClick()

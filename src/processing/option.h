@@ -7,8 +7,11 @@
 // The block also keeps the state of every control of the Options window (track bars, radio
 // groups, check boxes, numeric labels) and the handlers of those controls. Setting a control
 // from code runs its handler, as a user's move does; the Options window is only a view over
-// these models. The members keep their own defaults until a control is moved: at start-up the
-// controls show their design positions while several parameters hold other values.
+// these models. Every member that a control stands for holds what that control shows, from the
+// block's construction on: the constructor derives them from the controls' positions as their
+// handlers do, so no window has to move a control first for its analysis to use the values the
+// Options window shows. A window whose own control stands for a member moves the Options control
+// (its handler derives the member), never the member alone.
 #include "processing/optcontrols.h"
 #include "engine/run_parameters.h"
 #include "engine/segmentationset.h"
@@ -24,13 +27,17 @@
 namespace platform::db {
 class Table;
 }
+class SegmentationPanel;
 
 class Toption : public QObject {
     Q_OBJECT
 public:
-    // Sets the defaults. With the gateway in place (global DataForm), also creates the
-    // feature-scale table when it is missing and opens it; then runs the folder test and has
-    // the tapers built for the data window.
+    // Sets the defaults and derives every member a control stands for from that control (no
+    // settings row is written). With the gateway in place (global DataForm), the data window,
+    // advance and frequency range start where settings row 1 saved them (the batch and
+    // exploration windows load them from there too), and the feature-scale table is created
+    // when it is missing and opened; then runs the folder test and has the tapers built for the
+    // data window.
     explicit Toption(QObject* parent = nullptr);
     ~Toption() override;
     Toption(const Toption&) = delete;
@@ -57,28 +64,32 @@ public:
     SegmentationSet seg_active;
     SegmentationSet seg_sound1;
     SegmentationSet seg_sound2;
-    float harmonic_pitch_thresh = 1800.0f;
-    float syllable_duration_save = 300.0f;
-    float bout_duration_save = 100.0f;
-    float bout_stop_frames = 7.0f;
-    float entropy_detect_thresh = -2.0f;
+    // The members below that a control stands for start as their controls show them (the
+    // constructor derives them again from the controls).
+    float harmonic_pitch_thresh = 21 * 86.0f;
+    float syllable_duration_save = 420.0f;
+    float bout_duration_save = 420.0f;
+    float bout_stop_frames = 71.0f;
+    float entropy_detect_thresh = -4.0f;
     float file_syllable_count = 0.0f;
-    float min_syllables_per_file = 0.0f;
+    float min_syllables_per_file = 1.0f;
     float min_peak_bin = 5.0f;
-    float min_freq_bin = 5.0f;
+    float min_freq_bin = 20.0f;
     float advance_window = 44.0f;
-    float max_freq_bin = 245.0f;
+    float max_freq_bin = 200.0f;
     float upper_pitch_bin = 3.0f;
     // The rate the Options window's labels are shown for (advanceTb, windowTB,
     // frequency_range_val) and its bin width. No run changes them: the rate and bin width of a
     // run belong to the engine that made it (CKX_FeatureCalc::sampling_rate, bin_width).
     float bin_width = 43.0f;
     float sampling_rate = 44100.0f;
-    float lower_pitch_bin = 55.0f;
+    float lower_pitch_bin = 49.0f;
     float goodness_pitch_thresh = 100.0f;
     float entropy_pitch_thresh = -2.0f;
     float noise_ratio_thresh = 0.5f;
-    float frequency_range_hz = 0.0f;
+    // The top of the frequency range shown, in Hz: the Options window's frequency_range_val,
+    // or the range label of the window that analyses (by its sound's rate).
+    float frequency_range_hz = 44100.0f / 4;
     bool show_feature_curve = false;
     bool pitch_cepstrum = true;
     int page_start1 = 0, page_start2 = 0;
@@ -87,7 +98,7 @@ public:
     int yin_min_freq = 300;
     bool pagination1 = false, pagination2 = false;
     bool opening_sound1 = false;
-    int spectrum_range = 260;
+    int spectrum_range = 260;  // bins of 43 Hz: twice the position of spectrum_rangeTb
     int min_syllable_dur = 5;
     int min_stop_dur = 3;
     int live_channel = 0;
@@ -164,9 +175,9 @@ public:
          QStringLiteral("Mean Frequency"),
          QStringLiteral("Dynanic alternation between Cepstrum and Mean Frequency"),
          QStringLiteral("Fundamental frequency (yinacf algorithm)")},
-        3};
-    OptPanel dynamic_pitch{false};
-    OptPanel cepst_bounds{false};
+        2};
+    OptPanel dynamic_pitch{true};
+    OptPanel cepst_bounds{true};
     OptTrackBar harmonic_pitch{1, 100, 21};
     OptTrackBar goodness_thresh_TB{20, 400, 100};
     OptTrackBar entropy_threshold_TB{1, 60, 20};
@@ -262,7 +273,7 @@ public:
 
     // ---- tab "Syllable detection"
     OptTrackBar min_syllable_durTb{1, 100, 5};
-    OptTrackBar min_stop_durTb{1, 100, 5};
+    OptTrackBar min_stop_durTb{1, 100, 3};
     OptTrackBar bout_stop{10, 200, 71};
     OptTrackBar min_peak_freq{-100, 10000, 500};
     OptTrackBar Entropy_threshold{0, 500, 200};
@@ -279,7 +290,7 @@ public:
     OptTrackBar HP_small{1, 100, 50};
     OptTrackBar HP_big{200, 900, 500};
     double min_syllable_durN = 5;
-    double min_stop_durN = 5;
+    double min_stop_durN = 3;
     double bout_Stop_N = 71;
     double min_peak = 500;
     double enttreshL = -4.0;
@@ -393,6 +404,7 @@ public:
     void min_peak_freqChange();
     void Entropy_thresholdChange();
     void noise_detectClick();
+    void Noise_ratioChange();
     void fine_segmentationClick();
     void HP_smallChange();
     void HP_bigChange();
@@ -415,12 +427,31 @@ public:
     // frequency_factor.
     void RefreshFrequencyLabels();
 
+    // For the windows whose analysis always takes a cepstral pitch (the batch and live windows,
+    // the exploration window's "Pitch (cepst)"): the fundamental-frequency tracker chosen gives
+    // way to the cepstrum, which the pitch-method choice then shows; any other method stays.
+    void UseCepstralPitch();
+
+    // A segmentation panel's stop sliders show bout_stop_frames and bout_duration_save, as whole
+    // frames; showing them changes neither (a slider cuts what its range does not hold).
+    void ShowStops(SegmentationPanel& panel);
+
 signals:
     // A control or a label changed (after its handler ran); the Options window re-shows.
     void controlsChanged();
 
 private:
     void BindControls();
+    // The data window, advance and frequency range the block saves in settings row 1, as the
+    // positions of their sliders (the design positions when the row cannot be read).
+    void TakeSavedPositions();
+    // Every member a control stands for, from that control's position, as the handlers derive
+    // it; no settings row is written and the tapers are left to the caller.
+    void FollowControls();
+    // The parts of the frequency-analysis handlers that derive members and labels.
+    void FollowAdvance();
+    void FollowDataWindow();
+    void FollowFrequencyRange();
     void BindScaleSlider(OptTrackBar& bar, double Toption::*label, double factor,
                          double offset = 0);
     // A control's handler: runs the member handler, then tells the window to re-show.

@@ -79,9 +79,20 @@ void TDataForm::ApplySegmentationSettings(SegmentationPanel* panel, int row)
         panel->ShowSecondaryThreshold(Toption::SliderToThreshold(
             static_cast<unsigned>(set.sec_segmented_feature), set.entropy_thresh, range));
     }
-    panel->SetMinStopPosition(static_cast<int>(option->bout_stop_frames));
-    panel->SetBoutStopPosition(static_cast<int>(option->bout_duration_save));
+    option->ShowStops(*panel);
     panel->RunCheckBoxHandlers();
+}
+
+void Toption::ShowStops(SegmentationPanel& panel)
+{
+    const float gap = bout_stop_frames;
+    const float bout = bout_duration_save;
+    panel.SetMinStopPosition(static_cast<int>(gap));
+    panel.SetBoutStopPosition(static_cast<int>(bout));
+    // The Options window's slider of the bout gap shows it too, as far as its range reaches.
+    bout_stop.setPosition(static_cast<int>(gap));
+    bout_stop_frames = gap;
+    bout_duration_save = bout;
 }
 
 void TDataForm::SaveSegmentationSettings(SegmentationPanel* panel, int row)

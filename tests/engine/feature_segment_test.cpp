@@ -408,8 +408,14 @@ TEST_F(Segmentation, FileAcceptanceNeedsSyllablesAndDuration)
         {0, 500, 500, false}, {1, 301, 0, true}, {1, 300, 100, false},
         {1, 0, 101, true},    {3, 50, 50, false},
     };
+    // More than no syllable, and a syllable longer than 300 frames or a bout longer than 100.
+    RunParameters criteria;
+    criteria.segmentation.min_syllables_per_file = 0;
+    criteria.segmentation.syllable_duration_save = 300;
+    criteria.segmentation.bout_duration_save = 100;
     for (const Case& c : cases) {
         CKX_FeatureCalc calc;
+        calc.SetParameters(criteria);
         calc.syllable_number = c.syllables;
         calc.max_syll_dur = c.syll_dur;
         calc.max_bout_dur = c.bout_dur;

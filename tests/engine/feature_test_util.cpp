@@ -18,6 +18,17 @@ void EngineTest::SetUp()
     previous_ = option;
     block_ = std::make_unique<Toption>();
     option = block_.get();
+    // The band, the cepstral pitch bound and the keeping criteria these tests' signals were made
+    // for (the program starts with the Options window's: bins 20 .. 200 and bound 49, which
+    // would cut the lowest pitches and the widest band of these signals).
+    option->min_freq_bin = 5;
+    option->max_freq_bin = 245;
+    option->lower_pitch_bin = 55;
+    option->harmonic_pitch_thresh = 1800;
+    option->bout_stop_frames = 7;
+    option->min_syllables_per_file = 0;
+    option->syllable_duration_save = 300;
+    option->bout_duration_save = 100;
 }
 
 void EngineTest::TearDown()

@@ -17,7 +17,8 @@ namespace fx {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// A test with its own data root and its own parameter block in the global `option`.
+// A test with its own data root and its own parameter block in the global `option`, holding
+// the analysis parameters the signals below were made for.
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override;

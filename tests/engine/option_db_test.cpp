@@ -4,6 +4,7 @@
 #include "store/dataform.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "support/block_controls.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,40 @@ protected:
     }
     std::unique_ptr<Toption> block;
 };
+
+// The data window, advance and frequency range start where the block saved them in settings
+// row 1, which the batch and exploration windows load when they open: whichever window comes
+// first, the program analyses with the same ones. Taking them writes nothing.
+TEST_F(OptionDb, DataWindowAdvanceAndRangeStartWhereRowOneSavedThem)
+{
+    admin().exec("UPDATE settings SET FFT_window=600, advance_window=100, frequency_range=3 "
+                 "WHERE num=1");
+    admin().exec("UPDATE settings SET FFT_window=300, advance_window=50 WHERE num=2");
+    int builds = 0;
+    Toption::taperBuilder = [&builds] { ++builds; };
+    const Toption& o = make();
+    Toption::taperBuilder = nullptr;
+    EXPECT_EQ(o.data_window.position(), 600);
+    EXPECT_EQ(o.advance.position(), 100);
+    EXPECT_EQ(o.frequency_range.position(), 3);
+    EXPECT_EQ(o.FFT_window, 600);
+    EXPECT_FLOAT_EQ(o.advance_window, 100.0f);
+    EXPECT_DOUBLE_EQ(o.frequency_range_val, 22050.0);
+    EXPECT_FLOAT_EQ(o.frequency_range_hz, 22050.0f);
+    EXPECT_TRUE(o.freq_range_high);
+    EXPECT_DOUBLE_EQ(o.min_freq_Tb, 20 * 43.0 * 2);
+    EXPECT_EQ(blockcontrols::OutOfStep(o), QStringList());
+    // The tapers are built once, for the saved window; no row is written.
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(setting(2, "FFT_window"), "300");
+    EXPECT_EQ(setting(2, "advance_window"), "50");
+    EXPECT_EQ(setting(1, "FFT_window"), "600");
+
+    // A row out of a slider's range gives the slider's end.
+    block.reset();
+    admin().exec("UPDATE settings SET frequency_range=9 WHERE num=1");
+    EXPECT_EQ(make().frequency_range.position(), 3);
+}
 
 TEST_F(OptionDb, SlidersWriteTheirSettingsRows)
 {

@@ -2,6 +2,7 @@
 #include "processing/option.h"
 #include "store/dataform.h"
 #include "platform/dialogs.h"
+#include "support/block_controls.h"
 #include "support/testdb.h"
 
 #include <QDir>
@@ -31,39 +32,49 @@ protected:
     std::unique_ptr<Toption> block;
 };
 
-TEST_F(OptionBlock, MembersKeepTheirOwnDefaultsWhileControlsShowDesignPositions)
+TEST_F(OptionBlock, MembersHoldWhatTheirControlsShowFromTheStart)
 {
     const Toption& o = *block;
-    // Members (they differ from the controls for several parameters).
+    // Every member a control stands for, as that control shows it, before any control moved.
+    EXPECT_EQ(blockcontrols::OutOfStep(o), QStringList());
+    // The values the analyses take at start-up.
     EXPECT_EQ(o.FFT_window, 409);
     EXPECT_FLOAT_EQ(o.frequency_factor, 1.0f);
     EXPECT_EQ(o.display_row_step, 1);
     EXPECT_EQ(o.amplitude_baseline, 70);
+    // Dynamic alternation, as the exploration and batch windows show it; no window computes
+    // the fundamental frequency unless it is chosen.
+    EXPECT_EQ(o.pitch_method.itemIndex(), 2);
     EXPECT_TRUE(o.pitch_dynamic);
     EXPECT_FALSE(o.pitch_mean_frequency);
     EXPECT_TRUE(o.pitch_cepstrum);
-    EXPECT_FLOAT_EQ(o.harmonic_pitch_thresh, 1800.0f);
-    EXPECT_FLOAT_EQ(o.syllable_duration_save, 300.0f);
-    EXPECT_FLOAT_EQ(o.bout_duration_save, 100.0f);
-    EXPECT_FLOAT_EQ(o.bout_stop_frames, 7.0f);
-    EXPECT_FLOAT_EQ(o.entropy_detect_thresh, -2.0f);
-    EXPECT_FLOAT_EQ(o.min_syllables_per_file, 0.0f);
+    EXPECT_TRUE(o.dynamic_pitch.visible);
+    EXPECT_TRUE(o.cepst_bounds.visible);
+    EXPECT_FLOAT_EQ(o.harmonic_pitch_thresh, 1806.0f);
+    EXPECT_FLOAT_EQ(o.syllable_duration_save, 420.0f);
+    EXPECT_FLOAT_EQ(o.bout_duration_save, 420.0f);
+    EXPECT_FLOAT_EQ(o.bout_stop_frames, 71.0f);
+    EXPECT_FLOAT_EQ(o.entropy_detect_thresh, -4.0f);
+    EXPECT_FLOAT_EQ(o.min_syllables_per_file, 1.0f);
     EXPECT_FLOAT_EQ(o.min_peak_bin, 5.0f);
-    EXPECT_FLOAT_EQ(o.min_freq_bin, 5.0f);
-    EXPECT_FLOAT_EQ(o.max_freq_bin, 245.0f);
+    EXPECT_FLOAT_EQ(o.min_freq_bin, 20.0f);
+    EXPECT_FLOAT_EQ(o.max_freq_bin, 200.0f);
     EXPECT_FLOAT_EQ(o.advance_window, 44.0f);
     EXPECT_FLOAT_EQ(o.upper_pitch_bin, 3.0f);
-    EXPECT_FLOAT_EQ(o.lower_pitch_bin, 55.0f);
+    EXPECT_FLOAT_EQ(o.lower_pitch_bin, 49.0f);
     EXPECT_FLOAT_EQ(o.bin_width, 43.0f);
     EXPECT_FLOAT_EQ(o.sampling_rate, 44100.0f);
     EXPECT_FLOAT_EQ(o.goodness_pitch_thresh, 100.0f);
     EXPECT_FLOAT_EQ(o.entropy_pitch_thresh, -2.0f);
     EXPECT_FLOAT_EQ(o.noise_ratio_thresh, 0.5f);
-    EXPECT_FLOAT_EQ(o.frequency_range_hz, 0.0f);
+    EXPECT_FLOAT_EQ(o.frequency_range_hz, 11025.0f);
     EXPECT_EQ(o.yin_min_freq, 300);
     EXPECT_EQ(o.spectrum_range, 260);
     EXPECT_EQ(o.min_syllable_dur, 5);
+    // The shortest gap that ends a syllable stays what every analysis has taken; the slider
+    // shows it.
     EXPECT_EQ(o.min_stop_dur, 3);
+    EXPECT_EQ(o.min_stop_durTb.position(), 3);
     EXPECT_EQ(o.problems_before_halt, 10);
     EXPECT_EQ(o.display_rows, 256);
     EXPECT_EQ(o.year, 2005);
@@ -93,11 +104,12 @@ TEST_F(OptionBlock, MembersKeepTheirOwnDefaultsWhileControlsShowDesignPositions)
     EXPECT_EQ(o.advance.position(), 44);
     EXPECT_EQ(o.data_window.position(), 409);
     EXPECT_EQ(o.frequency_range.position(), 2);
-    EXPECT_EQ(o.pitch_method.itemIndex(), 3);
+    EXPECT_DOUBLE_EQ(o.frequency_range_val, 11025.0);
     EXPECT_EQ(o.format.itemIndex(), 2);
     EXPECT_EQ(o.lower_cepst.position(), 49);
-    EXPECT_EQ(o.min_stop_durTb.position(), 5);
     EXPECT_DOUBLE_EQ(o.advanceTb, 1.0);
+    EXPECT_DOUBLE_EQ(o.min_stop_durN, 3.0);
+    EXPECT_DOUBLE_EQ(o.SyllDurLow, 420.0);
     EXPECT_DOUBLE_EQ(o.state_transition_Num, 2.5);
     EXPECT_DOUBLE_EQ(o.TimeWarpLB, 0.05);
     // The folder test ran: the sound folder exists and output folder 0 is set.
@@ -205,9 +217,12 @@ TEST_F(OptionBlock, SliderHandlersSetTheirParameters)
          [](const Toption& t) { EXPECT_EQ(t.yin_min_freq, 450); }},
         {"spectrum_rangeTb", &Toption::spectrum_rangeTb, 200,
          [](const Toption& t) {
-             EXPECT_EQ(t.spectrum_range, 200);
+             // 17200 Hz shown: the bins of 43 Hz below it.
+             EXPECT_EQ(t.spectrum_range, 400);
              EXPECT_DOUBLE_EQ(t.spectrum_rangeN, 17200.0);
          }},
+        {"Noise_ratio", &Toption::Noise_ratio, 30,
+         [](const Toption& t) { EXPECT_FLOAT_EQ(t.noise_ratio_thresh, 0.3f); }},
         {"s_max_fr_tb", &Toption::s_max_fr_tb, 100,
          [](const Toption& t) { EXPECT_DOUBLE_EQ(t.s_max_fr, 4300.0); }},
         {"min_syllable_durTb", &Toption::min_syllable_durTb, 12,
@@ -287,7 +302,8 @@ TEST_F(OptionBlock, SlopeAndAmplitudeSlidersSetOnlyTheirOwnLabels)
 TEST_F(OptionBlock, ControlsRunHandlersOnlyOnARealChangeAndStayInRange)
 {
     Toption& o = *block;
-    // Same position: no handler, the member keeps its own default.
+    // Same position: no handler, the member keeps what was written into it.
+    o.min_freq_bin = 5;
     o.min_freq.setPosition(20);
     EXPECT_FLOAT_EQ(o.min_freq_bin, 5.0f);
     // Out of range: clamped.
@@ -298,8 +314,8 @@ TEST_F(OptionBlock, ControlsRunHandlersOnlyOnARealChangeAndStayInRange)
     EXPECT_EQ(o.frequency_range.position(), 1);
     // A radio index outside the items is refused.
     o.pitch_method.setItemIndex(7);
-    EXPECT_EQ(o.pitch_method.itemIndex(), 3);
-    EXPECT_TRUE(o.pitch_cepstrum);
+    EXPECT_EQ(o.pitch_method.itemIndex(), 2);
+    EXPECT_TRUE(o.pitch_dynamic);
     int notices = 0;
     QObject::connect(&o, &Toption::controlsChanged, [&] { ++notices; });
     o.TimeWarpTB.setPosition(6);

@@ -75,7 +75,8 @@ TEST_F(OptionsWindowTest, PagesAndControlsAtDesignPositions)
         const char* name;
         int min, max, position;
     } sliders[] = {
-        {"advance", 10, 1000, 44},          {"data_window", 20, 1023, 409},
+        // The data window where settings row 1 saved it (441 in a new settings table).
+        {"advance", 10, 1000, 44},          {"data_window", 20, 1023, 441},
         {"spectrum_rangeTb", 10, 256, 130}, {"frequency_range", 1, 3, 2},
         {"min_freq", 1, 200, 20},           {"max_freq", 1, 400, 200},
         {"lower_cepst", 1, 100, 49},        {"min_peak_freq", -100, 10000, 500},
@@ -83,6 +84,7 @@ TEST_F(OptionsWindowTest, PagesAndControlsAtDesignPositions)
         {"TrackBar27", 1, 20000, 700},      {"HP_big", 200, 900, 500},
         {"SyllMinDurTb", 0, 3000, 300},     {"TimeWarpTB", 0, 50, 5},
         {"sldrBrightness", 1, 15000, 7000}, {"problems_track", 0, 30, 10},
+        {"min_stop_durTb", 1, 100, 3},
     };
     for (const auto& s : sliders) {
         QSlider* c = find<QSlider>(s.name);
@@ -91,7 +93,8 @@ TEST_F(OptionsWindowTest, PagesAndControlsAtDesignPositions)
         EXPECT_EQ(c->maximum(), s.max) << s.name;
         EXPECT_EQ(c->value(), s.position) << s.name;
     }
-    EXPECT_EQ(find<RadioGroup>("pitch_method")->itemIndex(), 3);
+    EXPECT_EQ(find<RadioGroup>("pitch_method")->itemIndex(), 2);
+    EXPECT_FALSE(find<QWidget>("dynamic_pitch")->isHidden());
     EXPECT_EQ(find<RadioGroup>("format")->itemIndex(), 2);
     EXPECT_EQ(find<RadioGroup>("format")->title(), "Time stamp:");
     EXPECT_EQ(find<RadioGroup>("age_or_day")->itemIndex(), 1);
@@ -102,8 +105,9 @@ TEST_F(OptionsWindowTest, PagesAndControlsAtDesignPositions)
     EXPECT_DOUBLE_EQ(find<NumLabel>("advanceTb")->value(), 1.0);
     EXPECT_DOUBLE_EQ(find<NumLabel>("medianPitch")->value(), 1185);
     EXPECT_EQ(w->DBText1->text(), "zebra finch");
-    // Members keep their own defaults.
-    EXPECT_FLOAT_EQ(option->min_freq_bin, 5.0f);
+    // The members hold what the controls show.
+    EXPECT_FLOAT_EQ(option->min_freq_bin, 20.0f);
+    EXPECT_FLOAT_EQ(option->lower_pitch_bin, 49.0f);
 }
 
 TEST_F(OptionsWindowTest, WindowAndAdvanceSlidersWriteRowsOneAndTwo)
@@ -140,9 +144,9 @@ TEST_F(OptionsWindowTest, TheWindowFollowsTheBlock)
     EXPECT_EQ(find<QSlider>("advance")->value(), 220);
     EXPECT_NEAR(find<NumLabel>("advanceTb")->value(), 220 * 1000.0 / 44100, 1e-12);
     EXPECT_EQ(setting(1, "advance_window"), "220");
-    option->pitch_method.setItemIndex(2);
-    EXPECT_EQ(find<RadioGroup>("pitch_method")->itemIndex(), 2);
-    EXPECT_FALSE(find<QWidget>("dynamic_pitch")->isHidden());
+    option->pitch_method.setItemIndex(0);
+    EXPECT_EQ(find<RadioGroup>("pitch_method")->itemIndex(), 0);
+    EXPECT_TRUE(find<QWidget>("dynamic_pitch")->isHidden());
     EXPECT_FALSE(find<QWidget>("cepst_bounds")->isHidden());
     // And the user's choice reaches the block.
     find<RadioGroup>("pitch_method")->setItemIndex(3);

@@ -764,8 +764,8 @@ void MouseClick(QWidget* control)
 // once.
 TEST_F(SimBatchWindowTest, BreakDuringAPairEndsIt)
 {
-    // Whole sounds of 2 s: a scoring long enough for the window to answer events meanwhile.
-    const auto [a, b] = listsOfParts(2000, 2);
+    // Whole sounds of 4 s: a scoring long enough for the window to answer events meanwhile.
+    const auto [a, b] = listsOfParts(4000, 2);
     w->SetBatchMode(0);
     w->display->setCurrentPage(w->simlilarity_batch);
     int score_clicks = 0;
@@ -856,7 +856,9 @@ TEST_F(SimBatchWindowTest, HeldRowsRefusedBeforeADeleteAreComparedAgainAfterResu
 // past), and "Resume" compares every pair, each stored once.
 TEST_F(SimBatchWindowTest, BreakDuringAPairWithARefusedRowGoesBackToIt)
 {
-    listsOfParts(2000, 3);
+    // Sounds of 4 s: the second pair's scoring lasts long enough for the window to answer
+    // events while it scores.
+    listsOfParts(4000, 3);
     w->SetBatchMode(0);
     w->display->setCurrentPage(w->simlilarity_batch);
     w->batch_store_ms = 3600 * 1000;

@@ -603,6 +603,9 @@ TEST_F(BatchFilingTest, SingleFileAnalysisWritesNothingAndRemarksOnEveryChange)
     QTemporaryDir dir;
     WriteSong(dir.filePath("bird1_June_18_2007_10_30_00.wav"));
     walkWizard("bird1", 0, dir.path(), false);
+    // The file is judged by the keeping criteria the window shows: no duration asked.
+    w->SyllMinDurTb->setValue(0);
+    w->BoutMinDurTB->setValue(0);
     doubleClickSoundFile(0);
     EXPECT_EQ(w->save1->itemIndex(), 0);
     EXPECT_TRUE(option->save_raw_features);

@@ -33,7 +33,8 @@ TEST_F(BatchWindowTest, OpensFromTheLauncherAsTheBatchContext)
     EXPECT_TRUE(option->keep_file_names);
     EXPECT_EQ(option->display_row_step, 2);
     EXPECT_EQ(option->format.itemIndex(), 2);
-    EXPECT_FLOAT_EQ(option->frequency_range_hz, 10000.0f);
+    // The range its slider shows.
+    EXPECT_FLOAT_EQ(option->frequency_range_hz, 11025.0f);
     EXPECT_EQ(DataForm->file_table_name, "file_table");
     EXPECT_TRUE(QDir(home_->path() + "/tmpSound").exists());
     EXPECT_TRUE(QDir(home_->path() + "/raw_features").exists());

@@ -46,6 +46,16 @@ protected:
         // Song: amplitude above 30 dB.
         o.seg_active.pri_segmented_feature = 0;
         o.seg_active.deriv_thresh = 125.0f - 30 / 0.8f;
+        // The keeping criteria, written as a live window writes them before a file: the song
+        // passes with its four syllables and a bout longer than 100 frames.
+        o.min_syllables_per_file = 0;
+        o.syllable_duration_save = 300;
+        o.bout_duration_save = 100;
+        o.bout_stop_frames = 7;
+        // The band and pitch bound reach down to the song's fundamentals (500 .. 750 Hz).
+        o.min_freq_bin = 5;
+        o.max_freq_bin = 245;
+        o.lower_pitch_bin = 55;
         o.bird_ID = QStringLiteral("b12");
         o.bird_age = 40;
         o.syllable_table = QStringLiteral("syll_b12");

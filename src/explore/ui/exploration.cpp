@@ -72,7 +72,7 @@ TForm1::TForm1(QWidget* owner) : TModuleWindow(owner)
     // Step 3: the parameter block as this window analyses.
     if (option) {
         Toption& o = *option;
-        o.pitch_cepstrum = true;
+        o.UseCepstralPitch();
         o.segmentation_context = 0;
         o.display_rows = 250;
         o.display_row_step = 1;

@@ -301,9 +301,11 @@ void TForm1::BuildSoundPage(int n)
                                    QStringLiteral("ms"));
     c.advance = AnalysisSlider(body, N.advance, QStringLiteral("Advance window"), 10, 500, 44,
                                334, 400, c.advanceTb, N.advanceTb, 1.0, 2, QStringLiteral("ms"));
+    // The label shows the range the slider's position stands for at the rate the sound's
+    // engine holds before its first run (44.1 kHz).
     c.frequency_range = AnalysisSlider(body, N.frequency_range, QStringLiteral("Frequency range"),
                                        1, 3, 2, 334, 442, c.frequency_range_val,
-                                       N.frequency_range_val, 10000, 0, QStringLiteral("Hz"));
+                                       N.frequency_range_val, 44100.0 / 4, 0, QStringLiteral("Hz"));
     if (n == 1) {
         c.frequency_range->setPageStep(1);
         c.data_window->setToolTip(QStringLiteral("longer window -> better frequency resolution, "

@@ -383,7 +383,7 @@ bool TForm1::LoadSound(int n, const QString& path, int draw_windows, bool paged,
     interval_changed = true;
     if (option) {
         option->stop_processing = false;
-        option->entropy_detect_thresh = static_cast<float>(-s.c.entropyTb->value() * 0.02);
+        option->Entropy_threshold.setPositionAndNotify(s.c.entropyTb->value());
     }
     const QString name = platform::fileNameOf(path);
     s.c.name->setText(name);

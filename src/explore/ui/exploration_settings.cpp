@@ -272,8 +272,9 @@ void TForm1::OfferBothUpdates()
 void TForm1::min_peak_freqChange()
 {
     const int position = min_peak_freq->value();
+    // The Options window's slider follows; its handler sets the minimum peak bin.
     if (option)
-        option->min_peak_bin = static_cast<float>(explore::MinPeakBin(position));
+        option->min_peak_freq.setPositionAndNotify(position);
     min_peak->setValue(position);
     OfferBothUpdates();
 }
@@ -281,7 +282,7 @@ void TForm1::min_peak_freqChange()
 void TForm1::noise_detectClick()
 {
     if (option)
-        option->noise_detect_on = noise_detect->itemIndex() != 0;
+        option->noise_detect.setItemIndexAndNotify(noise_detect->itemIndex());
     OfferBothUpdates();
 }
 
@@ -289,7 +290,7 @@ void TForm1::noise_ratioChange()
 {
     const int position = noise_ratio->value();
     if (option)
-        option->noise_ratio_thresh = static_cast<float>(position * 0.01);
+        option->Noise_ratio.setPositionAndNotify(position);
     noise_tb->setValue(position);
     OfferBothUpdates();
 }
@@ -321,7 +322,7 @@ void TForm1::minfr_tbChange()
     const int position = minfr_tb->value();
     minfr->setValue(position);
     if (option)
-        option->yin_min_freq = position;
+        option->minfr_tb.setPositionAndNotify(position);
 }
 
 void TForm1::cepst_pitchClick(int sound)
@@ -330,8 +331,16 @@ void TForm1::cepst_pitchClick(int sound)
     SoundControls& c = sound == 1 ? s1 : s2;
     const bool cepstrum = (sound == 1 ? cepst_pitch : cepstrum_pitch2)->itemIndex() == 0;
     c.feature[1]->setText(cepstrum ? QStringLiteral("Pitch") : QStringLiteral("Fund. freq."));
-    if (option)
-        option->pitch_cepstrum = cepstrum;
+    // The fundamental frequency is the tracker of the pitch methods; the cepstral pitch is the
+    // method this window's own choice shows (the cepstrum when that is the tracker).
+    if (option) {
+        if (!cepstrum)
+            option->pitch_method.setItemIndexAndNotify(3);
+        else if (option->pitch_method.itemIndex() == 3)
+            option->pitch_method.setItemIndexAndNotify(pitch_method->itemIndex() == 3
+                                                           ? 0
+                                                           : pitch_method->itemIndex());
+    }
     if (c.pagination->isVisible())
         c.update_display->show();
 }
@@ -345,7 +354,7 @@ void TForm1::pitch_methodClick()
 void TForm1::age_or_dayClick()
 {
     if (option)
-        option->day_is_age = age_or_day->itemIndex() == 0;
+        option->age_or_day.setItemIndexAndNotify(age_or_day->itemIndex());
 }
 
 void TForm1::calc_contoursClick()

@@ -166,24 +166,23 @@ void SavingSettings::ApplyIdleInterval(QTimer* timer)
 
 void SavingSettings::SyllMinDurTbChange()
 {
-    const double v = SyllMinDurTb->value() * 1.4;
+    // The Options window's slider follows; its handler sets the criterion.
     if (option)
-        option->syllable_duration_save = static_cast<float>(v);
-    SyllDurLow->setValue(v);
+        option->SyllMinDurTb.setPositionAndNotify(SyllMinDurTb->value());
+    SyllDurLow->setValue(SyllMinDurTb->value() * 1.4);
 }
 
 void SavingSettings::BoutMinDurTBChange()
 {
-    const double v = BoutMinDurTB->value() * 1.4;
     if (option)
-        option->bout_duration_save = static_cast<float>(v);
-    BoutDurLow->setValue(v);
+        option->BoutMinDurTB.setPositionAndNotify(BoutMinDurTB->value());
+    BoutDurLow->setValue(BoutMinDurTB->value() * 1.4);
 }
 
 void SavingSettings::min_syllablesChange()
 {
     if (option)
-        option->min_syllables_per_file = static_cast<float>(min_syllables->value());
+        option->min_syllables.setPositionAndNotify(min_syllables->value());
     mean_syllable_num->setValue(min_syllables->value());
 }
 

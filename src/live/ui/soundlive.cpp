@@ -160,8 +160,8 @@ void Tsound_live::FormCreate()
         return;
     Toption& o = *option;
     o.segmentation_context = 1;
-    o.frequency_range_hz = 11025.0f;
-    o.pitch_cepstrum = true;
+    o.frequency_range_hz = static_cast<float>(o.frequency_range_val);
+    o.UseCepstralPitch();
     live::SetLiveOptions(o);
     o.save_syllables = false;
     o.live_channel = 1;

@@ -2,6 +2,7 @@
 // settings; and the handlers' connections.
 #include "live/ui/soundlive.h"
 
+#include "processing/option.h"
 #include "processing/ui/segmentationframe.h"
 #include "frame/ui/helpcontext.h"
 #include "platform/ui/builders.h"
@@ -346,11 +347,13 @@ void Tsound_live::BuildSettingsPage()
 
     // Spectral analysis.
     rows.Heading(QStringLiteral("Spectral analysis"));
-    advance = ui::Slider(body, "advance", 10, 500, 44);
-    advanceTb = ui::Number(body, "advanceTb", 1.0, 2);
+    // The advance and data window a file is analysed with: the Options window's.
+    advance = ui::Slider(body, "advance", 10, 500, option ? option->advance.position() : 44);
+    advanceTb = ui::Number(body, "advanceTb", advance->value() / 44.1, 2);
     rows.SliderRow(QStringLiteral("Advance window"), advance, advanceTb, QStringLiteral("ms"));
-    data_window = ui::Slider(body, "data_window", 20, 1023, 409);
-    windowTB = ui::Number(body, "windowTB", 9.27, 2);
+    data_window = ui::Slider(body, "data_window", 20, 1023,
+                             option ? option->data_window.position() : 409);
+    windowTB = ui::Number(body, "windowTB", data_window->value() / 44.1, 2);
     rows.SliderRow(QStringLiteral("FFT data window"), data_window, windowTB, QStringLiteral("ms"));
     auto* help_spectral = ui::Button(body, "BitBtn6", QStringLiteral("Help"));
     connect(help_spectral, &QPushButton::clicked, this, [] { ShowHelpContext(2000); });

@@ -175,6 +175,10 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
     reference_date = static_cast<int>(QDate(1899, 12, 30).daysTo(hatched->date()));
     deriv_val->setValue(125 - derivTB->value());
     ReadSettingsRow1();
+    // The panel's stop sliders show the block's bout gap and bout criterion, as the other
+    // windows' panels do.
+    if (option)
+        option->ShowStops(*Frame1);
 
     static const char* const summaryHeaders[] = {"Name",         "age",          "exp.day",
                                                  "model",        "# of syll",    "max syll dur",
@@ -210,11 +214,12 @@ void Tbatch::SetBlockForBatch()
         return;
     Toption& o = *option;
     o.segmentation_context = 2;
-    o.pitch_cepstrum = true;
+    o.UseCepstralPitch();
     o.accept_all_files = false;
     o.save_memory = false;
     o.slave_columns = false;
-    o.frequency_range_hz = 10000.0f;
+    // The range this window's slider shows.
+    o.frequency_range_hz = static_cast<float>(frequency_range_val->value());
     o.bird_ID = QStringLiteral("none");
     o.channel_index = 0;
     o.move_sound_files = false;
@@ -236,7 +241,7 @@ void Tbatch::ReadSettingsRow1()
         Toption& o = *option;
         entropyTb->setValue(d.ReadSettingInt(1, QStringLiteral("entropy_thresh")));
         entropy_val->setValue(entropyTb->value() * -0.02);
-        o.entropy_detect_thresh = static_cast<float>(entropyTb->value() * -0.02);
+        o.Entropy_threshold.setPositionAndNotify(entropyTb->value());
         sldrBrightness->setValue(d.ReadSettingInt(1, QStringLiteral("display_contrast")));
         const int fft = d.ReadSettingInt(1, QStringLiteral("FFT_window"));
         const int adv = d.ReadSettingInt(1, QStringLiteral("advance_window"));

@@ -268,8 +268,9 @@ void Tbatch::create_braintableClick()
 
 void Tbatch::age_or_dayClick(RadioGroup* sender)
 {
+    // The Options window's choice follows; its handler sets day_is_age.
     if (option && sender)
-        option->day_is_age = sender->itemIndex() == 0;
+        option->age_or_day.setItemIndexAndNotify(sender->itemIndex());
 }
 
 void Tbatch::add2Click()

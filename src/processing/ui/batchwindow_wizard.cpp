@@ -140,7 +140,7 @@ void Tbatch::pitch_methodClick()
 void Tbatch::minfr_tbChange()
 {
     if (option)
-        option->yin_min_freq = minfr_tb->value();
+        option->minfr_tb.setPositionAndNotify(minfr_tb->value());
     minfr->setValue(minfr_tb->value());
 }
 
@@ -407,22 +407,23 @@ void Tbatch::wav_selectionClick()
 
 void Tbatch::SyllMinDurTbChange()
 {
+    // The Options window's slider follows; its handler sets the criterion.
     if (option)
-        option->syllable_duration_save = static_cast<float>(SyllMinDurTb->value() * 1.4);
+        option->SyllMinDurTb.setPositionAndNotify(SyllMinDurTb->value());
     SyllDurLow->setValue(SyllMinDurTb->value() * 1.4);
 }
 
 void Tbatch::BoutMinDurTBChange()
 {
     if (option)
-        option->bout_duration_save = static_cast<float>(BoutMinDurTB->value() * 1.4);
+        option->BoutMinDurTB.setPositionAndNotify(BoutMinDurTB->value());
     BoutDurLow->setValue(BoutMinDurTB->value() * 1.4);
 }
 
 void Tbatch::min_syllablesChange()
 {
     if (option)
-        option->min_syllables_per_file = static_cast<float>(min_syllables->value());
+        option->min_syllables.setPositionAndNotify(min_syllables->value());
     mean_syllable_num->setValue(min_syllables->value());
 }
 

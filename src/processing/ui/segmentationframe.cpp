@@ -232,13 +232,14 @@ void TFrame1::secondaryLogicRBClick(QObject* sender)
 
 void TFrame1::min_stop_durTbChange(QObject* sender)
 {
-    StopChanged(sender, min_stop_durTb, &Toption::bout_stop_frames, min_stop_durN,
-                SegmentationControl::MinStop);
+    StopChanged(sender, min_stop_durTb, &Toption::bout_stop_frames, &Toption::bout_stop,
+                min_stop_durN, SegmentationControl::MinStop);
 }
 
 void TFrame1::bout_stopChange(QObject* sender)
 {
-    StopChanged(sender, bout_stop, &Toption::bout_duration_save, bout_Stop_N,
+    // The Options window's criterion counts 1.4 a step: no slider there shows this value.
+    StopChanged(sender, bout_stop, &Toption::bout_duration_save, nullptr, bout_Stop_N,
                 SegmentationControl::BoutStop);
 }
 
@@ -264,12 +265,16 @@ void TFrame1::StrengthChanged(QObject* sender, QSlider* slider, OptTrackBar Topt
             [pos, lambda, fromPosition](SegmentationSet& s) { s.*lambda = fromPosition(pos); });
 }
 
-void TFrame1::StopChanged(QObject* sender, QSlider* slider, float Toption::*stop, NumLabel* label,
+void TFrame1::StopChanged(QObject* sender, QSlider* slider, float Toption::*stop,
+                          OptTrackBar Toption::*mirror, NumLabel* label,
                           SegmentationControl control)
 {
     const int pos = slider->value();
-    if (option)
+    if (option) {
+        if (mirror)
+            (option->*mirror).setPosition(pos);
         option->*stop = static_cast<float>(pos);
+    }
     label->setValue(pos);
     if (Sends(sender))
         owner_.PanelChanged(*this, control);
@@ -292,6 +297,7 @@ void TFrame1::saveClick(QObject*)
         a.sec_segmentation = secondaryFeatureCB->isChecked();
         a.sec_logic = secondaryLogicRB->itemIndex();
         if (option) {
+            option->bout_stop.setPosition(min_stop_durTb->value());
             option->bout_stop_frames = static_cast<float>(min_stop_durTb->value());
             option->bout_duration_save = static_cast<float>(bout_stop->value());
         }

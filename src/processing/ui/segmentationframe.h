@@ -120,7 +120,10 @@ private:
                          NumLabel* label, SegmentationControl control,
                          double SegmentationSet::*lambda, double (*fromPosition)(int));
     // A stop slider: its position goes into the block (as frames) and its label.
-    void StopChanged(QObject* sender, QSlider* slider, float Toption::*stop, NumLabel* label,
+    // `mirror`, when given, is the Options window's slider for the same value: it follows
+    // as far as its range reaches, and the value is the panel's all the same.
+    void StopChanged(QObject* sender, QSlider* slider, float Toption::*stop,
+                     OptTrackBar Toption::*mirror, NumLabel* label,
                      SegmentationControl control);
 
     SegmentationPanelOwner& owner_;

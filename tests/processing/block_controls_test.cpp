@@ -1,0 +1,228 @@
+// The parameter block holds what its controls show in one program run, whatever ran before: at
+// start-up, after a sound is opened by hand, after each window opens and after each window's own
+// analysis-setting controls move. The windows are opened from the launcher and their controls
+// moved as the user moves them, offscreen on the real server.
+#include "app/startform.h"
+#include "app/startup.h"
+#include "explore/ui/exploration.h"
+#include "explore/ui/opensound.h"
+#include "live/ui/sal.h"
+#include "live/ui/soundlive.h"
+#include "platform/dialogs.h"
+#include "platform/ui/filelists.h"
+#include "platform/ui/radiogroup.h"
+#include "processing/option.h"
+#include "processing/ui/batchwindow.h"
+#include "processing/ui/segmentationframe.h"
+#include "store/dataform.h"
+#include "support/block_controls.h"
+#include "support/testdb.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSlider>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <vector>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+class BlockFollowsItsControls : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        Toption::taperBuilder = nullptr;
+        // The window with slave channels starts the recorder: nothing is started here.
+        TStartForm::startDetached = [](const QString&, const QStringList&) { return true; };
+        CreateStartupObjects();
+    }
+    void TearDown() override
+    {
+        for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
+            delete *it;
+        DestroyStartupObjects();
+        TStartForm::startDetached = nullptr;
+        DbTest::TearDown();
+    }
+    template <class W>
+    W* Keep(W* window)
+    {
+        EXPECT_NE(window, nullptr);
+        windows_.push_back(window);
+        return window;
+    }
+
+    void ExpectInStep(const QString& when)
+    {
+        EXPECT_EQ(blockcontrols::OutOfStep(*option), QStringList()) << when.toStdString();
+    }
+    // A segmentation panel's stop sliders show the block's bout gap (and the bout criterion as
+    // far as the slider reaches).
+    void ExpectStopsShown(const TFrame1& panel, const QString& when)
+    {
+        EXPECT_EQ(panel.MinStopPosition(), static_cast<int>(option->bout_stop_frames))
+            << when.toStdString();
+        EXPECT_EQ(panel.BoutStopPosition(),
+                  std::min(static_cast<int>(option->bout_duration_save), panel.bout_stop->maximum()))
+            << when.toStdString();
+    }
+
+    struct Move {
+        const char* what;
+        std::function<void()> act;
+    };
+    void MoveEach(const char* window, const std::vector<Move>& moves)
+    {
+        for (const Move& m : moves) {
+            m.act();
+            ExpectInStep(QStringLiteral("%1: %2").arg(QLatin1String(window), QLatin1String(m.what)));
+        }
+    }
+
+    // Opens sound 1 of the exploration window through its open-sound dialog, as the user does:
+    // the file clicked in the list, "full file", OK.
+    void OpenByHand(TForm1* w, const QString& file)
+    {
+        ui::DialogScript::answerModal([file](QObject* object) {
+            auto& d = *qobject_cast<Topen_sound*>(object);
+            d.FormActivate();
+            const QFileInfo info(file);
+            d.DirectoryListBox1->setDirectory(info.absolutePath());
+            const auto items = d.sound_list->findItems(info.fileName(), Qt::MatchExactly);
+            if (items.isEmpty())
+                return static_cast<int>(ui::mrCancel);
+            d.sound_list->setCurrentItem(items.first());
+            d.sound_listClick();
+            if (d.pagination->item(0)->isEnabled())
+                d.pagination->setItemIndex(0);
+            d.OKBtnClick();
+            return static_cast<int>(ui::mrOk);
+        });
+        w->s1.open_button->click();
+        ASSERT_TRUE(w->sound1_loaded);
+    }
+
+private:
+    std::vector<QWidget*> windows_;
+};
+
+TEST_F(BlockFollowsItsControls, AtStartAfterAHandOpenAndAfterEveryWindowAndItsControls)
+{
+    ExpectInStep("start-up");
+
+    // The exploration window, a sound opened by hand, and its own settings moved.
+    StartForm->single->click();
+    TForm1* e = Keep(Form1);
+    ExpectInStep("exploration window opened");
+    ExpectStopsShown(*e->s1.frame, "exploration window opened, sound 1's panel");
+    ExpectStopsShown(*e->s2.frame, "exploration window opened, sound 2's panel");
+    OpenByHand(e, QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"));
+    ExpectInStep("a sound opened by hand");
+    MoveEach("exploration window",
+             {
+                 {"frequency range", [e] { e->s1.frequency_range->setValue(3); }},
+                 {"data window", [e] { e->s1.data_window->setValue(600); }},
+                 {"advance", [e] { e->s2.advance->setValue(100); }},
+                 {"high-pass limit", [e] { e->range_down->setValue(6000); }},
+                 {"low-pass limit", [e] { e->range_up->setValue(3000); }},
+                 {"minimum peak frequency", [e] { e->min_peak_freq->setValue(1000); }},
+                 {"noise rejection", [e] { e->noise_detect->item(1)->click(); }},
+                 {"rejection ratio", [e] { e->noise_ratio->setValue(30); }},
+                 {"boost", [e] { e->boost->click(); }},
+                 {"lowest fundamental frequency", [e] { e->minfr_tb->setValue(450); }},
+                 {"fundamental frequency on sound 1", [e] { e->cepst_pitch->item(1)->click(); }},
+                 {"cepstral pitch on sound 1", [e] { e->cepst_pitch->item(0)->click(); }},
+                 {"cepstral pitch on sound 2", [e] { e->cepstrum_pitch2->item(0)->click(); }},
+                 {"pitch method", [e] { e->pitch_method->item(1)->click(); }},
+                 {"day of the records", [e] { e->age_or_day->item(0)->click(); }},
+                 {"minimum stop of sound 1's panel", [e] { e->s1.frame->min_stop_durTb->setValue(40); }},
+             });
+
+    // The exploration window on its similarity batch page.
+    StartForm->similarity_batch->click();
+    Keep(Form1);
+    ExpectInStep("similarity batch opened");
+
+    // The batch window and its own settings.
+    StartForm->batch->click();
+    Tbatch* b = Keep(batch_window);
+    ExpectInStep("batch window opened");
+    ExpectStopsShown(*b->Frame1, "batch window opened, its panel");
+    MoveEach("batch window",
+             {
+                 {"pitch method", [b] { b->pitch_method->item(3)->click(); }},
+                 {"lowest fundamental frequency", [b] { b->minfr_tb->setValue(500); }},
+                 {"pitch method again", [b] { b->pitch_method->item(2)->click(); }},
+                 {"frequency range", [b] { b->frequency_range->setValue(1); }},
+                 {"data window", [b] { b->data_window->setValue(500); }},
+                 {"advance", [b] { b->advance->setValue(60); }},
+                 {"longest syllable", [b] { b->SyllMinDurTb->setValue(100); }},
+                 {"longest bout", [b] { b->BoutMinDurTB->setValue(200); }},
+                 {"syllables", [b] { b->min_syllables->setValue(3); }},
+                 {"day of the records", [b] { b->age_or_day->item(1)->click(); }},
+                 {"day of the brain records", [b] { b->RadioGroup1->item(0)->click(); }},
+                 {"minimum stop of its panel", [b] { b->Frame1->min_stop_durTb->setValue(30); }},
+             });
+
+    // The eight-channel live window and its own settings.
+    StartForm->live->click();
+    Tsound_live* l = Keep(sound_live);
+    l->on_start_timerTimer();
+    ExpectInStep("live window opened");
+    MoveEach("live window",
+             {
+                 {"advance", [l] { l->advance->setValue(50); }},
+                 {"data window", [l] { l->data_window->setValue(500); }},
+                 {"longest syllable", [l] { l->SyllMinDurTb->setValue(50); }},
+                 {"longest bout", [l] { l->BoutMinDurTB->setValue(60); }},
+                 {"syllables", [l] { l->min_syllables->setValue(2); }},
+             });
+
+    // The live window with slave channels and its keeping criteria.
+    StartForm->brainClick();
+    Tsal* s = Keep(sal);
+    s->start_timerTimer();
+    ExpectInStep("window with slave channels opened");
+    MoveEach("window with slave channels",
+             {
+                 {"longest syllable", [s] { s->SyllMinDurTb->setValue(70); }},
+                 {"longest bout", [s] { s->BoutMinDurTB->setValue(80); }},
+                 {"syllables", [s] { s->min_syllables->setValue(4); }},
+             });
+
+    // Another sound opened by hand after all of them.
+    OpenByHand(e, QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"));
+    ExpectInStep("a sound opened by hand again");
+}
+
+// A window that always takes a cepstral pitch, opened while the fundamental frequency is
+// chosen, has the Options window show the cepstrum it computes with.
+TEST_F(BlockFollowsItsControls, AWindowThatTakesTheCepstrumShowsIt)
+{
+    option->pitch_method.setItemIndex(3);
+    ASSERT_FALSE(option->pitch_cepstrum);
+    StartForm->batch->click();
+    Keep(batch_window);
+    EXPECT_EQ(option->pitch_method.itemIndex(), 0);
+    EXPECT_TRUE(option->pitch_cepstrum);
+    EXPECT_FALSE(option->pitch_dynamic);
+    ExpectInStep("batch window opened with the fundamental frequency chosen");
+    // Any other method stays.
+    option->pitch_method.setItemIndex(1);
+    StartForm->live->click();
+    Keep(sound_live)->on_start_timerTimer();
+    EXPECT_EQ(option->pitch_method.itemIndex(), 1);
+    ExpectInStep("live window opened with mean frequency chosen");
+}
+
+}  // namespace
