@@ -562,8 +562,13 @@ bool TForm1::AnalyzeOpened(int n, CWavIterator& reader, const QString& file, boo
     // The syllables are those of the sound or page this run analyses, not also an earlier
     // page's (whose frames count from that page) or an earlier run's over the same frames.
     s.calc.syllables.clear();
-    const int accepted = paged ? s.calc.CalcRange(parameters, readers, 0, first_frame, end_sample)
-                               : s.calc.Calc(parameters, readers, 0);
+    // Whether the run accepts the file (it found sound) does not decide what the page shows: a
+    // file without sound shows its silence, one too short for a frame no picture, never the
+    // picture of the sound analysed before.
+    if (paged)
+        s.calc.CalcRange(parameters, readers, 0, first_frame, end_sample);
+    else
+        s.calc.Calc(parameters, readers, 0);
     // The filter and the reader are released; the picture shows the new columns from here on.
     reader.Close();
     // The similarity durations follow sound 1's frame spacing.
@@ -572,7 +577,7 @@ bool TForm1::AnalyzeOpened(int n, CWavIterator& reader, const QString& file, boo
     ForgetDrawing(n);
     if (paged)
         s.page_back = explore::PageBack(s.page_start);
-    if (!accepted || !gui_drawing)
+    if (!gui_drawing)
         return true;
     DrawAnalysis(n, paged);
     return true;
