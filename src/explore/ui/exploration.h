@@ -944,6 +944,9 @@ private:
     // Opening: the steps after the dialog closed with OK.
     void OpenSound(int n);
     bool LoadSound(int n, const QString& path, int draw_windows, bool paged, int start);
+    // LoadSound on a file its reader has opened already.
+    bool LoadOpened(int n, CWavIterator& reader, const QString& path, int draw_windows,
+                    bool paged, int start);
     bool AnalyzeSoundFile(int n, const QString& file, bool paged, int start);
     bool AnalyzeOpened(int n, CWavIterator& reader, const QString& file, bool paged, int start);
     // Draws the images of a sound's last analysis as an opening draws them.

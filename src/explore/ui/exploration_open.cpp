@@ -48,6 +48,17 @@ WaitWhile::~WaitWhile()
     QApplication::restoreOverrideCursor();
 }
 
+namespace {
+
+// The message for a sound that cannot be opened, with the reader's reason on a line of its own.
+QString OpenFailureText(const CWavIterator& reader)
+{
+    const QString text = QStringLiteral("Error: could not open wave file");
+    return reader.ErrorText().isEmpty() ? text : text + QLatin1Char('\n') + reader.ErrorText();
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- the open buttons
 
 void TForm1::newBClick()
@@ -153,6 +164,25 @@ void TForm1::OpenSound(int n)
     Sound s = S(n);
     Topen_sound& d = *dialog;
     const QString file = n == 1 ? d.sound1_file : d.sound2_file;
+    // The sounds loaded play as before (the open button closed their players).
+    const auto reopen_players = [this] {
+        for (int k : {1, 2}) {
+            if (k == 1 ? !sound1_loaded : !sound2_loaded)
+                continue;
+            SetPlayerRange(k);
+            S(k).c.player->Open();
+            S(k).c.play->setEnabled(true);
+        }
+    };
+    // The file is read before anything of the page changes: a file that went bad after it was
+    // chosen leaves the page with the sound it shows (its name, picture, animal, tables, pages
+    // and syllables), and both sounds play as before.
+    CWavIterator reader;
+    if (reader.Open(file, option->channel.itemIndex()) == CWavIterator::kOpenFailed) {
+        ui::messageBox(OpenFailureText(reader), QString(), ui::btnOk);
+        reopen_players();
+        return;
+    }
     const bool chosen_paging = n == 1 ? option->pagination1 : option->pagination2;
     if ((s.c.pagination->itemIndex() == 1) != chosen_paging)
         paging_changed = true;
@@ -170,18 +200,10 @@ void TForm1::OpenSound(int n)
         s.page_start = 0;
         s.page_pos = 0;
         page_forward = true;
-        loaded = n == 1 ? (s.pagination ? LoadSound1Page(file, 1, s.page_start)
-                                        : LoadSound1(file, 1))
-                        : LoadSound2(file, 1);
+        loaded = LoadOpened(n, reader, file, 1, s.pagination, s.page_start);
     }
     if (!loaded) {
-        // The other sound plays as before.
-        const int other = n == 1 ? 2 : 1;
-        if (other == 1 ? sound1_loaded : sound2_loaded) {
-            SetPlayerRange(other);
-            S(other).c.player->Open();
-            S(other).c.play->setEnabled(true);
-        }
+        reopen_players();
         return;
     }
     ForgetOutline(n);
@@ -345,20 +367,8 @@ bool TForm1::LoadSound2(const QString& path, int draw_windows)
     return LoadSound(2, path, draw_windows, pagination2, page_start2);
 }
 
-namespace {
-
-// The message for a sound that cannot be opened, with the reader's reason on a line of its own.
-QString OpenFailureText(const CWavIterator& reader)
-{
-    const QString text = QStringLiteral("Error: could not open wave file");
-    return reader.ErrorText().isEmpty() ? text : text + QLatin1Char('\n') + reader.ErrorText();
-}
-
-}  // namespace
-
 bool TForm1::LoadSound(int n, const QString& path, int draw_windows, bool paged, int start)
 {
-    Sound s = S(n);
     // A file that cannot be read changes nothing of the sound.
     CWavIterator reader;
     if (reader.Open(path, option ? option->channel.itemIndex() : CWavIterator::UseLeft)
@@ -366,6 +376,13 @@ bool TForm1::LoadSound(int n, const QString& path, int draw_windows, bool paged,
         ui::messageBox(OpenFailureText(reader), QString(), ui::btnOk);
         return false;
     }
+    return LoadOpened(n, reader, path, draw_windows, paged, start);
+}
+
+bool TForm1::LoadOpened(int n, CWavIterator& reader, const QString& path, int draw_windows,
+                        bool paged, int start)
+{
+    Sound s = S(n);
     // What the engine held is gone from here on, whether or not the analysis ends.
     ++analyses[static_cast<size_t>(n)];
     if (n == 1 ? aux_objects1 : aux_objects2)
