@@ -953,6 +953,17 @@ private:
     void DrawAnalysis(int n, bool paged);
     void TakeFeatureRefs(int n);
     void ShowSoundLabels(int n);
+    // The animal of a sound file as its page shows it (the animals-table row its name belongs
+    // to, at the file's age); not found when there is none or the age is out of range. Throws
+    // DbError.
+    struct FileAnimal {
+        bool found = false;
+        QString name, age, details;
+    };
+    FileAnimal AnimalOfFile(const QString& file);
+    // The page's animal labels and the recording's animal (bird_ID) for the file's animal.
+    void ShowFileAnimal(int n, const FileAnimal& animal);
+    // The animal of a file opened: its labels, and the tables of the animal when it has one.
     void ShowAnimal(int n, const QString& file);
     // The facts shown of the engine of a sound after an analysis: ms per frame and rates.
     void ShowAnalysisLabels(int n);

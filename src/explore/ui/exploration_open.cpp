@@ -269,46 +269,60 @@ void TForm1::OpenSound(int n)
     }
 }
 
+TForm1::FileAnimal TForm1::AnimalOfFile(const QString& file)
+{
+    FileAnimal shown;
+    if (!DataForm)
+        return shown;
+    const explore::AnimalRow animal = explore::FindAnimal(*DataForm, platform::fileNameOf(file));
+    if (!animal.found)
+        return shown;
+    const int age =
+        explore::AgeInDays(animal.hatched, QFileInfo(platform::mapPath(file)).lastModified());
+    if (!explore::AgeShown(age))
+        return shown;
+    shown.found = true;
+    shown.name = animal.bird_name;
+    shown.age = QString::number(age);
+    shown.details = animal.details;
+    return shown;
+}
+
+void TForm1::ShowFileAnimal(int n, const FileAnimal& animal)
+{
+    Sound s = S(n);
+    const QString none = QStringLiteral("-");
+    s.c.bird_name->setText(animal.found ? animal.name : none);
+    s.c.age->setText(animal.found ? animal.age : none);
+    s.c.details->setText(animal.found ? animal.details : none);
+    const QString bird = s.c.bird_name->text();
+    if (option)
+        option->bird_ID = bird == none || bird.isEmpty() ? QStringLiteral("bird") : bird;
+}
+
 void TForm1::ShowAnimal(int n, const QString& file)
 {
     Sound s = S(n);
-    explore::AnimalRow animal;
-    if (DataForm) {
-        try {
-            animal = explore::FindAnimal(*DataForm, platform::fileNameOf(file));
-        } catch (const DbError& e) {
-            TellProblem(e.message());
-        }
+    FileAnimal animal;
+    try {
+        animal = AnimalOfFile(file);
+    } catch (const DbError& e) {
+        TellProblem(e.message());
     }
-    bool shown = false;
-    if (animal.found) {
-        const int age = explore::AgeInDays(
-            animal.hatched, QFileInfo(platform::mapPath(file)).lastModified());
-        if (explore::AgeShown(age)) {
-            shown = true;
-            s.c.bird_name->setText(animal.bird_name);
-            s.c.age->setText(QString::number(age));
-            s.c.details->setText(animal.details);
-            const QString table = QStringLiteral("syll_") + animal.bird_name;
-            if (platform::db::isValidIdentifier(table)) {
-                WriteSetting(s.row, QStringLiteral("syllable_table"), table);
-                if (s.c.auto_create_tables->isChecked())
-                    SelectAnimalTables(n == 2);
-            } else {
-                TellProblem(QStringLiteral("The animal \"%1\" gives no table name: a table name "
-                                           "starts with a letter and holds only letters, digits "
-                                           "and _.")
-                                .arg(animal.bird_name));
-            }
-        }
+    ShowFileAnimal(n, animal);
+    if (!animal.found)
+        return;
+    const QString table = QStringLiteral("syll_") + animal.name;
+    if (platform::db::isValidIdentifier(table)) {
+        WriteSetting(s.row, QStringLiteral("syllable_table"), table);
+        if (s.c.auto_create_tables->isChecked())
+            SelectAnimalTables(n == 2);
+    } else {
+        TellProblem(QStringLiteral("The animal \"%1\" gives no table name: a table name "
+                                   "starts with a letter and holds only letters, digits "
+                                   "and _.")
+                        .arg(animal.name));
     }
-    if (!shown) {
-        s.c.bird_name->setText(QStringLiteral("-"));
-        s.c.age->setText(QStringLiteral("-"));
-        s.c.details->setText(QStringLiteral("-"));
-    }
-    const QString bird = s.c.bird_name->text();
-    option->bird_ID = bird == QLatin1String("-") || bird.isEmpty() ? QStringLiteral("bird") : bird;
 }
 
 void TForm1::SelectAnimalTables(bool sound2)
