@@ -164,8 +164,12 @@ void TForm1::OpenSound(int n)
     Sound s = S(n);
     Topen_sound& d = *dialog;
     const QString file = n == 1 ? d.sound1_file : d.sound2_file;
-    // The sounds loaded play as before (the open button closed their players).
-    const auto reopen_players = [this] {
+    // The file is read before anything of the page changes: a file that went bad after it was
+    // chosen leaves the page with the sound it shows (its name, picture, animal, tables, pages
+    // and syllables), and both sounds play as before (the open button closed their players).
+    CWavIterator reader;
+    if (reader.Open(file, option->channel.itemIndex()) == CWavIterator::kOpenFailed) {
+        ui::messageBox(OpenFailureText(reader), QString(), ui::btnOk);
         for (int k : {1, 2}) {
             if (k == 1 ? !sound1_loaded : !sound2_loaded)
                 continue;
@@ -173,14 +177,6 @@ void TForm1::OpenSound(int n)
             S(k).c.player->Open();
             S(k).c.play->setEnabled(true);
         }
-    };
-    // The file is read before anything of the page changes: a file that went bad after it was
-    // chosen leaves the page with the sound it shows (its name, picture, animal, tables, pages
-    // and syllables), and both sounds play as before.
-    CWavIterator reader;
-    if (reader.Open(file, option->channel.itemIndex()) == CWavIterator::kOpenFailed) {
-        ui::messageBox(OpenFailureText(reader), QString(), ui::btnOk);
-        reopen_players();
         return;
     }
     const bool chosen_paging = n == 1 ? option->pagination1 : option->pagination2;
@@ -203,7 +199,13 @@ void TForm1::OpenSound(int n)
         loaded = LoadOpened(n, reader, file, 1, s.pagination, s.page_start);
     }
     if (!loaded) {
-        reopen_players();
+        // The other sound plays as before.
+        const int other = n == 1 ? 2 : 1;
+        if (other == 1 ? sound1_loaded : sound2_loaded) {
+            SetPlayerRange(other);
+            S(other).c.player->Open();
+            S(other).c.play->setEnabled(true);
+        }
         return;
     }
     ForgetOutline(n);
