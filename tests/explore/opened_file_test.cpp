@@ -33,7 +33,8 @@ protected:
 
 // The song first, then on the same page a file without a syllable (2 s of a faint noise floor),
 // an empty one and one shorter than a frame: the page names the new file and shows its picture
-// (the noise's sonogram, as the same file opened after itself shows it) or none at all.
+// (the noise's sonogram, as the same file opened after itself shows it) or none at all, and the
+// dialog's preview of a file too short for it is empty.
 TEST_F(OpenedFileTest, AFileWithoutSoundShowsItsOwnPictureAndATooShortOneNone)
 {
     const QString quiet = write("quiet.wav", songtest::Song({}, 2.0));
@@ -51,7 +52,8 @@ TEST_F(OpenedFileTest, AFileWithoutSoundShowsItsOwnPictureAndATooShortOneNone)
         ASSERT_FALSE(own.isNull());
         ASSERT_EQ(own.width(), engine(sound).DerivImage()->SliceCount());
 
-        openWhole(sound, Song44k());
+        QImage song_preview;
+        open(sound, {Song44k(), 0, [&](Topen_sound& d) { song_preview = d.Image1->Picture(); }});
         const QImage song = c.image->Picture();
         ASSERT_GT(song.width(), own.width());
         ui::DialogScript::clear();
@@ -65,9 +67,15 @@ TEST_F(OpenedFileTest, AFileWithoutSoundShowsItsOwnPictureAndATooShortOneNone)
             const QString file = write(k.name, k.samples);
             openWhole(sound, Song44k());
             ui::DialogScript::clear();
-            openWhole(sound, file);
+            // The dialog's preview of it is empty, not the song's it showed before.
+            open(sound, {file, 0, [&](Topen_sound& d) {
+                             const QImage& p = d.Image1->Picture();
+                             EXPECT_FALSE(p == song_preview);
+                             EXPECT_FALSE(rowHolds(p, p.height() / 2, qRgb(0, 0, 0)));
+                         }});
             EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
             EXPECT_EQ(c.name->text(), k.name);
+            EXPECT_FALSE(c.preview_sono->Picture() == song_preview);
             EXPECT_EQ(engine(sound).DerivImage()->SliceCount(), 0);
             EXPECT_TRUE(c.image->Picture().isNull());
             EXPECT_TRUE(c.columns_note->text().isEmpty());
