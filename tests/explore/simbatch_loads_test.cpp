@@ -1,7 +1,8 @@
 // What the similarity batch loads and what the sound pages show of it, offscreen on the real
 // server: a pair compares the files its row names whatever the user opened during a break,
 // "Target clusters" compares only a finished outline of the sound 1 shown, and a sound page
-// left by a run shows the name, picture, measures and labels of one file.
+// left by a run shows the name, picture, measures and labels of one file, its animal and its
+// notebook comments among them.
 #include "explore_fixture.h"
 #include "engine/wav_builder.h"
 #include "explore/similarity_batch.h"
@@ -398,6 +399,91 @@ TEST_F(SimBatchLoadsTest, APairsRunLeavesEachPageShowingOneFile)
     openWhole(2, b1);
     EXPECT_TRUE(broken1 == w->s1.image->Picture());
     EXPECT_TRUE(broken2 == w->s2.image->Picture());
+}
+
+// The animal labels and sound 1's notebook comments are facts of the file a page names: a run
+// shows those of each file it loads (the tables stay those the pages had), so a record added
+// after the run names the animal of the file it measures.
+TEST_F(SimBatchLoadsTest, ARunShowsTheAnimalAndCommentsOfTheFilesItLoads)
+{
+    // a1, b1 and c1 are x1's recordings, a2 and b2 x2's; c1 and a2 have notebook comments.
+    admin().exec("INSERT INTO animals (bird_name, hatched, details) VALUES "
+                 "('x1', '2000-01-01', 'one'), ('x2', '2000-01-01', 'two')");
+    admin().exec("INSERT INTO animal_actions_log (bird_name, file1, details) VALUES "
+                 "('x1', 'c1.wav', 'c1 note'), ('x2', 'a2.wav', 'a2 note')");
+    openWhole(1, c1);
+    openWhole(2, c1);
+    ASSERT_EQ(w->s1.bird_name->text(), "x1");
+    ASSERT_EQ(w->s1.file_comments->toPlainText(), "c1 note");
+    const QString table = w->s1.table_name->text(), table2 = w->s2.table_name->text();
+    const QString row1 = setting(1, "syllable_table"), row2 = setting(2, "syllable_table");
+    const QString records = DataForm->Records.tableName();
+    const QString age =
+        QString::number(QDate(2000, 1, 1).daysTo(QFileInfo(a2).lastModified().date()));
+    w->SoundList1Add(a1);
+    w->SoundList1Add(a2);
+    w->SoundList2Add(b2);
+    w->SoundList2Add(b1);
+    w->SetBatchMode(0);
+
+    // Broken after the first pair: a1 (x1, no comments) against b2 (x2).
+    w->DoBatch->click();
+    ui::IdleDispatcher::instance().runOnce();
+    w->breakIt->click();
+    ASSERT_EQ(w->s1.name->text(), "a1.wav");
+    EXPECT_EQ(w->s1.bird_name->text(), "x1");
+    EXPECT_TRUE(w->s1.file_comments->toPlainText().isEmpty());
+    EXPECT_EQ(w->s2.bird_name->text(), "x2");
+    EXPECT_EQ(w->s2.details->text(), "two");
+    // Ended: a2 (x2, its comments) against b1 (x1).
+    w->BitBtn22->click();
+    runBatch();
+    ASSERT_EQ(logLines().size(), 2) << logLines().join('\n').toStdString();
+    ASSERT_EQ(w->s1.name->text(), "a2.wav");
+    EXPECT_EQ(w->s1.bird_name->text(), "x2");
+    EXPECT_EQ(w->s1.age->text(), age);
+    EXPECT_EQ(w->s1.details->text(), "two");
+    EXPECT_EQ(w->s1.file_comments->toPlainText(), "a2 note");
+    ASSERT_EQ(w->s2.name->text(), "b1.wav");
+    EXPECT_EQ(w->s2.bird_name->text(), "x1");
+    EXPECT_EQ(w->s2.details->text(), "one");
+    EXPECT_EQ(option->bird_ID, "x1");
+    // The pages' tables and settings rows are as the run found them.
+    EXPECT_EQ(w->s1.table_name->text(), table);
+    EXPECT_EQ(w->s2.table_name->text(), table2);
+    EXPECT_EQ(setting(1, "syllable_table"), row1);
+    EXPECT_EQ(setting(2, "syllable_table"), row2);
+    EXPECT_EQ(DataForm->Records.tableName(), records);
+
+    // A syllable of a2 recorded by hand goes to the page's table as x2's.
+    w->display->setCurrentPage(w->Song1);
+    w->s1.features_display->setCurrentIndex(2);
+    const int x = syllable1();
+    outline1(x - 10, x + 10);
+    w->s1.features_display->setCurrentIndex(1);
+    ui::DialogScript::clear();
+    w->m1.AddBt->click();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    EXPECT_EQ(admin()
+                  .scalar(QStringLiteral("SELECT CONCAT(file_name, ' ', bird_ID) FROM %1 ORDER BY "
+                                         "recnum DESC LIMIT 1")
+                              .arg(table))
+                  .toString(),
+              "a2.wav x2");
+
+    // Without the animals table the facts cannot be read: each pair is skipped, and says why.
+    admin().exec("RENAME TABLE animals TO animals_away");
+    ui::DialogScript::clear();
+    w->DoBatch->click();
+    runBatch();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    const QStringList last = logLines().mid(logLines().size() - 2);
+    ASSERT_EQ(last.size(), 2);
+    for (const QString& line : last)
+        EXPECT_TRUE(line.contains(" : skipped: the animal or the comments of the file could not "
+                                  "be read: "))
+            << line.toStdString();
+    admin().exec("RENAME TABLE animals_away TO animals");
 }
 
 }  // namespace

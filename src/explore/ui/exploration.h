@@ -944,12 +944,26 @@ private:
     // Opening: the steps after the dialog closed with OK.
     void OpenSound(int n);
     bool LoadSound(int n, const QString& path, int draw_windows, bool paged, int start);
+    // LoadSound on a file its reader has opened already.
+    bool LoadOpened(int n, CWavIterator& reader, const QString& path, int draw_windows,
+                    bool paged, int start);
     bool AnalyzeSoundFile(int n, const QString& file, bool paged, int start);
     bool AnalyzeOpened(int n, CWavIterator& reader, const QString& file, bool paged, int start);
     // Draws the images of a sound's last analysis as an opening draws them.
     void DrawAnalysis(int n, bool paged);
     void TakeFeatureRefs(int n);
     void ShowSoundLabels(int n);
+    // The animal of a sound file as its page shows it (the animals-table row its name belongs
+    // to, at the file's age); not found when there is none or the age is out of range. Throws
+    // DbError.
+    struct FileAnimal {
+        bool found = false;
+        QString name, age, details;
+    };
+    FileAnimal AnimalOfFile(const QString& file);
+    // The page's animal labels and the recording's animal (bird_ID) for the file's animal.
+    void ShowFileAnimal(int n, const FileAnimal& animal);
+    // The animal of a file opened: its labels, and the tables of the animal when it has one.
     void ShowAnimal(int n, const QString& file);
     // The facts shown of the engine of a sound after an analysis: ms per frame and rates.
     void ShowAnalysisLabels(int n);

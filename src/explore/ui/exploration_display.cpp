@@ -103,8 +103,14 @@ void TForm1::DrawSoundImage(int sound)
     Sound s = S(sound);
     CKX_FeatureImage& image = ShownImage(sound);
     const int width = image.SliceCount();
-    if (width == 0)
+    if (width == 0) {
+        // The engine holds no image (the file was too short for one frame, or the run built
+        // none): the page shows no picture rather than that of a sound analysed before.
+        s.c.image->SetPicture(QImage());
+        s.c.columns_note->clear();
+        ForgetDrawing(sound);
         return;
+    }
     QImage canvas = TakeCanvas(sound);
     if (canvas.size() != QSize(width, kPictureRows) || canvas.format() != QImage::Format_RGB32)
         canvas = QImage(width, kPictureRows, QImage::Format_RGB32);

@@ -48,6 +48,17 @@ WaitWhile::~WaitWhile()
     QApplication::restoreOverrideCursor();
 }
 
+namespace {
+
+// The message for a sound that cannot be opened, with the reader's reason on a line of its own.
+QString OpenFailureText(const CWavIterator& reader)
+{
+    const QString text = QStringLiteral("Error: could not open wave file");
+    return reader.ErrorText().isEmpty() ? text : text + QLatin1Char('\n') + reader.ErrorText();
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- the open buttons
 
 void TForm1::newBClick()
@@ -153,6 +164,21 @@ void TForm1::OpenSound(int n)
     Sound s = S(n);
     Topen_sound& d = *dialog;
     const QString file = n == 1 ? d.sound1_file : d.sound2_file;
+    // The file is read before anything of the page changes: a file that went bad after it was
+    // chosen leaves the page with the sound it shows (its name, picture, animal, tables, pages
+    // and syllables), and both sounds play as before (the open button closed their players).
+    CWavIterator reader;
+    if (reader.Open(file, option->channel.itemIndex()) == CWavIterator::kOpenFailed) {
+        ui::messageBox(OpenFailureText(reader), QString(), ui::btnOk);
+        for (int k : {1, 2}) {
+            if (k == 1 ? !sound1_loaded : !sound2_loaded)
+                continue;
+            SetPlayerRange(k);
+            S(k).c.player->Open();
+            S(k).c.play->setEnabled(true);
+        }
+        return;
+    }
     const bool chosen_paging = n == 1 ? option->pagination1 : option->pagination2;
     if ((s.c.pagination->itemIndex() == 1) != chosen_paging)
         paging_changed = true;
@@ -170,9 +196,7 @@ void TForm1::OpenSound(int n)
         s.page_start = 0;
         s.page_pos = 0;
         page_forward = true;
-        loaded = n == 1 ? (s.pagination ? LoadSound1Page(file, 1, s.page_start)
-                                        : LoadSound1(file, 1))
-                        : LoadSound2(file, 1);
+        loaded = LoadOpened(n, reader, file, 1, s.pagination, s.page_start);
     }
     if (!loaded) {
         // The other sound plays as before.
@@ -247,46 +271,60 @@ void TForm1::OpenSound(int n)
     }
 }
 
+TForm1::FileAnimal TForm1::AnimalOfFile(const QString& file)
+{
+    FileAnimal shown;
+    if (!DataForm)
+        return shown;
+    const explore::AnimalRow animal = explore::FindAnimal(*DataForm, platform::fileNameOf(file));
+    if (!animal.found)
+        return shown;
+    const int age =
+        explore::AgeInDays(animal.hatched, QFileInfo(platform::mapPath(file)).lastModified());
+    if (!explore::AgeShown(age))
+        return shown;
+    shown.found = true;
+    shown.name = animal.bird_name;
+    shown.age = QString::number(age);
+    shown.details = animal.details;
+    return shown;
+}
+
+void TForm1::ShowFileAnimal(int n, const FileAnimal& animal)
+{
+    Sound s = S(n);
+    const QString none = QStringLiteral("-");
+    s.c.bird_name->setText(animal.found ? animal.name : none);
+    s.c.age->setText(animal.found ? animal.age : none);
+    s.c.details->setText(animal.found ? animal.details : none);
+    const QString bird = s.c.bird_name->text();
+    if (option)
+        option->bird_ID = bird == none || bird.isEmpty() ? QStringLiteral("bird") : bird;
+}
+
 void TForm1::ShowAnimal(int n, const QString& file)
 {
     Sound s = S(n);
-    explore::AnimalRow animal;
-    if (DataForm) {
-        try {
-            animal = explore::FindAnimal(*DataForm, platform::fileNameOf(file));
-        } catch (const DbError& e) {
-            TellProblem(e.message());
-        }
+    FileAnimal animal;
+    try {
+        animal = AnimalOfFile(file);
+    } catch (const DbError& e) {
+        TellProblem(e.message());
     }
-    bool shown = false;
-    if (animal.found) {
-        const int age = explore::AgeInDays(
-            animal.hatched, QFileInfo(platform::mapPath(file)).lastModified());
-        if (explore::AgeShown(age)) {
-            shown = true;
-            s.c.bird_name->setText(animal.bird_name);
-            s.c.age->setText(QString::number(age));
-            s.c.details->setText(animal.details);
-            const QString table = QStringLiteral("syll_") + animal.bird_name;
-            if (platform::db::isValidIdentifier(table)) {
-                WriteSetting(s.row, QStringLiteral("syllable_table"), table);
-                if (s.c.auto_create_tables->isChecked())
-                    SelectAnimalTables(n == 2);
-            } else {
-                TellProblem(QStringLiteral("The animal \"%1\" gives no table name: a table name "
-                                           "starts with a letter and holds only letters, digits "
-                                           "and _.")
-                                .arg(animal.bird_name));
-            }
-        }
+    ShowFileAnimal(n, animal);
+    if (!animal.found)
+        return;
+    const QString table = QStringLiteral("syll_") + animal.name;
+    if (platform::db::isValidIdentifier(table)) {
+        WriteSetting(s.row, QStringLiteral("syllable_table"), table);
+        if (s.c.auto_create_tables->isChecked())
+            SelectAnimalTables(n == 2);
+    } else {
+        TellProblem(QStringLiteral("The animal \"%1\" gives no table name: a table name "
+                                   "starts with a letter and holds only letters, digits "
+                                   "and _.")
+                        .arg(animal.name));
     }
-    if (!shown) {
-        s.c.bird_name->setText(QStringLiteral("-"));
-        s.c.age->setText(QStringLiteral("-"));
-        s.c.details->setText(QStringLiteral("-"));
-    }
-    const QString bird = s.c.bird_name->text();
-    option->bird_ID = bird == QLatin1String("-") || bird.isEmpty() ? QStringLiteral("bird") : bird;
 }
 
 void TForm1::SelectAnimalTables(bool sound2)
@@ -345,20 +383,8 @@ bool TForm1::LoadSound2(const QString& path, int draw_windows)
     return LoadSound(2, path, draw_windows, pagination2, page_start2);
 }
 
-namespace {
-
-// The message for a sound that cannot be opened, with the reader's reason on a line of its own.
-QString OpenFailureText(const CWavIterator& reader)
-{
-    const QString text = QStringLiteral("Error: could not open wave file");
-    return reader.ErrorText().isEmpty() ? text : text + QLatin1Char('\n') + reader.ErrorText();
-}
-
-}  // namespace
-
 bool TForm1::LoadSound(int n, const QString& path, int draw_windows, bool paged, int start)
 {
-    Sound s = S(n);
     // A file that cannot be read changes nothing of the sound.
     CWavIterator reader;
     if (reader.Open(path, option ? option->channel.itemIndex() : CWavIterator::UseLeft)
@@ -366,6 +392,13 @@ bool TForm1::LoadSound(int n, const QString& path, int draw_windows, bool paged,
         ui::messageBox(OpenFailureText(reader), QString(), ui::btnOk);
         return false;
     }
+    return LoadOpened(n, reader, path, draw_windows, paged, start);
+}
+
+bool TForm1::LoadOpened(int n, CWavIterator& reader, const QString& path, int draw_windows,
+                        bool paged, int start)
+{
+    Sound s = S(n);
     // What the engine held is gone from here on, whether or not the analysis ends.
     ++analyses[static_cast<size_t>(n)];
     if (n == 1 ? aux_objects1 : aux_objects2)
@@ -562,8 +595,13 @@ bool TForm1::AnalyzeOpened(int n, CWavIterator& reader, const QString& file, boo
     // The syllables are those of the sound or page this run analyses, not also an earlier
     // page's (whose frames count from that page) or an earlier run's over the same frames.
     s.calc.syllables.clear();
-    const int accepted = paged ? s.calc.CalcRange(parameters, readers, 0, first_frame, end_sample)
-                               : s.calc.Calc(parameters, readers, 0);
+    // Whether the run accepts the file (it found sound) does not decide what the page shows: a
+    // file without sound shows its silence, one too short for a frame no picture, never the
+    // picture of the sound analysed before.
+    if (paged)
+        s.calc.CalcRange(parameters, readers, 0, first_frame, end_sample);
+    else
+        s.calc.Calc(parameters, readers, 0);
     // The filter and the reader are released; the picture shows the new columns from here on.
     reader.Close();
     // The similarity durations follow sound 1's frame spacing.
@@ -572,7 +610,7 @@ bool TForm1::AnalyzeOpened(int n, CWavIterator& reader, const QString& file, boo
     ForgetDrawing(n);
     if (paged)
         s.page_back = explore::PageBack(s.page_start);
-    if (!accepted || !gui_drawing)
+    if (!gui_drawing)
         return true;
     DrawAnalysis(n, paged);
     return true;

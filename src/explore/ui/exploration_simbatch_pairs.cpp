@@ -6,8 +6,10 @@
 #include "processing/option.h"
 #include "engine/ui/image_control.h"
 #include "engine/wav_iterator.h"
+#include "explore/exploration_store.h"
 #include "explore/similarity.h"
 #include "store/dataform.h"
+#include "platform/paths.h"
 #include "platform/ui/mediaplayer.h"
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
@@ -15,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
 #include <stdexcept>
@@ -30,6 +33,19 @@ QString TForm1::BatchLoadSound(int sound, const QString& path, bool draw_images)
                        ? QStringLiteral("could not open wave file")
                        : QStringLiteral("could not open wave file: ") + probe.ErrorText();
     }
+    // The facts of the file that its page shows with it, read before the load so that a
+    // database that cannot give them leaves the page as it was: its animal and, for sound 1,
+    // its notebook comments. The tables stay those of the run.
+    FileAnimal animal;
+    QString comments;
+    try {
+        animal = AnimalOfFile(path);
+        if (sound == 1 && DataForm)
+            comments = explore::NotebookDetails(*DataForm, platform::fileNameOf(path));
+    } catch (const platform::db::DbError& e) {
+        return QStringLiteral("the animal or the comments of the file could not be read: ")
+               + e.message();
+    }
     Sound s = S(sound);
     s.calc.draw_images = draw_images ? 1 : 0;
     s.pagination = false;
@@ -37,6 +53,9 @@ QString TForm1::BatchLoadSound(int sound, const QString& path, bool draw_images)
                                    : LoadSound2(path, draw_images ? 1 : 0);
     if (!loaded)
         return QStringLiteral("the sound could not be analysed");
+    ShowFileAnimal(sound, animal);
+    if (sound == 1)
+        s.c.file_comments->setPlainText(comments);
     if (sound == 2)
         sound2_loaded = true;
     const size_t n = static_cast<size_t>(sound);

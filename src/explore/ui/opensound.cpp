@@ -287,7 +287,12 @@ void Topen_sound::sound_listClick()
     if (option)
         calc.SetParameters(option->Snapshot());
     calc.QuickScan(reader);
-    calc.DerivImage()->DrawPlain(*Image1);
+    // A file too short for one column (an empty recording) shows an empty preview, never the
+    // preview of the file clicked before.
+    if (calc.DerivImage()->SliceCount() > 0)
+        calc.DerivImage()->DrawPlain(*Image1);
+    else
+        BlankPreview();
 
     if (playbacks->isChecked()) {
         reader.Close();
