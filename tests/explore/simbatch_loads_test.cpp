@@ -486,4 +486,131 @@ TEST_F(SimBatchLoadsTest, ARunShowsTheAnimalAndCommentsOfTheFilesItLoads)
     admin().exec("RENAME TABLE animals_away TO animals");
 }
 
+// The statistics labels of a page that a run loaded: start and end name the interval the run
+// compared in the file the page names, and every other label is empty or shows what an outline
+// of that interval of that file measures; none shows the outline made before the run, on
+// another file. For the pairs (whole sounds, no picture while it runs) and for the table modes
+// (rows' intervals).
+TEST_F(SimBatchLoadsTest, AStatisticsLabelOfAPageARunLoadedMeasuresTheFileItNames)
+{
+    // Every label of a page's statistics table, by name: its text and its value.
+    struct Label {
+        QString name, text;
+        double value = 0;
+    };
+    const auto labels = [&](int sound) {
+        const TForm1::MeasureControls& m = sound == 1 ? w->m1 : w->m2;
+        std::vector<Label> all;
+        for (const TForm1::StatLabels& l : m.stats)
+            for (NumLabel* n : {l.avg, l.min, l.max, l.var})
+                all.push_back({n->objectName(), n->text(), n->value()});
+        for (NumLabel* n : {m.begin, m.end, m.duration})
+            all.push_back({n->objectName(), n->text(), n->value()});
+        return all;
+    };
+    // The interval a page's start and end labels show, in its frames.
+    const auto shown = [&](int sound) {
+        const TForm1::MeasureControls& m = sound == 1 ? w->m1 : w->m2;
+        const double ms = (sound == 1 ? w->calc1 : w->calc2).ms_per_frame;
+        return std::array<int, 2>{static_cast<int>(std::lround(m.begin->value() / ms)),
+                                  static_cast<int>(std::lround(m.end->value() / ms))};
+    };
+    // An outline by two clicks on a sound's image.
+    const auto outline = [&](int sound, int a, int b) {
+        if (sound == 1) {
+            outline1(a, b);
+            return;
+        }
+        w->s2.features_display->setCurrentIndex(2);
+        w->s2.CalcMode->setItemIndex(0);
+        for (int k = 0; k < 2 && w->outline_state2 != 0; ++k)
+            w->Image2MouseDown(Qt::LeftButton, 1, 100);
+        ASSERT_EQ(w->outline_state2, 0);
+        w->Image2MouseDown(Qt::LeftButton, a, 100);
+        w->Image2MouseDown(Qt::LeftButton, b, 100);
+        ASSERT_TRUE(w->interval_stats2) << messages().join('|').toStdString();
+    };
+
+    struct Case {
+        const char* what;
+        int mode;
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        {"Score by pairs", 0,
+         [&] {
+             w->SoundList1Add(a1);
+             w->SoundList1Add(a2);
+             w->SoundList2Add(b1);
+             w->SoundList2Add(b2);
+         }},
+        {"Table1 x Table2", 3,
+         [&] {
+             syllableTable("syll_t1", {{"a1.wav", 30, 300}, {"a2.wav", 40, 350}});
+             syllableTable("syll_t2", {{"b1.wav", 60, 320}});
+             DataForm->Records.close();
+             DataForm->Records.setTableName("syll_t1");
+             DataForm->Records1.close();
+             DataForm->Records1.setTableName("syll_t2");
+             tableModeControls();
+         }},
+    };
+    const std::vector<Label> fresh[2] = {labels(1), labels(2)};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        // Both sounds outlined and measured on another file before the run. (A file opened by
+        // hand shows nothing measured before: the labels are blank or as on a first opening.)
+        openWhole(1, c1);
+        openWhole(2, c1);
+        for (int sound : {1, 2}) {
+            const std::vector<Label> opened = labels(sound);
+            for (size_t i = 0; i < opened.size(); ++i)
+                EXPECT_TRUE(opened[i].text.isEmpty()
+                            || opened[i].text == fresh[sound - 1][i].text)
+                    << opened[i].name.toStdString() << " " << opened[i].text.toStdString();
+        }
+        w->s1.features_display->setCurrentIndex(2);
+        const int x = syllable1();
+        outline(1, x - 10, x + 10);
+        outline(2, x - 30, x + 14);
+        k.prepare();
+        w->MtimesN->setItemIndex(k.mode);
+        ui::DialogScript::clear();
+        w->DoBatch->click();
+        runBatch();
+        ASSERT_FALSE(w->batch.batch_running);
+        ASSERT_FALSE(logLines().isEmpty());
+
+        const QString names[2] = {w->s1.name->text(), w->s2.name->text()};
+        EXPECT_NE(names[0], "c1.wav");
+        EXPECT_NE(names[1], "c1.wav");
+        const std::vector<Label> left[2] = {labels(1), labels(2)};
+        const std::array<int, 2> intervals[2] = {shown(1), shown(2)};
+        // "Add rec" on a page stores no measurement of the earlier file under this name.
+        w->display->setCurrentPage(w->Song1);
+        ui::DialogScript::clear();
+        w->m1.AddBt->click();
+        EXPECT_EQ(messages(), QStringList{"Please Outline the sound and try again"});
+
+        // The same files opened by hand and outlined over the intervals the labels show.
+        for (int sound : {1, 2}) {
+            SCOPED_TRACE(sound);
+            openWhole(sound, songs + names[sound - 1]);
+            outline(sound, intervals[sound - 1][0], intervals[sound - 1][1]);
+            const std::vector<Label> measured = labels(sound);
+            ASSERT_EQ(measured.size(), left[sound - 1].size());
+            for (size_t i = 0; i < measured.size(); ++i) {
+                const Label& l = left[sound - 1][i];
+                if (l.name.startsWith("begin") || l.name.startsWith("end")) {
+                    EXPECT_FALSE(l.text.isEmpty()) << l.name.toStdString();
+                }
+                if (!l.text.isEmpty()) {
+                    EXPECT_EQ(l.text, measured[i].text) << l.name.toStdString();
+                }
+            }
+        }
+        w->batch_log->clear();
+    }
+}
+
 }  // namespace

@@ -1096,6 +1096,10 @@ public:
     // The statistics of the interval measured last on each sound.
     explore::IntervalStats interval1, interval2;
     bool interval_stats1 = false, interval_stats2 = false;
+    // The statistics labels of each sound show a measurement (until it is forgotten), and the
+    // sound whose measurement the peak positions show (0 none).
+    bool stats_shown1 = false, stats_shown2 = false;
+    int peak_positions_sound = 0;
     // The interval of sound 1 whose statistics the labels show: its frames and the analysis
     // (the count of `analyses`) they were measured on.
     struct MeasuredInterval {
@@ -1217,6 +1221,10 @@ private:
     // A newly opened sound has nothing outlined and nothing computed on an interval of it: the
     // next click starts an outline, as on a first opening.
     void ForgetOutline(int sound);
+    // The sound's file changed (or the interval it compares): no measurement of an interval of
+    // it is held, and its statistics labels (and the peak positions when they are this
+    // sound's) show nothing until an outline measures one.
+    void ForgetMeasurement(int sound);
     // A row of the sound's statistics list from its statistics labels.
     void AddStatisticsRow(int sound);
     // The sound's per-frame arrays and flags as the last run left them.

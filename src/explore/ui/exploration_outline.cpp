@@ -219,8 +219,7 @@ void TForm1::ForgetOutline(int sound)
 {
     (sound == 1 ? outline_state1 : outline_state2) = 0;
     (sound == 1 ? outlined1 : outlined2) = false;
-    (sound == 1 ? interval_stats1 : interval_stats2) = false;
-    (sound == 1 ? interval_has_signal1 : interval_has_signal2) = false;
+    ForgetMeasurement(sound);
     // A period computed on the previous sound is not this sound's.
     (sound == 1 ? period_result1 : period_result2) = PeriodResult{};
     (sound == 1 ? paging1 : paging2).drag_cursor->hide();
@@ -323,6 +322,34 @@ void TForm1::ShowStatistics(int sound, const explore::IntervalStats& st)
     m.duration->setValue(st.duration);
     Pos_maxAmp1->setValue(st.pos_max_amp);
     Pos_maxFreq1->setValue(st.pos_max_freq);
+    (sound == 1 ? stats_shown1 : stats_shown2) = true;
+    peak_positions_sound = sound;
+}
+
+void TForm1::ForgetMeasurement(int sound)
+{
+    (sound == 1 ? interval_stats1 : interval_stats2) = false;
+    (sound == 1 ? interval_has_signal1 : interval_has_signal2) = false;
+    bool& shown = sound == 1 ? stats_shown1 : stats_shown2;
+    if (!shown)
+        return;
+    shown = false;
+    // Blank, and read as 0 by whatever takes the value.
+    auto blank = [](NumLabel* l) {
+        l->setValue(0);
+        l->clear();
+    };
+    MeasureControls& m = sound == 1 ? m1 : m2;
+    for (StatLabels& l : m.stats)
+        for (NumLabel* label : {l.avg, l.min, l.max, l.var})
+            blank(label);
+    for (NumLabel* label : {m.begin, m.end, m.duration})
+        blank(label);
+    if (peak_positions_sound == sound) {
+        blank(Pos_maxAmp1);
+        blank(Pos_maxFreq1);
+        peak_positions_sound = 0;
+    }
 }
 
 // ---------------------------------------------------------------- the Outline command

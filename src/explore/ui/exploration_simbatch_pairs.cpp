@@ -58,6 +58,8 @@ QString TForm1::BatchLoadSound(int sound, const QString& path, bool draw_images)
         s.c.file_comments->setPlainText(comments);
     if (sound == 2)
         sound2_loaded = true;
+    // What was measured on the file loaded before is not this file's.
+    ForgetMeasurement(sound);
     const size_t n = static_cast<size_t>(sound);
     batch_analysis[n] = analyses[n];
     batch_page_due[n] = true;
@@ -258,8 +260,13 @@ void TForm1::SetBatchIntervals(const explore::BatchPair& pair)
     }
     // The intervals compared, their times as an outline shows them (the score row takes the
     // same intervals from what the scoring compared). Modes 0 and 1 compare the whole sounds
-    // as loaded; mode 2 keeps sound 1's outline, which its labels already show.
-    auto show = [](MeasureControls& m, int first, int last, double ms) {
+    // as loaded; mode 2 keeps sound 1's outline, which its labels already show. The other
+    // statistics labels of a sound compared this way measured another interval (of another
+    // file, as a rule): they show nothing until the user outlines one, and "Add rec" asks for
+    // an outline (only the first step of a run finds them shown).
+    auto show = [this](int sound, int first, int last, double ms) {
+        ForgetMeasurement(sound);
+        MeasureControls& m = sound == 1 ? m1 : m2;
         if (m.begin)
             m.begin->setValue(first * ms);
         if (m.end)
@@ -275,8 +282,8 @@ void TForm1::SetBatchIntervals(const explore::BatchPair& pair)
         end2 = frames2 - 1;
     }
     if (pair.set1 || whole)
-        show(m1, start1, end1, FrameMs(calc1));
+        show(1, start1, end1, FrameMs(calc1));
     if (pair.set2 || whole)
-        show(m2, start2, end2, calc2.ms_per_frame > 0 ? FrameMs(calc2) : FrameMs(calc1));
+        show(2, start2, end2, calc2.ms_per_frame > 0 ? FrameMs(calc2) : FrameMs(calc1));
     interval_changed = true;
 }
