@@ -10,6 +10,7 @@
 #include "live/ui/soundlive.h"
 #include "platform/dialogs.h"
 #include "platform/ui/filelists.h"
+#include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
 #include "processing/option.h"
 #include "processing/ui/batchwindow.h"
@@ -226,3 +227,27 @@ TEST_F(BlockFollowsItsControls, AWindowThatTakesTheCepstrumShowsIt)
 }
 
 }  // namespace
+
+// Each keeping-criterion number of the live windows shows its slider's value when the window
+// opens, before any slider moves.
+TEST_F(BlockFollowsItsControls, LiveWindowsShowTheirCriteriaAtOpening)
+{
+    StartForm->live->click();
+    Tsound_live* l = Keep(sound_live);
+    l->on_start_timerTimer();
+    StartForm->brainClick();
+    Tsal* s = Keep(sal);
+    s->start_timerTimer();
+    struct Window {
+        const char* name;
+        live::SavingSettings* page;
+    };
+    for (const Window& w : {Window{"live window", l}, Window{"window with slave channels", s}}) {
+        const live::SavingSettings& p = *w.page;
+        EXPECT_DOUBLE_EQ(p.mean_syllable_num->value(), p.min_syllables->value()) << w.name;
+        EXPECT_DOUBLE_EQ(p.SyllDurLow->value(), p.SyllMinDurTb->value() * 1.4) << w.name;
+        EXPECT_DOUBLE_EQ(p.BoutDurLow->value(), p.BoutMinDurTB->value() * 1.4) << w.name;
+        EXPECT_DOUBLE_EQ(p.folder_sizeN->value(), p.folder_size_limit->value()) << w.name;
+        EXPECT_DOUBLE_EQ(p.ProcTreshN->value(), p.ProcTreshTB->value() * 10) << w.name;
+    }
+}

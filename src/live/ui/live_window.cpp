@@ -108,7 +108,7 @@ void SettingsRows::SliderRow(const QString& caption, QSlider* slider, NumLabel* 
 
 // ---------------------------------------------------------------- saving settings
 
-void SavingSettings::BuildSavingDecision(SettingsRows& rows, int mean)
+void SavingSettings::BuildSavingDecision(SettingsRows& rows)
 {
     QWidget* body = rows.body();
     rows.Heading(QStringLiteral("Sound saving decision"));
@@ -121,7 +121,8 @@ void SavingSettings::BuildSavingDecision(SettingsRows& rows, int mean)
     rows.SliderRow(QStringLiteral("or if bout duration is longer than"), BoutMinDurTB,
                    BoutDurLow, QStringLiteral("ms"));
     min_syllables = ui::Slider(body, "min_syllables", 1, 10, 1);
-    mean_syllable_num = ui::Number(body, "mean_syllable_num", mean);
+    // Each number shows its slider's value from the start, not only once the slider moves.
+    mean_syllable_num = ui::Number(body, "mean_syllable_num", min_syllables->value());
     rows.SliderRow(QStringLiteral("and if the number of syllables in the file is at least"),
                    min_syllables, mean_syllable_num, QString());
 }

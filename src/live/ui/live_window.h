@@ -85,8 +85,8 @@ public:
     void slow_executionChange();
 
 protected:
-    // "Sound saving decision": the three keeping criteria (mean_syllable_num starts at `mean`).
-    void BuildSavingDecision(SettingsRows& rows, int mean);
+    // "Sound saving decision": the three keeping criteria , each number showing its slider.
+    void BuildSavingDecision(SettingsRows& rows);
     // The folder changing policy with its size limit (hidden until the policy asks for it) and
     // the note `day_folders` on the day folders.
     void BuildFolderPolicy(SettingsRows& rows, const QString& day_folders);

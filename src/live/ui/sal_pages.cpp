@@ -307,7 +307,7 @@ void Tsal::BuildOptionsPage()
     live::SettingsRows rows(body);
     QGridLayout* grid = rows.grid();
     int& r = rows.r;
-    BuildSavingDecision(rows, 0);
+    BuildSavingDecision(rows);
     Memo4 = ui::Memo(body, "Memo4",
                      {QStringLiteral("A file is kept when its longest syllable or its longest bout "
                                      "is longer than set above, and it holds at least the number "

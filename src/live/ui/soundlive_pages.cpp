@@ -374,7 +374,7 @@ void Tsound_live::BuildSettingsPage()
     grid->addLayout(buttons, r++, 0, 1, 4);
 
     // Sound saving decision.
-    BuildSavingDecision(rows, 0);
+    BuildSavingDecision(rows);
     auto* help_saving = ui::Button(body, "BitBtn17", QStringLiteral("Help"));
     connect(help_saving, &QPushButton::clicked, this, [] { ShowHelpContext(2010); });
     grid->addWidget(help_saving, r++, 1, Qt::AlignLeft);
