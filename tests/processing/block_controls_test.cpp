@@ -252,6 +252,29 @@ TEST_F(BlockFollowsItsControls, LiveWindowsShowTheirCriteriaAtOpening)
     }
 }
 
+// The eight-channel live window's segmentation panel shows the first channel's thresholds
+// when the window opens, as moving that channel's sliders a step and back shows them.
+TEST_F(BlockFollowsItsControls, LiveWindowShowsItsFirstChannelsThresholdsAtOpening)
+{
+    StartForm->live->click();
+    Tsound_live* l = Keep(sound_live);
+    l->on_start_timerTimer();
+    struct Pair {
+        const char* what;
+        QSlider* slider;
+        NumLabel* label;
+    };
+    for (const Pair& p : {Pair{"primary threshold", l->DerivThresh[0], l->Frame1->NumLab3},
+                          Pair{"secondary threshold", l->entropyThresh[0],
+                               l->Frame1->secondaryThresholdTB}}) {
+        const double shown = p.label->value();
+        const int position = p.slider->value();
+        p.slider->setValue(position < p.slider->maximum() ? position + 1 : position - 1);
+        p.slider->setValue(position);
+        EXPECT_DOUBLE_EQ(p.label->value(), shown) << p.what;
+    }
+}
+
 // Each label of the exploration window that shows a slider's value shows it when the window
 // opens: moving the slider a step and back leaves the label, and what is computed with it, as
 // they were. The low-pass limit is read back from its label when the high-pass slider moves.
