@@ -313,9 +313,11 @@ TEST_F(SimilarityWindowTest, SlidersAndChecks)
     EXPECT_FALSE(w->save_sections->isChecked());
     EXPECT_FALSE(w->save_sections->isEnabled());
     EXPECT_TRUE(w->save_score->isEnabled());
-    // Thresholds start at p 0.05 with the slider at 4; the slider's row applies from its move.
-    EXPECT_FLOAT_EQ(w->threshold_time_courses, 1.08f);
+    // Thresholds start at the row of the slider's position, 4 (p 0.15).
     EXPECT_EQ(w->ThreshlodTB->value(), 4);
+    EXPECT_FLOAT_EQ(w->threshold_time_courses, 1.5f);
+    EXPECT_FLOAT_EQ(w->threshold_mean_values, 0.7f);
+    EXPECT_DOUBLE_EQ(w->ThreshNum->value(), 0.15);
     w->ThreshlodTB->setValue(15);
     EXPECT_FLOAT_EQ(w->threshold_time_courses, 1000.0f);
     EXPECT_DOUBLE_EQ(w->ThreshNum->value(), 1.0);

@@ -394,12 +394,14 @@ TEST_F(LiveWindowTest, AChannelWithoutAnAgeKeepsItsFoldersAndSaysSo)
 
 TEST_F(LiveWindowTest, TheSavingCriteriaLabelsAtLoadAndTheMainMenu)
 {
-    // A window as the launcher opens it, before any slider moved: 420, 420 and 0.
+    // A window as the launcher opens it, before any slider moved: 420, 420 and 1, the values
+    // of the sliders.
     StartForm->live->click();
     Tsound_live* fresh = Keep(sound_live);
     EXPECT_DOUBLE_EQ(fresh->SyllDurLow->value(), 420);
     EXPECT_DOUBLE_EQ(fresh->BoutDurLow->value(), 420);
-    EXPECT_DOUBLE_EQ(fresh->mean_syllable_num->value(), 0);
+    EXPECT_DOUBLE_EQ(fresh->mean_syllable_num->value(), fresh->min_syllables->value());
+    EXPECT_DOUBLE_EQ(fresh->mean_syllable_num->value(), 1);
     fresh->min_syllables->setValue(3);
     EXPECT_DOUBLE_EQ(fresh->mean_syllable_num->value(), 3);
 

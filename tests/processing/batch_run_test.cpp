@@ -2,6 +2,7 @@
 #include "batch_fixture.h"
 #include "song_files.h"
 
+#include "explore/ui/exploration.h"
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
 
@@ -9,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 namespace {
@@ -183,3 +186,73 @@ TEST_F(BatchWindowTest, RunTimeReportedInWholeSeconds)
 
 }  // namespace
 
+
+// The batch window's range, data window and advance follow the Options window when another
+// window moves them while it is open, and a run takes what they show: the rows are those of a
+// run where the batch window's own sliders were moved to the same places (their time stamps
+// too, which the exploration window's way of reading them had taken over).
+TEST_F(BatchWindowTest, ARunTakesTheAnalysisSettingsAnotherWindowMovedWhileItWasOpen)
+{
+    // The syllable rows of a table, every column but those naming the row or the run.
+    auto syllable_rows = [this](const QString& table) {
+        std::vector<QStringList> rows;
+        QSqlQuery q = admin().run("SELECT * FROM " + table + " ORDER BY 1");
+        const QSqlRecord r = q.record();
+        while (q.next()) {
+            QStringList row;
+            for (int c = 0; c < r.count(); ++c) {
+                const QString name = r.fieldName(c);
+                if (name == "recnum" || name == "bird_ID" || name == "serial_number")
+                    continue;
+                row << name + "=" + q.value(c).toString();
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    QTemporaryDir dir;
+    WriteSong(dir.filePath("bird1_June_18_2007_10_30_00.wav"));
+    const int range = 3, window = 600, step = 100;
+    ASSERT_EQ(w->frequency_range->value(), 2);
+    const int window0 = w->data_window->value(), step0 = w->advance->value();
+    ASSERT_NE(window0, window);
+    ASSERT_NE(step0, step);
+
+    // The exploration window moves them, and is closed.
+    StartForm->single->click();
+    QPointer<TForm1> e = Form1;
+    ASSERT_TRUE(e);
+    e->s1.frequency_range->setValue(range);
+    e->s1.data_window->setValue(window);
+    e->s1.advance->setValue(step);
+    e->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete e.data();
+
+    EXPECT_EQ(w->frequency_range->value(), range);
+    EXPECT_DOUBLE_EQ(w->frequency_range_val->value(), 44100.0 / 2);
+    EXPECT_EQ(w->data_window->value(), window);
+    EXPECT_EQ(w->advance->value(), step);
+    walkWizard("moved", 1, dir.path(), false);
+    click("batch_process");
+    runIdle();
+    ASSERT_EQ(w->status->text(), "The batch is now complete");
+    const std::vector<QStringList> moved = syllable_rows("syll_moved");
+    ASSERT_FALSE(moved.empty());
+    EXPECT_EQ(option->frequency_range.position(), range);
+    EXPECT_FLOAT_EQ(option->frequency_range_hz, 44100.0f / 2);
+
+    // The reference: a batch window whose own sliders are moved to the same places.
+    reopen();
+    w->frequency_range->setValue(2);
+    w->data_window->setValue(window0);
+    w->advance->setValue(step0);
+    w->frequency_range->setValue(range);
+    w->data_window->setValue(window);
+    w->advance->setValue(step);
+    walkWizard("own", 1, dir.path(), false);
+    click("batch_process");
+    runIdle();
+    ASSERT_EQ(w->status->text(), "The batch is now complete");
+    EXPECT_EQ(syllable_rows("syll_own"), moved);
+}

@@ -251,3 +251,74 @@ TEST_F(BlockFollowsItsControls, LiveWindowsShowTheirCriteriaAtOpening)
         EXPECT_DOUBLE_EQ(p.ProcTreshN->value(), p.ProcTreshTB->value() * 10) << w.name;
     }
 }
+
+// The eight-channel live window's segmentation panel shows the first channel's thresholds
+// when the window opens, as moving that channel's sliders a step and back shows them.
+TEST_F(BlockFollowsItsControls, LiveWindowShowsItsFirstChannelsThresholdsAtOpening)
+{
+    StartForm->live->click();
+    Tsound_live* l = Keep(sound_live);
+    l->on_start_timerTimer();
+    struct Pair {
+        const char* what;
+        QSlider* slider;
+        NumLabel* label;
+    };
+    for (const Pair& p : {Pair{"primary threshold", l->DerivThresh[0], l->Frame1->NumLab3},
+                          Pair{"secondary threshold", l->entropyThresh[0],
+                               l->Frame1->secondaryThresholdTB}}) {
+        const double shown = p.label->value();
+        const int position = p.slider->value();
+        p.slider->setValue(position < p.slider->maximum() ? position + 1 : position - 1);
+        p.slider->setValue(position);
+        EXPECT_DOUBLE_EQ(p.label->value(), shown) << p.what;
+    }
+}
+
+// Each label of the exploration window that shows a slider's value shows it when the window
+// opens: moving the slider a step and back leaves the label, and what is computed with it, as
+// they were. The low-pass limit is read back from its label when the high-pass slider moves.
+TEST_F(BlockFollowsItsControls, ExplorationLabelsShowTheirSlidersAtOpening)
+{
+    StartForm->single->click();
+    TForm1* e = Keep(Form1);
+    // The low-pass limit's bin is the one its slider gives, whether or not that slider moved.
+    const int range = e->s1.frequency_range->value();
+    const int bin_from_slider = explore::LimitSliderPosition(
+        explore::FrequencyLimit(e->range_up->value(), option->sampling_rate, range),
+        option->bin_width, range);
+    e->range_down->setValue(e->range_down->value() - 1);
+    EXPECT_EQ(option->max_freq.position(), bin_from_slider);
+
+    struct Pair {
+        const char* what;
+        QSlider* slider;
+        NumLabel* label;
+    };
+    const std::vector<Pair> pairs = {
+        {"high-pass limit", e->range_down, e->range_down_val},
+        {"low-pass limit", e->range_up, e->range_up_val},
+        {"similarity p value", e->ThreshlodTB, e->ThreshNum},
+        {"contour threshold of sound 1", e->m1.contour_thresh, e->m1.contour_thresh_val},
+        {"contour threshold of sound 1, its bias", e->m1.contour_thresh, e->m1.contour_bias},
+        {"contour threshold of sound 2", e->m2.contour_thresh, e->m2.contour_thresh_val},
+        {"contour bias", e->contour_biasTB, e->m1.contour_bias},
+        {"contour bias of sound 2", e->contour_biasTB2, e->m2.contour_bias},
+    };
+    // What the analysis computes with, besides the labels.
+    auto computed = [e] {
+        return std::vector<double>{static_cast<double>(option->contour_thresh.position()),
+                                   static_cast<double>(option->contour_biasTB.position()),
+                                   e->threshold_time_courses, e->threshold_mean_values};
+    };
+    const std::vector<double> at_opening = computed();
+    for (const Pair& p : pairs) {
+        const double shown = p.label->value();
+        const int position = p.slider->value();
+        p.slider->setValue(position < p.slider->maximum() ? position + 1 : position - 1);
+        p.slider->setValue(position);
+        EXPECT_DOUBLE_EQ(p.label->value(), shown) << p.what;
+        EXPECT_EQ(computed(), at_opening) << p.what;
+    }
+
+}

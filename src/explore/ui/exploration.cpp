@@ -96,8 +96,6 @@ TForm1::TForm1(QWidget* owner) : TModuleWindow(owner)
             // The settings block below tells the user.
         }
     }
-    threshold_time_courses = 1.08f;
-    threshold_mean_values = 0.32f;
     interval_changed = true;
     batch_running = sound1_loaded = sound2_loaded = scored = false;
     outline_state1 = outline_state2 = 0;
@@ -123,6 +121,7 @@ TForm1::TForm1(QWidget* owner) : TModuleWindow(owner)
 
     // Step 7: the settings rows.
     ReadSettingsRows();
+    ShowSliderValues();
 
     // Step 9: a whole sound shows up to 100000 frames.
     for (CKX_FeatureCalc* e : {&calc1, &calc2}) {
@@ -163,6 +162,29 @@ TForm1::~TForm1()
     ReleaseDialog();
     if (Form1 == this)
         Form1 = nullptr;
+}
+
+void TForm1::ShowSliderValues()
+{
+    // The labels beside the sliders show the sliders' values from the start, derived as their
+    // handlers derive them: the frequency limits are read back from their labels, and the
+    // similarity thresholds are those of the p value the slider stands at, so a result is the
+    // same whether or not a slider was moved first.
+    range_down_val->setValue(FrequencyLimitHz(range_down->value()));
+    range_up_val->setValue(FrequencyLimitHz(range_up->value()));
+    ThreshlodTBChange(ThreshlodTB);
+    // The contour sliders stand at the Options window's, whose positions the contours are
+    // computed with (a slider moved writes its position there).
+    if (option) {
+        for (MeasureControls* m : {&m1, &m2})
+            m->contour_thresh->setValue(option->contour_thresh.position());
+        for (QSlider* bias : {contour_biasTB, contour_biasTB2})
+            bias->setValue(option->contour_biasTB.position());
+        for (MeasureControls* m : {&m1, &m2}) {
+            m->contour_thresh_val->setValue(option->contour_thresh.position());
+            m->contour_bias->setValue(200 - option->contour_biasTB.position());
+        }
+    }
 }
 
 void TForm1::ReleaseDialog()

@@ -809,6 +809,8 @@ public:
     void range_upChange();
     // The limits in Hz become the Options window's min_freq and max_freq bins.
     void ApplyFrequencyLimits();
+    // Each slider's label shows its slider's value (at opening).
+    void ShowSliderValues();
     void frequency_range2Change();
     void min_peak_freqChange();
     void noise_detectClick();

@@ -176,6 +176,9 @@ void Tsound_live::on_start_timerTimer()
     startup_state->setText(QStringLiteral("retrieving state date from the settings table"));
     live::OpenMainSettings();
     ReadChannelSettings();
+    // The panel's numbers show the first channel's sliders from the start, not only once a
+    // slider moves.
+    ShowChannelThresholds(0);
 
     startup_state->setText(QStringLiteral("Opening or creating input directories"));
     live::EnsureRecorderFolder();

@@ -197,6 +197,8 @@ public:
     void LoadChannelSegmentation();
     void ApplyChannelSettings(int ch);
     void DerivThresh0Change(int ch);
+    // The panel's threshold numbers for channel ch's sliders, as their handlers show them.
+    void ShowChannelThresholds(int ch);
     void entropyThresh0Change(int ch);
     void Brightness0Change();
     void show_segmentation_panel1Click(int ch);

@@ -72,6 +72,16 @@ void Tsound_live::DerivThresh0Change(int ch)
     }
 }
 
+void Tsound_live::ShowChannelThresholds(int ch)
+{
+    Frame1->ShowPrimaryThreshold(Toption::SliderToThreshold(
+        static_cast<unsigned>(Frame1->PrimaryFeature()),
+        static_cast<float>(DerivThresh[ch]->value()), 11025));
+    Frame1->ShowSecondaryThreshold(Toption::SliderToThreshold(
+        static_cast<unsigned>(Frame1->SecondaryFeature()),
+        static_cast<float>(entropyThresh[ch]->value()), 11025));
+}
+
 void Tsound_live::entropyThresh0Change(int ch)
 {
     const int position = entropyThresh[ch]->value();

@@ -144,6 +144,8 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
     similarity_batch->setEnabled(launcher_link && launcher_link->SimilarityBatchEnabled());
 
     SetBlockForBatch();
+    if (option)
+        option->bird_ID = QStringLiteral("none");
     // The image of a batch file shows up to 100000 frames; the window shows the derivative
     // image only, and none with "Show sonograms" off.
     for (CKX_FeatureImage* image : {feature_calc.DerivImage(), feature_calc.SonogramImage(),
@@ -193,6 +195,10 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
     data_typeClick();
     ApplyBatchSegmentation();
     FormCreate();
+    // The controls that stand for the Options window's follow it when another window moves it,
+    // so a run takes the values they show.
+    if (option)
+        connect(option, &Toption::controlsChanged, this, &Tbatch::FollowOptionsControls);
 
     idle_id_ = ui::IdleDispatcher::instance().add(this, [this](bool& done) {
         ApplicationEvents1Idle(done);
@@ -220,7 +226,6 @@ void Tbatch::SetBlockForBatch()
     o.slave_columns = false;
     // The range this window's slider shows.
     o.frequency_range_hz = static_cast<float>(frequency_range_val->value());
-    o.bird_ID = QStringLiteral("none");
     o.channel_index = 0;
     o.move_sound_files = false;
     o.delete_rejected = false;
@@ -230,6 +235,26 @@ void Tbatch::SetBlockForBatch()
     o.display_rows = 256;
     o.display_row_step = 2;
     o.format.setItemIndex(2);
+}
+
+void Tbatch::FollowOptionsControls()
+{
+    if (!option)
+        return;
+    const Toption& o = *option;
+    // Each slider takes the Options window's position through its own handler; one the
+    // slider cannot show stays where it is.
+    const std::pair<QSlider*, const OptTrackBar*> follow[] = {
+        {frequency_range, &o.frequency_range}, {data_window, &o.data_window},
+        {advance, &o.advance},                 {minfr_tb, &o.minfr_tb},
+        {SyllMinDurTb, &o.SyllMinDurTb},       {BoutMinDurTB, &o.BoutMinDurTB},
+        {min_syllables, &o.min_syllables},
+    };
+    for (const auto& [slider, bar] : follow) {
+        const int position = bar->position();
+        if (position >= slider->minimum() && position <= slider->maximum())
+            slider->setValue(position);
+    }
 }
 
 void Tbatch::ReadSettingsRow1()

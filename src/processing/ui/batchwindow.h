@@ -594,7 +594,10 @@ private:
     void ConnectSegmentationHandlers();
 
     // Construction steps (batchwindow.cpp).
+    // The block as this window analyses (at opening, and again as each run or single file starts).
     void SetBlockForBatch();
+    // The sliders standing for the Options window's controls take their positions.
+    void FollowOptionsControls();
     void ReadSettingsRow1();
     void FormCreate();
     // A closed window gives back what its last run made: the engine's arrays and images and

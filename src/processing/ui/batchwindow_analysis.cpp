@@ -65,6 +65,7 @@ void Tbatch::AnalyzeBatchFile(const QString& path)
         return;
     }
     current_file = path;
+    SetBlockForBatch();
     // The file is filed by the window's present choices, by a filer of its own: a run going on
     // keeps its tables, its place and its filer.
     RunFiler single(DataForm);

@@ -71,6 +71,8 @@ void Tbatch::batch_processClick()
             return;
         }
     }
+    // The block as this window analyses, whatever another window set in it since it opened.
+    SetBlockForBatch();
     // A sound-file run: no raw-table state of an earlier run, no slave-column syllables.
     raw_mode = false;
     if (option)
