@@ -313,11 +313,11 @@ TEST_F(SimilarityWindowTest, SlidersAndChecks)
     EXPECT_FALSE(w->save_sections->isChecked());
     EXPECT_FALSE(w->save_sections->isEnabled());
     EXPECT_TRUE(w->save_score->isEnabled());
-    // Thresholds start at the row of the slider's position, 4 (p 0.15).
-    EXPECT_EQ(w->ThreshlodTB->value(), 4);
-    EXPECT_FLOAT_EQ(w->threshold_time_courses, 1.5f);
-    EXPECT_FLOAT_EQ(w->threshold_mean_values, 0.7f);
-    EXPECT_DOUBLE_EQ(w->ThreshNum->value(), 0.15);
+    // The slider starts at the row of p 0.05, whose thresholds are in force from the start.
+    EXPECT_EQ(w->ThreshlodTB->value(), 2);
+    EXPECT_FLOAT_EQ(w->threshold_time_courses, 1.08f);
+    EXPECT_FLOAT_EQ(w->threshold_mean_values, 0.32f);
+    EXPECT_DOUBLE_EQ(w->ThreshNum->value(), 0.05);
     w->ThreshlodTB->setValue(15);
     EXPECT_FLOAT_EQ(w->threshold_time_courses, 1000.0f);
     EXPECT_DOUBLE_EQ(w->ThreshNum->value(), 1.0);

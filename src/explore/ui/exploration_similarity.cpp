@@ -179,7 +179,7 @@ void TForm1::BuildSimilarityPage()
     };
     IntervalTB = slider("IntervalTB", QStringLiteral("Interval (ms)"), 10, 30, 25, 126,
                         IntervalNum, "IntervalNum", 1);
-    ThreshlodTB = slider("ThreshlodTB", QStringLiteral("Min p value"), 0, 15, 4, 150, ThreshNum,
+    ThreshlodTB = slider("ThreshlodTB", QStringLiteral("Min p value"), 0, 15, 2, 150, ThreshNum,
                          "ThreshNum", 2);
     ThreshNum->setValue(0.05);
     NumLabel* none = nullptr;
