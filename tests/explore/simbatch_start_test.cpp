@@ -1,6 +1,7 @@
 // The similarity batch scores alike whatever ran before it in the program: right after start-up
 // and after a sound was opened by hand, with the settings shown the same, it stores the same rows.
 #include "explore_fixture.h"
+#include "support/open_sound_answer.h"
 #include "engine/wav_builder.h"
 #include "platform/ui/idle.h"
 
@@ -63,21 +64,7 @@ protected:
     // clicked in the list, "full file", OK.
     void OpenByHand(TForm1* w, const QString& file)
     {
-        ui::DialogScript::answerModal([file](QObject* object) {
-            auto& d = *qobject_cast<Topen_sound*>(object);
-            d.FormActivate();
-            const QFileInfo info(file);
-            d.DirectoryListBox1->setDirectory(info.absolutePath());
-            const auto items = d.sound_list->findItems(info.fileName(), Qt::MatchExactly);
-            if (items.isEmpty())
-                return static_cast<int>(ui::mrCancel);
-            d.sound_list->setCurrentItem(items.first());
-            d.sound_listClick();
-            if (d.pagination->item(0)->isEnabled())
-                d.pagination->setItemIndex(0);
-            d.OKBtnClick();
-            return static_cast<int>(ui::mrOk);
-        });
+        AnswerOpenSoundWith(file);
         w->display->setCurrentPage(w->s1.page);
         w->s1.open_button->click();
         ASSERT_TRUE(w->sound1_loaded);

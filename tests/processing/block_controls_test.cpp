@@ -17,6 +17,7 @@
 #include "processing/ui/segmentationframe.h"
 #include "store/dataform.h"
 #include "support/block_controls.h"
+#include "support/open_sound_answer.h"
 #include "support/testdb.h"
 
 #include <QCheckBox>
@@ -94,21 +95,7 @@ protected:
     // the file clicked in the list, "full file", OK.
     void OpenByHand(TForm1* w, const QString& file)
     {
-        ui::DialogScript::answerModal([file](QObject* object) {
-            auto& d = *qobject_cast<Topen_sound*>(object);
-            d.FormActivate();
-            const QFileInfo info(file);
-            d.DirectoryListBox1->setDirectory(info.absolutePath());
-            const auto items = d.sound_list->findItems(info.fileName(), Qt::MatchExactly);
-            if (items.isEmpty())
-                return static_cast<int>(ui::mrCancel);
-            d.sound_list->setCurrentItem(items.first());
-            d.sound_listClick();
-            if (d.pagination->item(0)->isEnabled())
-                d.pagination->setItemIndex(0);
-            d.OKBtnClick();
-            return static_cast<int>(ui::mrOk);
-        });
+        AnswerOpenSoundWith(file);
         w->s1.open_button->click();
         ASSERT_TRUE(w->sound1_loaded);
     }
