@@ -24,14 +24,13 @@ namespace {
 constexpr int kTimeout = 3;          // seconds
 constexpr qint64 kMarginMs = 2000;   // what a given-up statement may take beyond it
 
-class FrozenServer : public ::testing::Test {
+class FrozenServer : public OwnServerTest {
 protected:
-    static void SetUpTestSuite() { server_ = std::make_unique<OwnServer>(); }
-    static void TearDownTestSuite() { server_.reset(); }
     void SetUp() override
     {
-        if (!server_->problem().isEmpty())
-            GTEST_SKIP() << server_->problem().toStdString();
+        OwnServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         admin_.open(testdb::user(), "", "", server_->server(0));
         admin_.exec("CREATE DATABASE IF NOT EXISTS frozen");
         admin_.exec("USE frozen");
@@ -46,12 +45,9 @@ protected:
     }
     qint64 rows() { return admin_.scalar("SELECT COUNT(*) FROM t").toLongLong(); }
 
-    static std::unique_ptr<OwnServer> server_;
     Connection admin_;
     Connection program_;
 };
-
-std::unique_ptr<OwnServer> FrozenServer::server_;
 
 // Feeds a named pipe that a LOAD DATA LOCAL reads as its file: once the client has opened it
 // (the server has asked for the rows), the first rows go through, then the server is stopped

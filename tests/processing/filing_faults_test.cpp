@@ -96,14 +96,13 @@ private:
 constexpr int kTimeout = 2;          // seconds
 constexpr qint64 kMarginMs = 2000;   // what the step may take beyond it
 
-class FrozenFiling : public ::testing::Test {
+class FrozenFiling : public OwnServerTest {
 protected:
-    static void SetUpTestSuite() { server_ = std::make_unique<OwnServer>(); }
-    static void TearDownTestSuite() { server_.reset(); }
     void SetUp() override
     {
-        if (!server_->problem().isEmpty())
-            GTEST_SKIP() << server_->problem().toStdString();
+        OwnServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         home_ = std::make_unique<testdb::ScopedHome>();
         admin_.open(testdb::user(), "", "", server_->server(0));
         database_ = testdb::uniqueDatabaseName();
@@ -142,13 +141,10 @@ protected:
         return ids;
     }
 
-    static std::unique_ptr<OwnServer> server_;
     std::unique_ptr<testdb::ScopedHome> home_;
     platform::db::Connection admin_;
     QString database_;
 };
-
-std::unique_ptr<OwnServer> FrozenFiling::server_;
 
 TEST_F(FrozenFiling, TheStepEndsWithinTheTimeoutAndStoresNothingOfTheFile)
 {

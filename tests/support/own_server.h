@@ -14,6 +14,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <gtest/gtest.h>
+#include <memory>
 #include <sys/types.h>
 
 class OwnServer {
@@ -119,4 +121,18 @@ private:
     QString problem_;
     pid_t pid_ = 0;
     bool frozen_ = false;
+};
+
+// A suite that runs against a server of its own, made once for the suite. A server that cannot be
+// made fails each test, as the suite's shared server failing to start fails them all.
+class OwnServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = std::make_unique<OwnServer>(); }
+    static void TearDownTestSuite() { server_.reset(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(server_->problem().isEmpty()) << server_->problem().toStdString();
+    }
+
+    static inline std::unique_ptr<OwnServer> server_;
 };
