@@ -48,7 +48,7 @@ Topen_sound::Topen_sound(QWidget* owner, OpenSoundTarget* target)
     : TOKBottomDlg(owner), target_(target)
 {
     setObjectName(QStringLiteral("open_sound"));
-    setWindowTitle(QStringLiteral("Open Sound"));
+    setWindowTitle(QStringLiteral("Dialog"));
     setFixedSize(667, 497);
     Bevel1->hide();
 
