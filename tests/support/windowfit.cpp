@@ -170,7 +170,12 @@ void CheckHeader(const QHeaderView* header, Check& check)
                 CheckHeader(header, check);
             continue;
         }
-        if (!w->isVisible() || w->visibleRegion().isEmpty())
+        // A chart view is covered by its own viewport, where the chart is drawn: the chart is
+        // seen when that is.
+        const QWidget* seen = w;
+        if (auto* view = qobject_cast<QChartView*>(w))
+            seen = view->viewport();
+        if (!w->isVisible() || seen->visibleRegion().isEmpty())
             continue;
         const QFontMetrics fm = w->fontMetrics();
         if (auto* label = qobject_cast<QLabel*>(w)) {
