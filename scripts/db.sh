@@ -88,8 +88,10 @@ case "$cmd" in
     chmod 700 "$files" "$dir/mysql-tmp"
     if [ ! -d "$datadir/mysql" ]; then
       # --cross-bootstrap: no look-up of the host name and no accounts named after it.
-      "$INSTALL_DB" --no-defaults --datadir="$datadir" --user="$user" \
-        --auth-root-authentication-method=socket --auth-root-socket-user="$user" \
+      # The bootstrap's temporary tables go in the server's own folder: in the shared /tmp,
+      # servers set up at the same moment removed each other's.
+      TMPDIR="$dir/mysql-tmp" "$INSTALL_DB" --no-defaults --datadir="$datadir" --user="$user" \
+        --tmpdir="$dir/mysql-tmp" --auth-root-authentication-method=socket --auth-root-socket-user="$user" \
         --cross-bootstrap --skip-name-resolve --skip-test-db \
         --lower-case-table-names=1 >"$dir/install.log" 2>&1 \
         || { cat "$dir/install.log" >&2; exit 1; }
