@@ -136,9 +136,9 @@ QString SpacingWarning(double ms1, double ms2, double rate2)
                        .arg(ms(ms1), ms(ms2));
     if (best > 0)
         text += QStringLiteral(" To compare them at one scale, set the advance slider of sound 2 "
-                               "to %1 samples (%2 ms at %3 Hz) and analyse sound 2 again.")
+                               "to %1 ms (%2 samples at %3 Hz) and analyse sound 2 again.")
+                    .arg(best, 0, 'f', 2)  // as the slider's label shows it
                     .arg(advance)
-                    .arg(ms(best))
                     .arg(rate2, 0, 'f', 0);
     return text;
 }

@@ -249,6 +249,13 @@ int StepPosition(int pos, int max, int interval, int slide, bool backward)
     return pos < max - interval - 2 ? pos + slide : 2;
 }
 
+bool StepPassesTheEnd(int first, int max, int interval, int slide)
+{
+    return std::clamp(StepPosition(first, max, interval, slide, false), first,
+                      std::max(first, max))
+           >= max && first < max;
+}
+
 int SelectionLoop(int pos, int selection_start, int selection_end)
 {
     return selection_end != 0 && pos >= selection_end ? selection_start : -1;

@@ -161,6 +161,10 @@ struct TrackRange {
 
 // The position one movie tick asks for, before the control keeps it in range.
 int StepPosition(int pos, int max, int interval, int slide, bool backward);
+// Whether a forward tick from the control's first position lands on the table's last row or
+// beyond it, where no rows lie above the position: such a movie shows an empty chart every
+// other tick and never plays through the table. `first` and `max` are the control's range.
+bool StepPassesTheEnd(int first, int max, int interval, int slide);
 // The position a tick then loops back to, or -1: with a selection end set, reaching it starts
 // the selection again.
 int SelectionLoop(int pos, int selection_start, int selection_end);

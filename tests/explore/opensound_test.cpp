@@ -4,6 +4,7 @@
 #include "explore/exploration_store.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -38,6 +39,27 @@ TEST_F(DialogTest, PagingFollowsTheThresholdAndTheRow)
     seed(1, "pagination", "both");
     open(1, c);
     EXPECT_EQ(proposed, (QList<int>{1, 1, 0, 0, 0, 0}));
+}
+
+TEST_F(DialogTest, ShowsNoRateBeforeAFileIsClicked)
+{
+    openWhole(1, Song44k());
+    ASSERT_EQ(w->dialog->sampling->text(), "44100");
+    // Shown again (for sound 2): the rate of the file clicked last time is not this showing's.
+    QString title, rate, seconds;
+    ui::DialogScript::answerModal([&](QObject* object) {
+        auto& d = *qobject_cast<Topen_sound*>(object);
+        d.FormActivate();
+        title = d.windowTitle();
+        rate = d.sampling->text();
+        seconds = d.duration->text();
+        d.reject();
+        return static_cast<int>(ui::mrCancel);
+    });
+    w->s2.open_button->click();
+    EXPECT_EQ(title, "Dialog");  // the stock caption the dialog form keeps
+    EXPECT_EQ(rate, "-");
+    EXPECT_EQ(seconds, "0");
 }
 
 TEST_F(DialogTest, CommentsOfASelectedFile)

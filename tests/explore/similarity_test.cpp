@@ -1092,9 +1092,9 @@ TEST(SimilarityScoring, SpacingWarningBeyondOnePercent)
         {1.0, 1.0099, 44100, ""},     // within 1 %
         {1.0, 0.9901, 44100, ""},
         {1.0, 0, 32000, ""},          // sound 2 not analysed
-        {1.0, 1.378125, 32000, "to 32 samples (1.000 ms at 32000 Hz)"},
-        {1.378125, 1.0, 44100, "to 61 samples (1.383 ms at 44100 Hz)"},
-        {1.0, 1.02, 44100, "to 44 samples (1.000 ms at 44100 Hz)"},  // 44 is 44.1 samples
+        {1.0, 1.378125, 32000, "to 1.00 ms (32 samples at 32000 Hz)"},
+        {1.378125, 1.0, 44100, "to 1.38 ms (61 samples at 44100 Hz)"},
+        {1.0, 1.02, 44100, "to 1.00 ms (44 samples at 44100 Hz)"},  // 44 is 44.1 samples
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.ms1 << " " << c.ms2);

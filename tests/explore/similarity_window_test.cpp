@@ -407,7 +407,7 @@ TEST_F(SimilarityWindowTest, ScoreWarnsOncePerPairOfSoundsOfDifferentFrameSpacin
     ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
     EXPECT_TRUE(shown[0].contains("1.000 ms")) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].contains("1.378 ms")) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].contains("advance slider of sound 2 to 32 samples (1.000 ms at 32000 Hz)"))
+    EXPECT_TRUE(shown[0].contains("advance slider of sound 2 to 1.00 ms (32 samples at 32000 Hz)"))
         << shown[0].toStdString();
     w->ScoreB->click();
     // Once per pair of sounds.

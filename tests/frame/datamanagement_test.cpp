@@ -7,6 +7,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableView>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -539,6 +543,48 @@ TEST_F(DataManagementTest, TheCountAboveTheGridTellsOfTheTableTheGridShows)
     EXPECT_EQ(w.CRDBGrid1->VisibleRows(), 5);
     EXPECT_EQ(gridCount(), "Records: 5");
     EXPECT_EQ(w.recordsNum->text(), "5");
+}
+
+TEST_F(DataManagementTest, TheGridsCountAndTitlesFollowItsFilter)
+{
+    TDataManagement& w = *w_;
+    gateway().CreateSyllableTable("syll_f");
+    admin().exec("INSERT INTO syll_f (bird_ID, duration) SELECT 'b', seq FROM seq_1_to_340");
+    focusDataTable(true);
+    chooseTable("syll_f");
+    w.openTable->click();
+    auto gridCount = [&w] { return w.CRDBGrid1->findChild<QLabel*>("record_count")->text(); };
+    QLineEdit* edit = w.CRDBGrid1->filterEdit("duration");
+    ASSERT_NE(edit, nullptr);
+    QHeaderView* titles = w.CRDBGrid1->view()->horizontalHeader();
+    const int column = w.CRDBGrid1->link()->model()->fieldColumn("duration");
+    // Typed into the column's filter edit and confirmed with Enter, as the user does.
+    auto filter = [&](const QString& condition) {
+        edit->selectAll();
+        edit->insert(condition);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(edit, &press);
+        QApplication::processEvents();
+    };
+    // The column's title stands under its edit.
+    auto titleX = [&] {
+        return titles->mapTo(w.CRDBGrid1, QPoint(titles->sectionViewportPosition(column), 0)).x();
+    };
+    auto editX = [&] { return edit->mapTo(w.CRDBGrid1, QPoint(0, 0)).x(); };
+    EXPECT_EQ(gridCount(), "Records: 340");
+    EXPECT_EQ(editX(), titleX());
+
+    struct Case {
+        const char* condition;
+        int rows;
+    } cases[] = {{">242", 98}, {">1000", 0}, {"", 340}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.condition);
+        filter(QString::fromLatin1(c.condition));
+        EXPECT_EQ(w.CRDBGrid1->VisibleRows(), c.rows);
+        EXPECT_EQ(gridCount(), QStringLiteral("Records: %1").arg(c.rows));
+        EXPECT_EQ(editX(), titleX());
+    }
 }
 
 TEST_F(DataManagementTest, OlderExportUtility)

@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 
 namespace {
@@ -222,6 +224,20 @@ TEST_F(WindowFitTest, OptionsWindowNamesEveryPageInView)
         names->setCurrentRow(i);
         EXPECT_EQ(w.PageControl1->currentIndex(), i);
         EXPECT_WINDOW_FITS(&w, "Options, " + caption.toStdString());
+        // A label with no control to name shows an ampersand as written: a doubled one would
+        // stand doubled on the screen.
+        for (QLabel* l : w.PageControl1->currentWidget()->findChildren<QLabel*>()) {
+            if (l->isVisible() && !l->buddy()) {
+                EXPECT_FALSE(l->text().contains(QStringLiteral("&&")))
+                    << caption.toStdString() << ": " << l->text().toStdString();
+            }
+        }
+        if (caption == QStringLiteral("View settings")) {
+            const QList<QLabel*> labels = w.PageControl1->currentWidget()->findChildren<QLabel*>();
+            EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+                return l->isVisible() && l->text().contains(QStringLiteral("Explore & Score"));
+            }));
+        }
     }
     // A page chosen by the program is the one marked in the list.
     w.PageControl1->setCurrentIndex(4);

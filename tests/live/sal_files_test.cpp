@@ -102,9 +102,12 @@ TEST_F(SalTest, FilesWhoseNamesAreNoTextGoToTheRescueFolderFromMasterAndSlaveFol
         std::fputs("recorded", f);
         std::fclose(f);
     }
+    // A set beside them, the first of its day: the note of the rescue stays in the state line.
+    Record({"--slaves", "1", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
     Start();
-    Tick(2);
+    TickUntilFiled();
     EXPECT_TRUE(w->monitoring);
+    EXPECT_EQ(w->file_table_recs0->value(), 1) << w->rec1->text().toStdString();
     const QString rescue = platform::brxHome() + "/rescue";
     std::vector<QByteArray> rescued;
     if (DIR* d = ::opendir(QFile::encodeName(rescue).constData())) {
@@ -119,6 +122,7 @@ TEST_F(SalTest, FilesWhoseNamesAreNoTextGoToTheRescueFolderFromMasterAndSlaveFol
     EXPECT_TRUE(state.contains("master: song\\xff.wav cannot be taken: its name is not UTF-8 text"))
         << state.toStdString();
     EXPECT_TRUE(state.contains("slave 1: S1\\xfe.wav cannot be taken")) << state.toStdString();
+    EXPECT_TRUE(state.endsWith("Done Changing folder")) << state.toStdString();
     w->stopClick();
     for (const QByteArray& name : rescued)
         std::remove((QFile::encodeName(rescue) + '/' + name).constData());

@@ -258,5 +258,6 @@ TEST_F(SalTest, TheWindowFitsTheScreenOnEveryPage)
         w->PageControl1->setCurrentIndex(i);
         windowfit::Settle();
         EXPECT_WINDOW_FITS(w, w->PageControl1->tabText(i).toStdString());
+        EXPECT_TRUE(windowfit::TextsWhole(w)) << w->PageControl1->tabText(i).toStdString();
     }
 }

@@ -14,6 +14,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QScatterSeries>
 #include <QSlider>
 #include <QToolButton>
@@ -150,10 +152,24 @@ TEST_F(LiveWindowTest, TheImitationFeedingEightChannelsIsFiledAsEachSaveModeSays
             EXPECT_TRUE(w->file_ch[ch]->text().contains(QStringLiteral("b%1_").arg(ch + 1)));
             // The label shows where the saved file really is.
             EXPECT_TRUE(QFileInfo::exists(w->file_ch[ch]->text())) << w->file_ch[ch]->text().toStdString();
+            // A path longer than the label: the file's name stays in view (shortened in the
+            // middle) and the whole path is the label's tooltip.
+            QLabel* label = w->file_ch[ch];
+            QHelpEvent tip(QEvent::ToolTip, label->rect().center(),
+                           label->mapToGlobal(label->rect().center()));
+            QApplication::sendEvent(label, &tip);
+            EXPECT_EQ(label->toolTip(), label->text());
             EXPECT_GT(w->folder_size[ch]->value(), 0.0);
             // The sonogram of the channel's last file, drawn.
             EXPECT_FALSE(w->Image[ch]->pixmap().isNull());
         }
+    }
+    // The channels and their activity after filing: no text cut short.
+    w->show();
+    for (QWidget* page : {w->main_page, w->activity_page}) {
+        w->pages->setCurrentWidget(page);
+        windowfit::Settle();
+        EXPECT_TRUE(windowfit::TextsWhole(w)) << page->objectName().toStdString();
     }
     // Silence is rejected and deleted.
     EXPECT_TRUE(Files(Out(7, kAge)).isEmpty());

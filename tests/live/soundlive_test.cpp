@@ -9,6 +9,11 @@
 #include "support/windowfit.h"
 
 #include <QAction>
+#include <QChart>
+#include <QStyle>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QChartView>
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
@@ -36,7 +41,9 @@ TEST_F(LiveWindowTest, StartUpFillsTheChannelsFromRowsThreeToTenAndMakesTheirFol
         EXPECT_EQ(w->save[ch]->currentIndex(), 0);
         EXPECT_EQ(w->DerivThresh[ch]->value(), kRecipeThreshold);
         // A new settings table gives channel ch the folders in(ch + 1) and out(ch + 1).
-        EXPECT_EQ(w->chan_in[ch]->text(), QStringLiteral("c:\\brx\\in%1").arg(ch + 1));
+        // The stored "c:\\brx\\in1" shows as the folder it maps to, and stays stored as it was.
+        EXPECT_EQ(w->chan_in[ch]->text(), platform::brxHome() + QStringLiteral("/in%1").arg(ch + 1));
+        EXPECT_EQ(w->chan_out[ch]->text(), platform::brxHome() + QStringLiteral("/out%1").arg(ch + 1));
         EXPECT_TRUE(QFileInfo(In(ch)).isDir());
         EXPECT_TRUE(QFileInfo(platform::mapPath(w->chan_out[ch]->text())).isDir());
         // The age from the hatching date, the tables named from the animal.
@@ -65,8 +72,8 @@ protected:
 
 TEST_F(LiveWindowBadFolders, AFolderThatCannotBeMadeIsReplacedByTheChannelsDefault)
 {
-    EXPECT_EQ(w->chan_in[1]->text(), "c:\\brx\\in1\\");
-    EXPECT_EQ(w->chan_out[2]->text(), "c:\\brx\\out2\\");
+    EXPECT_EQ(w->chan_in[1]->text(), platform::brxHome() + "/in1/");
+    EXPECT_EQ(w->chan_out[2]->text(), platform::brxHome() + "/out2/");
     EXPECT_TRUE(QFileInfo(platform::brxHome() + "/in1").isDir());
     const QStringList shown = ui::DialogScript::shownTexts();
     EXPECT_TRUE(shown.filter("The input folder for chan1 is not accessible, VL+ has succeeded to "
@@ -166,6 +173,8 @@ TEST_F(LiveWindowTest, TheTablesAreMadeAtEveryStartAndWhileMonitoringTheWindowSt
 
 TEST_F(LiveWindowTest, CloseWritesTheChannelsToRowsThreeToTen)
 {
+    // Folders shown where they map and left as they were are written back in their stored form.
+    ASSERT_EQ(w->chan_in[0]->text(), platform::brxHome() + "/in1");
     w->save[0]->setCurrentIndex(live::kAll);
     w->save[3]->setCurrentIndex(live::kRaw);
     w->ID[3]->setText("zf_104");
@@ -179,6 +188,8 @@ TEST_F(LiveWindowTest, CloseWritesTheChannelsToRowsThreeToTen)
     EXPECT_EQ(RowText(6, "save"), "3");
     EXPECT_EQ(RowText(4, "save"), "0");
     EXPECT_EQ(RowText(6, "bird_ID"), "zf_104");
+    EXPECT_EQ(RowText(3, "input_folder"), "c:\\brx\\in1");
+    EXPECT_EQ(RowText(3, "output_folder_sound"), "c:\\brx\\out1");
     EXPECT_EQ(RowText(8, "input_folder"), "c:\\brx\\in_six\\");
     EXPECT_EQ(RowText(10, "output_folder_sound"), "/data/birds/out8/");
     EXPECT_EQ(RowText(9, "output_folder_sound"), QString(50, 'x'));
@@ -482,5 +493,81 @@ TEST_F(LiveWindowTest, TheWindowFitsTheScreenOnEveryPage)
         w->pages->setCurrentIndex(i);
         windowfit::Settle();
         EXPECT_WINDOW_FITS(w, w->pages->tabText(i).toStdString());
+        EXPECT_TRUE(windowfit::TextsWhole(w)) << w->pages->tabText(i).toStdString();
+    }
+}
+
+TEST_F(LiveWindowTest, EachCounterStandsBesideItsOwnCaption)
+{
+    w->show();
+    windowfit::Settle();
+    for (int ch = 0; ch < Tsound_live::N; ++ch) {
+        SCOPED_TRACE(ch);
+        for (NumLabel* n : {w->syllable_num[ch], w->syll_dur[ch], w->bout_dur[ch], w->recnum[ch],
+                            w->ms_recs[ch], w->file_table_recs[ch], w->age[ch], w->folder_size[ch]}) {
+            SCOPED_TRACE(n->objectName().toStdString());
+            // The value's text as drawn, in the window's coordinates.
+            const QRect room = n->contentsRect();
+            const int width = n->fontMetrics().horizontalAdvance(n->text());
+            const QRect drawn = QStyle::alignedRect(n->layoutDirection(),
+                                                    n->alignment() & Qt::AlignHorizontal_Mask,
+                                                    QSize(width, room.height()), room);
+            const int left = n->mapTo(w, drawn.topLeft()).x();
+            const int right = left + width;
+            const int middle = n->mapTo(w, n->rect().center()).y();
+            // The captions on the value's line: its own ends left of it, the next begins right.
+            int own = -1000000, next = 1000000;
+            for (QLabel* l : n->parentWidget()->findChildren<QLabel*>()) {
+                if (l == n || qobject_cast<NumLabel*>(l) || !l->isVisible())
+                    continue;
+                const QRect at(l->mapTo(w, QPoint(0, 0)), l->size());
+                if (middle < at.top() || middle > at.bottom())
+                    continue;
+                const int text_right =
+                    at.left() + l->fontMetrics().horizontalAdvance(l->text());
+                if (text_right <= left)
+                    own = std::max(own, text_right);
+                else if (at.left() >= right)
+                    next = std::min(next, at.left());
+            }
+            ASSERT_GT(own, -1000000);
+            if (next < 1000000) {
+                EXPECT_LT(left - own, next - right) << "value " << n->text().toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(LiveWindowTest, TheActivityChartsLabelEachTickWithItsValue)
+{
+    w->show();
+    w->pages->setCurrentWidget(w->activity_page);
+    windowfit::Settle();
+    for (int ch = 0; ch < Tsound_live::N; ++ch) {
+        SCOPED_TRACE(ch);
+        QChartView* view = w->Chart[ch];
+        const QRectF plot = view->chart()->plotArea();
+        int labels = 0;
+        for (QGraphicsItem* item : view->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (!text || !text->isVisible() || text->toPlainText().isEmpty())
+                continue;
+            const QRectF at = text->sceneBoundingRect();
+            bool ok = false;
+            const double value = text->toPlainText().toDouble(&ok);
+            if (!ok)
+                continue;
+            // The value axis (0 .. 10) left of the plot, the hours (0 .. 24) below it.
+            if (at.right() <= plot.left() + 1) {
+                const double at_value = (plot.bottom() - at.center().y()) / plot.height() * 10;
+                EXPECT_NEAR(value, at_value, 0.2) << text->toPlainText().toStdString();
+                ++labels;
+            } else if (at.top() >= plot.bottom() - 1) {
+                const double at_value = (at.center().x() - plot.left()) / plot.width() * 24;
+                EXPECT_NEAR(value, at_value, 0.3) << text->toPlainText().toStdString();
+                ++labels;
+            }
+        }
+        EXPECT_GE(labels, 6);
     }
 }

@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 class MapWindowTest : public LauncherWindowTest<TDVD_map> {
 protected:
     TDVD_map* open() { return openFrom(StartForm->dvd, DVD_map); }
@@ -64,9 +66,19 @@ TEST_F(MapWindowTest, OpensFromTheLauncherAndFits)
     EXPECT_FALSE(w->Location->isEnabled());
     EXPECT_FALSE(w->do_histogram->isEnabled());
     EXPECT_EQ(option->display_rows, 256);
+    // At the window's opening size every page stands whole, with each axis's feature choices.
+    auto* axes = qobject_cast<QTabWidget*>(w->featureX->parentWidget()->parentWidget());
+    ASSERT_NE(axes, nullptr);
     for (int page = 0; page < w->display->count(); ++page) {
         w->display->setCurrentIndex(page);
         EXPECT_WINDOW_FITS(w, w->display->tabText(page).toStdString());
+        for (int axis = 0; axis < axes->count(); ++axis) {
+            axes->setCurrentIndex(axis);
+            windowfit::Settle();
+            EXPECT_TRUE(windowfit::TextsWhole(w))
+                << w->display->tabText(page).toStdString() << ", "
+                << axes->tabText(axis).toStdString();
+        }
     }
     w->close();
     EXPECT_EQ(option->display_rows, 128);
@@ -86,7 +98,7 @@ TEST_F(MapWindowTest, RefusesOtherTablesAndSmallTables)
     ui::DialogScript::clear();
     choose(w, "syll_six");
     EXPECT_TRUE(ui::DialogScript::shownTexts().join('\n').contains(
-        "Table do not contain enough data, try reducing interval size and reopen."));
+        "Table do not contain enough data, try reducing \"syllables shown\" and reopen."));
     EXPECT_FALSE(w->play->isEnabled());
 
     makeTable("syll_eight", 8000);
@@ -100,9 +112,16 @@ TEST_F(MapWindowTest, RefusesOtherTablesAndSmallTables)
     EXPECT_EQ(w->table_name->text(), "syll_eight");
     EXPECT_TRUE(w->date->text().contains("2008")) << w->date->text().toStdString();
 
-    // A table too small for the interval, opened after one that plays, plays nothing.
+    // A table too small for the interval, opened after one that plays, plays nothing, and the
+    // message names the control that sets the interval as the window captions it.
     makeTable("syll_few", 100);
+    ui::DialogScript::clear();
     choose(w, "syll_few");
+    EXPECT_TRUE(ui::DialogScript::shownTexts().join('\n').contains(
+        "Table do not contain enough data, try decreasing \"syllables shown\" and then reopen."));
+    const QList<QLabel*> labels = w->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel* l) { return l->text() == "syllables shown"; }));
     EXPECT_FALSE(w->play->isEnabled());
     EXPECT_FALSE(w->do_histogram->isEnabled());
 }
@@ -383,4 +402,45 @@ TEST_F(MapWindowTest, AStepThatCannotMoveDrawsTheRowsOfTheCurrentStepSize)
     w->display->setCurrentIndex(1);
     w->Timer1Timer();
     EXPECT_EQ(w->chart->MarkCount(), 120);
+}
+
+TEST_F(MapWindowTest, StartWithASlidePastTheTablesEndSaysWhatToChange)
+{
+    // 340 syllables at "syllables shown" 150: the movie moves through 190 positions, and the
+    // default slide of 500 would jump past the end on every other tick, drawing nothing.
+    makeTable("syll_small", 340);
+    TDVD_map* w = open();
+    w->interval->setValue(150);
+    choose(w, "syll_small");
+    ASSERT_EQ(w->slide->value(), 500);
+    ASSERT_TRUE(w->play->isEnabled());
+    ui::DialogScript::clear();
+    w->play->click();
+    const QString said = ui::DialogScript::shownTexts().join('\n');
+    EXPECT_TRUE(said.contains("\"slide\" (500 syllables)")) << said.toStdString();
+    EXPECT_TRUE(said.contains("Set \"slide\" below 190")) << said.toStdString();
+    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_TRUE(w->play->isEnabled());
+
+    // With the slide the message asks for, the movie plays and no frame is empty.
+    w->slide->setValue(189);
+    ui::DialogScript::clear();
+    w->play->click();
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty());
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_FALSE(w->play->isEnabled());
+    for (int tick = 0; tick < 6; ++tick) {
+        w->Timer1Timer();
+        EXPECT_GT(w->chart->MarkCount(), 0) << "tick " << tick;
+    }
+    w->stop->click();
+
+    // Played backward the control never passes the end: the default slide plays.
+    w->slide->setValue(500);
+    w->backword->click();
+    ui::DialogScript::clear();
+    w->play->click();
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty());
+    EXPECT_TRUE(w->Timer1->isActive());
+    w->stop->click();
 }

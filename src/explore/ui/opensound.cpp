@@ -48,6 +48,7 @@ Topen_sound::Topen_sound(QWidget* owner, OpenSoundTarget* target)
     : TOKBottomDlg(owner), target_(target)
 {
     setObjectName(QStringLiteral("open_sound"));
+    setWindowTitle(QStringLiteral("Dialog"));
     setFixedSize(667, 497);
     Bevel1->hide();
 
@@ -184,6 +185,11 @@ void Topen_sound::showEvent(QShowEvent* e)
 void Topen_sound::FormActivate()
 {
     OKBtn->setEnabled(false);
+    // The facts shown are those of a clicked file: none is clicked yet in this showing.
+    duration->setText(QStringLiteral("0"));
+    sampling->setText(QStringLiteral("-"));
+    invalid->hide();
+    too_long->hide();
     sound_list->Update();
     // Sound 2 starts where sound 1 was chosen.
     file_edit->setText(sound1_file);

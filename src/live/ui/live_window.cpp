@@ -2,6 +2,7 @@
 #include "live/ui/live_window.h"
 
 #include "live/live_rules.h"
+#include "live/ui/folder_edit.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/ui/application.h"
@@ -70,6 +71,16 @@ void CheckStartUpFolder(QLineEdit* edit, bool input_folder, int k)
     if (message.isEmpty())
         return;
     edit->setText(text);
+    Warn(message);
+}
+
+void CheckStartUpFolder(FolderEdit* edit, bool input_folder, int k)
+{
+    QString text = edit->folder();
+    const QString message = ReplaceUnusableFolder(text, input_folder, k);
+    if (message.isEmpty())
+        return;
+    edit->setFolder(text);
     Warn(message);
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class FolderEdit;
 class QColor;
 class QElapsedTimer;
 class QGridLayout;
@@ -36,6 +37,8 @@ void EnsureRecorderFolder();
 
 // A folder edit of channel k whose folder cannot be made gets its default (the user is told why).
 void CheckStartUpFolder(QLineEdit* edit, bool input_folder, int k);
+// The same for a folder edit that shows a stored folder as the folder it maps to.
+void CheckStartUpFolder(FolderEdit* edit, bool input_folder, int k);
 
 // A status label: its text (also its tip) in this colour.
 void SetStatusLabel(QLabel* label, const QString& text, const QColor& colour);

@@ -303,6 +303,7 @@ void Tsal::startClick()
     }
     folder_claims = std::move(claims);
 
+    step_note_.clear();
     startup_state->setText(QStringLiteral("starting..."));
     rec1->setText(QStringLiteral("monitoring..."));
     CreateSlaveFolders();

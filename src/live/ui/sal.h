@@ -237,6 +237,9 @@ private:
     void UseSyllableTable(TDataForm& d, int row, int age);
     QStringList pending_messages;
     QString pending_stop_;
+    // What became of the files rescued since Start: the state line keeps it.
+    QString step_note_;
+    QString WithStepNote(const QString& text) const;
     bool showing_messages_ = false;
     bool shown_once_ = false;
     class MasterSink;

@@ -63,6 +63,14 @@ void Shrinking(QLabel* label)
     label->setMinimumWidth(60);
 }
 
+// A label of a sentence that may be longer than its room: it breaks into lines, whole.
+void Wrapping(QLabel* label)
+{
+    Shrinking(label);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Main
@@ -85,7 +93,7 @@ void Tsal::BuildMainPage()
     recorder_state = ui::Label(body, "recorder_state", QString());
     recorder_state->setMaximumWidth(300);
     for (QLabel* l : {startup_state, rec1, recorder_state})
-        Shrinking(l);
+        Wrapping(l);
     bar->addWidget(start);
     bar->addWidget(stop);
     bar->addWidget(startup_state, 1);
@@ -176,13 +184,21 @@ void Tsal::BuildMainPage()
         g->addLayout(head, 0, 0, 1, 3);
         ch_Lb[i] = ui::Label(box, Name("ch", s, "_Lb").constData(),
                              QStringLiteral("Slave %1 is off (check 'active' to activate channel)").arg(s));
-        Shrinking(ch_Lb[i]);
+        Wrapping(ch_Lb[i]);
         ch_Lb[i]->setToolTip(ch_Lb[i]->text());
         g->addWidget(ch_Lb[i], 1, 0, 1, 3);
         RChart[i] = ui::Named(new TMarkChart(box), Name("RChart", s).constData());
         RChart[i]->setMinimumWidth(100);
         RChart[i]->setFixedHeight(80);
         RChart[i]->SetRange(0, 780, 0, 500);
+        // A narrow chart: three ticks an axis, in a small font, so their numbers stand whole.
+        for (QAbstractAxis* axis : RChart[i]->chart()->axes()) {
+            if (auto* values = qobject_cast<QValueAxis*>(axis))
+                values->setTickCount(3);
+            QFont small = axis->labelsFont();
+            small.setPointSizeF(small.pointSizeF() * 0.8);
+            axis->setLabelsFont(small);
+        }
         g->addWidget(RChart[i], 2, 0);
         gain[i] = VerticalSlider(box, Name("gain", s).constData(), 1, 100, 10, 80);
         gain[i]->setToolTip(QStringLiteral("gain"));

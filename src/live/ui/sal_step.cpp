@@ -129,8 +129,11 @@ bool Tsal::ProcessMasterStep()
             untexted << QStringLiteral("slave %1: ").arg(slaves[j])
                             + notes.join(QStringLiteral("; "));
     }
-    if (!untexted.isEmpty())
-        startup_state->setText(untexted.join(QStringLiteral("; ")));
+    // The note stays in the state line while monitoring goes on; a new day is told after it.
+    if (!untexted.isEmpty()) {
+        step_note_ = untexted.join(QStringLiteral("; "));
+        startup_state->setText(step_note_);
+    }
     if (look.file.isEmpty()) {
         for (size_t j = 0; j < slaves.size(); ++j)
             ShowList(FileListBox[static_cast<size_t>(slaves[j])],
@@ -249,7 +252,7 @@ void Tsal::MasterFileDone(const RunOutcome& outcome)
             }
             // A new day: its raw-feature table and folders.
             if (folder_choice->itemIndex() == 1 && r.raw_table != last_raw_table) {
-                startup_state->setText(QStringLiteral("Changing folder & updating age"));
+                startup_state->setText(WithStepNote(QStringLiteral("Changing folder & updating age")));
                 master->megabytes = 0;
                 age_text = QString::number(r.age);
                 bird_age->setText(age_text);
@@ -259,7 +262,7 @@ void Tsal::MasterFileDone(const RunOutcome& outcome)
                 if (DataForm && live::SavesRaw(live::SalSaveMode(save1->itemIndex())))
                     slaves_in_table->setValue(DataForm->CountSlaveChannels(r.raw_table, 1));
                 last_raw_table = r.raw_table;
-                startup_state->setText(QStringLiteral("Done Changing folder"));
+                startup_state->setText(WithStepNote(QStringLiteral("Done Changing folder")));
             }
             if (!r.new_output_folder.isEmpty())
                 chan_out[0]->setText(r.new_output_folder);
@@ -308,6 +311,11 @@ void Tsal::MasterRunEnded(const RunEnd& end)
                                 .arg(end.reason);
             break;
     }
+}
+
+QString Tsal::WithStepNote(const QString& text) const
+{
+    return step_note_.isEmpty() ? text : step_note_ + QStringLiteral("; ") + text;
 }
 
 // ---------------------------------------------------------------- displays of the last file

@@ -248,8 +248,8 @@ void Tsound_live::ReadChannelSettings()
             ID[ch]->setText(r.bird_ID);
             entropyThresh[ch]->setValue(static_cast<int>(r.segmentation.entropy_thresh));
             DerivThresh[ch]->setValue(static_cast<int>(r.segmentation.deriv_thresh));
-            chan_in[ch]->setText(r.input_folder);
-            chan_out[ch]->setText(r.output_folder);
+            chan_in[ch]->setFolder(r.input_folder);
+            chan_out[ch]->setFolder(r.output_folder);
             channels[ch]->megabytes = r.sound_folder_size;
             folder_size[ch]->setValue(r.sound_folder_size);
             syllable_table[ch]->setText(r.syllable_table);
@@ -285,8 +285,12 @@ void Tsound_live::SaveChannelSettings()
         return;
     for (int ch = 0; ch < N; ++ch) {
         const int row = ch + live::kFirstRow;
-        DataForm->WriteSettingValue(row, QStringLiteral("input_folder"), chan_in[ch]->text());
-        DataForm->WriteSettingValue(row, QStringLiteral("output_folder_sound"), chan_out[ch]->text());
+        // A folder longer than a row keeps is not written (its edit holds no longer one typed).
+        if (live::FolderTextProblem(chan_in[ch]->folder()).isEmpty())
+            DataForm->WriteSettingValue(row, QStringLiteral("input_folder"), chan_in[ch]->folder());
+        if (live::FolderTextProblem(chan_out[ch]->folder()).isEmpty())
+            DataForm->WriteSettingValue(row, QStringLiteral("output_folder_sound"),
+                                        chan_out[ch]->folder());
         DataForm->WriteSettingValue(row, QStringLiteral("bird_ID"), ID[ch]->text());
         DataForm->WriteSettingValue(row, QStringLiteral("save"),
                                     QString::number(save[ch]->currentIndex()));
@@ -312,8 +316,8 @@ live::LiveFileContext Tsound_live::ContextOf(int ch) const
     c.channel = ch;
     c.bird_ID = ID[ch]->text();
     c.save_mode = save[ch]->currentIndex();
-    c.input_folder = chan_in[ch]->text();
-    c.output_folder = chan_out[ch]->text();
+    c.input_folder = chan_in[ch]->folder();
+    c.output_folder = chan_out[ch]->folder();
     c.syllable_table = syllable_table[ch]->text();
     c.raw_table = raw_tables[ch];
     c.file_table = live::FileTableName(c.bird_ID);
@@ -340,8 +344,8 @@ live::LiveFileContext Tsound_live::ContextOf(int ch) const
 void Tsound_live::ListInputFolders()
 {
     for (int ch = 0; ch < N; ++ch) {
-        const QString folder = platform::mapPath(chan_in[ch]->text());
-        if (platform::mapsToLocalPath(chan_in[ch]->text()) && QFileInfo(folder).isDir())
+        const QString folder = platform::mapPath(chan_in[ch]->folder());
+        if (platform::mapsToLocalPath(chan_in[ch]->folder()) && QFileInfo(folder).isDir())
             FileListBox[ch]->setDirectory(folder);
     }
 }
@@ -349,7 +353,7 @@ void Tsound_live::ListInputFolders()
 void Tsound_live::LockChannelEdits(bool locked)
 {
     for (int ch = 0; ch < N; ++ch)
-        for (QLineEdit* e : {chan_in[ch], chan_out[ch], ID[ch]}) {
+        for (QLineEdit* e : std::initializer_list<QLineEdit*>{chan_in[ch], chan_out[ch], ID[ch]}) {
             e->setReadOnly(locked);
             e->setStyleSheet(locked ? QStringLiteral("QLineEdit { background: silver; }")
                                     : QString());
@@ -362,18 +366,18 @@ void Tsound_live::CreateChannelFolders()
     for (int ch = 0; ch < N; ++ch) {
         if (!live::Active(save[ch]->currentIndex()))
             continue;
-        if (live::FolderCanBeMade(chan_in[ch]->text()))
-            FileListBox[ch]->setDirectory(platform::mapPath(chan_in[ch]->text()));
+        if (live::FolderCanBeMade(chan_in[ch]->folder()))
+            FileListBox[ch]->setDirectory(platform::mapPath(chan_in[ch]->folder()));
         else
             pending_messages << QStringLiteral("The input folder of channel %1 (%2) cannot be "
                                                "created.")
                                     .arg(ch + 1)
-                                    .arg(chan_in[ch]->text());
-        if (!live::FolderCanBeMade(chan_out[ch]->text()))
+                                    .arg(chan_in[ch]->folder());
+        if (!live::FolderCanBeMade(chan_out[ch]->folder()))
             pending_messages << QStringLiteral("The output folder of channel %1 (%2) cannot be "
                                                "created.")
                                     .arg(ch + 1)
-                                    .arg(chan_out[ch]->text());
+                                    .arg(chan_out[ch]->folder());
     }
 }
 
@@ -398,7 +402,7 @@ void Tsound_live::UpdateOutputFolders()
         raw_tables[ch] = live::RawTableName(ID[ch]->text(), days);
         ms_table[ch]->setText(raw_tables[ch]);
         const QString folder =
-            daily ? live::DailyFolder(chan_out[ch]->text(), days) : chan_out[ch]->text();
+            daily ? live::DailyFolder(chan_out[ch]->folder(), days) : chan_out[ch]->folder();
         if (option)
             option->output_folder_sound[ch + 1] = folder;
         // A day's folder is made when a file of that day is filed into it (the output folder
@@ -469,7 +473,7 @@ void Tsound_live::startClick()
     for (int ch = 0; ch < N; ++ch) {
         if (!live::Active(save[ch]->currentIndex()))
             continue;
-        if (const QString why = claims.Claim(chan_in[ch]->text()); !why.isEmpty())
+        if (const QString why = claims.Claim(chan_in[ch]->folder()); !why.isEmpty())
             refused << QStringLiteral("Channel %1: %2").arg(ch + 1).arg(why);
     }
     if (!refused.isEmpty()) {

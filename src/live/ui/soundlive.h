@@ -15,7 +15,9 @@
 #include "live/folder_claim.h"
 #include "live/live_channel.h"
 #include "live/live_rules.h"
+#include "live/ui/folder_edit.h"
 #include "live/ui/live_window.h"
+#include "platform/ui/namelabel.h"
 #include "processing/segmentationpanel.h"
 
 #include <QDate>
@@ -129,7 +131,7 @@ public:
     PerChannel<QPushButton> show_segmentation_panel{};
     PerChannel<NumLabel> bout_dur{}, syll_dur{}, syllable_num{}, folder_size{}, recnum{},
         ms_recs{}, age{}, file_table_recs{};
-    PerChannel<QLabel> file_ch{};
+    PerChannel<NameLabel> file_ch{};
     // Tables page.
     PerChannel<QLineEdit> ID{};
     PerChannel<QLabel> syllable_table{}, ms_table{}, file_table{};
@@ -137,7 +139,7 @@ public:
     QPushButton* update_tables;
     QCheckBox* create_bout_table;
     // Folder page.
-    PerChannel<QLineEdit> chan_in{}, chan_out{};
+    PerChannel<FolderEdit> chan_in{}, chan_out{};
     PerChannel<QPushButton> input{}, output{};
     PerChannel<ui::FileListBox> FileListBox{};
     // Activity page.

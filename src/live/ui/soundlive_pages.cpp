@@ -5,8 +5,10 @@
 #include "processing/option.h"
 #include "processing/ui/segmentationframe.h"
 #include "frame/ui/helpcontext.h"
+#include "live/ui/folder_edit.h"
 #include "platform/ui/builders.h"
 #include "platform/ui/filelists.h"
+#include "platform/ui/namelabel.h"
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
 #include "platform/ui/windowfit.h"
@@ -44,9 +46,10 @@ NumLabel* Counter(QWidget* parent, const char* stem, int digit, QGridLayout* gri
 {
     grid->addWidget(new QLabel(caption, parent), row, column);
     NumLabel* n = ui::Number(parent, Name(stem, digit).constData(), 0, 3);
-    // Wide enough for a day's raw rows, so that a channel's columns do not shift as they grow.
+    // Wide enough for a day's raw rows, so that a channel's columns do not shift as they grow;
+    // the value stands beside its own caption, away from the next one.
     n->setFixedWidth(64);
-    n->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    n->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(n, row, column + 1);
     return n;
 }
@@ -129,8 +132,9 @@ void Tsound_live::BuildMainPage()
         auto* status = new QHBoxLayout;
         rec[ch] = ui::Label(box, Name("rec", ch).constData(), QStringLiteral("engine off"));
         rec[ch]->setFixedWidth(170);
-        file_ch[ch] = ui::Label(box, Name("file_ch", ch).constData(),
-                                QStringLiteral("chan %1 file name (empty)").arg(ch + 1));
+        // The saved file's path, shortened in the middle when long, whole in its tooltip.
+        file_ch[ch] = ui::Named(new NameLabel(box), Name("file_ch", ch).constData());
+        file_ch[ch]->setText(QStringLiteral("chan %1 file name (empty)").arg(ch + 1));
         file_ch[ch]->setFixedWidth(190);
         status->addWidget(rec[ch]);
         status->addWidget(file_ch[ch]);
@@ -259,13 +263,11 @@ void Tsound_live::BuildFoldersPage()
     for (int ch = 0; ch < N; ++ch) {
         const int r = ch + 1;
         grid->addWidget(new QLabel(QStringLiteral("%1.").arg(ch + 1), body), r, 0);
-        chan_in[ch] = ui::Edit(body, Name("chan", ch).append("_in").constData(),
-                               QStringLiteral("c:\\brx\\in%1\\").arg(ch));
-        chan_out[ch] = ui::Edit(body, Name("chan", ch).append("_out").constData(),
-                                QStringLiteral("c:\\brx\\out%1\\").arg(ch));
-        for (QLineEdit* e : {chan_in[ch], chan_out[ch]}) {
-            // A settings row keeps at most 50 characters of a folder: a longer one is refused.
-            e->setMaxLength(live::kFolderChars);
+        chan_in[ch] = ui::Named(new FolderEdit(body), Name("chan", ch).append("_in").constData());
+        chan_out[ch] = ui::Named(new FolderEdit(body), Name("chan", ch).append("_out").constData());
+        chan_in[ch]->setFolder(live::DefaultFolder(true, ch));
+        chan_out[ch]->setFolder(live::DefaultFolder(false, ch));
+        for (FolderEdit* e : {chan_in[ch], chan_out[ch]}) {
             e->setMinimumWidth(230);
             e->setToolTip(QStringLiteral("click 'hold on' to enable"));
         }
@@ -309,6 +311,8 @@ void Tsound_live::BuildActivityPage()
         x->setLabelFormat(QStringLiteral("%d"));
         auto* y = new QValueAxis;
         y->setRange(0, 10);
+        // Whole numbers at every tick: 0, 2, .. 10.
+        y->setTickCount(6);
         y->setLabelFormat(QStringLiteral("%d"));
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);

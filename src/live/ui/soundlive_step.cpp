@@ -71,12 +71,12 @@ void Tsound_live::PickNextChannel()
             continue;
         // A channel made active while the window monitors takes files only from a folder no
         // other live window monitors.
-        if (const QString why = folder_claims.Claim(chan_in[ch]->text()); !why.isEmpty()) {
+        if (const QString why = folder_claims.Claim(chan_in[ch]->folder()); !why.isEmpty()) {
             SetStatus(ch, why, Qt::magenta);
             continue;
         }
         live::LiveChannel& c = *channels[ch];
-        const live::LiveLook look = c.Look(chan_in[ch]->text(), clock());
+        const live::LiveLook look = c.Look(chan_in[ch]->folder(), clock());
         // The file list shows what the folder holds now.
         QStringList names;
         for (const QString& f : c.Listed())
@@ -160,7 +160,7 @@ void Tsound_live::ChannelFileDone(int ch, const RunOutcome& outcome)
             step_times.passed += 1;
             SetStatus(ch, with_note(QStringLiteral("Passed")), Qt::red);
             if (!r.new_output_folder.isEmpty())
-                chan_out[ch]->setText(r.new_output_folder);
+                chan_out[ch]->setFolder(r.new_output_folder);
             if (create_bout_table->isChecked() && DataForm)
                 DataForm->InsertBout(ID[ch]->text(), static_cast<int>(bout_dur[ch]->value()),
                                      r.saved_path);

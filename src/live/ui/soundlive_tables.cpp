@@ -115,25 +115,25 @@ QString Tsound_live::PickFolder(const QString& shown)
 
 void Tsound_live::input0Click(int ch)
 {
-    const QString folder = PickFolder(chan_in[ch]->text());
+    const QString folder = PickFolder(chan_in[ch]->folder());
     if (folder.isEmpty())
         return;
     FileListBox[ch]->setDirectory(folder.chopped(1));
-    chan_in[ch]->setText(folder);
+    chan_in[ch]->setFolder(folder);
 }
 
 void Tsound_live::output0Click(int ch)
 {
-    const QString folder = PickFolder(chan_out[ch]->text());
+    const QString folder = PickFolder(chan_out[ch]->folder());
     if (folder.isEmpty())
         return;
-    chan_out[ch]->setText(folder);
+    chan_out[ch]->setFolder(folder);
 }
 
 void Tsound_live::chan0_outChange(int ch)
 {
     // The row follows the edit at once; the edit holds no more than a row keeps.
-    const QString text = chan_out[ch]->text();
+    const QString text = chan_out[ch]->folder();
     if (!DataForm || !live::FolderTextProblem(text).isEmpty())
         return;
     if (!DataForm->settings.active())

@@ -379,6 +379,15 @@ void TDVD_map::BuildLayout()
     axes->addTab(featureX, QStringLiteral("X axis"));
     axes->addTab(featureY, QStringLiteral("Y axis"));
     axes->addTab(featureZ, QStringLiteral("Z axis"));
+    // The tab is the axis's frame: its three columns of features take the room a group box's
+    // frame and spacing would, so the longest names stand whole.
+    for (RadioGroup* g : {featureX, featureY, featureZ}) {
+        g->setFlat(true);
+        if (auto* grid = qobject_cast<QGridLayout*>(g->layout())) {
+            grid->setContentsMargins(2, 2, 2, 2);
+            grid->setHorizontalSpacing(2);
+        }
+    }
     pv->addWidget(axes);
     color_scheme = ui::Radio(panel, "color_scheme", QStringLiteral("Color scheme"),
                              {QStringLiteral("color by cluster (if clustered)"),

@@ -155,7 +155,7 @@ void TDVD_map::TableChosen(const QString& table)
             SetMovieEnabled(false);
             do_histogram->setEnabled(false);
             ui::messageBox(QStringLiteral("Table do not contain enough data, try decreasing "
-                                          "interval size and then reopen."),
+                                          "\"syllables shown\" and then reopen."),
                            QStringLiteral("Error"), ui::btnOk, ui::Icon::Error);
             return;
         }
@@ -173,7 +173,7 @@ void TDVD_map::TableChosen(const QString& table)
         LocationChange();
         if (check == maps::OpenCheck::LessThanTwice) {
             ui::messageBox(QStringLiteral("Table do not contain enough data, try reducing "
-                                          "interval size and reopen."),
+                                          "\"syllables shown\" and reopen."),
                            QStringLiteral("Information"), ui::btnOk, ui::Icon::Information);
             return;
         }
@@ -262,6 +262,22 @@ void TDVD_map::intervalChange()
 
 void TDVD_map::playClick()
 {
+    // Played forward, a slide as long as the stretch the time control can move through jumps
+    // from the first position past the last row: every other frame would be empty and the
+    // movie would never get through the table. Nothing starts; Start stays for another try.
+    if (!raw_mode && forword->isDown()
+        && maps::StepPassesTheEnd(Location->minimum(), Location->maximum(), interval->value(),
+                                  slide->value())) {
+        const int room = Location->maximum() - Location->minimum();
+        ui::messageBox(QStringLiteral("The movie cannot play through this table: a step of "
+                                      "\"slide\" (%1 syllables) jumps past its end, as only %2 "
+                                      "syllables lie between the movie's first position and the "
+                                      "end. Set \"slide\" below %2 and press Start again.")
+                           .arg(slide->value())
+                           .arg(room),
+                       QStringLiteral("Information"), ui::btnOk, ui::Icon::Information);
+        return;
+    }
     kept.colors.ResetDevelopment();
     chart->chart()->setBackgroundBrush(QColor(255, 255, 255));
     Timer1->start();

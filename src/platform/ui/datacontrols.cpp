@@ -151,6 +151,7 @@ DBGrid::DBGrid(QWidget* parent) : QWidget(parent)
         ui::FitSectionsToTitles(h);
         ShowSetRow();
     });
+    header->installEventFilter(this);
     connect(header, &QHeaderView::sectionResized, this, [this] { LayoutFilterBar(); });
     connect(header, &QHeaderView::sectionMoved, this, [this] { LayoutFilterBar(); });
     connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
@@ -307,10 +308,12 @@ void DBGrid::LayoutFilterBar()
 {
     if (!options_.filterBar)
         return;
+    // Each edit stands over its column's title, wherever the view puts the title row (it
+    // moves with the width of the row numbers, which changes with the rows shown).
     QHeaderView* header = view_->horizontalHeader();
-    const int offset = view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0;
+    const int offset = header->mapTo(this, QPoint(0, 0)).x() - filterBar_->x();
     for (auto& [column, edit] : filterEdits_) {
-        const int x = header->sectionViewportPosition(column) + offset + view_->frameWidth();
+        const int x = header->sectionViewportPosition(column) + offset;
         edit->setGeometry(x, 0, std::max(20, header->sectionSize(column)), filterBar_->height());
     }
 }
@@ -333,8 +336,11 @@ void DBGrid::UpdateFooter()
     // A table read up to its row limit holds more rows than the grid has: say so.
     auto* table = link_ ? dynamic_cast<Table*>(link_->dataSet()) : nullptr;
     const bool limited = table && table->limit() > 0 && total >= table->limit();
-    count_->setText(limited ? QStringLiteral("Records: %1 (row limit reached)").arg(total)
-                            : QStringLiteral("Records: %1").arg(total));
+    // Under a filter the count is of the rows the filter leaves (all rows are read then).
+    const bool filtered = link_ && link_->proxy()->hasFilters();
+    count_->setText(filtered  ? QStringLiteral("Records: %1").arg(shown)
+                    : limited ? QStringLiteral("Records: %1 (row limit reached)").arg(total)
+                              : QStringLiteral("Records: %1").arg(total));
     summary_->setText(QStringLiteral("%1 of %2 rows shown").arg(shown).arg(total));
 }
 
@@ -507,6 +513,9 @@ void DBGrid::DeleteCurrentRow()
 
 bool DBGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == view_->horizontalHeader()
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        LayoutFilterBar();
     if (watched == view_ && event->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier)) {

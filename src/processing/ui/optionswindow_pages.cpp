@@ -24,7 +24,7 @@ void TOptionsWindow::BuildViewSettings()
     QWidget* page = NewPage(
         QStringLiteral("View settings"),
         QStringLiteral("Each analysis context keeps its settings in one row of the current "
-                       "settings table: row 1 serves the first sound of Explore && Score, this "
+                       "settings table: row 1 serves the first sound of Explore & Score, this "
                        "window and Batch; row 2 the second sound and the master channel of the "
                        "live window with slave channels; rows 3 to 10 the eight live channels. "
                        "Click 'View settings' to see the rows."),
