@@ -1,8 +1,9 @@
 // The exploration window's controls as a user meets them at the opening size on a 1280 x 800
 // screen: the statistics of an outlined syllable readable on both sound pages, the Segmented
 // comparisons page outlining and aligning by clicks, the popup over sound 2, the small bindings,
-// no text cut short on any page, the wait cursor over long work and a refused play told once.
+// no text cut short on any page (nor in the segmentation panels, whatever boxes are ticked), the wait cursor over long work and a refused play told once.
 #include "explore_fixture.h"
+#include "support/segmentation_walk.h"
 #include "support/windowfit.h"
 
 #include "platform/ui/reportlist.h"
@@ -549,6 +550,15 @@ TEST_F(WindowControlsTest, NoTextIsCutShortOnAnyPage)
                     SCOPED_TRACE(tabs->objectName().toStdString() + " " + std::to_string(t));
                     EXPECT_TRUE(windowfit::TextsWhole(w));
                 }
+            // The segmentation panel in each state of its boxes, ticked as the user ticks them.
+            QTabWidget* settings = c == &w->s1 ? w->settings_tabs1 : w->settings_tabs2;
+            chooseTab(settings, settings->indexOf(c->frame));
+            windowfit::WalkSegmentationBoxes(*c->frame, [this, c, page](const std::string& state) {
+                SCOPED_TRACE(state);
+                EXPECT_TRUE(windowfit::TextsWhole(w));
+                EXPECT_TRUE(windowfit::ControlsWhole(c->frame));
+                EXPECT_TRUE(noneOverlap(page));
+            });
         }
     }
 }

@@ -9,6 +9,11 @@
 #include "engine/wav_builder.h"
 #include "processing/ui/optionswindow.h"
 
+#include "support/windowfit.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QTabWidget>
 #include <QScatterSeries>
 #include <QSqlQuery>
 
@@ -71,6 +76,17 @@ TEST_F(SalTest, TheImitationsMasterWithTwoSlavesIsFiledWithTheSlavesColumns)
         EXPECT_TRUE(QFileInfo::exists(w->saved_file[static_cast<size_t>(k)]->text()))
             << w->saved_file[static_cast<size_t>(k)]->text().toStdString();
     EXPECT_EQ(w->saved_file[3]->text(), "file name");
+    // A path longer than its panel: shortened in the middle, so the file's name stays in view,
+    // and whole in the label's tooltip; no text of the page cut short.
+    w->show();
+    w->PageControl1->setCurrentWidget(w->main_page);
+    windowfit::Settle();
+    for (QLabel* label : {static_cast<QLabel*>(w->saved_file[1]), static_cast<QLabel*>(w->saved_file[0])}) {
+        QHelpEvent tip(QEvent::ToolTip, label->rect().center(), label->mapToGlobal(label->rect().center()));
+        QApplication::sendEvent(label, &tip);
+        EXPECT_EQ(label->toolTip(), label->text());
+    }
+    EXPECT_TRUE(windowfit::TextsWhole(w));
     EXPECT_EQ(w->RChart[0]->MarkCount(), 1000);
     EXPECT_EQ(w->RChart[1]->MarkCount(), 1000);
     EXPECT_EQ(w->RChart[2]->MarkCount(), 0);

@@ -6,6 +6,10 @@
 #include "support/windowfit.h"
 
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QCloseEvent>
 #include <QTabWidget>
 #include <QTimer>
@@ -52,9 +56,11 @@ TEST_F(SalSettingsExample, StartUpFillsRowsTwoToTwelveAndMakesTheAnimalsTables)
     EXPECT_FALSE(w->ch_Lb[0]->isVisibleTo(w));
     EXPECT_TRUE(w->ch_Lb[2]->isVisibleTo(w));
     EXPECT_EQ(w->ch_Lb[2]->text(), "Slave 3 is off (check 'active' to activate channel)");
-    // The folders of rows 2 .. 12 (a new settings table's in0 .. in10), made.
+    // The folders of rows 2 .. 12 (a new settings table's "c:\brx\in0" .. "c:\brx\in10"),
+    // made, and shown where they map to.
     for (int k = 0; k < Tsal::kChannels; ++k) {
-        EXPECT_EQ(w->chan_in[static_cast<size_t>(k)]->text(), QStringLiteral("c:\\brx\\in%1").arg(k));
+        EXPECT_EQ(w->chan_in[static_cast<size_t>(k)]->text(), platform::brxHome() + QStringLiteral("/in%1").arg(k));
+        EXPECT_EQ(w->chan_out[static_cast<size_t>(k)]->text(), platform::brxHome() + QStringLiteral("/out%1").arg(k));
         EXPECT_TRUE(QFileInfo(In(k)).isDir()) << k;
     }
     // Checking slave 3 hides its off label and counts it; unchecking shows it again.
@@ -153,9 +159,11 @@ TEST_F(SalTest, KeepingCriteriaGainsAndFolderPolicy)
     EXPECT_EQ(w->ProcTreshN->value(), 200);
     w->slow_execution->setValue(7);
     EXPECT_EQ(option->slow_execution_ms, 7);
-    // Changing any output edit stores chan0_out's text in row 2.
+    // Changing any output edit stores chan0_out's folder in row 2, in its stored form while the
+    // edit shows it where it maps to.
     w->chan_out[4]->setText("c:\\brx\\elsewhere\\");
-    EXPECT_EQ(RowText(2, "output_folder_sound"), w->chan_out[0]->text());
+    EXPECT_EQ(w->chan_out[0]->text(), platform::brxHome() + "/out0");
+    EXPECT_EQ(RowText(2, "output_folder_sound"), "c:\\brx\\out0");
 }
 
 TEST_F(SalTest, SavingNothingUnlocksTheEditsOnlyWhileStoppedAndWarns)
@@ -225,6 +233,9 @@ TEST_F(SalTest, ARawTableWithTooFewSlaveColumnsIsDroppedOnlyAfterYes)
 
 TEST_F(SalTest, CloseAsksAndSavesRowsTwoToTwelve)
 {
+    // Folders shown where they map and left as they were are written back in their stored form;
+    // a folder typed is written as typed.
+    ASSERT_EQ(w->chan_in[0]->text(), platform::brxHome() + "/in0");
     w->chan_in[3]->setText("c:\\brx\\brain3\\");
     w->slave_active[3]->setChecked(true);
     w->slave_state[3]->setItemIndex(2);
@@ -233,6 +244,9 @@ TEST_F(SalTest, CloseAsksAndSavesRowsTwoToTwelve)
     w->close();
     EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({"Save settings?"}));
     EXPECT_EQ(RowText(5, "input_folder"), "c:\\brx\\brain3\\");
+    EXPECT_EQ(RowText(2, "input_folder"), "c:\\brx\\in0");
+    EXPECT_EQ(RowText(2, "output_folder_sound"), "c:\\brx\\out0");
+    EXPECT_EQ(RowText(12, "output_folder_sound"), "c:\\brx\\out10");
     EXPECT_EQ(RowText(6, "active_or_slave"), "1");
     EXPECT_EQ(RowText(6, "slave_output"), "2");
     EXPECT_EQ(RowText(5, "active_or_slave"), "0");
@@ -260,4 +274,42 @@ TEST_F(SalTest, TheWindowFitsTheScreenOnEveryPage)
         EXPECT_WINDOW_FITS(w, w->PageControl1->tabText(i).toStdString());
         EXPECT_TRUE(windowfit::TextsWhole(w)) << w->PageControl1->tabText(i).toStdString();
     }
+    // The slave traces' axes stand whole at every gain: the top widens the amplitude labels.
+    w->PageControl1->setCurrentWidget(w->main_page);
+    for (int position : {100, 1}) {
+        for (QSlider* g : w->gain)
+            g->setValue(position);
+        windowfit::Settle();
+        EXPECT_TRUE(windowfit::TextsWhole(w)) << "gain " << position;
+    }
+}
+
+TEST_F(SalTest, TheActivityChartLabelsEachTickWithItsValue)
+{
+    w->show();
+    w->PageControl1->setCurrentWidget(w->clock_page);
+    windowfit::Settle();
+    const QRectF plot = w->Chart1->chart()->plotArea();
+    int labels = 0;
+    for (QGraphicsItem* item : w->Chart1->scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (!text || !text->isVisible())
+            continue;
+        bool ok = false;
+        const double value = text->toPlainText().toDouble(&ok);
+        if (!ok)
+            continue;
+        // The counts (0 .. 10) left of the plot, the hours (0 .. 24) below it.
+        const QRectF at = text->sceneBoundingRect();
+        if (at.right() <= plot.left() + 1) {
+            EXPECT_NEAR(value, (plot.bottom() - at.center().y()) / plot.height() * 10, 0.2)
+                << text->toPlainText().toStdString();
+            ++labels;
+        } else if (at.top() >= plot.bottom() - 1) {
+            EXPECT_NEAR(value, (at.center().x() - plot.left()) / plot.width() * 24, 0.3)
+                << text->toPlainText().toStdString();
+            ++labels;
+        }
+    }
+    EXPECT_GE(labels, 6);
 }

@@ -6,6 +6,7 @@
 #include "processing/ui/segmentationframe.h"
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
+#include "support/segmentation_walk.h"
 #include "support/windowfit.h"
 
 #include <QAction>
@@ -570,4 +571,15 @@ TEST_F(LiveWindowTest, TheActivityChartsLabelEachTickWithItsValue)
         }
         EXPECT_GE(labels, 6);
     }
+    // The segmentation panel a channel's button opens, in each state of its boxes; it stands
+    // over the channels while it is open.
+    w->pages->setCurrentIndex(0);
+    w->show_segmentation_panel[2]->click();
+    windowfit::Settle();
+    ASSERT_TRUE(w->segment_panels->isVisible());
+    windowfit::WalkSegmentationBoxes(*w->Frame1, [this](const std::string& state) {
+        EXPECT_TRUE(windowfit::FitsScreen(w)) << state;
+        EXPECT_TRUE(windowfit::ControlsWhole(w->Frame1)) << state;
+        EXPECT_TRUE(windowfit::TextsWhole(w->Frame1)) << state;
+    });
 }

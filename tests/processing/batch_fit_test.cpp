@@ -1,9 +1,10 @@
 // The batch window on a 1280 x 800 screen: on every page of the wizard, and on the pages of
 // the raw-table, rhythm and brain runs, its frame lies on the screen and every button shown is
-// wholly in view; the derivative image fills the room it is given.
+// wholly in view (the segmentation panel's controls whole whatever boxes are ticked); the derivative image fills the room it is given.
 #include "batch_fixture.h"
 
 #include "engine/ui/image_control.h"
+#include "support/segmentation_walk.h"
 #include "support/windowfit.h"
 
 #include <algorithm>
@@ -94,6 +95,12 @@ TEST_F(BatchFitTest, EveryPageOfTheWizardFitsTheScreen)
     // The file analysed alone, with every control of the page shown.
     doubleClickSoundFile(std::max(w->soundList->currentRow(), 0));
     ASSERT_FALSE(w->Image1->Picture().isNull());
+    // The panel in each state of its boxes, ticked as the user ticks them.
+    windowfit::WalkSegmentationBoxes(*w->Frame1, [this](const std::string& state) {
+        expectFits("segmentation panel, " + state);
+        EXPECT_TRUE(windowfit::ControlsWhole(w->Frame1)) << state;
+        EXPECT_TRUE(windowfit::TextsWhole(w->Frame1)) << state;
+    });
     w->Frame1->smoothGraphCB->setChecked(true);
     w->Frame1->adaptThreshCB->setChecked(true);
     w->Frame1->secondaryFeatureCB->setChecked(true);

@@ -2,6 +2,8 @@
 // scripted dialogs.
 #include "platform/dialogs.h"
 #include "platform/ui/application.h"
+#include "platform/ui/placement.h"
+#include "support/windowfit.h"
 
 #include <gtest/gtest.h>
 
@@ -14,5 +16,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     ui::Application app(argc, argv);
     ui::DialogScript::setScripted(true);
+    // Windows are placed as under a window manager that frames them.
+    ui::SetAssumedFrame(windowfit::kFrame);
     return RUN_ALL_TESTS();
 }

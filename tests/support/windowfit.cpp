@@ -1,6 +1,7 @@
 #include "support/windowfit.h"
 
 #include "platform/ui/namelabel.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/windowfit.h"
 
 #include <QAbstractButton>
@@ -44,16 +45,18 @@ void Settle()
         return ::testing::AssertionFailure()
                << "the tests' screen is " << screen->geometry().width() << "x"
                << screen->geometry().height() << ", not 1280x800";
-    QRect frame = window->frameGeometry();
-    if (!window->isMaximized() && !window->isFullScreen())
-        frame.setHeight(frame.height() + kTitleBar);
-    if (room.size().width() < frame.width() || room.size().height() < frame.height()
-        || !room.contains(window->frameGeometry()))
+    if (!window->isVisible())
+        return ::testing::AssertionFailure()
+               << window->objectName().toStdString() << " is not shown, so it has no place";
+    // A maximized window's frame is the window manager's business: it fills the area.
+    const bool filled = window->isMaximized() || window->isFullScreen();
+    const QRect frame = filled ? window->frameGeometry() : ui::FrameRect(window);
+    if (!room.contains(frame))
         return ::testing::AssertionFailure()
                << window->objectName().toStdString() << ": frame " << frame.width() << "x"
-               << frame.height() << " at " << window->frameGeometry().x() << ","
-               << window->frameGeometry().y() << " (title bar included) on a screen of "
-               << room.width() << "x" << room.height();
+               << frame.height() << " at " << frame.x() << "," << frame.y()
+               << " (title bar included) on a screen of " << room.width() << "x"
+               << room.height();
     if (window->width() < ui::TitleWidth(window))
         return ::testing::AssertionFailure()
                << window->objectName().toStdString() << ": " << window->width()
@@ -167,7 +170,12 @@ void CheckHeader(const QHeaderView* header, Check& check)
                 CheckHeader(header, check);
             continue;
         }
-        if (!w->isVisible() || w->visibleRegion().isEmpty())
+        // A chart view is covered by its own viewport, where the chart is drawn: the chart is
+        // seen when that is.
+        const QWidget* seen = w;
+        if (auto* view = qobject_cast<QChartView*>(w))
+            seen = view->viewport();
+        if (!w->isVisible() || seen->visibleRegion().isEmpty())
             continue;
         const QFontMetrics fm = w->fontMetrics();
         if (auto* label = qobject_cast<QLabel*>(w)) {

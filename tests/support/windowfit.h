@@ -2,6 +2,7 @@
 // Checks that a window fits the smallest screen the program is made for (1280 x 800, the
 // screen the GUI tests run on) and stays usable there: its frame, with room for a title bar,
 // lies on the screen, its title stands whole, and every button it shows is wholly in view.
+#include <QMargins>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -9,15 +10,16 @@
 
 namespace windowfit {
 
-// Height a window manager's title bar adds above a window's frame (the offscreen platform
-// draws none).
-constexpr int kTitleBar = 32;
+// The frame the tests count around every window, as a window manager adds it (a title bar and
+// borders): the offscreen platform draws none, so the test programs give it to the window
+// placement as the frame to assume.
+constexpr QMargins kFrame{2, 30, 2, 4};
 
 // Lets the posted layout requests run, so that geometries are final.
 void Settle();
 
-// The window's frame, with a title bar above it unless it is maximized, lies on the screen,
-// and its title stands whole.
+// The window is shown and its frame, kFrame around it unless it is maximized, lies on the
+// screen; its title stands whole.
 ::testing::AssertionResult FitsScreen(QWidget* window);
 
 // Every button shown in the window (the current page's, the panels') is wholly in view; the
@@ -34,7 +36,7 @@ void Settle();
 
 }  // namespace windowfit
 
-// Both checks at once, with a note on where the window stood.
+// The checks at once, with a note on where the window stood.
 #define EXPECT_WINDOW_FITS(window, where)                                                      \
     do {                                                                                       \
         windowfit::Settle();                                                                   \

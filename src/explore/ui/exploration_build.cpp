@@ -225,10 +225,12 @@ void TForm1::BuildSoundPage(int n)
     c.unit = ui::Label(body, N.unit, QStringLiteral("Db"), {4, 312, 40, 14});
     c.entropy_val = ui::Number(body, N.entropy_val, 0, 1, {2, 326, 64, 16});
     c.ent_label = ui::Label(body, N.ent_label, QStringLiteral("diff"), {4, 342, 40, 14});
+    // The frequency axis stands between the fine threshold slider (shown with a secondary
+    // feature) and the image.
     static const char* const kHz[5] = {"2kHz", "4kHz", "6kHz", "8kHz", "10kHz"};
     for (int k = 0; k < 5; ++k)
         c.y[static_cast<size_t>(k)] =
-            ui::Label(body, N.y[k], QLatin1String(kHz[k]), {42, 58 + 250 - 50 * (k + 1) - 8, 46, 16});
+            ui::Label(body, N.y[k], QLatin1String(kHz[k]), {47, 58 + 250 - 50 * (k + 1) - 8, 41, 16});
 
     c.scroll = ui::Named(new QScrollArea(body), N.scroll, {88, 58, 1010, 296});
     c.scroll->setWidgetResizable(false);

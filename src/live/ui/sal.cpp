@@ -289,10 +289,10 @@ void Tsal::startClick()
     // moved.
     live::FolderClaims claims;
     QStringList refused;
-    if (const QString why = claims.Claim(chan_in[0]->text()); !why.isEmpty())
+    if (const QString why = claims.Claim(chan_in[0]->folder()); !why.isEmpty())
         refused << QStringLiteral("Master channel: ") + why;
     for (int s : ActiveSlaves())
-        if (const QString why = claims.Claim(chan_in[static_cast<size_t>(s)]->text());
+        if (const QString why = claims.Claim(chan_in[static_cast<size_t>(s)]->folder());
             !why.isEmpty())
             refused << QStringLiteral("Slave %1: %2").arg(s).arg(why);
     if (!refused.isEmpty()) {

@@ -18,7 +18,9 @@
 #include "live/live_channel.h"
 #include "live/live_rules.h"
 #include "live/slave_matching.h"
+#include "live/ui/folder_edit.h"
 #include "live/ui/live_window.h"
+#include "platform/ui/namelabel.h"
 #include "engine/pcm_eq.h"
 
 #include <QImage>
@@ -117,8 +119,8 @@ public:
     RadioGroup* image_stretch1;
     QToolButton *PitchB, *EntropyB, *FMB, *PeakFrB, *PitchGoodnessB, *DerivPowerB, *AM;
     NumLabel *max_syll_dur1, *max_bout_dur1, *syllable_number1;
-    std::array<QLabel*, kChannels> file_ch{};
-    std::array<QLabel*, kSavedLabels> saved_file{};
+    std::array<NameLabel*, kChannels> file_ch{};
+    std::array<NameLabel*, kSavedLabels> saved_file{};
     // Slave s at index s - 1.
     std::array<QCheckBox*, kSlaves> slave_active{};
     std::array<RadioGroup*, kSlaves> slave_state{};
@@ -126,7 +128,7 @@ public:
     std::array<TMarkChart*, kSlaves> RChart{};
     std::array<QLabel*, kSlaves> ch_Lb{};
     // Input && Output page.
-    std::array<QLineEdit*, kChannels> chan_in{}, chan_out{};
+    std::array<FolderEdit*, kChannels> chan_in{}, chan_out{};
     std::array<QPushButton*, kChannels> input{}, output{};
     std::array<ui::FileListBox*, kChannels> FileListBox{};
     QLineEdit *ID_1, *bird_age;

@@ -140,7 +140,7 @@ void Tsal::gain1Change(int s)
 
 void Tsal::LockEdits(bool lock)
 {
-    for (QLineEdit* e : {chan_in[0], chan_out[0], ID_1}) {
+    for (QLineEdit* e : std::initializer_list<QLineEdit*>{chan_in[0], chan_out[0], ID_1}) {
         e->setReadOnly(lock);
         e->setStyleSheet(lock ? QStringLiteral("QLineEdit { background: silver; }")
                               : QStringLiteral("QLineEdit { background: white; }"));

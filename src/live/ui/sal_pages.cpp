@@ -6,6 +6,7 @@
 #include "charts/ui/markchart.h"
 #include "platform/ui/builders.h"
 #include "platform/ui/filelists.h"
+#include "platform/ui/namelabel.h"
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
 #include "platform/ui/windowfit.h"
@@ -14,6 +15,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QFrame>
+#include <QGraphicsLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,6 +71,16 @@ void Wrapping(QLabel* label)
     Shrinking(label);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+// A label of a file's name or path: in the room it is given, a long one is shortened in the
+// middle (the file's name stays in view) and stands whole in its tooltip.
+NameLabel* NameOf(QWidget* parent, const char* name, const QString& text)
+{
+    auto* label = ui::Named(new NameLabel(parent), name);
+    label->setText(text);
+    Shrinking(label);
+    return label;
 }
 
 }  // namespace
@@ -156,12 +168,10 @@ void Tsal::BuildMainPage()
     fact(QStringLiteral("longest syllable (frames)"), max_syll_dur1);
     fact(QStringLiteral("longest bout (frames)"), max_bout_dur1);
     fact(QStringLiteral("syllables"), syllable_number1);
-    file_ch[0] = ui::Label(body, "file_ch0", QStringLiteral("master chan (sound) file name (empty)"));
-    saved_file[0] = ui::Label(body, "saved_file0", QStringLiteral("file name"));
-    for (QLabel* l : {file_ch[0], saved_file[0]}) {
-        Shrinking(l);
+    file_ch[0] = NameOf(body, "file_ch0", QStringLiteral("master chan (sound) file name (empty)"));
+    saved_file[0] = NameOf(body, "saved_file0", QStringLiteral("file name"));
+    for (QLabel* l : {file_ch[0], saved_file[0]})
         facts->addWidget(l, r++, 0, 1, 2);
-    }
     facts->setRowStretch(r, 1);
     top->addLayout(facts);
     column->addLayout(top);
@@ -191,7 +201,10 @@ void Tsal::BuildMainPage()
         RChart[i]->setMinimumWidth(100);
         RChart[i]->setFixedHeight(80);
         RChart[i]->SetRange(0, 780, 0, 500);
-        // A narrow chart: three ticks an axis, in a small font, so their numbers stand whole.
+        // A narrow chart: three ticks an axis, in a small font, and no frame around the plot
+        // beyond its labels, so their numbers stand whole at every gain.
+        RChart[i]->chart()->layout()->setContentsMargins(0, 0, 0, 0);
+        RChart[i]->chart()->setBackgroundRoundness(0);
         for (QAbstractAxis* axis : RChart[i]->chart()->axes()) {
             if (auto* values = qobject_cast<QValueAxis*>(axis))
                 values->setTickCount(3);
@@ -208,17 +221,14 @@ void Tsal::BuildMainPage()
                                     QStringLiteral("Squered")},
                                    1);
         g->addWidget(slave_state[i], 2, 2);
-        file_ch[static_cast<size_t>(s)] = ui::Label(
-            box, Name("file_ch", s).constData(), QStringLiteral("chan%1 file name (empty)").arg(s));
+        file_ch[static_cast<size_t>(s)] = NameOf(box, Name("file_ch", s).constData(),
+                                                 QStringLiteral("chan%1 file name (empty)").arg(s));
         g->addWidget(file_ch[static_cast<size_t>(s)], 3, 0, 1, 3);
         if (s < kSavedLabels) {
             saved_file[static_cast<size_t>(s)] =
-                ui::Label(box, Name("saved_file", s).constData(), QStringLiteral("file name"));
+                NameOf(box, Name("saved_file", s).constData(), QStringLiteral("file name"));
             g->addWidget(saved_file[static_cast<size_t>(s)], 4, 0, 1, 3);
         }
-        Shrinking(file_ch[static_cast<size_t>(s)]);
-        if (s < kSavedLabels)
-            Shrinking(saved_file[static_cast<size_t>(s)]);
         g->setColumnStretch(0, 1);
         panels->addWidget(box, (s - 1) / 5, (s - 1) % 5);
     }
@@ -241,13 +251,14 @@ void Tsal::BuildInputOutputPage()
         grid->addWidget(new QLabel(k == 0 ? QStringLiteral("Master") : QStringLiteral("Slave %1").arg(k),
                                    body),
                         row, 0);
-        chan_in[i] = ui::Edit(body, Name("chan", k, "_in").constData(), live::DefaultFolder(true, k));
-        chan_out[i] = ui::Edit(body, Name("chan", k, "_out").constData(), live::DefaultFolder(false, k));
-        for (QLineEdit* e : {chan_in[i], chan_out[i]}) {
-            // A settings row keeps at most 50 characters of a folder.
-            e->setMaxLength(live::kFolderChars);
+        // Stored folders are shown where they map to; a settings row keeps at most 50
+        // characters of a folder, so a longer one cannot be typed.
+        chan_in[i] = ui::Named(new FolderEdit(body), Name("chan", k, "_in").constData());
+        chan_out[i] = ui::Named(new FolderEdit(body), Name("chan", k, "_out").constData());
+        chan_in[i]->setFolder(live::DefaultFolder(true, k));
+        chan_out[i]->setFolder(live::DefaultFolder(false, k));
+        for (FolderEdit* e : {chan_in[i], chan_out[i]})
             e->setMinimumWidth(220);
-        }
         input[i] = ui::Button(body, Name("input", k).constData(), QStringLiteral("Input folder"));
         output[i] = ui::Button(body, Name("output", k).constData(), QStringLiteral("Output folder"));
         FileListBox[i] = ui::Named(new ui::FileListBox(body), Name("FileListBox", k).constData());
@@ -394,6 +405,8 @@ void Tsal::BuildClockPage()
     x->setLabelFormat(QStringLiteral("%d"));
     auto* y = new QValueAxis;
     y->setRange(0, 10);
+    // Whole numbers at every tick: 0, 2, .. 10.
+    y->setTickCount(6);
     y->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);

@@ -75,16 +75,16 @@ void Tsal::ReadSlaveSettings()
         ID_1->setText(row.bird_ID);
         DerivThresh1->setValue(static_cast<int>(row.segmentation.deriv_thresh));
         entropyThresh1->setValue(static_cast<int>(row.segmentation.entropy_thresh));
-        chan_in[0]->setText(row.input_folder);
-        chan_out[0]->setText(row.output_folder);
+        chan_in[0]->setFolder(row.input_folder);
+        chan_out[0]->setFolder(row.output_folder);
         // Rows 3 .. 12: the slaves.
         for (int s = 1; s <= kSlaves; ++s) {
             const QVariantMap& r = rows[static_cast<size_t>(s)];
             const int number = first + s;
             const bool active = WholeNumber(r, QStringLiteral("active_or_slave"), number) != 0;
             const int item = WholeNumber(r, QStringLiteral("slave_output"), number);
-            chan_in[static_cast<size_t>(s)]->setText(r.value(QStringLiteral("input_folder")).toString());
-            chan_out[static_cast<size_t>(s)]->setText(
+            chan_in[static_cast<size_t>(s)]->setFolder(r.value(QStringLiteral("input_folder")).toString());
+            chan_out[static_cast<size_t>(s)]->setFolder(
                 r.value(QStringLiteral("output_folder_sound")).toString());
             slave_active[static_cast<size_t>(s - 1)]->setChecked(active);
             slave_state[static_cast<size_t>(s - 1)]->setItemIndex(std::clamp(item, 0, 2));
@@ -126,11 +126,16 @@ void Tsal::SaveSlaveSettings()
         return;
     TDataForm& d = *DataForm;
     const int first = AnimalRow();
+    // Folders in their stored form; one longer than a row keeps is not written (its edit holds no
+    // longer one typed, only a stored folder shown longer where it maps to).
     for (int k = 0; k < kChannels; ++k)
-        d.WriteSettingValue(first + k, QStringLiteral("input_folder"), chan_in[static_cast<size_t>(k)]->text());
+        if (const QString in = chan_in[static_cast<size_t>(k)]->folder();
+            live::FolderTextProblem(in).isEmpty())
+            d.WriteSettingValue(first + k, QStringLiteral("input_folder"), in);
     for (int k = 0; k < kChannels; ++k)
-        d.WriteSettingValue(first + k, QStringLiteral("output_folder_sound"),
-                            chan_out[static_cast<size_t>(k)]->text());
+        if (const QString out = chan_out[static_cast<size_t>(k)]->folder();
+            live::FolderTextProblem(out).isEmpty())
+            d.WriteSettingValue(first + k, QStringLiteral("output_folder_sound"), out);
     for (int s = 1; s <= kSlaves; ++s)
         d.WriteSettingValue(first + s, QStringLiteral("active_or_slave"),
                             slave_active[static_cast<size_t>(s - 1)]->isChecked() ? QStringLiteral("1")
@@ -157,9 +162,10 @@ void Tsal::ID_1Change()
 void Tsal::chan0_outChange()
 {
     // Any output edit stores the master's output folder, as the row keeps only that one.
-    if (!settings_read || !DataForm || !live::FolderTextProblem(chan_out[0]->text()).isEmpty())
+    const QString folder = chan_out[0]->folder();
+    if (!settings_read || !DataForm || !live::FolderTextProblem(folder).isEmpty())
         return;
-    DataForm->WriteSettingValue(AnimalRow(), QStringLiteral("output_folder_sound"), chan_out[0]->text());
+    DataForm->WriteSettingValue(AnimalRow(), QStringLiteral("output_folder_sound"), folder);
 }
 
 void Tsal::chan0_inChange()
@@ -172,7 +178,7 @@ void Tsal::chan0_inChange()
 void Tsal::ListSlaveFolders()
 {
     for (int k = 0; k < kChannels; ++k) {
-        const QString text = chan_in[static_cast<size_t>(k)]->text();
+        const QString text = chan_in[static_cast<size_t>(k)]->folder();
         const QString folder = platform::mapPath(text);
         if (platform::mapsToLocalPath(text) && QFileInfo(folder).isDir())
             FileListBox[static_cast<size_t>(k)]->setDirectory(folder);
@@ -182,31 +188,31 @@ void Tsal::ListSlaveFolders()
 void Tsal::CreateSlaveFolders()
 {
     for (int k = 0; k < kChannels; ++k) {
-        const QString text = chan_in[static_cast<size_t>(k)]->text();
+        const QString text = chan_in[static_cast<size_t>(k)]->folder();
         if (live::FolderCanBeMade(text))
             FileListBox[static_cast<size_t>(k)]->setDirectory(platform::mapPath(text));
         else
             pending_messages << QStringLiteral("cannot create input folder for chan ") + QString::number(k);
     }
     for (int k = 0; k < kChannels; ++k)
-        if (!live::FolderCanBeMade(chan_out[static_cast<size_t>(k)]->text()))
+        if (!live::FolderCanBeMade(chan_out[static_cast<size_t>(k)]->folder()))
             pending_messages << QStringLiteral("cannot create output folder for chan ") + QString::number(k);
 }
 
 void Tsal::input0Click(int k)
 {
-    const QString folder = live::PickSoundFolder(chan_in[static_cast<size_t>(k)]->text());
+    const QString folder = live::PickSoundFolder(chan_in[static_cast<size_t>(k)]->folder());
     if (folder.isEmpty())
         return;
     FileListBox[static_cast<size_t>(k)]->setDirectory(folder.chopped(1));
-    chan_in[static_cast<size_t>(k)]->setText(folder);
+    chan_in[static_cast<size_t>(k)]->setFolder(folder);
 }
 
 void Tsal::output0Click(int k)
 {
-    const QString folder = live::PickSoundFolder(chan_out[static_cast<size_t>(k)]->text());
+    const QString folder = live::PickSoundFolder(chan_out[static_cast<size_t>(k)]->folder());
     if (!folder.isEmpty())
-        chan_out[static_cast<size_t>(k)]->setText(folder);
+        chan_out[static_cast<size_t>(k)]->setFolder(folder);
 }
 
 // ---------------------------------------------------------------- slaves

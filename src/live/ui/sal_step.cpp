@@ -60,8 +60,8 @@ live::LiveFileContext Tsal::MasterContext(const QStringList& slave_files) const
     c.channel = 0;
     c.bird_ID = ID_1->text();
     c.save_mode = live::SalSaveMode(save1->itemIndex());
-    c.input_folder = chan_in[0]->text();
-    c.output_folder = chan_out[0]->text();
+    c.input_folder = chan_in[0]->folder();
+    c.output_folder = chan_out[0]->folder();
     c.syllable_table = syllable_table1->text();
     c.raw_table = ms_table1->text();
     c.file_table = live::FileTableName(c.bird_ID);
@@ -85,7 +85,7 @@ live::LiveFileContext Tsal::MasterContext(const QStringList& slave_files) const
     c.table_slaves = table_slave_count;
     for (size_t j = 0; j < analysed_slaves.size() && j < 10; ++j) {
         const int s = analysed_slaves[j];
-        c.slave_output_folders << chan_out[static_cast<size_t>(s)]->text();
+        c.slave_output_folders << chan_out[static_cast<size_t>(s)]->folder();
         c.slave_output_types[j] = slave_state[static_cast<size_t>(s - 1)]->itemIndex() + 1;
     }
     return c;
@@ -103,20 +103,20 @@ bool Tsal::ProcessMasterStep()
     // A slave made active while the window monitors is taken only from a folder no other live
     // window monitors.
     for (int s : slaves)
-        if (const QString why = folder_claims.Claim(chan_in[static_cast<size_t>(s)]->text());
+        if (const QString why = folder_claims.Claim(chan_in[static_cast<size_t>(s)]->folder());
             !why.isEmpty()) {
             SetStatus(QStringLiteral("Slave %1: %2").arg(s).arg(why), Qt::magenta);
             return false;
         }
 
     // The master's folder: its oldest whole file.
-    const live::LiveLook look = master->Look(chan_in[0]->text(), now);
+    const live::LiveLook look = master->Look(chan_in[0]->folder(), now);
     ShowList(FileListBox[0], master->Listed());
     if (!look.notes.isEmpty())
         SetStatus(look.notes.back(), look.waiting ? QColor(Qt::darkYellow) : QColor(Qt::magenta));
     QStringList folders;
     for (int s : slaves)
-        folders << platform::mapPath(chan_in[static_cast<size_t>(s)]->text());
+        folders << platform::mapPath(chan_in[static_cast<size_t>(s)]->folder());
     // Files whose names are no text go to the rescue folder, the master's and the slaves'
     // alike; what became of them stays in the window's state line.
     QStringList untexted;
@@ -209,8 +209,8 @@ void Tsal::UpdateSlaveOutputFolders()
     const bool daily = folder_choice->itemIndex() == 1;
     for (int k = 0; k < kChannels; ++k)
         option->output_folder_sound[k] = daily
-                                             ? live::DailyFolder(chan_out[static_cast<size_t>(k)]->text(), age)
-                                             : live::WithSeparator(chan_out[static_cast<size_t>(k)]->text());
+                                             ? live::DailyFolder(chan_out[static_cast<size_t>(k)]->folder(), age)
+                                             : live::WithSeparator(chan_out[static_cast<size_t>(k)]->folder());
 }
 
 // ---------------------------------------------------------------- what became of the set
@@ -265,7 +265,7 @@ void Tsal::MasterFileDone(const RunOutcome& outcome)
                 startup_state->setText(WithStepNote(QStringLiteral("Done Changing folder")));
             }
             if (!r.new_output_folder.isEmpty())
-                chan_out[0]->setText(r.new_output_folder);
+                chan_out[0]->setFolder(r.new_output_folder);
             master->megabytes += live::SavedMegabytes(r.saved_bytes);
             folder_size1->setValue(master->megabytes);
             file_table_recs0->setValue(file_table_recs0->value() + 1);

@@ -2,6 +2,7 @@
 
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "platform/ui/placement.h"
 
 namespace ui {
 
@@ -10,6 +11,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     // The program's name; title bars show it after each window's title.
     setApplicationName(QStringLiteral("BRX2011"));
     setApplicationDisplayName(QStringLiteral("BRX2011"));
+    // Every window lies on the screen with its frame whenever it is shown.
+    InstallWindowPlacement();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -4,11 +4,13 @@
 #include "engine/segmentationset.h"
 #include "platform/ui/builders.h"
 #include "platform/ui/numlabel.h"
+#include "platform/ui/radiogroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -27,74 +29,106 @@ const QStringList kFeatures = {
     QStringLiteral("Continuity (f)"),
 };
 
+// A group of choices that takes no more height than its buttons need.
+void Compact(RadioGroup* group)
+{
+    group->layout()->setContentsMargins(4, 0, 4, 0);
+    group->layout()->setSpacing(2);
+}
+
 }  // namespace
 
 TFrame1::TFrame1(SegmentationPanelOwner& owner, QWidget* parent) : QFrame(parent), owner_(owner)
 {
     setObjectName(QStringLiteral("Frame1"));
     setFrameShape(QFrame::StyledPanel);
+    // The panel stands in narrow places (a tab of the exploration window's settings column):
+    // the sliders and their values share a grid, each caption over its slider; the groups of
+    // choices stand in rows of their own beside the list they qualify, so that they widen no
+    // column of the sliders.
     auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(2);
+    grid->setColumnStretch(0, 1);
     int r = 0;
     const QStringList comparisons = {QStringLiteral(">"), QStringLiteral("<")};
+    // A row of its own, across the grid.
+    auto row = [grid, &r](std::initializer_list<QWidget*> widgets) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(4);
+        for (QWidget* w : widgets) {
+            if (w)
+                line->addWidget(w);
+            else
+                line->addStretch(1);
+        }
+        grid->addLayout(line, r++, 0, 1, 3);
+    };
+    // A slider with its caption over it and its value (and unit) after it, as the sliders of
+    // the analysis settings stand.
+    auto sliderRow = [this, grid, &r](QLabel* caption, QSlider* slider, NumLabel* value,
+                                      const QString& unit) {
+        slider->setMinimumWidth(kUsableSliderWidth);
+        grid->addWidget(caption, r++, 0, 1, 3);
+        grid->addWidget(slider, r, 0);
+        grid->addWidget(value, r, 1);
+        if (!unit.isEmpty())
+            grid->addWidget(new QLabel(unit, this), r, 2);
+        ++r;
+    };
 
     grid->addWidget(new QLabel(QStringLiteral("Segment by Primary Feature"), this), r++, 0, 1, 3);
     segment_by = ui::Choice(this, "segment_by", kFeatures);
-    grid->addWidget(segment_by, r, 0, 1, 2);
     NumLab3 = ui::Number(this, "NumLab3", 64, 2);
-    grid->addWidget(NumLab3, r++, 2);
     segmentation_flip = ui::Radio(this, "segmentation_flip", QString(), comparisons, 0, 2);
-    grid->addWidget(segmentation_flip, r++, 0, 1, 3);
+    Compact(segmentation_flip);
+    row({segment_by, segmentation_flip, nullptr, NumLab3});
 
     smoothGraphCB = ui::Check(this, "smoothGraphCB", QStringLiteral("Smooth feature"));
     grid->addWidget(smoothGraphCB, r++, 0, 1, 3);
     smooth_caption = ui::Label(this, "smooth_caption", QStringLiteral("Smooth feature"));
     hp_small = ui::Slider(this, "hp_small", 0, 100, 50);
     hp_small_num = ui::Number(this, "hp_small_num", 50);
-    grid->addWidget(smooth_caption, r, 0);
-    grid->addWidget(hp_small, r, 1);
-    grid->addWidget(hp_small_num, r++, 2);
+    sliderRow(smooth_caption, hp_small, hp_small_num, QString());
 
     adaptThreshCB = ui::Check(this, "adaptThreshCB", QStringLiteral("Adapt Threshold"));
     grid->addWidget(adaptThreshCB, r++, 0, 1, 3);
     adapt_caption = ui::Label(this, "adapt_caption", QStringLiteral("Adaptive threshold"));
     hp_big = ui::Slider(this, "hp_big", 200, 900, 500);
     hp_big_num = ui::Number(this, "hp_big_num", 500);
-    grid->addWidget(adapt_caption, r, 0);
-    grid->addWidget(hp_big, r, 1);
-    grid->addWidget(hp_big_num, r++, 2);
+    sliderRow(adapt_caption, hp_big, hp_big_num, QString());
 
     secondaryFeatureCB =
         ui::Check(this, "secondaryFeatureCB", QStringLiteral("Segment by Secondary Feature"));
     grid->addWidget(secondaryFeatureCB, r++, 0, 1, 3);
     secondaryFeatureDD = ui::Choice(this, "secondaryFeatureDD", kFeatures);
-    grid->addWidget(secondaryFeatureDD, r, 0, 1, 2);
     secondaryThresholdTB = ui::Number(this, "secondaryThresholdTB", 64, 2);
-    grid->addWidget(secondaryThresholdTB, r++, 2);
     secondaryComparisonRB = ui::Radio(this, "secondaryComparisonRB", QString(), comparisons, 0, 2);
-    grid->addWidget(secondaryComparisonRB, r, 0, 1, 2);
+    Compact(secondaryComparisonRB);
+    row({secondaryFeatureDD, secondaryComparisonRB, nullptr, secondaryThresholdTB});
     secondaryLogicRB = ui::Radio(this, "secondaryLogicRB", QString(),
                                  {QStringLiteral("AND"), QStringLiteral("OR")}, 0, 2);
-    grid->addWidget(secondaryLogicRB, r++, 2);
+    Compact(secondaryLogicRB);
+    row({secondaryLogicRB, nullptr});
 
     // The stop sliders count frames; their tooltips tell the time at the owner's frame spacing.
-    grid->addWidget(new QLabel(QStringLiteral("Minimum stop duration"), this), r, 0);
     min_stop_durTb = ui::Slider(this, "min_stop_durTb", 1, 100, 5);
     min_stop_durN = ui::Number(this, "min_stop_durN", 5);
-    grid->addWidget(min_stop_durTb, r, 1);
-    grid->addWidget(min_stop_durN, r, 2);
-    grid->addWidget(new QLabel(QStringLiteral("ms"), this), r++, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Bout ends when stop>"), this), r, 0);
+    sliderRow(new QLabel(QStringLiteral("Minimum stop duration"), this), min_stop_durTb,
+              min_stop_durN, QStringLiteral("ms"));
     bout_stop = ui::Slider(this, "bout_stop", 10, 200, 71);
     bout_Stop_N = ui::Number(this, "bout_Stop_N", 71);
-    grid->addWidget(bout_stop, r, 1);
-    grid->addWidget(bout_Stop_N, r, 2);
-    grid->addWidget(new QLabel(QStringLiteral("ms"), this), r++, 3);
+    sliderRow(new QLabel(QStringLiteral("Bout ends when stop>"), this), bout_stop, bout_Stop_N,
+              QStringLiteral("ms"));
     for (QWidget* w :
          std::initializer_list<QWidget*>{min_stop_durTb, min_stop_durN, bout_stop, bout_Stop_N})
         w->installEventFilter(this);
 
     save = ui::Button(this, "save", QStringLiteral("Save"));
-    grid->addWidget(save, r++, 0);
+    grid->addWidget(save, r++, 0, Qt::AlignLeft);
+    // Room left over stays below the controls.
+    grid->setRowStretch(r, 1);
 
     // Dependent controls follow their (unchecked) check boxes.
     for (QWidget* w : std::initializer_list<QWidget*>{

@@ -27,6 +27,9 @@ class TFrame1 : public QFrame, public SegmentationPanel {
 public:
     explicit TFrame1(SegmentationPanelOwner& owner, QWidget* parent = nullptr);
 
+    // The narrowest the panel lets a slider be: narrower, it cannot be set to the value wanted.
+    static constexpr int kUsableSliderWidth = 100;
+
     QComboBox* segment_by;
     RadioGroup* segmentation_flip;
     NumLabel* NumLab3;
