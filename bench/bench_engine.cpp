@@ -7,6 +7,11 @@
 //   and times real time. With the engine kept from file to file, as a window keeps it, and
 //   with a fresh engine that first has to map its memory; and the two in turns in one run, with
 //   the fresh engine's time over the kept one's.
+// - First in a process: the first engine of a new process (what a user's first analysis after
+//   start-up costs), each round a process of its own (this program started again) that runs
+//   one engine on the 60 s song before anything else, then the same engine twice more (kept):
+//   the first run's seconds beside the kept engine's (the faster of its two), and their ratio,
+//   in wall time and in the thread's processor time (medians over the rounds).
 // - Length: the same song cut to 15, 30 and 60 s, to show the cost per frame stays flat.
 // - Memory: peak bytes held during a run per frame, and allocations made by the frame loop
 //   itself (none are expected: everything is made before the first frame).
@@ -26,6 +31,8 @@
 #include <sys/resource.h>
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -35,6 +42,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -326,6 +334,85 @@ void BM_EngineFreshAgainstKept(benchmark::State& state)
 }
 BENCHMARK(BM_EngineFreshAgainstKept)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The first engine of a new process beside the same engine kept: each round is this program
+// started again with kFirstRunVariable naming the file, and RunFirstInProcess answering there.
+constexpr char kFirstRunVariable[] = "VIRELLE_BENCH_ENGINE_FIRST_RUN";
+constexpr int kFirstRounds = 5;
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// In a round's own process: the first engine's run on the file before any other, then the same
+// engine twice more; the figures go to the standard output.
+int RunFirstInProcess(const QString& path)
+{
+    Toption block;
+    option = &block;
+    option->seg_active.deriv_thresh = 125 - 40 / 0.8f;
+    CKX_FeatureCalc calc;
+    double c0 = ThreadSeconds();
+    const double first = RunFile(calc, path);
+    const double firstCpu = ThreadSeconds() - c0;
+    double kept = 1e30, keptCpu = 1e30;
+    for (int i = 0; i < 2; ++i) {
+        c0 = ThreadSeconds();
+        kept = std::min(kept, RunFile(calc, path));
+        keptCpu = std::min(keptCpu, ThreadSeconds() - c0);
+    }
+    std::printf("first %.6f %.6f %.6f %.6f %d\n", first, kept, firstCpu, keptCpu, calc.frames);
+    std::fflush(stdout);
+    option = nullptr;
+    return 0;
+}
+
+void BM_EngineFirstInProcess(benchmark::State& state)
+{
+    Fixture& fx = fixture();
+    std::vector<double> first, kept, ratio, firstCpu, keptCpu, cpuRatio;
+    int frames = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < kFirstRounds; ++round) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(kFirstRunVariable), fx.songFile[2]);
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), {});
+            double f = 0, k = 0, fc = 0, kc = 0;
+            if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+                state.SkipWithError("a round's process failed");
+                return;
+            }
+            const QByteArray out = child.readAllStandardOutput();
+            const int at = out.indexOf("first ");
+            if (at < 0 || std::sscanf(out.constData() + at, "first %lf %lf %lf %lf %d", &f, &k,
+                                      &fc, &kc, &frames) != 5 || k <= 0 || kc <= 0) {
+                state.SkipWithError("a round's process gave no figures");
+                return;
+            }
+            state.SetIterationTime(f);
+            first.push_back(f);
+            kept.push_back(k);
+            ratio.push_back(f / k);
+            firstCpu.push_back(fc);
+            keptCpu.push_back(kc);
+            cpuRatio.push_back(fc / kc);
+        }
+    }
+    state.counters["first_s"] = Median(first);
+    state.counters["kept_s"] = Median(kept);
+    state.counters["first_x_kept"] = Median(ratio);
+    state.counters["cpu_first_s"] = Median(firstCpu);
+    state.counters["cpu_kept_s"] = Median(keptCpu);
+    state.counters["cpu_first_x_kept"] = Median(cpuRatio);
+    state.counters["frames"] = frames;
+    state.SetLabel("60 s of song, first engine of a new process and kept, 5 processes");
+}
+BENCHMARK(BM_EngineFirstInProcess)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // Peak memory of a run per frame, and allocations inside the frame loop.
 void BM_EngineMemory(benchmark::State& state)
 {
@@ -477,6 +564,10 @@ BENCHMARK(BM_EngineContent)->Iterations(1)->UseManualTime()->Unit(benchmark::kSe
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsSet(kFirstRunVariable)) {
+        QCoreApplication app(argc, argv);
+        return RunFirstInProcess(qEnvironmentVariable(kFirstRunVariable));
+    }
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     fixture();

@@ -74,6 +74,8 @@ void CKX_FeatureCalc::ReleaseMemory()
 
 void CKX_FeatureCalc::ReleaseFrameData(bool giveBack)
 {
+    // The room of the rows and columns may still be being mapped.
+    row_mapping.Wait();
     ClearWindowInput();
     ClearRhythmInput();
     for (CKX_FeatureImage* image : {&deriv_image, &sonogram_image, &contour_image}) {
@@ -88,9 +90,9 @@ void CKX_FeatureCalc::ReleaseFrameData(bool giveBack)
     // The rows keep their memory and their size for the next run, which clears only the rows
     // it leaves unwritten.
     if (giveBack) {
-        release(deriv_rows, true);
-        release(sonogram_rows, true);
-        release(sonogram_pending, true);
+        deriv_rows.Release();
+        sonogram_rows.Release();
+        sonogram_pending.Release();
         deriv_rows_used = sonogram_rows_used = 0;
     }
     row_count = 0;
@@ -321,19 +323,32 @@ void CKX_FeatureCalc::PrepareRows()
     sonogram_rows_kept = (images_shown & kSonogramImage) != 0;
     rows_allocated = deriv_rows_kept || sonogram_rows_kept;
     const size_t rows = static_cast<size_t>(row_count);
-    // Only new room is cleared here (rows beyond those a run used are 0 already).
-    auto grow = [](auto& v, size_t n) {
-        if (v.size() < n) {
-            run_memory::Reserve(v, n);
-            v.resize(n);
-        }
+    // New room reads 0 (rows beyond those a run used are 0 already); it is mapped beside the run.
+    std::vector<std::pair<void*, size_t>> fresh;
+    auto grow = [&fresh](auto& room, size_t n) {
+        const std::pair<void*, size_t> added = room.Grow(n);
+        if (added.second > 0)
+            fresh.push_back(added);
     };
+    row_mapping.Wait();
     if (deriv_rows_kept)
         grow(deriv_rows, rows * kRowBins);
     if (sonogram_rows_kept) {
         grow(sonogram_rows, rows * kRowBins);
         grow(sonogram_pending, rows);
     }
+    // The held columns the images will be built with after the run (a column per frame, or
+    // every fifth and at most 633 of them) are made room for now, and mapped beside the run.
+    if (draw_images && !images_drawn_reduced) {
+        const int columns = params.image.save_memory ? std::min(frames_allocated / 5, 633)
+                                                     : frames_allocated;
+        CKX_FeatureImage* const images[3] = {&deriv_image, &sonogram_image, &contour_image};
+        const unsigned kinds[3] = {kDerivativeImage, kSonogramImage, kContourImage};
+        for (int i = 0; i < 3; ++i)
+            if (images_shown & kinds[i])
+                fresh.push_back(images[i]->Reserve(columns));
+    }
+    row_mapping.Start(std::move(fresh));
 }
 
 void CKX_FeatureCalc::ClearUnwrittenRows()

@@ -24,6 +24,7 @@
 #include "engine/feature_image.h"
 #include "engine/features.h"
 #include "engine/frame_geometry.h"
+#include "engine/run_memory.h"
 #include "engine/run_parameters.h"
 #include "engine/yin.h"
 #include "platform/fft.h"
@@ -339,11 +340,14 @@ public:
     double max_deriv = 0;
     bool frame_arrays_allocated = false;
     std::vector<uint8_t> contour_map;     // rows of kRowBins per frame: 1 at a contour point
-    std::vector<float> deriv_rows;        // rows of kRowBins per frame: the derivative image
+    run_memory::ZeroRoom<float> deriv_rows;  // rows of kRowBins per frame: the derivative image
     // Rows of kRowBins per frame: ln power x 3000 + 1, read through SonogramRow (a row holds
     // power + 1 in its first sonogram_pending[f] - 1 bins until it is first read).
-    std::vector<float> sonogram_rows;
-    std::vector<uint16_t> sonogram_pending;
+    run_memory::ZeroRoom<float> sonogram_rows;
+    run_memory::ZeroRoom<uint16_t> sonogram_pending;
+    // Maps the new room of the rows and of the held columns while a run goes on (declared
+    // after the rows: it ends first).
+    run_memory::Populator row_mapping;
     bool slave_frames_allocated = false, rows_allocated = false, contour_maps_allocated = false;
 
     // Segmentation state of the run: silent frames since the last sound frame.

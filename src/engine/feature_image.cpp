@@ -80,10 +80,12 @@ CKX_FeatImgSlice* CKX_FeatureImage::NewSlice()
     return &slices_.emplace_back();
 }
 
-void CKX_FeatureImage::Reserve(int count)
+std::pair<void*, size_t> CKX_FeatureImage::Reserve(int count)
 {
     const int room = std::min(std::max(count, 0), std::max(max_slices - SliceCount(), 0));
     slices_.reserve(slices_.size() + static_cast<size_t>(room));
+    return {slices_.data() + slices_.size(),
+            (slices_.capacity() - slices_.size()) * sizeof(CKX_FeatImgSlice)};
 }
 
 void CKX_FeatureImage::SetColumnSource(int count, ColumnSource source)

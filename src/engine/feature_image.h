@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // One column of a feature image. Every row starts at 0 (mid-grey).
@@ -101,8 +102,9 @@ public:
     // Appends a column (every row 0) and answers it to be filled; nullptr when the image is
     // full or has a column source (the column is counted as dropped).
     CKX_FeatImgSlice* NewSlice();
-    // Room for `count` more columns (at most up to max_slices), made at once.
-    void Reserve(int count);
+    // Room for `count` more columns (at most up to max_slices), made at once. Answers the room
+    // beyond the columns held (its start and bytes), which no column uses yet.
+    std::pair<void*, size_t> Reserve(int count);
     // Fills columns [from, to) of the image into out[0 .. to - from), every row of them, as
     // they would be held.
     using ColumnSource = std::function<void(int from, int to, CKX_FeatImgSlice* out)>;

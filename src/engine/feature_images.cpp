@@ -33,6 +33,8 @@ inline int16_t spectral(float v)
 
 void CKX_FeatureCalc::BuildImages()
 {
+    // The columns' room is mapped before they are made in it.
+    row_mapping.Wait();
     CKX_FeatureImage* const images[3] = {&deriv_image, &sonogram_image, &contour_image};
     const unsigned kinds[3] = {kDerivativeImage, kSonogramImage, kContourImage};
     CKX_FeatureImage* leading = nullptr;  // the first image shown: it decides when all are full

@@ -1,7 +1,10 @@
 // Buffers of a run mapped at once.
 #include "engine/run_memory.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <system_error>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -33,6 +36,71 @@ void HugeWhenTouched(void* data, size_t bytes)
     (void)data;
     (void)bytes;
 #endif
+}
+
+void* ZeroBytes(size_t bytes)
+{
+    if (bytes == 0)
+        bytes = 1;
+#ifdef __linux__
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    HugeWhenTouched(p, bytes);
+    return p;
+#else
+    return std::calloc(bytes, 1);
+#endif
+}
+
+void FreeBytes(void* data, size_t bytes)
+{
+    if (!data)
+        return;
+#ifdef __linux__
+    munmap(data, bytes == 0 ? 1 : bytes);
+#else
+    (void)bytes;
+    std::free(data);
+#endif
+}
+
+namespace {
+
+void MapRanges(const std::vector<std::pair<void*, size_t>>& ranges)
+{
+    // Side by side, a huge page of each at a time: a run writes its rows in step.
+    constexpr size_t kStep = size_t{2} << 20;
+    size_t longest = 0;
+    for (const auto& r : ranges)
+        longest = std::max(longest, r.second);
+    for (size_t at = 0; at < longest; at += kStep)
+        for (const auto& r : ranges)
+            if (at < r.second)
+                MapNow(static_cast<char*>(r.first) + at, std::min(kStep, r.second - at));
+}
+
+} // namespace
+
+void Populator::Start(std::vector<std::pair<void*, size_t>> ranges)
+{
+    Wait();
+    ranges.erase(std::remove_if(ranges.begin(), ranges.end(),
+                                [](const auto& r) { return !r.first || r.second == 0; }),
+                 ranges.end());
+    if (ranges.empty())
+        return;
+    try {
+        thread_ = std::thread([ranges] { MapRanges(ranges); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the room is mapped as it is written.
+    }
+}
+
+void Populator::Wait()
+{
+    if (thread_.joinable())
+        thread_.join();
 }
 
 } // namespace run_memory

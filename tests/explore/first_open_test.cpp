@@ -1,0 +1,123 @@
+// A window's first opening of a sound against later ones: the engine's rows, its held columns and
+// the picture shown are the same, value for value and pixel for pixel, whether the engine's room
+// is new, kept from the same file, or grown from a shorter file; and they are those the program
+// showed before its room was mapped beside the run.
+#include "explore_fixture.h"
+#include "engine/wav_builder.h"
+#include "processing/song_files.h"
+
+#include <cstring>
+
+namespace {
+
+// What an opening shows and keeps of sound 1.
+struct Shown {
+    QImage picture;
+    std::vector<float> deriv, sonogram;
+    std::vector<int16_t> derivColumns, sonogramColumns;
+};
+
+Shown Capture(TForm1& w)
+{
+    Shown s;
+    s.picture = w.s1.image->Picture().copy();
+    CKX_FeatureCalc& e = w.calc1;
+    for (int f = 0; f < e.RowCount(); ++f) {
+        if (const float* row = e.DerivRow(f))
+            s.deriv.insert(s.deriv.end(), row, row + frame_geometry::kRowBins);
+        if (const float* row = e.SonogramRow(f))
+            s.sonogram.insert(s.sonogram.end(), row, row + frame_geometry::kRowBins);
+    }
+    for (auto [image, out] : {std::pair{e.DerivImage(), &s.derivColumns},
+                              std::pair{e.SonogramImage(), &s.sonogramColumns}}) {
+        for (int i = 0; i < image->SliceCount(); ++i) {
+            const CKX_FeatImgSlice& c = image->Slice(i);
+            out->insert(out->end(), std::begin(c.rows), std::end(c.rows));
+            out->insert(out->end(), std::begin(c.feature_rows), std::end(c.feature_rows));
+        }
+    }
+    return s;
+}
+
+// FNV-1a of the bytes.
+uint64_t Digest(const void* data, size_t bytes)
+{
+    uint64_t h = 1469598103934665603ull;
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+uint64_t PictureDigest(const QImage& picture)
+{
+    uint64_t h = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        h = h * 31 + Digest(picture.constScanLine(y), static_cast<size_t>(picture.width()) * 4);
+    return h;
+}
+
+void ExpectSame(const Shown& a, const Shown& b, const char* what)
+{
+    SCOPED_TRACE(what);
+    EXPECT_FALSE(a.picture.isNull());
+    EXPECT_EQ(a.picture.size(), b.picture.size());
+    EXPECT_TRUE(a.picture == b.picture);
+    EXPECT_GT(a.deriv.size(), 0u);
+    EXPECT_TRUE(a.deriv.size() == b.deriv.size() &&
+                std::memcmp(a.deriv.data(), b.deriv.data(), a.deriv.size() * sizeof(float)) == 0);
+    EXPECT_GT(a.sonogram.size(), 0u);
+    EXPECT_TRUE(a.sonogram.size() == b.sonogram.size() &&
+                std::memcmp(a.sonogram.data(), b.sonogram.data(),
+                            a.sonogram.size() * sizeof(float)) == 0);
+    EXPECT_GT(a.derivColumns.size(), 0u);
+    EXPECT_EQ(a.derivColumns, b.derivColumns);
+    EXPECT_EQ(a.sonogramColumns, b.sonogramColumns);
+}
+
+class FirstOpenTest : public ExploreWindowTest {
+protected:
+    void BeforeOpening() override { seed(1, "input_folder", QStringLiteral(VIRELLE_TEST_DATA)); }
+    // A new window, as the launcher's button makes one.
+    void newWindow()
+    {
+        delete w;
+        StartForm->single->click();
+        w = Form1;
+        ASSERT_NE(w, nullptr);
+    }
+};
+
+TEST_F(FirstOpenTest, FirstLaterAndGrownOpeningsShowTheSame)
+{
+    // The window's first opening: its engine has never run.
+    openWhole(1, Song44k());
+    ASSERT_TRUE(w->sound1_loaded);
+    const Shown first = Capture(*w);
+    EXPECT_EQ(first.picture.width(), w->calc1.DerivImage()->SliceCount());
+    // The picture and rows the program showed before the engine's room was mapped beside its
+    // run (the same planner choices and operations on every run).
+    EXPECT_EQ(PictureDigest(first.picture), 8796208104497613535ull);
+    EXPECT_EQ(Digest(first.deriv.data(), first.deriv.size() * sizeof(float)),
+              10228569226559383433ull);
+    EXPECT_EQ(Digest(first.sonogram.data(), first.sonogram.size() * sizeof(float)),
+              11264766053796478462ull);
+
+    // A later opening of the same file in the same window.
+    openWhole(1, Song44k());
+    ExpectSame(Capture(*w), first, "later opening");
+
+    // A new window whose engine first runs a shorter file, then grows its room for the song.
+    newWindow();
+    const QString folder = home_->path() + "/short";
+    QDir().mkpath(folder);
+    const QString file = folder + "/half.wav";
+    ASSERT_TRUE(wavtest::writeFile(
+        file, songtest::WaveBytes(songtest::Song({{100, 300, 3000}}, 0.5), 44100)));
+    openWhole(1, file);
+    ASSERT_TRUE(w->sound1_loaded);
+    openWhole(1, Song44k());
+    ExpectSame(Capture(*w), first, "opening after a shorter file");
+}
+
+}  // namespace
