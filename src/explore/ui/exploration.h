@@ -18,6 +18,8 @@
 #include "explore/similarity.h"
 #include "explore/ui/opensound.h"
 #include "explore/ui/similarity_pictures.h"
+#include "explore/ui/exploration_state.h"
+#include "explore/ui/exploration_widgets.h"
 #include "explore/long_file_viewer.h"
 #include "explore/period.h"
 #include "explore/similarity_batch.h"
@@ -38,118 +40,18 @@
 #include <random>
 #include <vector>
 
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QMenu;
-class QMenuBar;
-class QAction;
-class QLineEdit;
-class QListWidget;
-class QPlainTextEdit;
-class QScrollBar;
-class QPushButton;
-class QScrollArea;
-class QSlider;
-class QTabWidget;
-class QTableWidget;
-class NumLabel;
-class RadioGroup;
-class TFrame1;
-class TImageControl;
+class CWavIterator;
 namespace platform::db {
 class Table;
 }
-class CWavIterator;
-class QAction;
-class QChartView;
-class QGroupBox;
-class QLineSeries;
-class QMenu;
-class QToolButton;
-class TScatter3D;
-namespace ui {
-class DirectoryListBox;
-class DriveComboBox;
-class FileListBox;
-class MediaPlayer;
-class Page;
-class PageControl;
-class ReportList;
-class SpeedButton;
-}  // namespace ui
 
-// The controls of one sound's page (sound 1's names, sound 2's in brackets where they differ).
-struct SoundControls {
-    ui::Page* page = nullptr;                 // Song1 (Song2)
-    TImageControl* image = nullptr;           // Image1 (Image2)
-    QScrollArea* scroll = nullptr;            // ScrollBox3 (ScrollBox4)
-    QWidget* preview_panel = nullptr;
-    TImageControl* preview_sono = nullptr;
-    QFrame* preview_cursor = nullptr;
-    TImageControl* preview_scale = nullptr;
-    QPushButton* preview_button = nullptr;    // Preview (Preview2)
-    QPushButton* open_button = nullptr;       // newB (new2B)
-    ui::MediaPlayer* player = nullptr;        // song_play (play_song2)
-    QPushButton* play = nullptr;              // play1 (play2)
-    NameLabel* name = nullptr;                // songname (SongName2a)
-    NameLabel* name_b = nullptr;                 // songname1b (songname2b), on the Similarity page
-    QLabel* bird_name = nullptr;
-    QLabel* age = nullptr;
-    QLabel* details = nullptr;
-    QSlider* derivTB = nullptr;
-    NumLabel* deriv_val = nullptr;
-    QSlider* entropyTb = nullptr;
-    NumLabel* entropy_val = nullptr;
-    QLabel* unit = nullptr;                   // Label5 (Label11)
-    QLabel* ent_label = nullptr;
-    QSlider* brightness = nullptr;            // sldrBrightness (sldrBrightness2)
-    NumLabel* contrast = nullptr;             // contrast1 (contrast2)
-    QSlider* data_window = nullptr;
-    QSlider* advance = nullptr;
-    QSlider* frequency_range = nullptr;
-    NumLabel* windowTB = nullptr;
-    NumLabel* advanceTb = nullptr;
-    NumLabel* frequency_range_val = nullptr;  // frequency_range_val (frequency_range2_val)
-    RadioGroup* deriv_display = nullptr;
-    RadioGroup* pagination = nullptr;
-    RadioGroup* stretch = nullptr;
-    RadioGroup* CalcMode = nullptr;
-    QTabWidget* features_display = nullptr;
-    QTabWidget* data_control = nullptr;       // data_control1 (data_control2)
-    TFrame1* frame = nullptr;                 // Frame11 (Frame12)
-    QCheckBox* auto_create_tables = nullptr;
-    std::array<QLabel*, 5> y{};               // y1 .. y5 (y1b .. y5b), bottom to top
-    QPushButton* update_display = nullptr;
-    QPushButton* update_segment = nullptr;    // update_multisegment (update_segment2)
-    QPushButton* add_records = nullptr;       // addBtn_alt (Addrec2_alt)
-    QLabel* table_name = nullptr;
-    QLabel* RecordsNum = nullptr;
-    RadioGroup* raw_features = nullptr;       // raw_features (raw_features_2)
-    QLineEdit* raw_features_edit = nullptr;   // raw_features1 (raw_features2)
-    QPlainTextEdit* file_comments = nullptr;
-    QWidget* analysis_view = nullptr;
-    QWidget* feature_buttons = nullptr;
-    // The feature buttons by segmentation feature (amplitude, pitch, mean frequency, goodness,
-    // FM, AM, Wiener entropy, continuity in time and in frequency).
-    std::array<ui::SpeedButton*, 9> feature{};
-    QLabel* columns_note = nullptr;           // what of a long sound the image leaves out
-};
-
-// Pointers to the engine's per-frame arrays, taken after each analysis of a sound.
-struct FeatureRefs {
-    float *pitch = nullptr, *FM = nullptr, *am = nullptr, *entropy = nullptr,
-          *goodness = nullptr, *mean_frequency = nullptr, *amplitude = nullptr,
-          *mean_frequency_amp = nullptr, *pitch_norm = nullptr, *FM_norm = nullptr,
-          *entropy_norm = nullptr, *goodness_norm = nullptr, *am_norm = nullptr,
-          *continuity_t = nullptr, *continuity_f = nullptr, *principal_frequency = nullptr,
-          *DAS = nullptr;
-};
-
+// The window's controls are its base ExplorationWidgets (exploration_widgets.h), its state
+// beside the engines its base ExplorationState (exploration_state.h).
 class TForm1 : public TModuleWindow,
                public ExploreSegmentationServices,
-               public OpenSoundTarget {
+               public OpenSoundTarget,
+               public ExplorationWidgets,
+               public ExplorationState {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* owner = nullptr);
@@ -157,86 +59,8 @@ public:
 
     // ================================================================= engines and sounds
     CKX_FeatureCalc calc1, calc2;
-    QString analysed_path;
-    QString sound1_path, sound2_path;
-    bool sound1_loaded = false, sound2_loaded = false;
-    int frames1 = 0, frames2 = 0;
-    int start1 = 1, end1 = -1, start2 = 1, end2 = -1;
-    int outline_state1 = 0, outline_state2 = 0;
-    bool outlined1 = false, outlined2 = false;
-    bool interval_has_signal1 = false, interval_has_signal2 = false;
-    int click_x1 = 0, click_x2 = 0;
-    bool dragging = false;
-    // The interval last outlined on sound 1 (0: none yet).
-    int marked_start1 = 0, marked_end1 = 0;
-    int stats_sound = 0;
-    bool interval_changed = true;
-    FeatureRefs features1, features2;
-    uint8_t* sound_flags1 = nullptr;
-    uint8_t* sound_flags2 = nullptr;
-    int samples = 0;
-    int advance_used1 = 0, advance_used2 = 0;
-
-    // ---- pages of a sound shown page by page
-    bool page_forward = true;
-    int page_first = 0, page_end = 0;
-    bool page_next1 = false, page_back1 = false, page_next2 = false, page_back2 = false;
-    // Whether the sound is shown page by page (as the dialog left it), the frame after its page,
-    // its page counter and the frames of its whole file.
-    bool pagination1 = false, pagination2 = false;
-    int page_start1 = 0, page_start2 = 0;
-    int page_pos1 = 0, page_pos2 = 0;
-    int frame_count1 = 0, frame_count2 = 0;
-    bool preview_toggle1 = true, preview_toggle2 = true;
-    bool paging_changed = false;
-    bool display_ready1 = false, display_ready2 = false;
-
-    // ---- result lists, scoring and the batch (their pages fill them)
-    int pointer_row1 = 1, pointer_row2 = 1;
-    int vector_row1 = 0, vector_row2 = 0;
-    int stats_row1 = 1, stats_row2 = 1;
-    int similarity_row = 1, batch_row = 1, comparison_row = 1;
-    bool gui_drawing = true;
-    bool scoring_now = false, scored = false;
-    bool batch_running = false;
-    // A scoring is under way (the window answers events between its steps, but takes no input
-    // but "Break", and the automation object refuses calls); Break asks it to stop.
-    bool scoring_running = false, scoring_stop = false;
-    float threshold_time_courses = 1.08f, threshold_mean_values = 0.32f;
-    float sg5[6] = {}, sg7[8] = {};
-    int next_section_row = 1;
-
     // ---- segmentation
-    bool target_sound1 = false;
-    bool resegment_request1 = false, resegment_request2 = false;
-    bool secondary_request1 = false, secondary_request2 = false;
-    bool aux_objects1 = false, aux_objects2 = false;
     std::vector<std::unique_ptr<QObject>> aux_slots1, aux_slots2;
-    // Exceptions counted by CountError in this window.
-    int error_count = 0;
-    // The window's first opening of sound 1 takes the folder of settings row 1.
-    bool first_opening = true;
-
-    // ================================================================= controls
-    ui::PageControl* display = nullptr;
-    ui::Page *Song1 = nullptr, *Song2 = nullptr, *Features_space = nullptr,
-             *Similarity = nullptr, *Combined = nullptr, *simlilarity_batch = nullptr,
-             *Rhythm = nullptr, *Viewer = nullptr, *options = nullptr;
-    SoundControls s1, s2;
-    QCheckBox* smooth = nullptr;
-    QCheckBox* equalize = nullptr;
-    QCheckBox* auto_gain = nullptr;
-    QComboBox* templates = nullptr;
-    QPushButton* BitBtn5 = nullptr;
-    ui::DirectoryListBox* DirectoryListBox1 = nullptr;
-    std::array<TImageControl*, 5> viewer_images{};  // Image10 .. Image14
-    QWidget* show_song2 = nullptr;
-    QWidget* per_sound2 = nullptr;
-    QFrame* range_up_shading = nullptr;
-    QFrame* range_down_shading = nullptr;
-    ui::SpeedButton* mfaB = nullptr;
-    // The analysis settings and the segmentation panel of each sound page, as two tabs.
-    QTabWidget *settings_tabs1 = nullptr, *settings_tabs2 = nullptr;
     // The folder the sonogram pictures are saved in (the save dialog's initial folder).
     QString SaveGraph_folder;
 
@@ -334,53 +158,11 @@ public:
     void NameListColumns();
 
     // ==== similarity scoring (exploration_similarity.cpp, exploration_comparison.cpp)
-    // Similarity page.
-    QPushButton* ScoreB = nullptr;
-    NumLabel *similarityN = nullptr, *accuracyN = nullptr, *sequentialN = nullptr,
-             *scoreN = nullptr;
-    QCheckBox *similarityCB = nullptr, *accuracyCB = nullptr, *sequentialCB = nullptr;
-    TImageControl *Image3 = nullptr, *Image4 = nullptr, *Similarity_image = nullptr;
-    // The image buttons by picture (explore::SimilarityImage).
-    std::array<ui::SpeedButton*, 13> similarity_buttons{};
-    QPushButton *ZoomIB = nullptr, *ZoomOB = nullptr, *SaveScore = nullptr;
-    ui::SpeedButton *conservative = nullptr, *liberal = nullptr, *sections = nullptr,
-                    *diagonal = nullptr;
-    QCheckBox* gui = nullptr;
-    QSlider *IntervalTB = nullptr, *ThreshlodTB = nullptr, *sim_contrast = nullptr,
-            *SimilaritySection = nullptr, *TimeWarpTB = nullptr, *match_tolerance = nullptr;
-    NumLabel *IntervalNum = nullptr, *ThreshNum = nullptr, *SectionTab = nullptr,
-             *TimeWarpLB = nullptr, *match_tolerance_level = nullptr;
-    QPushButton *save_score = nullptr, *delete_similarity_recs = nullptr;
-    QCheckBox *autosave_similarity = nullptr, *save_sections = nullptr, *save_matrix = nullptr;
-    QLineEdit* similarity_comments = nullptr;
-    QCheckBox* warnings = nullptr;  // on the options page
-    // Segmented comparisons page.
-    QWidget* ScrollBox7 = nullptr;
-    TImageControl *Image6 = nullptr, *Image7 = nullptr;
-    // Scrolls both pictures together (a slide or an alignment between them stays as it is).
-    QScrollBar* comparison_scroll = nullptr;
-    int comparison_offset = 0;  // the scroll bar's value the pictures are placed for
-    bool comparison_scrolling = false;  // the bar is moving them
-    NameLabel *comp_sound1 = nullptr, *comp_sound2 = nullptr;
-    QWidget* ks_panel = nullptr;
-    NumLabel *syll_Score = nullptr, *ks_all = nullptr, *ks_pitch = nullptr,
-             *ks_entropy = nullptr, *ks_FM = nullptr, *ks_Amplitude = nullptr,
-             *ks_peak = nullptr, *ks_goodness = nullptr;
-    QCheckBox *calc_KS = nullptr, *smoothi = nullptr;
-    QPushButton *saveScoreSegm = nullptr, *BitBtn31 = nullptr, *BitBtn18 = nullptr;
-    QLineEdit* comparison_comments = nullptr;
-    QCheckBox* align = nullptr;    // "align segments"
-    QLabel* StaticText67 = nullptr;
     // Scoring state: the thirteen pictures of the last scoring, the zoom applied to the
     // pictures, the sections kept by it (stored with an automatically saved score).
     SimilarityPictureSet similarity_images;
     // The scoring's matrices, kept from one scoring to the next.
     explore::SimilarityRoom similarity_room;
-    float zoom_offset = 0;
-    bool interval_outlined = false;
-    std::array<int, 4> strips_interval{};  // the intervals the strips show
-    int length1 = 0, length2 = 0, half_window = 0;
-    int section_count = 1, section_score_sum = 0, section_cell_sum = 0;
     std::vector<explore::KeptSection> kept_sections;
     // The pair of sounds (files and spacings) whose different frame spacings Score last warned
     // of: the warning comes once per pair.
@@ -465,86 +247,12 @@ public:
     void DrawSoundImage(int sound);
 
     // ==== period, rhythm, state durations, long-file viewer and feature space
-    // ---- the Rhythm page: the period panels of sound 1 and sound 2
-    struct PeriodPanel {
-        QPushButton* calc = nullptr;    // calc_period (calc_period2)
-        QPushButton* save = nullptr;    // save_period (save_period2)
-        NumLabel* mean = nullptr;       // meanEuclideanDist (meanEuclideanDist2)
-        NumLabel* median = nullptr;     // median_period (median_period2)
-        NumLabel* random = nullptr;     // random_period (random_period2)
-    };
-    PeriodPanel period1, period2;
-    QCheckBox* period_estimate = nullptr;
-    QSlider* TBperiod = nullptr;
-    QSlider* TBperThresh = nullptr;
-    NumLabel* ThreshNum2 = nullptr;
-    NumLabel* ThreshNum3 = nullptr;
-    // What the last "Calc" of a sound computed, and on which interval (the file's frames).
-    struct PeriodResult {
-        bool computed = false;
-        int start = 0, end = 0;
-        double start_ms = 0;
-        double mean = 0;
-        double median = 0, random = 0;
-    };
-    PeriodResult period_result1, period_result2;
     // The generator of a period estimate on frames a .. b - 1 (tests put their own).
     std::function<std::mt19937(int a, int b)> period_generator = explore::PeriodGenerator;
-    // ---- the rhythm spectrum
-    RadioGroup* rhythm_range = nullptr;
-    RadioGroup* rhythm_feature = nullptr;
-    RadioGroup* rhythm_filter = nullptr;
-    QPushButton* calc_rhythm = nullptr;
-    QChartView* rhythm_chart = nullptr;
-    QLineSeries* rhythm_series = nullptr;
-    RadioGroup* zoom = nullptr;
-    QCheckBox* print_rhythm = nullptr;
-    QPlainTextEdit* rhythm_data = nullptr;
-    QToolButton *copy13 = nullptr, *cut13 = nullptr, *paste13 = nullptr;
-    // ---- the options page: durations of states
-    QSlider* state_transition_TB = nullptr;
-    NumLabel* state_transition_Num = nullptr;
-    QSlider* missmatchesTb = nullptr;
-    NumLabel* missmatchesNum = nullptr;
-    QPushButton* calcnote = nullptr;
-    QCheckBox* smoothy = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    // ---- the Viewer page
-    QPushButton* open_viewer = nullptr;
-    QPushButton* forward = nullptr;
-    QPushButton* backwards = nullptr;
-    QLabel* page = nullptr;
-    QSlider* gain3 = nullptr;
-    QSlider* advance_viewer = nullptr;
-    NumLabel* advance_viewerTb = nullptr;
-    QSlider* viewer_range = nullptr;
-    NumLabel* viewer_freq = nullptr;
     // The viewer's own engine and reader, and its pages.
     std::unique_ptr<explore::EngineViewerScanner> viewer_scanner;
     std::unique_ptr<explore::ViewerPager> viewer;
     bool viewer_loaded() const { return viewer && viewer->loaded(); }
-    // ---- the feature-space page
-    TScatter3D* feature_space = nullptr;
-    QMenu* mouse_action = nullptr;
-    QAction *Rotate1 = nullptr, *Pan1 = nullptr, *Zoom1 = nullptr;
-    RadioGroup* MouseAction = nullptr;  // "Rotate", "Pan", "Zoom"
-    QWidget* ChoiseBox = nullptr;
-    QGroupBox* featuresBox1 = nullptr;
-    QGroupBox* featuresBox2 = nullptr;
-    // The check boxes of the two boxes, in the order their values are taken.
-    std::vector<QCheckBox*> frame_feature_boxes, interval_measure_boxes;
-    ui::SpeedButton* DrawAll = nullptr;
-    ui::SpeedButton* GlobalPlotB = nullptr;
-    RadioGroup* SelectSound = nullptr;
-    TImageControl* Image8 = nullptr;
-    QComboBox* ColorBox = nullptr;
-    QComboBox* MarkSel = nullptr;
-    RadioGroup* FS_plot_options = nullptr;
-    QPushButton *DrawB = nullptr, *ClearB = nullptr, *printB = nullptr, *BitBtn1 = nullptr;
-    QMenu* draw_features = nullptr;
-    QAction *Draw1 = nullptr, *Color1 = nullptr, *Goway = nullptr;
-    // The sound a press on Image8 outlines: 0 sound 1, 1 sound 2 (SelectSound's item).
-    int feature_space_sound = 0;
 
     // The Rhythm, Viewer and feature-space pages and the state-duration controls.
     void BuildPeriodPages();
@@ -601,22 +309,6 @@ public:
     void SetFeatureSpaceColour(const QColor& colour);
     // ==== syllable tables and the similarity batch
     // (exploration_tables.cpp, exploration_simbatch.cpp)
-    // The syllable-table controls of one sound page (sound 1's names, sound 2's in brackets).
-    struct TableControls {
-        QPushButton* new_bird = nullptr;        // "Load animal" (new_bird2)
-        QPushButton* openTable = nullptr;       // "Open syllable table" (openTable2 "Open")
-        QPushButton* open_table_alt = nullptr;  // sound 1 only
-        QPushButton* new_table = nullptr;       // "New syllabe table" (new_table2 "New")
-        QPushButton* view_recs = nullptr;       // (view_recs2 "View table")
-        QPushButton* delete_all = nullptr;      // (delete_all2 "Delete")
-        QPushButton* remove_rec = nullptr;      // (BitBtn48 "Delete row")
-        QPushButton* ToExcel = nullptr;         // (ToExcel2)
-        QPushButton* clusters = nullptr;        // "View Clusters" (cluster2)
-        QPushButton* cluster_table = nullptr;   // "Cluster it!" (BitBtn12)
-        QPushButton* save_comments = nullptr;   // (save_comments2)
-    };
-    TableControls t1, t2;
-    QPushButton* matlab = nullptr;
 
     // Syllable tables and animals.
     // Saves the syllables of sound 1 (0) or sound 2 (1) that start inside its interval into the
@@ -647,27 +339,6 @@ public:
     // counted).
     int ShowTableCount(const QString& table);
 
-    // The similarity batch page.
-    ui::DriveComboBox* DriveComboBox1 = nullptr;
-    ui::FileListBox* soundList = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QPushButton *BitBtn2 = nullptr, *add = nullptr, *add_all = nullptr;
-    QListWidget *List1 = nullptr, *List2 = nullptr;
-    RadioGroup* MtimesN = nullptr;
-    RadioGroup* data_type = nullptr;
-    QWidget* target_score = nullptr;
-    QLineEdit *selection = nullptr, *folder = nullptr, *folder2 = nullptr, *to_ms = nullptr,
-              *to_ms_start = nullptr, *iterations = nullptr, *buffer = nullptr;
-    QLabel *querry_text = nullptr, *table1L = nullptr, *table2L = nullptr,
-           *table1_numL = nullptr, *table2_numL = nullptr, *batch_tablename2 = nullptr,
-           *batch_count_table2 = nullptr, *batch_folder2 = nullptr;
-    QPushButton *BitBtn21 = nullptr, *batch_table2_open = nullptr, *input2 = nullptr,
-                *folder2_btn = nullptr;
-    QPushButton *DoBatch = nullptr, *breakIt = nullptr, *BitBtn22 = nullptr, *BitBtn29 = nullptr;
-    QFrame* st = nullptr;
-    QPlainTextEdit* batch_log = nullptr;
-    QPushButton *copy14 = nullptr, *cut14 = nullptr, *paste14 = nullptr;
-    bool list2_active = false;
     QString batch_text;
     // The run: its lists, rows, positions and the files its engines hold.
     explore::CSimilarityBatch batch;
@@ -681,15 +352,6 @@ public:
     int batch_store_ms = 500;  // the longest the first row held waits
     // Where the run stood when every row it scored was stored.
     explore::BatchPlace batch_stored_place;
-    // How many analyses each sound's engine has made (index 1 and 2): an opening, a page,
-    // "Update display" and a batch load each raise its count.
-    std::array<unsigned, 3> analyses{};
-    // Each engine's count after the batch's last load of it: the engine holds what the batch
-    // loaded while its count stands there.
-    std::array<unsigned, 3> batch_analysis{};
-    // The sounds a batch load changed, whose pages are brought up to date when the run stops,
-    // and those whose picture the load did not draw (the page shows none until then).
-    std::array<bool, 3> batch_page_due{}, batch_undrawn{};
     // Stores the rows held; "" when stored (or none held). Else the reason, written to the
     // log: the run is then stopped and taken back to the first pair whose row was not stored,
     // so that "Resume" scores it again.
@@ -745,24 +407,6 @@ public:
     void ShowBatchState();
 
     // ==== paging, preview strips and the pointer readout (exploration_paging.cpp)
-    // Per sound: the page buttons over the image (">>" advanceDisplay / advanceDisplay2, "<<"
-    // goBackDisplay / goBackDisplay2, hidden until the pointer offers them), the line that
-    // follows a drag over the image (drag_cursor / drag_cursor2) and the readout under the
-    // pointer (timeL / time2L, frequencyL / frequency2L and the eleven feature labels).
-    struct PagingControls {
-        QPushButton* advanceDisplay = nullptr;
-        QPushButton* goBackDisplay = nullptr;
-        QFrame* drag_cursor = nullptr;
-        NumLabel *timeL = nullptr, *frequencyL = nullptr, *entropyL = nullptr,
-                 *modulationL = nullptr, *AML = nullptr, *PeakFreqL = nullptr,
-                 *pitchL = nullptr, *AmplitudeL = nullptr, *PgoodL = nullptr,
-                 *Principal_frN = nullptr, *continuity_tN = nullptr, *continuity_fN = nullptr,
-                 *slopeN = nullptr;
-        // A drag of the strip's cursor: where the pointer took it.
-        int cursor_grab = 0;
-        bool cursor_dragging = false;
-    };
-    PagingControls paging1, paging2;
     void advanceDisplayClick(QObject* sender);
     void goBackDisplayClick(QObject* sender);
     // A press on a sound's strip (picture pixel x) moves the cursor of the sound on show there.
@@ -786,25 +430,6 @@ public:
     void BindPointerReadout(TImageControl* control, bool reads_frames = true);
 
     // ==== analysis-setting controls and settings templates (exploration_settings.cpp)
-    QPushButton* newScale = nullptr;  // "Save settings"
-    QSlider *range_down = nullptr, *range_up = nullptr;
-    NumLabel *range_down_val = nullptr, *range_up_val = nullptr;
-    // Sliders of sound 2's limits whose change does nothing.
-    QSlider *range_down2 = nullptr, *range_up2 = nullptr;
-    QFrame *range_down_shading2 = nullptr, *range_up_shading2 = nullptr;
-    QSlider* min_peak_freq = nullptr;
-    NumLabel* min_peak = nullptr;
-    RadioGroup* noise_detect = nullptr;
-    QSlider* noise_ratio = nullptr;
-    NumLabel* noise_tb = nullptr;
-    QPushButton* BitBtn23 = nullptr;
-    QCheckBox* boost = nullptr;
-    QSlider* minfr_tb = nullptr;
-    NumLabel* minfr = nullptr;
-    RadioGroup *cepst_pitch = nullptr, *cepstrum_pitch2 = nullptr;
-    RadioGroup* pitch_method = nullptr;
-    RadioGroup* age_or_day = nullptr;
-    QCheckBox* calc_contours = nullptr;
     void range_downChange();
     void range_upChange();
     // The limits in Hz become the Options window's min_freq and max_freq bins.
@@ -830,28 +455,6 @@ public:
     void newScaleClick();
 
     // ==== result and feature lists (exploration_lists.cpp)
-    // The three feature lists of each sound (features at pointer, feature vectors, feature
-    // statistics) and the three result lists; rows and columns count from 1 and every list ends
-    // in the one empty row where its next entry goes. Their counters are pointer_row1 ..
-    // comparison_row above.
-    ui::ReportList *feature_at_pointer_list = nullptr, *feature_at_pointer_list2 = nullptr;
-    ui::ReportList *feature_vector_list = nullptr, *feature_vector_list2 = nullptr;
-    ui::ReportList *feature_statistics_View = nullptr, *feature_statistics_View2 = nullptr;
-    ui::ReportList* similarity_view = nullptr;
-    ui::ReportList* similarity_batch_view = nullptr;
-    ui::ReportList* comparison_view = nullptr;
-    // "Save" of the pointer pages, of sound 2's statistics page and of the result pages.
-    QPushButton *save_xml = nullptr, *BitBtn9 = nullptr, *save_stats2 = nullptr,
-                *save_sim = nullptr, *save_comparison = nullptr, *save_batch = nullptr;
-    // "Save" of the vector pages and of sound 1's statistics page, under a name of the user's.
-    QPushButton *feature_vector_XML = nullptr, *BitBtn41 = nullptr, *save_stats = nullptr;
-    // "Copy", "Cut", "Delete row" and "Delete All" of the three result lists.
-    QPushButton *copy12 = nullptr, *cut12 = nullptr, *delete_sim_row = nullptr,
-                *delete_similarity = nullptr;
-    QPushButton *copy_comparison = nullptr, *cut_comparison = nullptr,
-                *delete_row_comparison = nullptr, *delete_comparison = nullptr;
-    QPushButton *batch_copy = nullptr, *batch_cut = nullptr, *batch_deleterow = nullptr,
-                *batch_delete = nullptr;
 
     // Names a list's columns as its kind has them.
     static void NameColumns(ui::ReportList* list, explore::ListKind kind);
@@ -1057,71 +660,6 @@ private:
     // (exploration_outline.cpp, exploration_records.cpp, exploration_curves.cpp,
     // exploration_menus.cpp)
 public:
-    // The statistics labels of one feature: mean, minimum, maximum and spread.
-    struct StatLabels {
-        NumLabel *avg = nullptr, *min = nullptr, *max = nullptr, *var = nullptr;
-    };
-    // The feature buttons of a sound page in the order of the Features menu (amplitude, pitch,
-    // mean frequency, principal contour, goodness, FM, AM, entropy, continuity in time and in
-    // frequency, DAS).
-    static constexpr int kCurveButtons = 11;
-    struct MeasureControls {
-        // By feature: mean frequency, principal frequency, pitch, FM, DAS, AM, entropy,
-        // amplitude, goodness, continuity in time, continuity in frequency.
-        std::array<StatLabels, 11> stats{};
-        NumLabel *begin = nullptr, *end = nullptr, *duration = nullptr;  // beginL, endL, durationL
-        QLineEdit* comments = nullptr;         // comments (comments2)
-        QPushButton* AddBt = nullptr;          // "Add rec"
-        QPushButton* add_raw_features = nullptr;
-        QPushButton* SaveB = nullptr;          // "Save Sonogram" (SaveB2)
-        QCheckBox* autosave_image = nullptr;   // autosave_image (autosave_image2)
-        ui::SpeedButton* group = nullptr;      // "Group features display"
-        std::array<ui::SpeedButton*, kCurveButtons> curve{};
-        ui::SpeedButton* mfa = nullptr;        // mfaB (mfaB2), hidden
-        QSlider* contour_thresh = nullptr;
-        NumLabel* contour_thresh_val = nullptr;
-        NumLabel* contour_bias = nullptr;
-        QPushButton* help = nullptr;           // the pointer page's help (help3, BitBtn34)
-    };
-    MeasureControls m1, m2;
-    NumLabel* Pos_maxAmp1 = nullptr;
-    NumLabel* Pos_maxFreq1 = nullptr;
-    QCheckBox* adjust_pitch = nullptr;
-    RadioGroup* sound_detection_terms = nullptr;
-    QSlider* contour_biasTB = nullptr;
-    QSlider* contour_biasTB2 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* paste11 = nullptr;
-    QPushButton* BitBtn17 = nullptr;
-    std::vector<QPushButton*> help_buttons;
-
-    // The statistics of the interval measured last on each sound.
-    explore::IntervalStats interval1, interval2;
-    bool interval_stats1 = false, interval_stats2 = false;
-    // The statistics labels of each sound show a measurement (until it is forgotten), and the
-    // sound whose measurement the peak positions show (0 none).
-    bool stats_shown1 = false, stats_shown2 = false;
-    int peak_positions_sound = 0;
-    // The interval of sound 1 whose statistics the labels show: its frames and the analysis
-    // (the count of `analyses`) they were measured on.
-    struct MeasuredInterval {
-        unsigned analysis = 0;
-        int start = -1, end = -1;
-    } measured1;
-    // The serial number the next syllable record takes (both sounds).
-    int record_serial = 0;
-    bool save_image_sound2 = false;
-
-    // Menus.
-    QMenuBar* MainMenu1 = nullptr;
-    QAction *Open1 = nullptr, *Play3 = nullptr, *SaveAs1 = nullptr, *Saverawfeatures1 = nullptr,
-            *Save1 = nullptr, *Close1 = nullptr, *Exit1 = nullptr, *ou1 = nullptr,
-            *Sound11 = nullptr, *Sound21 = nullptr, *Sounds121 = nullptr;
-    std::array<QAction*, kCurveButtons> feature_menu{};  // Amplitude_m .. Continuityoverspace_m
-    QMenu* save_features = nullptr;
-    QAction *save_features_at_pointer = nullptr, *save_rawfeatures = nullptr,
-            *save_mean_features = nullptr, *Playsound1 = nullptr, *gotoothersound1 = nullptr,
-            *similarity2 = nullptr, *Goaway1 = nullptr;
 
     // Clicks and releases on the sound images.
     void Image1MouseDown(Qt::MouseButton button, int x, int y);
@@ -1170,19 +708,6 @@ public:
     void Button1Click();
     void HelpClick();
     void help3Click();
-    // The editing commands of the feature lists.
-    QPushButton *features_to_clipboard = nullptr, *features_to_clipboard2 = nullptr,
-                *cut = nullptr, *BitBtn8 = nullptr, *delete_feature_row = nullptr,
-                *BitBtn11 = nullptr, *Clear_featurelist = nullptr, *BitBtn13 = nullptr,
-                *clear_selection = nullptr, *BitBtn10 = nullptr;
-    QPushButton *feature_vector_to_clipboard = nullptr, *feature_vector_to_clipboard2 = nullptr,
-                *feature_vector_cut = nullptr, *feature_vector_cut2 = nullptr,
-                *delete_featurevector_rows = nullptr, *delete_vector_row2 = nullptr,
-                *delete_featurevector = nullptr, *delete_featurevector2 = nullptr;
-    QPushButton *copy_stats = nullptr, *copy_stats2 = nullptr, *cut_featurestatview = nullptr,
-                *BitBtn19 = nullptr, *delete_row_stats = nullptr, *BitBtn4 = nullptr,
-                *Clear_featurestatview = nullptr, *Clear_featurestatview2 = nullptr;
-    RadioGroup *switch_stats_diplay = nullptr, *RadioGroup1 = nullptr;
     void features_to_clipboardClick(QObject* sender);
     void cutClick();
     void delete_feature_rowClick();
