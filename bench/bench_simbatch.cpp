@@ -17,6 +17,19 @@
 // the loads as measured outside it, beside the scorings), rows (the `similarity` rows the run
 // wrote: 100) and pair_frames (mean frames of an interval). The direct scorings keep their
 // matrices' room, as the window does. Every time is the least of nine runs.
+//
+// The wall-clock figures above move with the load of the machine (pair_s is a difference of two
+// of them). The window's work per comparison is therefore measured again in processor time of
+// the thread that runs the window (the window steps its batch on it, one comparison a step; the
+// server's own work is not counted), over a run of 900 comparisons (two tables of 30 rows, the
+// same syllables again). Its steps after the first (which loads the file twice) hold 899
+// comparisons and the rows' commit at the end, and nothing else; after each of them the
+// scoring of its pair is called directly, so that the two are timed under the same load. Each
+// step and each scoring is timed on its own, and the least of the nine rounds taken for each.
+// Counters: many_steps, many_steps_cpu_s (the 899 steps), many_direct_cpu_s (their 899
+// scorings alone), pair_cpu_s = many_steps_cpu_s / 899, and window_cpu_ratio =
+// many_steps_cpu_s / many_direct_cpu_s - 1: the window's work around each scoring beside the
+// scoring itself.
 
 // Needs the server of VIRELLE_DB_SOCKET (or VIRELLE_DB_HOST / VIRELLE_DB_PORT), logging in as the
 // OS user's own account: scripts/bench_simbatch.sh starts a throwaway one and runs this program.
@@ -45,12 +58,24 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr int kRows = 10;      // rows per table: 100 pairs
 constexpr int kBuffer = 40;    // frames added before and after each syllable
+constexpr int kManyRows = 30;  // rows per table of the processor-time measure: 900 pairs
+
+// Processor time of the calling thread so far.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 void BM_SimilarityBatchTables(benchmark::State& state)
 {
@@ -94,9 +119,22 @@ void BM_SimilarityBatchTables(benchmark::State& state)
         return;
     }
     TDataForm& g = *DataForm;
-    for (const char* table : {"syll_bench1", "syll_bench2", "syll_one1", "syll_one2"})
+    for (const char* table : {"syll_bench1", "syll_bench2", "syll_one1", "syll_one2", "syll_many1", "syll_many2"})
         g.CreateSyllableTable(QLatin1String(table));
-    std::vector<explore::BatchRow> rows1, rows2;
+    std::vector<explore::BatchRow> rows1, rows2, many1, many2;
+    // The pairs of the 900 comparisons, in the order the run takes them (every row of the first
+    // table against the first row of the second, then against its second row, ...).
+    std::vector<std::pair<const explore::BatchRow*, const explore::BatchRow*>> many_pairs;
+    for (int i = 0; i < 2 * kManyRows; ++i) {
+        const Features& f = syllables[static_cast<size_t>(i) % syllables.size()];
+        explore::BatchRow r{i + 1, QStringLiteral("song.wav"), f.start_on * ms, f.duration * ms};
+        (i < kManyRows ? many1 : many2).push_back(r);
+        home.admin().exec(QStringLiteral("INSERT INTO %1 (file_name, start_on, duration) VALUES "
+                                         "('song.wav', %2, %3)")
+                              .arg(i < kManyRows ? "syll_many1" : "syll_many2")
+                              .arg(r.start_on, 0, 'g', 15)
+                              .arg(r.duration, 0, 'g', 15));
+    }
     for (int i = 0; i < 2 * kRows; ++i) {
         // The longest syllables, again from the first when the song has fewer.
         const Features& f = syllables[static_cast<size_t>(i) % syllables.size()];
@@ -115,15 +153,26 @@ void BM_SimilarityBatchTables(benchmark::State& state)
                                   .arg(r.start_on, 0, 'g', 15)
                                   .arg(r.duration, 0, 'g', 15));
     }
+    for (const explore::BatchRow& r2 : many2)
+        for (const explore::BatchRow& r1 : many1)
+            many_pairs.emplace_back(&r1, &r2);
     const QString divisor = QString::number(ms, 'g', 9);
     const float divisor_value = divisor.toFloat();
 
     std::vector<double> batch, one_pair, direct, loads, saves;
+    // Per step of the run of 900 comparisons and per scoring of its pairs: the least processor
+    // time of the rounds (a disturbance from other work on the machine seldom hits the same
+    // step in every round).
+    std::vector<double> step_least, scoring_least;
+    std::vector<double> steps_cpu; // processor time of each step of the last run
+    int many_steps = 0;
     explore::SimilarityRoom room;
     int rows_written = 0;
     double frames = 0;
     // The run through the page on two tables, as a user starts it; its time.
-    const auto run = [&](const char* table1, const char* table2) {
+    // `between`, when given, is called after each step with the step's index.
+    const auto run = [&](const char* table1, const char* table2,
+                         const std::function<void(size_t)>& between = nullptr) {
         home.admin().exec("DELETE FROM similarity");
         g.Records.close();
         g.Records.setTableName(QLatin1String(table1));
@@ -141,14 +190,53 @@ void BM_SimilarityBatchTables(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         w->DoBatch->click();
-        while (w->batch.batch_running)
+        steps_cpu.clear();
+        while (w->batch.batch_running) {
+            const double step = ThreadSeconds();
             ui::IdleDispatcher::instance().runOnce();
+            steps_cpu.push_back(ThreadSeconds() - step);
+            if (between)
+                between(steps_cpu.size() - 1);
+        }
         return clock.nsecsElapsed() / 1e9;
     };
     for (auto _ : state) {
         one_pair.push_back(run("syll_one1", "syll_one2"));
         batch.push_back(run("syll_bench1", "syll_bench2"));
         rows_written = home.admin().scalar("SELECT COUNT(*) FROM similarity").toInt();
+        // Between the steps of the run of 900 comparisons, the scoring of one of its pairs
+        // called directly, so that each step and a scoring are timed under the same load.
+        std::unique_ptr<explore::SimilaritySound> sound;
+        explore::SimilarityOptions direct_options;
+        direct_options.images = false;
+        direct_options.room = &room;
+        run("syll_many1", "syll_many2", [&](size_t k) {
+            if (k == 0) {
+                // The first step loaded the file.
+                sound = std::make_unique<explore::SimilaritySound>(explore::SimilaritySound::From(w->calc1));
+                return;
+            }
+            if (k >= many_pairs.size())
+                return;
+            const auto [r1, r2] = many_pairs[k];
+            auto f1 = explore::BatchInterval(r1->start_on, r1->duration, divisor_value, divisor_value, kBuffer);
+            auto f2 = explore::BatchInterval(r2->start_on, r2->duration, divisor_value, divisor_value, kBuffer);
+            for (explore::BatchFrames* f : {&f1, &f2}) {
+                f->start = std::clamp(f->start, 0, sound->frames - 1);
+                f->end = std::clamp(f->end, 0, sound->frames - 1);
+            }
+            const double one = ThreadSeconds();
+            const explore::SimilarityResult result =
+                explore::ScoreIntervals(*sound, f1.start, f1.end, *sound, f2.start, f2.end, direct_options);
+            benchmark::DoNotOptimize(result.score);
+            scoring_least.resize(many_pairs.size(), 1e30);
+            scoring_least[k] = std::min(scoring_least[k], ThreadSeconds() - one);
+        });
+        // The steps after the first, each the least of the rounds so far.
+        many_steps = static_cast<int>(steps_cpu.size());
+        step_least.resize(steps_cpu.size(), 1e30);
+        for (size_t k = 1; k < steps_cpu.size(); ++k)
+            step_least[k] = std::min(step_least[k], steps_cpu[k]);
         QElapsedTimer clock;
 
         // The same scorings called directly on the engine's arrays.
@@ -156,23 +244,27 @@ void BM_SimilarityBatchTables(benchmark::State& state)
         explore::SimilarityOptions options;
         options.images = false;
         options.room = &room;  // kept from scoring to scoring, as the window keeps its own
+        // The scorings of two tables; their frames added to `frames`.
+        const auto score = [&](const std::vector<explore::BatchRow>& t1, const std::vector<explore::BatchRow>& t2) {
+            for (const explore::BatchRow& r2 : t2)
+                for (const explore::BatchRow& r1 : t1) {
+                    auto f1 = explore::BatchInterval(r1.start_on, r1.duration, divisor_value,
+                                                     divisor_value, kBuffer);
+                    auto f2 = explore::BatchInterval(r2.start_on, r2.duration, divisor_value,
+                                                     divisor_value, kBuffer);
+                    for (explore::BatchFrames* f : {&f1, &f2}) {
+                        f->start = std::clamp(f->start, 0, a.frames - 1);
+                        f->end = std::clamp(f->end, 0, a.frames - 1);
+                    }
+                    frames += f1.end - f1.start + f2.end - f2.start;
+                    const explore::SimilarityResult result =
+                        explore::ScoreIntervals(a, f1.start, f1.end, a, f2.start, f2.end, options);
+                    benchmark::DoNotOptimize(result.score);
+                }
+        };
         frames = 0;
         clock.start();
-        for (const explore::BatchRow& r2 : rows2)
-            for (const explore::BatchRow& r1 : rows1) {
-                auto f1 = explore::BatchInterval(r1.start_on, r1.duration, divisor_value,
-                                                 divisor_value, kBuffer);
-                auto f2 = explore::BatchInterval(r2.start_on, r2.duration, divisor_value,
-                                                 divisor_value, kBuffer);
-                for (explore::BatchFrames* f : {&f1, &f2}) {
-                    f->start = std::clamp(f->start, 0, a.frames - 1);
-                    f->end = std::clamp(f->end, 0, a.frames - 1);
-                }
-                frames += f1.end - f1.start + f2.end - f2.start;
-                const explore::SimilarityResult result =
-                    explore::ScoreIntervals(a, f1.start, f1.end, a, f2.start, f2.end, options);
-                benchmark::DoNotOptimize(result.score);
-            }
+        score(rows1, rows2);
         direct.push_back(clock.nsecsElapsed() / 1e9);
 
         // What the run adds to the scorings: the two loads of the file and the 100 rows.
@@ -211,6 +303,19 @@ void BM_SimilarityBatchTables(benchmark::State& state)
     // transaction: mostly the server's wait for its log on disk).
     state.counters["window_ratio_without_rows"] =
         scoring > 0 ? (pair - rows_s / pairs) / scoring - 1 : 0;
+    // The window's work per comparison in processor time of its thread, over 900 comparisons.
+    constexpr int many = kManyRows * kManyRows;
+    double m_cpu = 0, d_cpu = 0;
+    for (size_t k = 1; k < step_least.size(); ++k)
+        m_cpu += step_least[k];
+    for (size_t k = 1; k < scoring_least.size(); ++k)
+        d_cpu += scoring_least[k];
+    const double pair_cpu = m_cpu / (many - 1);
+    state.counters["many_steps"] = many_steps;
+    state.counters["many_steps_cpu_s"] = m_cpu;
+    state.counters["many_direct_cpu_s"] = d_cpu;
+    state.counters["pair_cpu_s"] = pair_cpu;
+    state.counters["window_cpu_ratio"] = d_cpu > 0 ? m_cpu / d_cpu - 1 : 0;
     state.counters["rows"] = rows_written;
     state.counters["pair_frames"] = frames / (2.0 * kRows * kRows);
     delete w;

@@ -70,6 +70,7 @@ void CKX_FeatureCalc::ReleaseMemory()
     for (auto* rows : {das_rows.linear, das_rows.coarse, das_rows.fine})
         for (int q = 0; q < 4; ++q)
             release(rows[q], true);
+    release(das_rows.boxes, true);
 }
 
 void CKX_FeatureCalc::ReleaseFrameData(bool giveBack)

@@ -355,9 +355,10 @@ public:
     // The best contour label of the last frame that had contour points.
     int best_contour_label = 0;
     // The rows the duration of acoustic states reads (the four features frame after frame, and
-    // on its two grids), kept with their memory from run to run.
+    // on its two grids, and the boxes that bound them block by block), kept with their memory
+    // from run to run.
     struct DASRows {
-        std::vector<float> linear[4], coarse[4], fine[4];
+        std::vector<float> linear[4], coarse[4], fine[4], boxes;
     } das_rows;
     // Frames of the last run whose contour candidates were looked for again at its end, from
     // their windows read again (see SetFrameSource).

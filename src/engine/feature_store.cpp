@@ -44,7 +44,22 @@ struct StateRows {
     StateGrid coarse, fine;
     int M;
     float T;
+    // Boxes of the features of the frames from frame 1 on, level by level: on level L one box
+    // for every 2^BoxBits(L) frames (box b from frame b x 2^BoxBits(L)): its least values at
+    // boxes[L][8b ..], its greatest at boxes[L][8b + 4 ..].
+    const float* boxes[5];
+    // The largest squared distance from frame i to the far corner of a box at which every
+    // frame of the box certainly lies within T of frame i as the scans compute it; below 0
+    // when no box is to be trusted.
+    double inside;
 };
+
+// Boxes of 64 frames on the lowest level, each level's eight times as long as the one below.
+constexpr int kLevels = 5;
+constexpr int BoxBits(int L)
+{
+    return 6 + 3 * L;
+}
 
 // The rows of one grid, in four vectors of the engine's (kept from run to run).
 class GridRows {
@@ -74,10 +89,70 @@ private:
     std::vector<float>* rows_;
 };
 
+// The boxes of the features of the frames 1 .. n on every level, into `to` (kept from run to
+// run), level after level from the lowest; at[L]: where level L starts. Per box the least
+// values of the four features, then the greatest. A box with a value that is not a finite
+// number holds +inf as least and -inf as greatest values, so that no frame is taken to be near
+// all of its frames.
+void MakeBoxes(const float* const linear[4], int n, std::vector<float>& to, size_t at[kLevels])
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    size_t count[kLevels], total = 0;
+    for (int L = 0; L < kLevels; ++L) {
+        count[L] = (static_cast<size_t>(n) >> BoxBits(L)) + 1;
+        at[L] = 8 * total;
+        total += count[L];
+    }
+    run_memory::Assign(to, 8 * total, 0.0f);
+    for (size_t b = 0; b < total; ++b)
+        for (int q = 0; q < 4; ++q) {
+            to[8 * b + static_cast<size_t>(q)] = inf;
+            to[8 * b + 4 + static_cast<size_t>(q)] = -inf;
+        }
+    std::vector<char> bad(total, 0);
+    // Frame 0 is never scanned: it is left out.
+    for (int j = 1; j <= n; ++j) {
+        const size_t b = static_cast<size_t>(j >> BoxBits(0));
+        float* box = &to[8 * b];
+        for (int q = 0; q < 4; ++q) {
+            const float v = linear[q][j + kRoom];
+            if (!std::isfinite(v))
+                bad[b] = 1;
+            box[q] = std::min(box[q], v);
+            box[4 + q] = std::max(box[4 + q], v);
+        }
+    }
+    for (int L = 1; L < kLevels; ++L)
+        for (size_t b = 0; b < count[L - 1]; ++b) {
+            const size_t from = at[L - 1] / 8 + b, into = at[L] / 8 + (b >> (BoxBits(L) - BoxBits(L - 1)));
+            bad[into] |= bad[from];
+            for (size_t q = 0; q < 4; ++q) {
+                to[8 * into + q] = std::min(to[8 * into + q], to[8 * from + q]);
+                to[8 * into + 4 + q] = std::max(to[8 * into + 4 + q], to[8 * from + 4 + q]);
+            }
+        }
+    for (size_t b = 0; b < total; ++b)
+        if (bad[b])
+            for (int q = 0; q < 4; ++q) {
+                to[8 * b + static_cast<size_t>(q)] = inf;
+                to[8 * b + 4 + static_cast<size_t>(q)] = -inf;
+            }
+}
+
+// The bound of StateRows::inside for the threshold T. The scans compute a squared distance in
+// single precision as a sum of four squares, within a relative error of a few units of 2^-24
+// of the true one; a true distance within T (1 - 1e-5) is therefore computed within T. A
+// threshold too small for that margin (or below 0, or not a number) trusts no box.
+double InsideBound(float T)
+{
+    return std::isfinite(T) && T >= 1e-30f ? static_cast<double>(T) * (1 - 1e-5) : -1.0;
+}
+
 // Frame i's features in every lane.
 struct Centre {
     Float8 q[4];
     Float8 T;
+    double v[4]; // and once, for the boxes
 };
 
 VIRELLE_INLINE Centre CentreOf(const StateRows& s, int i)
@@ -86,6 +161,7 @@ VIRELLE_INLINE Centre CentreOf(const StateRows& s, int i)
     for (int q = 0; q < 4; ++q) {
         const float v = s.linear[q][i + kRoom];
         c.q[q] = Float8{v, v, v, v, v, v, v, v};
+        c.v[q] = v;
     }
     c.T = Float8{s.T, s.T, s.T, s.T, s.T, s.T, s.T, s.T};
     return c;
@@ -126,6 +202,19 @@ VIRELLE_INLINE uint64_t LowBits(int count)
     return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
 }
 
+// Whether every frame of the box lies within T of the centre, as the scans compute it: the
+// box's corner farthest from the centre does, with the margin of StateRows::inside.
+VIRELLE_INLINE bool BoxInside(const Centre& c, const float* box, double inside)
+{
+    double far = 0;
+    for (int q = 0; q < 4; ++q) {
+        const double below = c.v[q] - box[q], above = static_cast<double>(box[4 + q]) - c.v[q];
+        const double m = below > above ? below : above;
+        far += m * m;
+    }
+    return far <= inside;
+}
+
 // Bit b set when grid frame i + (first + b) x step x d lies outside the state of frame i,
 // for b = 0 .. count - 1 (count at most 64).
 VIRELLE_INLINE uint64_t GridBits(const StateGrid& grid, const Centre& c, int i, int step, int first, int count)
@@ -157,21 +246,20 @@ VIRELLE_INLINE uint64_t FrameBits(const StateRows& s, const Centre& c, int lo, i
     return bits & LowBits(hi - lo + 1);
 }
 
-// One scan of DAS from frame i in direction `step` (+1 or -1) over the frames up to `last`
-// (inclusive): the frame at which M consecutive frames outside the state of frame i are
-// complete, or `last` when there are no such frames.
+// The first run of M consecutive frames outside the state of frame i among the frames
+// i + u x step, u = from .. to (1 <= from <= to), in direction `step` (+1 or -1): the frame at
+// which it is complete, or 0 when those frames hold none.
 //
 // Grid frames are tested first. On a grid of step d, M consecutive frames hold at least
 // k = M / d consecutive grid frames: only around k consecutive grid frames that all lie
 // outside are the frames between them tested, for a run that holds them. The coarse grid
 // (step M, k = 1) serves a frame most others lie near; where many of its grid frames lie
 // outside, the scan goes on with the fine grid (step M / 5), on which five in a row must.
-VIRELLE_INLINE int ScanState(const StateRows& s, const Centre& c, int i, int step, int last)
+VIRELLE_INLINE int ScanRange(const StateRows& s, const Centre& c, int i, int step, int from, int to)
 {
     const int M = s.M;
     // Frames are counted from i in the scan's direction: frame u is i + u x step.
-    const int span = (last - i) * step;
-    const int lowest = step > 0 ? i + 1 : last, highest = step > 0 ? last : i - 1;
+    const int lowest = step > 0 ? i + from : i - to, highest = step > 0 ? i + to : i - from;
     // The first run holding grid frames g .. g + k - 1 of a grid of step d: its last frame in
     // the scan's direction, or 0 when there is none.
     auto runAround = [&](int g, int k, int d) {
@@ -179,6 +267,8 @@ VIRELLE_INLINE int ScanState(const StateRows& s, const Centre& c, int i, int ste
         int lo = a < b ? a : b, hi = a < b ? b : a;
         lo = lo < lowest ? lowest : lo;
         hi = hi > highest ? highest : hi;
+        if (hi - lo + 1 < M)
+            return 0;
         const uint64_t out = FrameBits(s, c, lo, hi);
         // Bit j of runs: frames lo + j .. lo + j + M - 1 all lie outside.
         uint64_t runs = out;
@@ -190,10 +280,11 @@ VIRELLE_INLINE int ScanState(const StateRows& s, const Centre& c, int i, int ste
         return step > 0 ? lo + __builtin_ctzll(runs) + M - 1 : lo + 63 - __builtin_clzll(runs);
     };
 
-    // The coarse grid, 64 grid frames at a time, while few of them lie outside.
-    const int coarse = span / M; // grid frames 1 .. coarse
-    int done = 0;                // frames 1 .. done are settled: no run holds any of them
-    for (int first = 1; first <= coarse; first += 64) {
+    // The coarse grid, 64 grid frames at a time, while few of them lie outside. Every run
+    // holds one of its frames.
+    const int coarse = to / M;      // grid frames .. coarse
+    int done = from - 1;            // frames from .. done are settled: no run holds any of them
+    for (int first = (from + M - 1) / M; first <= coarse; first += 64) {
         const int count = coarse - first + 1 < 64 ? coarse - first + 1 : 64;
         uint64_t out = GridBits(s.coarse, c, i, step, first, count);
         if (__builtin_popcountll(out) > 6)
@@ -207,7 +298,7 @@ VIRELLE_INLINE int ScanState(const StateRows& s, const Centre& c, int i, int ste
     // The fine grid from there on; a word holds k - 1 grid frames of the word before and up
     // to 65 - k new ones.
     const int d = s.fine.d, k = M / d;
-    const int grid = span / d;
+    const int grid = to / d;
     const int fresh = 65 - k;
     uint64_t carried = 0;
     for (int first = done / d + 1; first <= grid; first += fresh) {
@@ -221,6 +312,61 @@ VIRELLE_INLINE int ScanState(const StateRows& s, const Centre& c, int i, int ste
         for (; tuples; tuples &= tuples - 1)
             if (const int end = runAround(first - (k - 1) + __builtin_ctzll(tuples), k, d))
                 return end;
+    }
+    return 0;
+}
+
+// One scan of DAS from frame i in direction `step` (+1 or -1) over the frames up to `last`
+// (inclusive): the frame at which M consecutive frames outside the state of frame i are
+// complete, or `last` when there are no such frames.
+//
+// No run holds a frame of a box (of any level) that lies wholly within the state: such
+// boxes are passed over, and the frames between them scanned a few blocks at a time. A
+// long steady sound (silence, a held tone) is thus crossed in a few steps.
+VIRELLE_INLINE int ScanState(const StateRows& s, const Centre& c, int i, int step, int last)
+{
+    const int span = (last - i) * step;
+    // Offset of the far side of the box of 2^bits frames that holds frame f, in the scan's
+    // direction.
+    auto farSide = [&](int f, int bits) {
+        const int low = f >> bits << bits;
+        return step > 0 ? low + (1 << bits) - 1 - i : i - low;
+    };
+    // Whether the box of level L that holds frame f lies wholly within the state.
+    auto blockInside = [&](int f, int L) {
+        return BoxInside(c, s.boxes[L] + 8 * static_cast<size_t>(f >> BoxBits(L)), s.inside);
+    };
+    constexpr int kStretch = 4; // blocks scanned at once at most
+    int u = 1;
+    while (u <= span) {
+        const int f = i + u * step;
+        // A block within the state may lie in a box of a higher level that is wholly within
+        // it too: the largest such box is passed over.
+        if (blockInside(f, 0)) {
+            int L = 1;
+            while (L < kLevels && blockInside(f, L))
+                ++L;
+            u = farSide(f, BoxBits(L - 1)) + 1;
+            continue;
+        }
+        // The blocks from here to the next one wholly within the state, kStretch at most.
+        int end = farSide(f, BoxBits(0));
+        bool closed = false;
+        for (int blocks = 1; end < span && blocks < kStretch; ++blocks) {
+            const int g = i + (end + 1) * step;
+            if ((closed = blockInside(g, 0)))
+                break;
+            end = farSide(g, BoxBits(0));
+        }
+        end = end < span ? end : span;
+        if (const int e = ScanRange(s, c, i, step, u, end))
+            return e;
+        // A run may reach past a stretch that ends on frames it did not test: the last M - 1
+        // of them are scanned again with the next.
+        const int next = closed ? end + 1 : end - (s.M - 2);
+        u = next > u ? next : u + 1;
+        if (end >= span)
+            break;
     }
     return last;
 }
@@ -264,9 +410,15 @@ void CKX_FeatureCalc::CalcDAS()
         std::copy(features[q], features[q] + n + 1, linear[q].begin() + kRoom);
     }
     const GridRows coarse(features, n, M, das_rows.coarse), fine(features, n, std::max(M / 5, 1), das_rows.fine);
-    const StateRows rows{{linear[0].data(), linear[1].data(), linear[2].data(), linear[3].data()},
-                         coarse.Grid(), fine.Grid(), M,
-                         static_cast<float>(params.state_transition_Num)};
+    const float* const rowsOf[4] = {linear[0].data(), linear[1].data(), linear[2].data(), linear[3].data()};
+    size_t at[kLevels];
+    MakeBoxes(rowsOf, n, das_rows.boxes, at);
+    const float T = static_cast<float>(params.state_transition_Num);
+    StateRows rows{{rowsOf[0], rowsOf[1], rowsOf[2], rowsOf[3]},
+                         coarse.Grid(), fine.Grid(), M, T,
+                         {}, InsideBound(T)};
+    for (int L = 0; L < kLevels; ++L)
+        rows.boxes[L] = das_rows.boxes.data() + at[L];
     ScanStates(rows, n, kLongestState, DAS.data());
 }
 

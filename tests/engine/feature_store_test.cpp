@@ -213,6 +213,102 @@ TEST_F(Storage, DASLooksNoFurtherThanItsColumnsHold)
     EXPECT_EQ(calc.DAS[50000], static_cast<float>(n - 39990));
 }
 
+TEST_F(Storage, DASOfSilenceSteadyTonesAndSongFollowsItsDefinition)
+{
+    // Long stretches of one state, as silence and held tones make them, broken by short bursts
+    // of other frames (runs of M, too short to be runs, across the places where the scan's
+    // blocks of 64 frames meet), frames at the edge of the state, frames that are not numbers
+    // and frames beyond any number; and thresholds so small, zero or negative that no state
+    // holds two frames.
+    const int n = 9000;
+    const float silence[4] = {0.0f, -1.9513274f, 1.9316969f, -9.981282f};
+    const float edge = std::sqrt(2.5f); // a frame this far from the silence lies near T = 2.5
+    struct Case {
+        int M;
+        float T;
+    };
+    for (const Case k : {Case{10, 2.5f}, Case{1, 2.5f}, Case{20, 0.6f}, Case{7, 1e-35f}, Case{10, 0.0f},
+                         Case{10, -1.0f}}) {
+        SCOPED_TRACE(testing::Message() << "M " << k.M << " T " << k.T);
+        option->missmatchesTb.setPosition(k.M);
+        option->state_transition_Num = k.T;
+        CKX_FeatureCalc calc;
+        Prepare(calc, n);
+        std::vector<float>* features[4] = {&calc.pitch_norm, &calc.FM_norm, &calc.entropy_norm,
+                                           &calc.goodness_norm};
+        std::mt19937 gen(3);
+        std::normal_distribution<double> d(0, 1);
+        for (int i = 0; i <= n; ++i)
+            for (int q = 0; q < 4; ++q) {
+                double v = silence[q];                          // 0 .. 2999: silence
+                if (i >= 3000 && i < 4500)
+                    v = silence[q] + 3 + 0.001 * d(gen);        // a held tone
+                else if (i >= 4500 && i < 6000)
+                    v = silence[q] + d(gen);                    // song
+                (*features[q])[static_cast<size_t>(i)] = static_cast<float>(v);
+            }
+        auto burst = [&](int from, int count, float by) {
+            for (int i = from; i < from + count && i <= n; ++i)
+                calc.pitch_norm[static_cast<size_t>(i)] = silence[0] + by;
+        };
+        burst(640 - 5, 10, 5);       // across two blocks
+        burst(1000, 9, 5);           // nine frames: a run only where M is 9 or less
+        burst(4096 - 2, 20, 5);      // across the first 4096 frames
+        burst(2000, 12, edge);       // at the edge of the state
+        burst(2100, 12, std::nextafter(edge, 0.0f));
+        burst(2200, 12, std::nextafter(edge, 10.0f));
+        for (int i = 6000; i < 8000; i += 97)
+            burst(i, 1 + (i / 97) % 25, 0.5f + static_cast<float>(i % 5)); // scattered bursts
+        calc.entropy_norm[7000] = std::numeric_limits<float>::quiet_NaN();
+        calc.entropy_norm[7500] = std::numeric_limits<float>::infinity();
+        calc.goodness_norm[8500] = 1e30f;
+        calc.CalcDAS();
+        const std::vector<float> want = BruteDAS(calc, n, k.T, k.M);
+        int wrong = 0;
+        for (int i = 0; i < n; ++i)
+            if (calc.DAS[static_cast<size_t>(i)] != want[static_cast<size_t>(i)] && ++wrong <= 5)
+                ADD_FAILURE() << "frame " << i << ": " << calc.DAS[static_cast<size_t>(i)] << " instead of "
+                              << want[static_cast<size_t>(i)];
+    }
+}
+
+TEST_F(Storage, DASOfRecordedSilenceToneAndSongFollowsItsDefinition)
+{
+    // Whole files through the engine at the default settings: digital silence, a steady tone,
+    // the real song, and the three one after another.
+    option->continuity_on = true;
+    CWavIterator reader;
+    ASSERT_NE(reader.Open(QString(VIRELLE_TEST_DATA) + "/bf_gy6or6_song_16bit_44k.wav"), CWavIterator::kOpenFailed);
+    const int part = 3 * 44100;
+    std::vector<float> song(static_cast<size_t>(std::min<int64_t>(reader.SampleCount(), part)));
+    int64_t pos = 0;
+    reader.ReadSamples(pos, song.data(), static_cast<int>(song.size()));
+    reader.Close();
+    const std::vector<float> silence(static_cast<size_t>(part), 0.0f), tone = Harmonics(part, 44100, 2200, 2, 6000);
+    std::vector<float> all(silence);
+    all.insert(all.end(), tone.begin(), tone.end());
+    all.insert(all.end(), song.begin(), song.end());
+    QTemporaryDir dir;
+    const std::pair<const char*, const std::vector<float>*> sounds[] = {
+        {"silence", &silence}, {"tone", &tone}, {"song", &song}, {"all", &all}};
+    for (const auto& [name, x] : sounds) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString(name) + ".wav");
+        WriteWave(path, *x, 44100);
+        CKX_FeatureCalc calc;
+        ASSERT_GE(AnalyseWave(calc, path), 0);
+        const int n = calc.frames;
+        ASSERT_GT(n, 2000);
+        const std::vector<float> want =
+            BruteDAS(calc, n, static_cast<float>(option->state_transition_Num), option->missmatchesTb.position());
+        int wrong = 0;
+        for (int i = 0; i < n; ++i)
+            if (calc.DAS[static_cast<size_t>(i)] != want[static_cast<size_t>(i)] && ++wrong <= 5)
+                ADD_FAILURE() << "frame " << i << ": " << calc.DAS[static_cast<size_t>(i)] << " instead of "
+                              << want[static_cast<size_t>(i)];
+    }
+}
+
 TEST_F(Storage, DASOfShortFilesAndSteadySounds)
 {
     CKX_FeatureCalc calc;
