@@ -110,6 +110,7 @@ public:
     // it, or it is drawn when the run ends, so the picture left is the last file's.
     int picture_interval_ms = 1000;
     bool picture_pending = false;
+    int picture_pending_file = 0;  // the engine run's FilesBegun() of the waiting picture's file
     QElapsedTimer picture_shown;
     BatchRunTally tally;
     // Re-segmentation of raw-feature tables.

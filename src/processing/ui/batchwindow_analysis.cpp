@@ -176,6 +176,7 @@ void Tbatch::FileAnalysed(const RunOutcome& outcome)
         // only if the run ends before the next file replaces it.
         if (running && picture_shown.isValid() && picture_shown.elapsed() < picture_interval_ms) {
             picture_pending = true;
+            picture_pending_file = engine_run ? engine_run->FilesBegun() : 0;
             return;
         }
         DrawFilePicture();
@@ -187,8 +188,10 @@ void Tbatch::FileAnalysed(const RunOutcome& outcome)
 
 void Tbatch::ShowPendingPicture()
 {
-    if (picture_pending)
+    // Only while the engine holds that file: a run may end after the engine began the next.
+    if (picture_pending && engine_run && engine_run->FilesBegun() == picture_pending_file)
         DrawFilePicture();
+    picture_pending = false;
 }
 
 void Tbatch::DrawFilePicture()
