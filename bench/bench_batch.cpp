@@ -1,14 +1,18 @@
 // A batch over a folder of 60 one-minute recordings (the real song repeated), run through the
 // batch window offscreen on a real database server, one file per idle event as in the program,
 // with the window's events (its painting) handled between files as the program's event loop
-// does. Reports seconds of sound analysed and filed per second of run time, the same rate of the
-// engine alone over the same files (analysis without filing, in the same run) and their ratio,
-// and the share of the run spent in the engine, in drawing the image, in the database (the
-// end-of-file step, beside the analysis of the next files), waiting for the filer, and in the
-// rest (the window's events and updates). Once with "Show sonograms" on and the image drawn to
-// "fit screen" (made at the view's size from the engine's rows), once on and "unscaled" (one
-// column per frame, held) and once with it off, each with the most memory the process held during the batch (resident,
-// sampled after every idle event) and what it held before.
+// does. Beside each batch, in the same run, a plain engine kept from file to file and making no
+// images analyses the same files with the batch's parameters: the baseline.
+//
+// Once per display mode: "Show sonograms" on and "unscaled" (the window's default: one column
+// per frame), on and "fit screen" (the picture made at the view's size), and off. Each reports
+// the process's CPU seconds over the batch beside the plain engine's over the same files and
+// their ratio (cpu_per_plain), seconds of sound per second of run time of each and the batch's
+// rate over the plain engine's (rate_per_plain), the share of the batch's run time spent in the
+// engine, in drawing the image, in the database (the end-of-file step, beside the analysis of the
+// next files), waiting for the filer, and in the rest (the window's events and updates), the
+// pictures drawn, and the most memory the process held during the batch (resident, sampled after
+// every idle event) and what it held before.
 //
 // Needs the server of VIRELLE_DB_SOCKET (or VIRELLE_DB_HOST / VIRELLE_DB_PORT), logging in as the
 // OS user's own account:
@@ -25,7 +29,9 @@
 #include "platform/ui/filelists.h"
 #include "platform/ui/idle.h"
 #include "platform/ui/radiogroup.h"
+#include "processing/run_adapters.h"
 #include "processing/run_driver.h"
+#include "engine/feature_calc.h"
 #include "processing/ui/batchwindow.h"
 
 #include <QCoreApplication>
@@ -43,6 +49,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <vector>
@@ -52,6 +59,37 @@ namespace {
 constexpr int kFiles = 60;
 constexpr int kSeconds = 60;
 
+// CPU seconds of the whole process (every thread) so far.
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The files with a plain engine kept from file to file, making no images, with the parameters
+// of the batch's run; adds its sound seconds, run time and process CPU seconds.
+void PlainEngineOver(const QStringList& paths, const RunParameters& parameters, double& sound,
+                     double& seconds, double& cpu)
+{
+    CKX_FeatureCalc plain;
+    plain.draw_images = 0;
+    plain.SetDrawWindows(0);
+    plain.images_shown = 0;
+    std::vector<CWavIterator> readers(11);
+    EngineRun run(plain, readers.data(), 0);
+    run.parameters = parameters;
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu0 = ProcessCpuSeconds();
+    for (const QString& path : paths) {
+        run.Prepare(path);
+        sound += run.Analyse(path).sound_seconds;
+    }
+    cpu += ProcessCpuSeconds() - cpu0;
+    seconds += clock.elapsed() / 1000.0;
+}
+
 void BM_BatchOfRecordings(benchmark::State& state)
 {
     bench::RunHome home(QStringLiteral("batch"));
@@ -59,8 +97,8 @@ void BM_BatchOfRecordings(benchmark::State& state)
         state.SkipWithError(home.problem().toStdString().c_str());
         return;
     }
-    int rate = 44100;
-    const QByteArray wave = bench::WaveBytes(bench::SongOfSeconds(kSeconds, rate), rate);
+    int sample_rate = 44100;
+    const QByteArray wave = bench::WaveBytes(bench::SongOfSeconds(kSeconds, sample_rate), sample_rate);
     for (int i = 0; i < kFiles; ++i) {
         QFile f(home.path() + QStringLiteral("/sounds/bench_June_18_2007_10_%1_00.wav").arg(i, 2, 10, QChar('0')));
         f.open(QIODevice::WriteOnly);
@@ -71,9 +109,9 @@ void BM_BatchOfRecordings(benchmark::State& state)
     CreateStartupObjects();
     const bool sonograms = state.range(0) != 0;
     const bool unscaled = state.range(0) == 2;
-    double seconds = 0, sound = 0, engine = 0, image = 0, database = 0, wait = 0;
-    double engine_seconds = 0, engine_sound = 0;
-    int files = 0, syllables = 0;
+    double seconds = 0, sound = 0, engine = 0, image = 0, database = 0, wait = 0, cpu = 0;
+    double plain_seconds = 0, plain_sound = 0, plain_cpu = 0;
+    int files = 0, syllables = 0, pictures = 0;
     long long before = 0, peak = 0;
     for (auto _ : state) {
         StartForm->batch->click();
@@ -98,6 +136,7 @@ void BM_BatchOfRecordings(benchmark::State& state)
         peak = before;
         QElapsedTimer clock;
         clock.start();
+        const double cpu0 = ProcessCpuSeconds();
         w->batch_process->click();
         while (w->running) {
             // The program's event loop: what the window paints and the idle step's next file.
@@ -105,6 +144,7 @@ void BM_BatchOfRecordings(benchmark::State& state)
             ui::IdleDispatcher::instance().runOnce();
             peak = std::max(peak, bench::ResidentBytes());
         }
+        cpu += ProcessCpuSeconds() - cpu0;
         seconds += clock.elapsed() / 1000.0;
         sound += w->tally.sound_seconds;
         engine += w->tally.engine_ms / 1000.0;
@@ -113,22 +153,22 @@ void BM_BatchOfRecordings(benchmark::State& state)
         wait += w->tally.filer_wait_ms / 1000.0;
         files += w->tally.files_accepted;
         syllables += w->tally.syllable_total;
-        // The engine alone over the same files, with the run's parameters: what the batch
-        // would reach if filing cost nothing.
-        QElapsedTimer alone;
-        alone.start();
-        for (const QString& path : RunDriver::ListFolder(home.path() + "/sounds", {"*.wav"})) {
-            w->engine_run->Prepare(path);
-            engine_sound += w->engine_run->Analyse(path).sound_seconds;
-        }
-        engine_seconds += alone.elapsed() / 1000.0;
+        pictures += w->tally.pictures_drawn;
+        // The plain engine over the same files, with the run's parameters.
+        const RunParameters parameters = w->engine_run->parameters;
         delete w;
+        PlainEngineOver(RunDriver::ListFolder(home.path() + "/sounds", {"*.wav"}), parameters,
+                        plain_sound, plain_seconds, plain_cpu);
     }
-    state.counters["sound_s_per_s"] = seconds > 0 ? sound / seconds : 0;
-    const double engine_rate = engine_seconds > 0 ? engine_sound / engine_seconds : 0;
-    state.counters["engine_alone_sound_s_per_s"] = engine_rate;
-    state.counters["batch_per_engine_alone"] =
-        seconds > 0 && engine_rate > 0 ? sound / seconds / engine_rate : 0;
+    const double rate = seconds > 0 ? sound / seconds : 0;
+    const double plain_rate = plain_seconds > 0 ? plain_sound / plain_seconds : 0;
+    state.counters["sound_s_per_s"] = rate;
+    state.counters["plain_sound_s_per_s"] = plain_rate;
+    state.counters["rate_per_plain"] = plain_rate > 0 ? rate / plain_rate : 0;
+    state.counters["cpu_s"] = cpu;
+    state.counters["plain_cpu_s"] = plain_cpu;
+    state.counters["cpu_per_plain"] = plain_cpu > 0 ? cpu / plain_cpu : 0;
+    state.counters["pictures"] = pictures / static_cast<double>(state.iterations());
     state.counters["engine_share"] = seconds > 0 ? engine / seconds : 0;
     state.counters["image_share"] = seconds > 0 ? image / seconds : 0;
     state.counters["database_share"] = seconds > 0 ? database / seconds : 0;
@@ -139,12 +179,12 @@ void BM_BatchOfRecordings(benchmark::State& state)
     state.counters["peak_resident_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["resident_before_MB"] = static_cast<double>(before) / 1e6;
     state.SetLabel(!sonograms ? "Show sonograms off"
-                   : unscaled ? "Show sonograms on, unscaled"
+                   : unscaled ? "Show sonograms on, unscaled (default)"
                               : "Show sonograms on, fit screen");
 
     DestroyStartupObjects();
 }
-BENCHMARK(BM_BatchOfRecordings)->Arg(1)->Arg(2)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_BatchOfRecordings)->Arg(2)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -114,6 +114,39 @@ void PictureReducer::Reduce(const uint32_t* source, int stride, int first_column
         return;
     x0 = std::max(x0, 0);
     x1 = std::min(x1, width_);
+    if (x0 >= x1)
+        return;
+    if (rows_up_) {
+        // Every source row is summed across once: the result's rows blend the same source rows
+        // again and again (two neighbours, by 1/256ths, or the one row).
+        const size_t n = static_cast<size_t>(x1 - x0);
+        std::vector<Sum> across(static_cast<size_t>(source_height_) * n);
+        for (int r = 0; r < source_height_; ++r) {
+            const uint32_t* row = source + static_cast<ptrdiff_t>(r) * stride;
+            Sum* a = across.data() + static_cast<size_t>(r) * n;
+            for (int x = x0; x < x1; ++x)
+                a[x - x0] = Across(row + (xpoints_[static_cast<size_t>(x)] - first_column),
+                                   xweights_[static_cast<size_t>(x)]);
+        }
+        for (int y = 0; y < height_; ++y) {
+            uint32_t* d = out.Line(y);
+            const int yw = yweights_[static_cast<size_t>(y)];
+            const Sum* a = across.data() + static_cast<size_t>(ypoints_[static_cast<size_t>(y)]) * n;
+            if (yw > 0) {
+                const Sum* b = a + n;
+                for (size_t i = 0; i < n; ++i) {
+                    const int r = a[i].r * (256 - yw) + b[i].r * yw;
+                    const int g = a[i].g * (256 - yw) + b[i].g * yw;
+                    const int bl = a[i].b * (256 - yw) + b[i].b * yw;
+                    d[static_cast<size_t>(x0) + i] = Pixel(r >> 22, g >> 22, bl >> 22);
+                }
+            } else {
+                for (size_t i = 0; i < n; ++i)
+                    d[static_cast<size_t>(x0) + i] = Pixel(a[i].r >> 14, a[i].g >> 14, a[i].b >> 14);
+            }
+        }
+        return;
+    }
     for (int y = 0; y < height_; ++y) {
         uint32_t* d = out.Line(y);
         const int yw = yweights_[static_cast<size_t>(y)];
@@ -122,19 +155,6 @@ void PictureReducer::Reduce(const uint32_t* source, int stride, int first_column
             const int xw = xweights_[static_cast<size_t>(x)];
             const uint32_t* sp = row + (xpoints_[static_cast<size_t>(x)] - first_column);
             Sum s = Across(sp, xw);
-            if (rows_up_) {
-                // Two source rows blended by 1/256ths (or the one row).
-                if (yw > 0) {
-                    const Sum n = Across(sp + stride, xw);
-                    s.r = s.r * (256 - yw) + n.r * yw;
-                    s.g = s.g * (256 - yw) + n.g * yw;
-                    s.b = s.b * (256 - yw) + n.b * yw;
-                    d[x] = Pixel(s.r >> 22, s.g >> 22, s.b >> 22);
-                } else {
-                    d[x] = Pixel(s.r >> 14, s.g >> 14, s.b >> 14);
-                }
-                continue;
-            }
             // Rows averaged as the columns are, on sums kept to 4 bits less; a full-scale sum
             // reaches 2^32, which the 32-bit words of the scaling wrap to the same top byte.
             auto part = [](int sum, int weight) {

@@ -70,6 +70,7 @@ public:
     double engine_ms = 0;    // reading and analysing the sound
     double database_ms = 0;  // the end-of-file step: rows written, sound files moved
     double image_ms = 0;     // drawing the derivative image
+    int pictures_drawn = 0;  // pictures of analysed files drawn
     double filer_wait_ms = 0;  // waiting for the filer beside the analysis
     double sound_seconds = 0;  // seconds of sound analysed
 

@@ -83,6 +83,7 @@ EngineVerdict EngineRun::Analyse(const QString& path)
         readers_[s].Open(slave_files_[s - 1], stereo_channel);
     // The results are this file's alone: no syllable of a file before stays with them.
     engine_.syllables.clear();
+    ++files_begun_;
     const int accepted = Calc();
     // Closing detaches the filter: it belongs to the owner and serves this file only.
     for (int s = 0; s <= slave_count_; ++s)

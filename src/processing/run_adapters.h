@@ -38,6 +38,8 @@ public:
     // Opens the file on the channel the Options window chose, analyses it (the engine's
     // results then hold this file alone) and closes it.
     EngineVerdict Analyse(const QString& path) override;
+    // Files whose analysis the engine has begun: its results are those of the last of them.
+    int FilesBegun() const { return files_begun_; }
 
 private:
     // The engine's analysis of the open file: 1 accepted, 0 not.
@@ -47,6 +49,7 @@ private:
     CWavIterator* readers_;
     int slave_count_;
     QStringList slave_files_;
+    int files_begun_ = 0;
 };
 
 // Where a run's raw-feature rows go and how their clock runs.

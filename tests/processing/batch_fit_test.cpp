@@ -341,3 +341,81 @@ TEST_F(BatchFitTest, AFileAnalysedToFitTheScreenIsDrawnFromTheEnginesRows)
     EXPECT_TRUE(w->rec1->toolTip().isEmpty()) << w->rec1->toolTip().toStdString();
     EXPECT_EQ(Shown(w->Image1), DrawnFromHeldColumns(w, false, w->Image1->size()));
 }
+
+namespace {
+
+// Four recordings for a batch: the song three times, then the song with its second half silent.
+void FourRecordings(const QTemporaryDir& dir)
+{
+    const QString song = QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav");
+    for (const char* name : {"song1.wav", "song2.wav", "song3.wav"})
+        ASSERT_TRUE(QFile::copy(song, dir.filePath(name)));
+    QFile in(song);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    // A plain 44-byte header, then the samples.
+    ASSERT_EQ(bytes.mid(36, 4), QByteArray("data"));
+    const qsizetype half = 44 + ((bytes.size() - 44) / 2 & ~qsizetype(1));
+    std::fill(bytes.begin() + half, bytes.end(), '\0');
+    QFile out(dir.filePath("song4.wav"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+}
+
+}  // namespace
+
+// Files analysed faster than their pictures can be looked at are not all drawn, and the picture
+// the run leaves is the last file's, pixel for pixel as drawing every file left it.
+TEST_F(BatchFitTest, ABatchLeavesTheLastFilesPictureWhateverItDrewOnTheWay)
+{
+    // (The run's first file is analysed before the window asks its engine for pictures: the
+    // pictures are those of the three others, or of the second and the last.)
+    struct Case {
+        const char* mode;
+        int stretch;  // 1 "unscaled", 0 "fit screen"
+        int interval_ms;
+        int pictures;  // of files, drawn during the run
+    };
+    const Case cases[] = {
+        {"unscaled, every file drawn", 1, 0, 3},
+        {"unscaled, files faster than pictures", 1, 3600000, 2},
+        {"fit screen, every file drawn", 0, 0, 3},
+        {"fit screen, files faster than pictures", 0, 3600000, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        if (&c != cases) {
+            // A new window for each case, as the launcher opens it.
+            delete w;
+            StartForm->batch->click();
+            w = batch_window;
+            ASSERT_NE(w, nullptr);
+        }
+        QTemporaryDir dir;
+        ASSERT_NO_FATAL_FAILURE(FourRecordings(dir));
+        walkWizard(QStringLiteral("bird1"), 3, dir.path(), false);
+        ASSERT_EQ(w->soundList->count(), 4);
+        w->stretch->setItemIndex(c.stretch);
+        ASSERT_TRUE(w->Draw1->isChecked());
+        // How long a picture is shown before the next is drawn: none, or longer than the run.
+        w->picture_interval_ms = c.interval_ms;
+        click("batch_process");
+        ASSERT_TRUE(w->running);
+        runIdle();
+        ASSERT_FALSE(w->running);
+        windowfit::Settle();
+        EXPECT_EQ(w->tally.files_processed, 4);
+        EXPECT_EQ(w->tally.pictures_drawn, c.pictures);
+        // The engine holds the last file (the other song): the picture shown is its own.
+        const CKX_FeatureImage& image = *w->feature_calc.DerivImage();
+        ASSERT_GT(image.SliceCount(), 0);
+        EXPECT_EQ(image.HasColumnSource(), c.stretch == 0);
+        if (c.stretch == 1) {
+            EXPECT_EQ(w->Image1->Picture().width(), image.SliceCount());
+            EXPECT_EQ(Shown(w->Image1), DrawnTheFullWay(w, false, w->Image1->size()));
+        } else {
+            EXPECT_EQ(w->Image1->Picture().size(), w->Image1->size());
+            EXPECT_EQ(Shown(w->Image1), DrawnFromHeldColumns(w, false, w->Image1->size()));
+        }
+    }
+}

@@ -29,6 +29,7 @@
 #include "processing/run_filer.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
 #include <array>
@@ -103,6 +104,14 @@ public:
     // size of the view ("fit screen"), and whether it carries the threshold lines.
     QSize image_made_for;
     bool image_threshold_lines = false;
+    // While a run goes, a file's picture is drawn when the one before has been shown for
+    // picture_interval_ms (picture_shown: since it was drawn). The picture of a file analysed
+    // sooner waits (picture_pending) while the engine holds the file: the next file's replaces
+    // it, or it is drawn when the run ends, so the picture left is the last file's.
+    int picture_interval_ms = 1000;
+    bool picture_pending = false;
+    int picture_pending_file = 0;  // the engine run's FilesBegun() of the waiting picture's file
+    QElapsedTimer picture_shown;
     BatchRunTally tally;
     // Re-segmentation of raw-feature tables.
     QString raw_table_name;
@@ -471,8 +480,13 @@ public:
     void ShowOverlayButtons();
     // The derivative image of the file last analysed into Image1 (and image_copy), with the
     // threshold lines of the segmentation page when asked: one column per frame with
-    // "unscaled", made at the size of the view with "fit screen".
-    void DrawDerivImage(bool threshold_lines);
+    // "unscaled", made at the size of the view with "fit screen". False when the engine holds
+    // no column to draw (the picture shown stays as it was).
+    bool DrawDerivImage(bool threshold_lines);
+    // Draws the picture of the file the engine holds if it waits to be drawn (the run ended).
+    void ShowPendingPicture();
+    // Draws the picture of the file the engine has just analysed, and counts it if it had one.
+    void DrawFilePicture();
     // The size Image1 takes with "fit screen": the room of ScrollBox2, at least its least height.
     QSize FitScreenSize() const;
     // Sizes Image1 to the room of ScrollBox2: its full height, and its full width with "fit

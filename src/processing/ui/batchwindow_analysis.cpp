@@ -171,14 +171,36 @@ void Tbatch::FileAnalysed(const RunOutcome& outcome)
     analysis_summary->setItem(1, 4, new QTableWidgetItem(QString::number(feature_calc.syllable_number)));
 
     if (Draw1->isChecked()) {
-        QElapsedTimer clock;
-        clock.start();
         feature_calc.draw_images = 1;
-        DrawDerivImage(false);
-        tally.image_ms += ElapsedMs(clock);
+        // Files that come faster than a picture can be looked at: this one waits, and is drawn
+        // only if the run ends before the next file replaces it.
+        if (running && picture_shown.isValid() && picture_shown.elapsed() < picture_interval_ms) {
+            picture_pending = true;
+            picture_pending_file = engine_run ? engine_run->FilesBegun() : 0;
+            return;
+        }
+        DrawFilePicture();
     } else {
         feature_calc.draw_images = 0;
+        picture_pending = false;  // the engine holds a file without a picture now
     }
+}
+
+void Tbatch::ShowPendingPicture()
+{
+    // Only while the engine holds that file: a run may end after the engine began the next.
+    if (picture_pending && engine_run && engine_run->FilesBegun() == picture_pending_file)
+        DrawFilePicture();
+    picture_pending = false;
+}
+
+void Tbatch::DrawFilePicture()
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (DrawDerivImage(false))
+        ++tally.pictures_drawn;
+    tally.image_ms += ElapsedMs(clock);
 }
 
 // ---------------------------------------------------------------- rejected sound files
@@ -250,11 +272,13 @@ void RowLine(Rgb32Picture& picture, int y, uint32_t colour)
 
 }  // namespace
 
-void Tbatch::DrawDerivImage(bool threshold_lines)
+bool Tbatch::DrawDerivImage(bool threshold_lines)
 {
+    // Whatever the engine holds is drawn now: no picture of it waits any more.
+    picture_pending = false;
     CKX_FeatureImage& image = *feature_calc.DerivImage();
     if (image.SliceCount() == 0)
-        return;
+        return false;
     image_threshold_lines = threshold_lines;
     // The segmentation page's thresholds as lines over the rendered columns (before the picture
     // is scaled to the view): yellow the primary's unless it adapts, cyan the secondary's.
@@ -282,10 +306,11 @@ void Tbatch::DrawDerivImage(bool threshold_lines)
             drawLines(picture, 0);
     }
     if (picture.IsNull())
-        return;
+        return false;
     image_copy = ToQImage(std::move(picture));
     image_made_for = unscaled ? QSize() : fit;
     Image1->SetPicture(image_copy);
+    picture_shown.start();
     stretchClick();
     // The note of frames left out belongs to the picture shown: a file drawn whole has none.
     rec1->setToolTip(image.DroppedSlices() > 0
@@ -294,6 +319,7 @@ void Tbatch::DrawDerivImage(bool threshold_lines)
                                .arg(image.SliceCount())
                                .arg(image.DroppedSlices())
                          : QString());
+    return true;
 }
 
 void Tbatch::HideFeatureLines()

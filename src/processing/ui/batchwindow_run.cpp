@@ -81,6 +81,8 @@ void Tbatch::batch_processClick()
     PrepareBatchTables();
     breakIt->setEnabled(true);
     tally.Start(tickCount());
+    picture_shown.invalidate();
+    picture_pending = false;
     files_processedN->setText(QStringLiteral("0"));
     files_acceptedN->setText(QStringLiteral("0"));
     msCounterN->setText(QStringLiteral("0"));
@@ -192,6 +194,8 @@ void Tbatch::ApplicationEvents1Idle(bool& done)
         else
             ProcessNextBatchFile();
     } catch (const std::exception& e) {
+        // The engine may have stopped within a file: a picture that waited is not drawn.
+        picture_pending = false;
         StopRunWithError(dynamic_cast<const platform::db::DbError*>(&e)
                              ? static_cast<const platform::db::DbError&>(e).message()
                              : QString::fromLocal8Bit(e.what()));
@@ -281,6 +285,8 @@ void Tbatch::FileStarted(int index, const QString& path)
 
 void Tbatch::RunEnded(const RunEnd& end)
 {
+    // The engine holds the last file analysed: its picture is the one left on the screen.
+    ShowPendingPicture();
     switch (end.why) {
         case RunEnd::Why::Completed:
             EndOfBatch();
@@ -320,6 +326,7 @@ void Tbatch::breakItClick()
     running = false;
     if (driver)
         driver->Stop();
+    ShowPendingPicture();
     SetLight(false);
     status->setText(QStringLiteral("The batch is now complete"));
     if (DataForm && option)
