@@ -10,6 +10,7 @@
 #include <QChartView>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QScrollArea>
 #include <QCloseEvent>
 #include <QTabWidget>
 #include <QTimer>
@@ -282,6 +283,53 @@ TEST_F(SalTest, TheWindowFitsTheScreenOnEveryPage)
         windowfit::Settle();
         EXPECT_TRUE(windowfit::TextsWhole(w)) << "gain " << position;
     }
+}
+
+TEST_F(SalTest, EveryCounterOfTheTablesPanelStandsBesideItsOwnCaption)
+{
+    w->show();
+    w->PageControl1->setCurrentWidget(w->io_page);
+    windowfit::Settle();
+    for (NumLabel* n : {w->recorder_chan, w->recnum1, w->folder_size1, w->ms_recs0,
+                        w->slaves_in_table, w->num_slaves, w->file_table_recs0})
+        EXPECT_TRUE(windowfit::BesideItsCaption(n, w));
+}
+
+TEST_F(SalTest, EverySlavePanelOfTheMainPageIsWhollyInViewAtTheOpeningSize)
+{
+    w->show();
+    windowfit::Settle();
+    ASSERT_EQ(w->PageControl1->currentWidget(), w->main_page);
+    for (QCheckBox* active : w->slave_active) {
+        // The panel that holds the slave's controls, against the part of the page in view.
+        const QWidget* panel = active->parentWidget();
+        const QScrollArea* page = nullptr;
+        for (QWidget* p = panel->parentWidget(); p && !page; p = p->parentWidget())
+            page = qobject_cast<QScrollArea*>(p);
+        ASSERT_TRUE(page);
+        const QRect in_view = page->viewport()->rect();
+        const QRect at(panel->mapTo(page->viewport(), QPoint(0, 0)), panel->size());
+        EXPECT_TRUE(in_view.contains(at))
+            << active->objectName().toStdString() << " at " << at.top() << ".." << at.bottom()
+            << ", in view " << in_view.top() << ".." << in_view.bottom();
+    }
+}
+
+class SalAnimalOne : public SalTest {
+protected:
+    void BeforeOpening() override { Row(2, "bird_ID", "1"); }
+};
+
+TEST_F(SalAnimalOne, TheActivityPageNamesTheAnimalAsItsRowHoldsIt)
+{
+    // Before any Start the page names the animal read from its row, not the edit's first text.
+    ASSERT_EQ(w->ID_1->text(), "1");
+    w->PageControl1->setCurrentWidget(w->clock_page);
+    EXPECT_EQ(w->IDL1->text(), "1");
+    Start();
+    ASSERT_TRUE(w->monitoring);
+    EXPECT_EQ(w->IDL1->text(), "1");
+    w->stopClick();
 }
 
 TEST_F(SalTest, TheActivityChartLabelsEachTickWithItsValue)

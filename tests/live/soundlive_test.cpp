@@ -11,7 +11,6 @@
 
 #include <QAction>
 #include <QChart>
-#include <QStyle>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QChartView>
@@ -505,37 +504,8 @@ TEST_F(LiveWindowTest, EachCounterStandsBesideItsOwnCaption)
     for (int ch = 0; ch < Tsound_live::N; ++ch) {
         SCOPED_TRACE(ch);
         for (NumLabel* n : {w->syllable_num[ch], w->syll_dur[ch], w->bout_dur[ch], w->recnum[ch],
-                            w->ms_recs[ch], w->file_table_recs[ch], w->age[ch], w->folder_size[ch]}) {
-            SCOPED_TRACE(n->objectName().toStdString());
-            // The value's text as drawn, in the window's coordinates.
-            const QRect room = n->contentsRect();
-            const int width = n->fontMetrics().horizontalAdvance(n->text());
-            const QRect drawn = QStyle::alignedRect(n->layoutDirection(),
-                                                    n->alignment() & Qt::AlignHorizontal_Mask,
-                                                    QSize(width, room.height()), room);
-            const int left = n->mapTo(w, drawn.topLeft()).x();
-            const int right = left + width;
-            const int middle = n->mapTo(w, n->rect().center()).y();
-            // The captions on the value's line: its own ends left of it, the next begins right.
-            int own = -1000000, next = 1000000;
-            for (QLabel* l : n->parentWidget()->findChildren<QLabel*>()) {
-                if (l == n || qobject_cast<NumLabel*>(l) || !l->isVisible())
-                    continue;
-                const QRect at(l->mapTo(w, QPoint(0, 0)), l->size());
-                if (middle < at.top() || middle > at.bottom())
-                    continue;
-                const int text_right =
-                    at.left() + l->fontMetrics().horizontalAdvance(l->text());
-                if (text_right <= left)
-                    own = std::max(own, text_right);
-                else if (at.left() >= right)
-                    next = std::min(next, at.left());
-            }
-            ASSERT_GT(own, -1000000);
-            if (next < 1000000) {
-                EXPECT_LT(left - own, next - right) << "value " << n->text().toStdString();
-            }
-        }
+                            w->ms_recs[ch], w->file_table_recs[ch], w->age[ch], w->folder_size[ch]})
+            EXPECT_TRUE(windowfit::BesideItsCaption(n, w));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "support/windowfit.h"
 
 #include "platform/ui/namelabel.h"
+#include "platform/ui/numlabel.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/windowfit.h"
 
@@ -260,6 +261,42 @@ void CheckHeader(const QHeaderView* header, Check& check)
         return ::testing::AssertionFailure()
                << window->objectName().toStdString() << ": texts cut short:\n  "
                << cut.join(QStringLiteral("\n  ")).toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult BesideItsCaption(const QLabel* value, const QWidget* window)
+{
+    // The value's text as drawn, in the window's coordinates.
+    const QRect room = value->contentsRect();
+    const int width = value->fontMetrics().horizontalAdvance(value->text());
+    const QRect drawn = QStyle::alignedRect(value->layoutDirection(),
+                                            value->alignment() & Qt::AlignHorizontal_Mask,
+                                            QSize(width, room.height()), room);
+    const int left = value->mapTo(window, drawn.topLeft()).x();
+    const int right = left + width;
+    const int middle = value->mapTo(window, value->rect().center()).y();
+    // The captions on the value's line: its own ends left of it, the next begins right of it.
+    constexpr int kNone = 1000000;
+    int own = -kNone, next = kNone;
+    for (const QLabel* l : value->parentWidget()->findChildren<QLabel*>()) {
+        if (l == value || qobject_cast<const NumLabel*>(l) || !l->isVisible())
+            continue;
+        const QRect at(l->mapTo(window, QPoint(0, 0)), l->size());
+        if (middle < at.top() || middle > at.bottom())
+            continue;
+        const int text_right = at.left() + l->fontMetrics().horizontalAdvance(l->text());
+        if (text_right <= left)
+            own = std::max(own, text_right);
+        else if (at.left() >= right)
+            next = std::min(next, at.left());
+    }
+    const std::string name = value->objectName().toStdString();
+    if (own == -kNone)
+        return ::testing::AssertionFailure() << name << ": no caption left of its value";
+    if (next < kNone && left - own >= next - right)
+        return ::testing::AssertionFailure()
+               << name << ": value " << value->text().toStdString() << " stands " << left - own
+               << " px from its caption and " << next - right << " px from the next";
     return ::testing::AssertionSuccess();
 }
 

@@ -3,6 +3,7 @@
 // screen the GUI tests run on) and stays usable there: its frame, with room for a title bar,
 // lies on the screen, its title stands whole, and every button it shows is wholly in view.
 #include <QMargins>
+#include <QLabel>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,12 @@ void Settle();
 // longer than its room), and no chart shows a shortened axis label. The failure names each cut
 // text with its widget.
 ::testing::AssertionResult TextsWhole(QWidget* window);
+
+// The number `value` stands beside its own caption: the caption on its line that ends left of
+// the number's text as drawn is nearer to it than the next caption, the one that begins right of
+// it (captions are the labels of the value's parent that show no number). The failure names the
+// value and both gaps, or that no caption stands left of it.
+::testing::AssertionResult BesideItsCaption(const QLabel* value, const QWidget* window);
 
 }  // namespace windowfit
 

@@ -159,6 +159,8 @@ void Tsal::start_timerTimer()
     startup_state->setText(QStringLiteral("retrieving settings from tables"));
     live::OpenMainSettings();
     ReadSlaveSettings();
+    // The activity page names the animal whose settings were read (Start names it again).
+    IDL1->setText(ID_1->text());
 
     startup_state->setText(QStringLiteral("openning input folders"));
     live::EnsureRecorderFolder();

@@ -220,6 +220,10 @@ void Tsal::BuildMainPage()
                                    {QStringLiteral("Average"), QStringLiteral("Rectified"),
                                     QStringLiteral("Squered")},
                                    1);
+        // Its three items close together, so that the group is no taller than the trace and the
+        // two rows of panels stand whole on the page at the window's opening size.
+        slave_state[i]->layout()->setContentsMargins(4, 0, 4, 2);
+        slave_state[i]->layout()->setSpacing(0);
         g->addWidget(slave_state[i], 2, 2);
         file_ch[static_cast<size_t>(s)] = NameOf(box, Name("file_ch", s).constData(),
                                                  QStringLiteral("chan%1 file name (empty)").arg(s));
@@ -281,6 +285,10 @@ void Tsal::BuildInputOutputPage()
     auto item = [&](const QString& caption, QWidget* w, QWidget* extra = nullptr, QWidget* more = nullptr) {
         const int row = n % 6, col = (n / 6) * 5;
         t->addWidget(new QLabel(caption, tables), row, col);
+        // A number stands beside its own caption, at the start of its column (which the edits
+        // make wide), not against the column's far edge.
+        if (auto* number = qobject_cast<NumLabel*>(w))
+            number->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         t->addWidget(w, row, col + 1);
         if (extra)
             t->addWidget(extra, row, col + 2);
