@@ -5,6 +5,7 @@
 
 #include "engine/ui/image_control.h"
 #include "support/segmentation_walk.h"
+#include "platform/ui/pagetabs.h"
 #include "support/windowfit.h"
 
 #include <algorithm>
@@ -35,26 +36,20 @@ protected:
     void expectFits(const std::string& where) { EXPECT_WINDOW_FITS(w, where + " (" + current().toStdString() + ")"); }
 };
 
-// A tab the window keeps hidden leaves no mark on its tab bar, even while its page is the one
-// shown: the bar looks the same whatever the hidden tab's caption says.
-::testing::AssertionResult HiddenTabsLeaveNoMark(QTabBar* bar)
+// A page shown without a listed name (the progress of a run) leaves no name marked in the list
+// of pages.
+::testing::AssertionResult NoNameMarked(const ui::PageTabs* names)
 {
     windowfit::Settle();
     QStringList marked;
-    for (int i = 0; i < bar->count(); ++i) {
-        if (bar->isTabVisible(i))
-            continue;
-        const QString caption = bar->tabText(i);
-        const QImage shown = bar->grab().toImage();
-        bar->setTabText(i, QStringLiteral("WWWWWWWWWWWW"));
-        windowfit::Settle();
-        if (bar->grab().toImage() != shown)
-            marked << caption;
-        bar->setTabText(i, caption);
-    }
+    for (int i = 0; i < names->count(); ++i)
+        if (!names->item(i)->isHidden() && names->item(i)->isSelected())
+            marked << names->item(i)->text();
+    if (names->currentRow() >= 0 && !names->item(names->currentRow())->isHidden())
+        marked << QStringLiteral("current: ") + names->currentItem()->text();
     if (!marked.isEmpty())
         return ::testing::AssertionFailure()
-               << "hidden tabs drawn on the tab bar: " << marked.join(", ").toStdString();
+               << "names marked for a page not listed: " << marked.join(", ").toStdString();
     return ::testing::AssertionSuccess();
 }
 
@@ -125,17 +120,17 @@ TEST_F(BatchFitTest, EveryPageOfTheWizardFitsTheScreen)
     expectFits("smallest");
     EXPECT_LE(w->minimumSizeHint().width(), 1280 - 40);
     EXPECT_LE(w->minimumSizeHint().height(), 800 - 80);
-    w->resize(1200, 700);
+    w->resize(1270, 700);
 
     click("batch_process");
     ASSERT_TRUE(w->running);
     expectFits("running");
     // The run shows its progress page without a tab.
     ASSERT_FALSE(w->batch_controls->isTabVisible(w->batch_controls->currentIndex()));
-    EXPECT_TRUE(HiddenTabsLeaveNoMark(w->batch_controls->tabBar())) << "running";
+    EXPECT_TRUE(NoNameMarked(w->page_tabs)) << "running";
     runIdle();
     expectFits("run ended");
-    EXPECT_TRUE(HiddenTabsLeaveNoMark(w->batch_controls->tabBar())) << "run ended";
+    EXPECT_TRUE(NoNameMarked(w->page_tabs)) << "run ended";
 
     // Pages of the other runs, each shown as its step shows it.
     click("raw_to_syll");
@@ -362,6 +357,32 @@ void FourRecordings(const QTemporaryDir& dir)
     ASSERT_EQ(out.write(bytes), bytes.size());
 }
 
+// The names shown in the list of pages, in their order.
+QStringList Listed(const ui::PageTabs* names)
+{
+    QStringList shown;
+    for (int i = 0; i < names->count(); ++i)
+        if (!names->item(i)->isHidden())
+            shown << names->item(i)->text();
+    return shown;
+}
+
+// A click on a name of the list, where the user sees it.
+void ClickName(ui::PageTabs* names, int row)
+{
+    QListWidgetItem* item = names->item(row);
+    ASSERT_NE(item, nullptr);
+    ASSERT_FALSE(item->isHidden()) << item->text().toStdString();
+    const QPointF at = names->visualItemRect(item).center();
+    QWidget* viewport = names->viewport();
+    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &release);
+}
+
 }  // namespace
 
 // Files analysed faster than their pictures can be looked at are not all drawn, and the picture
@@ -418,4 +439,83 @@ TEST_F(BatchFitTest, ABatchLeavesTheLastFilesPictureWhateverItDrewOnTheWay)
             EXPECT_EQ(Shown(w->Image1), DrawnFromHeldColumns(w, false, w->Image1->size()));
         }
     }
+}
+
+TEST_F(BatchFitTest, ThePagesRevealedSoFarAreNamedInAListBesideThem)
+{
+    ui::PageTabs* names = w->page_tabs;
+    QTabWidget* pages = w->batch_controls;
+    windowfit::Settle();
+    EXPECT_TRUE(pages->tabBar()->isHidden());
+    ASSERT_EQ(names->count(), pages->count());
+    // The captions of the revealed tabs, as a tab shows them.
+    auto expected = [this] { return revealed().replaceInStrings("&&", "&"); };
+
+    EXPECT_EQ(Listed(names), QStringList({"start", "set slaves", "-> brain syllable table"}));
+    EXPECT_EQ(names->currentItem()->text(), "start");
+    // "set slaves" is shown disabled and cannot be chosen.
+    const int slaves = pages->indexOf(w->setslaves);
+    EXPECT_FALSE(names->item(slaves)->flags() & Qt::ItemIsEnabled);
+    ClickName(names, slaves);
+    EXPECT_EQ(pages->currentWidget(), w->start_page);
+    EXPECT_EQ(names->currentItem()->text(), "start");
+
+    // Each " Next" lists the page it reveals and marks it.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"),
+                            dir.filePath("song.wav")));
+    w->batch_mode->setItemIndex(1);
+    w->batch_name1->setText("bird1");
+    for (const char* next : {"batch_choices", "goto_parameters", "features_calc"}) {
+        click(next);
+        EXPECT_EQ(Listed(names), expected()) << next;
+        EXPECT_EQ(names->currentRow(), pages->currentIndex()) << next;
+    }
+    w->DirectoryListBox1->setDirectory(dir.path());
+    click("show_files");
+    clickSoundFile(0);
+    for (const char* next : {"to_segmentation", "segmentation_done", "to_output", "to_review"}) {
+        click(next);
+        EXPECT_EQ(Listed(names), expected()) << next;
+        EXPECT_EQ(names->currentRow(), pages->currentIndex()) << next;
+    }
+    EXPECT_EQ(names->currentItem()->text(), "review");
+
+    // Every page there is, revealed: each name stands whole in view, and a click on it shows its
+    // page as a click on its tab would, with the file panel and the sonogram beside.
+    for (QWidget* page : {w->raw2syll, w->segmentation, w->do_rawsyll_batch, w->options,
+                          w->rhythm_settings, w->rhythm})
+        w->Reveal(page);
+    EXPECT_EQ(Listed(names), expected());
+    EXPECT_EQ(names->item(pages->indexOf(w->options))->text(), "Exporting & options");
+    EXPECT_TRUE(w->side_panel->isVisible());
+    windowfit::Settle();
+    int changes = 0;
+    QObject::connect(pages, &QTabWidget::currentChanged, w, [&changes] { ++changes; });
+    for (int i = 0; i < names->count(); ++i) {
+        if (names->item(i)->isHidden() || i == slaves)
+            continue;
+        const std::string name = names->item(i)->text().toStdString();
+        const QRect place = names->visualItemRect(names->item(i));
+        EXPECT_TRUE(names->viewport()->rect().contains(place))
+            << name << " at " << place.x() << "," << place.y() << " " << place.width() << "x"
+            << place.height() << " in " << names->viewport()->width() << "x"
+            << names->viewport()->height();
+        const QRect text = names->fontMetrics().boundingRect(
+            QRect(0, 0, place.width(), 1000), Qt::TextWordWrap, names->item(i)->text());
+        EXPECT_LE(text.width(), place.width()) << name;
+        EXPECT_LE(text.height(), place.height()) << name;
+        if (i == pages->currentIndex())
+            continue;
+        changes = 0;
+        ClickName(names, i);
+        EXPECT_EQ(pages->currentIndex(), i) << name;
+        EXPECT_EQ(changes, 1) << name;
+        // (The start page is shown before a run opens the file panel and the sonogram.)
+        if (pages->currentWidget() != w->start_page)
+            EXPECT_WINDOW_FITS(w, "chosen in the list: " + name);
+    }
+    // A page the program shows is the one marked.
+    w->RevealAndShow(w->parameters);
+    EXPECT_EQ(names->currentItem()->text(), "Spectral Analysis");
 }

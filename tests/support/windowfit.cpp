@@ -1,5 +1,7 @@
 #include "support/windowfit.h"
 
+#include <algorithm>
+
 #include "platform/ui/namelabel.h"
 #include "platform/ui/numlabel.h"
 #include "platform/ui/placement.h"
@@ -74,14 +76,54 @@ void Settle()
         if (!b->isVisible())
             continue;
         ++shown;
-        if (b->visibleRegion() != QRegion(b->rect()))
-            cut << (b->objectName().isEmpty() ? b->text() : b->objectName());
+        if (b->visibleRegion() != QRegion(b->rect())) {
+            const QRect place(b->mapTo(window, QPoint(0, 0)), b->size());
+            const QRect seen = b->visibleRegion().boundingRect();
+            cut << QStringLiteral("%1 (%2x%3 at %4,%5; %6x%7 in view)")
+                       .arg(b->objectName().isEmpty() ? b->text() : b->objectName())
+                       .arg(place.width())
+                       .arg(place.height())
+                       .arg(place.x())
+                       .arg(place.y())
+                       .arg(seen.width())
+                       .arg(seen.height());
+        }
     }
     if (!cut.isEmpty())
         return ::testing::AssertionFailure()
                << window->objectName().toStdString() << ": buttons not wholly in view: "
                << cut.join(", ").toStdString();
     return ::testing::AssertionSuccess() << shown << " buttons in view";
+}
+
+::testing::AssertionResult TabRowsWhole(QWidget* window)
+{
+    QStringList scrolled;
+    for (QTabBar* bar : window->findChildren<QTabBar*>()) {
+        if (!bar->isVisible())
+            continue;
+        const QList<QToolButton*> arrows = bar->findChildren<QToolButton*>();
+        if (std::none_of(arrows.begin(), arrows.end(), [](QToolButton* b) { return b->isVisible(); }))
+            continue;
+        int needed = 0;
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->isTabVisible(i))
+                needed += bar->tabRect(i).width();
+        const QWidget* owner = bar->parentWidget();
+        // A page control's own bar carries Qt's name: the control's tells which row it is.
+        const bool own_name = !bar->objectName().isEmpty()
+                              && !bar->objectName().startsWith(QLatin1String("qt_"));
+        const QString name = own_name || !owner ? bar->objectName() : owner->objectName();
+        scrolled << QStringLiteral("%1 (%2 px for tabs needing %3 px)")
+                        .arg(name)
+                        .arg(bar->width())
+                        .arg(needed);
+    }
+    if (!scrolled.isEmpty())
+        return ::testing::AssertionFailure()
+               << window->objectName().toStdString()
+               << ": tab rows showing scroll arrows: " << scrolled.join(", ").toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 namespace {

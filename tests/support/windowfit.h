@@ -27,6 +27,11 @@ void Settle();
 // failure names the ones that are not.
 ::testing::AssertionResult ButtonsInView(QWidget* window);
 
+// Every row of tabs shown in the window shows all its tabs: none has turned into scroll arrows
+// (a row whose names do not fit names its pages in a list beside them instead, ui::PageTabs).
+// The failure names each such row with the room it has and the room its tabs need.
+::testing::AssertionResult TabRowsWhole(QWidget* window);
+
 // No text shown in the window is cut short: every visible label, button, check box, radio
 // button, group title, combo box, tab and list or table header section stands whole in the
 // room its widget gives it (the text's width in the widget's font against that room; a header
@@ -49,4 +54,5 @@ void Settle();
         windowfit::Settle();                                                                   \
         EXPECT_TRUE(windowfit::FitsScreen(window)) << (where);                                 \
         EXPECT_TRUE(windowfit::ButtonsInView(window)) << (where);                              \
+        EXPECT_TRUE(windowfit::TabRowsWhole(window)) << (where);                               \
     } while (false)

@@ -12,7 +12,11 @@
 #include "platform/ui/filelists.h"
 #include "platform/ui/idle.h"
 #include "platform/ui/numlabel.h"
+#include "platform/ui/pagetabs.h"
 #include "platform/ui/radiogroup.h"
+#include "platform/ui/windowfit.h"
+
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -30,13 +34,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSplitter>
-#include <QStyleFactory>
-#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -45,57 +46,31 @@
 
 Tbatch* batch_window = nullptr;
 
-namespace {
-
-// The tab bar of a page control whose shown page may have its tab hidden ("progress" during and
-// after a run): the bar draws no hidden tab. Left to itself it draws the current tab even when
-// that tab is hidden, squeezed into a corner of the bar as a cut caption.
-class VisibleTabsOnlyStyle : public QProxyStyle {
-public:
-    explicit VisibleTabsOnlyStyle(QTabBar* bar)
-        : QProxyStyle(QStyleFactory::create(bar->style()->name()))
-    {
-        setParent(bar);
-    }
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override
-    {
-        if (element == CE_TabBarTab || element == CE_TabBarTabShape || element == CE_TabBarTabLabel)
-            if (const auto* bar = qobject_cast<const QTabBar*>(widget))
-                if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option)) {
-                    const int index = tab->tabIndex >= 0               ? tab->tabIndex
-                                      : (tab->state & State_Selected) ? bar->currentIndex()
-                                                                       : -1;
-                    if (index >= 0 && !bar->isTabVisible(index))
-                        return;
-                }
-        QProxyStyle::drawControl(element, option, painter, widget);
-    }
-};
-
-}  // namespace
-
 Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
 {
     setObjectName(QStringLiteral("batch"));
     setWindowTitle(QStringLiteral("Batch, BRX 2011"));
     // Fits a 1280 x 800 screen with the window's frame; every part shrinks or scrolls below it.
-    resize(1200, 700);
+    resize(1270, 700);
 
     // The wizard on the left; the file panel above the sonogram on the right, shown once a page
     // asks for them. Both splits can be moved.
     auto* layout = new QHBoxLayout(this);
-    auto* split = ui::Named(new QSplitter(Qt::Horizontal, this), "batch_split");
+    auto* split = batch_split = ui::Named(new QSplitter(Qt::Horizontal, this), "batch_split");
     split->setChildrenCollapsible(false);
     layout->addWidget(split);
-    batch_controls = ui::Named(new QTabWidget(split), "batch_controls");
+    // The wizard: the names of its pages beside the pages.
+    auto* wizard = ui::Named(new QWidget(split), "wizard");
+    auto* wizard_layout = new QHBoxLayout(wizard);
+    wizard_layout->setContentsMargins(0, 0, 0, 0);
+    batch_controls = ui::Named(new QTabWidget(wizard), "batch_controls");
     // Its pages scroll; this keeps the wizard readable when the right-hand side takes room.
     batch_controls->setMinimumWidth(420);
     side_panel = ui::Named(new QSplitter(Qt::Vertical, split), "side_panel");
     side_panel->setChildrenCollapsible(false);
     file_panel = ui::Named(new QTabWidget(side_panel), "file_panel");
     sonogram = ui::Named(new QTabWidget(side_panel), "sonogram");
-    split->addWidget(batch_controls);
+    split->addWidget(wizard);
     split->addWidget(side_panel);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
@@ -136,8 +111,16 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
                                              || page == brainsyll);
     }
     batch_controls->setTabEnabled(batch_controls->indexOf(setslaves), false);
-    batch_controls->tabBar()->setStyle(new VisibleTabsOnlyStyle(batch_controls->tabBar()));
     batch_controls->setCurrentWidget(start_page);
+    page_tabs = ui::Named(new ui::PageTabs(batch_controls, wizard), "page_tabs");
+    // The pages need the room: longer names take two lines.
+    page_tabs->setMostTextWidth(page_tabs->fontMetrics().horizontalAdvance(
+        QStringLiteral("segmentation")));
+    wizard_layout->addWidget(page_tabs);
+    wizard_layout->addWidget(batch_controls, 1);
+    // A page shown, or the right-hand side appearing, may leave the page too narrow.
+    connect(batch_controls, &QTabWidget::currentChanged, this,
+            [this] { QMetaObject::invokeMethod(this, &Tbatch::FitWizard, Qt::QueuedConnection); });
     rhythm_mode = false;
     // The similarity batch is a page of the exploration window: its button serves when the
     // launcher offers that module.
@@ -350,7 +333,12 @@ bool Tbatch::eventFilter(QObject* watched, QEvent* event)
     // The right-hand side takes room only while the file panel or the sonogram shows.
     if ((event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
         && (watched == file_panel || watched == sonogram))
-        side_panel->setVisible(!file_panel->isHidden() || !sonogram->isHidden());
+    {
+        const bool shown = !file_panel->isHidden() || !sonogram->isHidden();
+        if (shown != side_panel->isVisible() && shown)
+            QMetaObject::invokeMethod(this, &Tbatch::FitWizard, Qt::QueuedConnection);
+        side_panel->setVisible(shown);
+    }
     // The derivative image follows the room it is given.
     if (event->type() == QEvent::Resize && watched == ScrollBox2->viewport())
         FitImage();
@@ -397,9 +385,29 @@ bool Tbatch::Revealed(QWidget* page) const
     return batch_controls->isTabVisible(batch_controls->indexOf(page));
 }
 
+void Tbatch::FitWizard()
+{
+    QWidget* page = batch_controls->currentWidget();
+    if (!page || !isVisible() || side_panel->isHidden())
+        return;
+    const QWidget* body = ui::PageBody(page);
+    const QWidget* view = body->parentWidget();
+    if (body == page || !view)
+        return;
+    const int wanted = body->sizeHint().width() - view->width();
+    QList<int> sizes = batch_split->sizes();
+    const int spare = sizes.value(1) - side_panel->minimumSizeHint().width();
+    const int grow = std::min(wanted, spare);
+    if (grow <= 0)
+        return;
+    sizes[0] += grow;
+    sizes[1] -= grow;
+    batch_split->setSizes(sizes);
+}
+
 void Tbatch::Reveal(QWidget* page)
 {
-    batch_controls->setTabVisible(batch_controls->indexOf(page), true);
+    page_tabs->setTabVisible(batch_controls->indexOf(page), true);
 }
 
 void Tbatch::RevealAndShow(QWidget* page)

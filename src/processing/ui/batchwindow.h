@@ -63,6 +63,7 @@ class DateTimePicker;
 class DirectoryListBox;
 class DriveComboBox;
 class FileListBox;
+class PageTabs;
 }  // namespace ui
 
 class Tbatch : public TModuleWindow,
@@ -141,6 +142,11 @@ public:
 
     // ================================================================= pages
     QTabWidget* batch_controls;
+    // The names of the pages revealed so far, in one column beside them: the window has no room
+    // for them in one row of tabs (batch_controls' own row is hidden). Reveal lists a page.
+    ui::PageTabs* page_tabs;
+    // The wizard (the names and the pages) beside the right-hand side.
+    QSplitter* batch_split;
     QWidget *start_page, *parameters, *sound_files, *raw2syll, *segmentation, *do_rawsyll_batch,
         *save_criteria, *output, *setslaves, *review, *options, *rhythm_settings, *rhythm,
         *progress, *brainsyll;
@@ -408,6 +414,9 @@ public:
     void ShowAnalysedFile(const RunOutcome& outcome);
     // Whether the page's tab is shown.
     bool Revealed(QWidget* page) const;
+    // Widens the wizard's side of the split, at the cost of the right-hand side down to its
+    // smallest width, until the page shown has the width its controls ask for.
+    void FitWizard();
     void Reveal(QWidget* page);
     void RevealAndShow(QWidget* page);
 

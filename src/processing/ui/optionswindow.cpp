@@ -37,11 +37,7 @@ TOptionsWindow::TOptionsWindow(Toption* block, QWidget* owner) : TModuleWindow(o
     setWindowTitle(QStringLiteral("Options and Settings 2.062"));
     resize(1040, 640);
     auto* layout = new QHBoxLayout(this);
-    PageTabs = ui::Named(new QListWidget(this), "PageTabs");
     PageControl1 = ui::Named(new QTabWidget(this), "PageControl1");
-    PageControl1->tabBar()->hide();
-    layout->addWidget(PageTabs);
-    layout->addWidget(PageControl1, 1);
 
     BuildViewSettings();
     BuildFrequencyAnalysis();
@@ -53,18 +49,10 @@ TOptionsWindow::TOptionsWindow(Toption* block, QWidget* owner) : TModuleWindow(o
     BuildSimilarity();
     BuildInputOutput();
 
-    for (int i = 0; i < PageControl1->count(); ++i)
-        PageTabs->addItem(PageControl1->tabText(i).replace(QStringLiteral("&&"),
-                                                            QStringLiteral("&")));
-    PageTabs->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    PageTabs->setSpacing(4);
-    PageTabs->setFixedWidth(PageTabs->sizeHintForColumn(0) + 2 * PageTabs->frameWidth()
-                            + 2 * PageTabs->spacing() + 16);
-    connect(PageTabs, &QListWidget::currentRowChanged, PageControl1, &QTabWidget::setCurrentIndex);
-    connect(PageControl1, &QTabWidget::currentChanged, PageTabs,
-            [this](int index) { PageTabs->setCurrentRow(index); });
+    PageTabs = ui::Named(new ui::PageTabs(PageControl1, this), "PageTabs");
+    layout->addWidget(PageTabs);
+    layout->addWidget(PageControl1, 1);
     PageControl1->setCurrentIndex(2);  // "feature calculation"
-    PageTabs->setCurrentRow(PageControl1->currentIndex());
 
     connect(o, &Toption::controlsChanged, this, &TOptionsWindow::Refresh);
     Refresh();

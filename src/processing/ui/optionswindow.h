@@ -4,6 +4,7 @@
 // run the handlers); its numeric labels show the block's labels. It exists from start-up and is
 // only shown and hidden.
 #include "frame/ui/modulewindow.h"
+#include "platform/ui/pagetabs.h"
 
 #include <functional>
 #include <vector>
@@ -35,7 +36,7 @@ public:
     QTabWidget* PageControl1;
     // The names of PageControl1's pages, all in view in one column beside the pages (the window
     // is too narrow for them in one row of tabs); choosing one shows its page.
-    QListWidget* PageTabs;
+    ui::PageTabs* PageTabs;
     QPushButton* updateButton;  // "update"
     QTableWidget* CRDBGrid1;
     QPushButton* start;
