@@ -21,6 +21,8 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
@@ -195,6 +197,43 @@ TEST_F(LiveWindowTest, CloseWritesTheChannelsToRowsThreeToTen)
     EXPECT_EQ(RowText(9, "output_folder_sound"), QString(50, 'x'));
     // The launcher shows again.
     EXPECT_TRUE(StartForm->isVisible());
+}
+
+// A folder stored as long as a settings row keeps: shown under the data root, it is longer.
+class LiveWindowLongRoot : public LiveWindowTest {
+protected:
+    void BeforeOpening() override
+    {
+        Row(2, "input_folder", "c:\\brx\\" + QString(43, 'f'));
+    }
+};
+
+TEST_F(LiveWindowLongRoot, AFolderEditedWhereItIsShownIsKeptWhateverTheRootsLength)
+{
+    QLineEdit* in3 = w->chan_in[2];
+    const QString shown = in3->text();
+    const QString root = platform::brxHome() + "/";
+    ASSERT_TRUE(shown.startsWith(root)) << shown.toStdString();
+    ASSERT_GT(shown.size(), 50);
+    const QString first = RowText(3, "input_folder");
+    // The user changes the last letter of the folder shown and saves.
+    in3->setFocus();
+    in3->end(false);
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(in3, &back);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(in3, &press);
+    const QString typed = shown.chopped(1) + "x";
+    ASSERT_EQ(in3->text().toStdString(), typed.toStdString());
+    w->findChild<QPushButton*>("Save_config")->click();
+    // Kept in the form that maps back to the folder typed; the others stay as stored.
+    const QString kept = "c:\\brx\\" + QString(typed.mid(root.size())).replace('/', '\\');
+    EXPECT_EQ(RowText(5, "input_folder").toStdString(), kept.toStdString());
+    EXPECT_EQ(platform::mapPath(RowText(5, "input_folder")).toStdString(),
+              typed.toStdString());
+    EXPECT_EQ(RowText(3, "input_folder").toStdString(), first.toStdString());
+    w->close();
+    EXPECT_EQ(RowText(5, "input_folder").toStdString(), kept.toStdString());
 }
 
 TEST_F(LiveWindowTest, AFolderPickedLongerThanARowHoldsIsRefused)

@@ -24,9 +24,19 @@ void FolderEdit::setFolder(const QString& stored)
 
 QString FolderEdit::folder() const
 {
-    if (!stored_.isEmpty() && text() == (platform::mapsToLocalPath(stored_)
-                                              ? platform::mapPath(stored_)
-                                              : stored_))
+    const QString shown = text();
+    if (!stored_.isEmpty() && shown == (platform::mapsToLocalPath(stored_)
+                                             ? platform::mapPath(stored_)
+                                             : stored_))
         return stored_;
-    return text();
+    // A long data root can make a folder edited in place longer than a row keeps: one under
+    // the data root is then kept in the stored form that maps back to it ("c:\brx\..."), so
+    // the change is not dropped for its length.
+    const QString root = platform::brxHome() + QLatin1Char('/');
+    if (shown.size() > live::kFolderChars && shown.startsWith(root)) {
+        QString rest = shown.mid(root.size());
+        rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        return QStringLiteral("c:\\brx\\") + rest;
+    }
+    return shown;
 }

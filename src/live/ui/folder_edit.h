@@ -12,7 +12,8 @@ public:
     // Shows a stored folder as the folder it maps to.
     void setFolder(const QString& stored);
     // The folder in its stored form: the one setFolder was given while the edit still shows
-    // it, else the text as typed.
+    // it, else the text as typed (a folder under the data root too long for a row in its
+    // "c:\brx\" form).
     QString folder() const;
 
 private:
