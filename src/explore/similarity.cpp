@@ -114,7 +114,7 @@ SimilaritySound SimilaritySound::From(const CKX_FeatureCalc& calc)
     return s;
 }
 
-QString SpacingWarning(double ms1, double ms2, double rate2)
+QString SpacingWarning(double ms1, double ms2, double rate2, int label_decimals)
 {
     if (!(ms1 > 0) || !(ms2 > 0) || std::abs(ms1 - ms2) <= 0.01 * std::max(ms1, ms2))
         return {};
@@ -137,7 +137,7 @@ QString SpacingWarning(double ms1, double ms2, double rate2)
     if (best > 0)
         text += QStringLiteral(" To compare them at one scale, set the advance slider of sound 2 "
                                "to %1 ms (%2 samples at %3 Hz) and analyse sound 2 again.")
-                    .arg(best, 0, 'f', 2)  // as the slider's label shows it
+                    .arg(platform::formatDecimals(best, label_decimals))  // as the label shows it
                     .arg(advance)
                     .arg(rate2, 0, 'f', 0);
     return text;

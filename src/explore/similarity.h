@@ -220,8 +220,10 @@ QString ScoringRefusal(const SimilaritySound& a, int s1, int e1, const Similarit
 // in time (other rates or advances), the two intervals are compared at different time scales:
 // the warning that says so, naming both spacings (ms per frame) and the advance of sound 2
 // (samples, at its rate in Hz) that matches sound 1's spacing; empty when they agree or a
-// spacing is not known.
-QString SpacingWarning(double ms_per_frame1, double ms_per_frame2, double rate2);
+// spacing is not known. That advance is named in ms as sound 2's advance label shows it, a
+// number label of `label_decimals` decimals.
+QString SpacingWarning(double ms_per_frame1, double ms_per_frame2, double rate2,
+                       int label_decimals);
 
 // The memory limit of one scoring: matrices and pictures together.
 constexpr double kScoringMemoryLimit = 1024.0 * 1024.0 * 1024.0;

@@ -68,6 +68,20 @@ QString formatReal(double value)
     return QString::fromStdString(formatRealStd(value));
 }
 
+QString formatDecimals(double value, int decimals)
+{
+    QString text = QString::number(value, 'f', decimals);
+    if (text.contains('.')) {
+        while (text.endsWith('0'))
+            text.chop(1);
+        if (text.endsWith('.'))
+            text.chop(1);
+    }
+    if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
+    return text;
+}
+
 double parseReal(const QString& text, bool* ok)
 {
     const std::string s = text.trimmed().toStdString();

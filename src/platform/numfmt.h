@@ -13,6 +13,10 @@ QString formatReal(double value);
 // A single-precision value is widened to double first and prints with the widened digits.
 inline QString formatReal(float value) { return formatReal(static_cast<double>(value)); }
 
+// A value as the program's number labels show it: at most `decimals` decimals, trailing zeros
+// (and a trailing ".") dropped, "." as separator, "0" for a value that rounds to minus zero.
+QString formatDecimals(double value, int decimals);
+
 // Parses a number written with "." whatever the user's locale; ok tells whether it was one.
 double parseReal(const QString& text, bool* ok = nullptr);
 

@@ -45,14 +45,18 @@ TEST_F(DialogTest, ShowsNoRateBeforeAFileIsClicked)
 {
     openWhole(1, Song44k());
     ASSERT_EQ(w->dialog->sampling->text(), "44100");
-    // Shown again (for sound 2): the rate of the file clicked last time is not this showing's.
+    ASSERT_FALSE(w->dialog->Image1->Picture().isNull());
+    // Shown again (for sound 2): the rate and picture of the file clicked last time are not this
+    // showing's.
     QString title, rate, seconds;
+    bool preview_empty = false;
     ui::DialogScript::answerModal([&](QObject* object) {
         auto& d = *qobject_cast<Topen_sound*>(object);
         d.FormActivate();
         title = d.windowTitle();
         rate = d.sampling->text();
         seconds = d.duration->text();
+        preview_empty = d.Image1->Picture().isNull();  // as a fresh dialog's
         d.reject();
         return static_cast<int>(ui::mrCancel);
     });
@@ -60,6 +64,7 @@ TEST_F(DialogTest, ShowsNoRateBeforeAFileIsClicked)
     EXPECT_EQ(title, "Dialog");  // the stock caption the dialog form keeps
     EXPECT_EQ(rate, "-");
     EXPECT_EQ(seconds, "0");
+    EXPECT_TRUE(preview_empty);
 }
 
 TEST_F(DialogTest, CommentsOfASelectedFile)

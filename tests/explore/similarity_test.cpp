@@ -5,8 +5,10 @@
 #include "explore/similarity_emf.h"
 
 #include "engine/feature_calc.h"
+#include "engine/frame_clock.h"
 #include "engine/wav_iterator.h"
 #include "feature_test_util.h"
+#include "platform/ui/numlabel.h"
 
 #include <gtest/gtest.h>
 
@@ -1092,13 +1094,15 @@ TEST(SimilarityScoring, SpacingWarningBeyondOnePercent)
         {1.0, 1.0099, 44100, ""},     // within 1 %
         {1.0, 0.9901, 44100, ""},
         {1.0, 0, 32000, ""},          // sound 2 not analysed
-        {1.0, 1.378125, 32000, "to 1.00 ms (32 samples at 32000 Hz)"},
+        {1.0, 1.378125, 32000, "to 1 ms (32 samples at 32000 Hz)"},
         {1.378125, 1.0, 44100, "to 1.38 ms (61 samples at 44100 Hz)"},
-        {1.0, 1.02, 44100, "to 1.00 ms (44 samples at 44100 Hz)"},  // 44 is 44.1 samples
+        {1.0, 1.02, 44100, "to 1 ms (44 samples at 44100 Hz)"},  // 44 is 44.1 samples
     };
+    // Sound 2's advance label, as the exploration window builds it.
+    NumLabel label(nullptr, 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.ms1 << " " << c.ms2);
-        const QString text = SpacingWarning(c.ms1, c.ms2, c.rate2);
+        const QString text = SpacingWarning(c.ms1, c.ms2, c.rate2, label.decimals());
         if (!*c.advice) {
             EXPECT_TRUE(text.isEmpty()) << text.toStdString();
             continue;
@@ -1107,6 +1111,10 @@ TEST(SimilarityScoring, SpacingWarningBeyondOnePercent)
         EXPECT_TRUE(text.contains(QString::number(c.ms2, 'f', 3) + " ms")) << text.toStdString();
         EXPECT_TRUE(text.contains(QLatin1String("advance slider of sound 2 ") + c.advice))
             << text.toStdString();
+        // The advance named reads as the label reads at that advance.
+        const int samples = QString::fromLatin1(c.advice).section(' ', 3, 3).mid(1).toInt();
+        label.setValue(frame_clock::SpacingMs(samples, c.rate2));
+        EXPECT_TRUE(text.contains("to " + label.text() + " ms (")) << text.toStdString();
     }
 }
 

@@ -407,8 +407,14 @@ TEST_F(SimilarityWindowTest, ScoreWarnsOncePerPairOfSoundsOfDifferentFrameSpacin
     ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
     EXPECT_TRUE(shown[0].contains("1.000 ms")) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].contains("1.378 ms")) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].contains("advance slider of sound 2 to 1.00 ms (32 samples at 32000 Hz)"))
+    // The advance named as sound 2's slider shows it once moved there.
+    w->s2.advance->setValue(32);
+    const QString label = w->s2.advanceTb->text();
+    EXPECT_EQ(label, "1");
+    EXPECT_TRUE(shown[0].contains("advance slider of sound 2 to " + label
+                                  + " ms (32 samples at 32000 Hz)"))
         << shown[0].toStdString();
+    w->s2.advance->setValue(44);
     w->ScoreB->click();
     // Once per pair of sounds.
     ui::DialogScript::clear();

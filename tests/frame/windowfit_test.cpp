@@ -212,6 +212,7 @@ TEST_F(WindowFitTest, OptionsWindowNamesEveryPageInView)
     QListWidget* names = w.PageTabs;
     ASSERT_EQ(names->count(), w.PageControl1->count());
     windowfit::Settle();
+    EXPECT_TRUE(windowfit::EntriesApart(names));
     for (int i = 0; i < names->count(); ++i) {
         // Each page's name stands whole in the list, and choosing it shows its page.
         QString caption = w.PageControl1->tabText(i);

@@ -80,6 +80,17 @@ TEST_F(MapWindowTest, OpensFromTheLauncherAndFits)
                 << axes->tabText(axis).toStdString();
         }
     }
+    // Once a table opens (one too small to play names itself all the same), each fact of the
+    // top row stands whole beside its own caption, apart from the next.
+    makeTable("syll_small", 340);
+    choose(w, "syll_small");
+    ASSERT_EQ(w->table_name->text(), "syll_small");
+    ASSERT_EQ(w->recordsNum->text(), "340");
+    windowfit::Settle();
+    EXPECT_TRUE(windowfit::TextsWhole(w));
+    for (const QLabel* value :
+         {w->table_name, w->recordsNum, w->bird_name, w->model, w->training, w->current_age})
+        EXPECT_TRUE(windowfit::BesideItsCaption(value, w));
     w->close();
     EXPECT_EQ(option->display_rows, 128);
     EXPECT_TRUE(StartForm->isVisible());

@@ -490,6 +490,8 @@ TEST_F(BatchFitTest, ThePagesRevealedSoFarAreNamedInAListBesideThem)
     EXPECT_EQ(names->item(pages->indexOf(w->options))->text(), "Exporting & options");
     EXPECT_TRUE(w->side_panel->isVisible());
     windowfit::Settle();
+    // The names, two-line ones among them, read one by one.
+    EXPECT_TRUE(windowfit::EntriesApart(names));
     int changes = 0;
     QObject::connect(pages, &QTabWidget::currentChanged, w, [&changes] { ++changes; });
     for (int i = 0; i < names->count(); ++i) {
@@ -511,9 +513,8 @@ TEST_F(BatchFitTest, ThePagesRevealedSoFarAreNamedInAListBesideThem)
         ClickName(names, i);
         EXPECT_EQ(pages->currentIndex(), i) << name;
         EXPECT_EQ(changes, 1) << name;
-        // (The start page is shown before a run opens the file panel and the sonogram.)
-        if (pages->currentWidget() != w->start_page)
-            EXPECT_WINDOW_FITS(w, "chosen in the list: " + name);
+        // The start page too, reached again with the file panel and the sonogram open.
+        EXPECT_WINDOW_FITS(w, "chosen in the list: " + name);
     }
     // A page the program shows is the one marked.
     w->RevealAndShow(w->parameters);

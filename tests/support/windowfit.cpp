@@ -306,6 +306,35 @@ void CheckHeader(const QHeaderView* header, Check& check)
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult EntriesApart(const QListWidget* list)
+{
+    const QFontMetrics fm = list->fontMetrics();
+    QStringList close;
+    QString above;
+    int above_bottom = 0;
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* item = list->item(i);
+        if (item->isHidden())
+            continue;
+        const QRect place = list->visualItemRect(item);
+        const int lines = fm.boundingRect(QRect(0, 0, place.width(), 100000), Qt::TextWordWrap,
+                                          item->text())
+                              .height();
+        const int top = place.top() + (place.height() - lines) / 2;
+        if (!above.isNull() && top - above_bottom < fm.height() / 2)
+            close << QStringLiteral("\"%1\" and \"%2\" (%3 px apart)")
+                         .arg(above, item->text())
+                         .arg(top - above_bottom);
+        above = item->text();
+        above_bottom = top + lines;
+    }
+    if (!close.isEmpty())
+        return ::testing::AssertionFailure()
+               << list->objectName().toStdString() << ": entries too close: "
+               << close.join(", ").toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult BesideItsCaption(const QLabel* value, const QWidget* window)
 {
     // The value's text as drawn, in the window's coordinates.

@@ -4,6 +4,7 @@
 // lies on the screen, its title stands whole, and every button it shows is wholly in view.
 #include <QMargins>
 #include <QLabel>
+#include <QListWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,11 @@ void Settle();
 // longer than its room), and no chart shows a shortened axis label. The failure names each cut
 // text with its widget.
 ::testing::AssertionResult TextsWhole(QWidget* window);
+
+// Each listed entry of `list` reads as an entry of its own: the text of one (a wrapped one's lines
+// drawn in the middle of its row) and the next's stand at least half a line apart, more than two
+// lines of one entry. The failure names each pair that stands closer.
+::testing::AssertionResult EntriesApart(const QListWidget* list);
 
 // The number `value` stands beside its own caption: the caption on its line that ends left of
 // the number's text as drawn is nearer to it than the next caption, the one that begins right of

@@ -316,7 +316,8 @@ QString TForm1::SpacingWarningText() const
 {
     if (!sound1_loaded || !sound2_loaded)
         return {};
-    return explore::SpacingWarning(calc1.ms_per_frame, calc2.ms_per_frame, calc2.sampling_rate);
+    return explore::SpacingWarning(calc1.ms_per_frame, calc2.ms_per_frame, calc2.sampling_rate,
+                                   s2.advanceTb->decimals());
 }
 
 void TForm1::WarnOfSpacings()

@@ -190,6 +190,8 @@ void Topen_sound::FormActivate()
     sampling->setText(QStringLiteral("-"));
     invalid->hide();
     too_long->hide();
+    // Nor is its picture: the preview stands empty, as in a dialog shown for the first time.
+    Image1->SetPicture(QImage());
     sound_list->Update();
     // Sound 2 starts where sound 1 was chosen.
     file_edit->setText(sound1_file);

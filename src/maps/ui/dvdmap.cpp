@@ -104,10 +104,16 @@ void TDVD_map::BuildLayout()
     const std::pair<const char*, QLabel*> captions[] = {
         {"table:", table_name}, {"records:", recordsNum}, {"bird:", bird_name},
         {"model:", model},      {"training:", training},  {"age:", current_age}};
+    // Each value stands beside its caption, and a wider gap parts it from the next caption, so
+    // that a value as long as its room (a table's name) does not read on into the next one.
     for (auto [text, label] : captions) {
-        top->addWidget(new QLabel(QString::fromLatin1(text), this));
+        auto* pair = new QHBoxLayout;
+        pair->setSpacing(4);
+        pair->addWidget(new QLabel(QString::fromLatin1(text), this));
         label->setMinimumWidth(50);
-        top->addWidget(label);
+        pair->addWidget(label);
+        top->addSpacing(12);
+        top->addLayout(pair);
     }
     top->addStretch(1);
     top->addWidget(BitBtn39);

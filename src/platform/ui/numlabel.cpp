@@ -1,5 +1,7 @@
 #include "platform/ui/numlabel.h"
 
+#include "platform/numfmt.h"
+
 NumLabel::NumLabel(QWidget* parent, int decimals) : QLabel(parent), decimals_(decimals)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -23,14 +25,5 @@ void NumLabel::showValue()
 {
     // Real numbers are shown with "." whatever the user's locale, as everywhere in the program,
     // with at most the given decimals, without trailing zeros.
-    QString text = QString::number(value_, 'f', decimals_);
-    if (text.contains('.')) {
-        while (text.endsWith('0'))
-            text.chop(1);
-        if (text.endsWith('.'))
-            text.chop(1);
-    }
-    if (text == QLatin1String("-0"))
-        text = QStringLiteral("0");
-    setText(text);
+    setText(platform::formatDecimals(value_, decimals_));
 }

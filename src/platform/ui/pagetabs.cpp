@@ -1,5 +1,6 @@
 #include "platform/ui/pagetabs.h"
 
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -18,6 +19,18 @@ QString Shown(QString caption)
     return caption;
 }
 
+// Each name with room above and below it, so that the names, a wrapped one's lines among them,
+// read as entries of their own; the name is drawn in the middle of its room.
+class PaddedNames : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kPadding = 4;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 2 * kPadding);
+    }
+};
+
 }  // namespace
 
 PageTabs::PageTabs(QTabWidget* pages, QWidget* parent) : QListWidget(parent), pages_(pages)
@@ -25,6 +38,7 @@ PageTabs::PageTabs(QTabWidget* pages, QWidget* parent) : QListWidget(parent), pa
     pages_->tabBar()->hide();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new PaddedNames(this));
     setSpacing(4);
     for (int i = 0; i < pages_->count(); ++i)
         addItem(QString());

@@ -64,13 +64,19 @@ void Tbatch::BuildStartPage()
     ref_time = ui::Panel(start_page, "ref_time");
     auto* rt = new QHBoxLayout(ref_time);
     rt->setContentsMargins(0, 0, 0, 0);
-    rt->addWidget(new QLabel(
-        QStringLiteral("Choose refference time (e.g., onset of experiment, birth date):"), ref_time));
+    // The long texts of the page wrap where the room is short, so that with the file panel and
+    // the sonogram beside it the page keeps its buttons in view. This one stands on one line
+    // wherever the row has room for it.
+    auto* reference = new QLabel(
+        QStringLiteral("Choose refference time (e.g., onset of experiment, birth date):"), ref_time);
+    reference->setWordWrap(true);
+    reference->setMaximumWidth(reference->fontMetrics().horizontalAdvance(reference->text()) + 2);
+    rt->addWidget(reference, 1);
     hatched = ui::Named(new ui::DateTimePicker(ui::DateTimePicker::DateKind, ref_time), "hatched");
     rt->addWidget(hatched);
     batch_choices = ui::Button(ref_time, "batch_choices", QStringLiteral(" Next"));
     rt->addWidget(batch_choices);
-    rt->addStretch();
+    rt->addStretch(1);
     ref_time->setVisible(false);
     v->addWidget(ref_time);
 
@@ -94,7 +100,9 @@ void Tbatch::BuildStartPage()
                               QStringLiteral("Similarity batch")};
     QPushButton* nexts[] = {goto_parameters, raw_to_syll, rhythm_batch, similarity_batch};
     for (int i = 0; i < 4; ++i) {
-        bt->addWidget(new QLabel(what[i], batch_types), i, 1);
+        auto* label = new QLabel(what[i], batch_types);
+        label->setWordWrap(true);
+        bt->addWidget(label, i, 1);
         bt->addWidget(nexts[i], i, 2);
     }
     bt->setColumnStretch(1, 1);
