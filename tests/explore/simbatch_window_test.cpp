@@ -7,6 +7,7 @@
 #include "explore/similarity_batch.h"
 #include "platform/ui/idle.h"
 #include "app/automation.h"
+#include "support/left_click.h"
 
 #include <QtEndian>
 #include <array>
@@ -748,14 +749,7 @@ TEST_F(SimBatchWindowTest, TheTwoRealRecordingsByPairsAndMxN)
 // A click of the mouse in the middle of a control, as the user makes it.
 void MouseClick(QWidget* control)
 {
-    const QPointF at(control->width() / 2.0, control->height() / 2.0);
-    const QPointF global = control->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(control, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(control, &release);
+    LeftClickAt(control, QPointF(control->width() / 2.0, control->height() / 2.0));
 }
 
 // "Break" pressed while a pair is being scored: the window answers between the scoring's steps,

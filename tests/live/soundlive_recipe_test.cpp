@@ -4,6 +4,7 @@
 // the README's example and for the imitation's own file lengths, with the analysis band and
 // pitch bound the block starts with and with those the Options window shows.
 #include "live_fixture.h"
+#include "support/left_click.h"
 
 #include "platform/ui/numlabel.h"
 #include "processing/ui/optionswindow.h"
@@ -28,13 +29,7 @@ void Press(QWidget* control, Qt::Key key, int times = 1)
 // A click in the middle of a control (it takes the focus, as the recipe's keys need).
 void Click(QWidget* control)
 {
-    const QPointF at = QRectF(control->rect()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, control->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(control, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, control->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(control, &release);
+    LeftClickAt(control, QRectF(control->rect()).center());
     control->setFocus();
 }
 

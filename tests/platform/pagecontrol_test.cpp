@@ -1,6 +1,7 @@
 // The page control: named pages under captions, tabs hidden while their pages stay reachable
 // from code, and the signals of a user's choice against those of code.
 #include "platform/ui/pagecontrol.h"
+#include "support/left_click.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -49,13 +50,7 @@ struct ExplorePages {
     void ClickTab(int index)
     {
         QTabBar* bar = control.tabBar();
-        const QPointF at = bar->tabRect(index).center();
-        QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(bar, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(bar, &release);
+        LeftClickAt(bar, bar->tabRect(index).center());
     }
 };
 

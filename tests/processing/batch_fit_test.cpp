@@ -4,6 +4,7 @@
 #include "batch_fixture.h"
 
 #include "engine/ui/image_control.h"
+#include "support/left_click.h"
 #include "support/segmentation_walk.h"
 #include "platform/ui/pagetabs.h"
 #include "support/windowfit.h"
@@ -373,14 +374,7 @@ void ClickName(ui::PageTabs* names, int row)
     QListWidgetItem* item = names->item(row);
     ASSERT_NE(item, nullptr);
     ASSERT_FALSE(item->isHidden()) << item->text().toStdString();
-    const QPointF at = names->visualItemRect(item).center();
-    QWidget* viewport = names->viewport();
-    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &release);
+    LeftClickAt(names->viewport(), QPointF(names->visualItemRect(item).center()));
 }
 
 }  // namespace

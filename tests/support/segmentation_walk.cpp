@@ -1,5 +1,7 @@
 #include "support/segmentation_walk.h"
 
+#include "support/left_click.h"
+
 #include "processing/ui/segmentationframe.h"
 #include "support/windowfit.h"
 
@@ -36,14 +38,7 @@ void ClickOn(QCheckBox* box)
     option.initFrom(box);
     option.text = box->text();
     const QRect square = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-    QWidget* widget = box;
-    const QPointF p(square.center());
-    QMouseEvent press(QEvent::MouseButtonPress, p, widget->mapToGlobal(p), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, widget->mapToGlobal(p), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
+    LeftClickAt(box, QPointF(square.center()));
 }
 
 }  // namespace
