@@ -11,7 +11,7 @@
 //   start-up costs), each round a process of its own (this program started again) that runs
 //   one engine on the 60 s song before anything else, then the same engine twice more (kept):
 //   the first run's seconds beside the kept engine's (the faster of its two), and their ratio,
-//   in wall time and in the thread's processor time (medians over the rounds).
+//   in wall time and in the process's processor time (medians over the rounds).
 // - Length: the same song cut to 15, 30 and 60 s, to show the cost per frame stays flat.
 // - Memory: peak bytes held during a run per frame, and allocations made by the frame loop
 //   itself (none are expected: everything is made before the first frame).
@@ -263,20 +263,22 @@ BENCHMARK(BM_EngineSong)
 // beside the floor: the fresh engine's run against the kept engine's (the fastest of each), and
 // both against the floor of the same frames. A kept engine has its memory mapped from the last
 // file; a fresh one (a new window, the first file of a batch or a live channel) maps what it
-// touches. Wall time, and the thread's processor time (what the run itself costs, the system's
-// work for its memory included, without the time other work on a shared machine takes).
-double ThreadSeconds()
+// touches. Wall time, and the process's processor time (what the run itself costs, the system's
+// work for its memory included, without the time other work on a shared machine takes): an
+// engine maps new room on a thread of its own beside the run, and that thread's time is the
+// run's too.
+double ProcessSeconds()
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Page faults of this thread so far (minor and major).
-long long ThreadFaults()
+// Page faults of the process so far (minor and major), its every thread's.
+long long ProcessFaults()
 {
     rusage u{};
-    getrusage(RUSAGE_THREAD, &u);
+    getrusage(RUSAGE_SELF, &u);
     return static_cast<long long>(u.ru_minflt) + static_cast<long long>(u.ru_majflt);
 }
 
@@ -291,24 +293,24 @@ void BM_EngineFreshAgainstKept(benchmark::State& state)
     long long frames = 0;
     long long keptFaults = 0, freshFaults = 0;
     for (auto _ : state) {
-        double c0 = ThreadSeconds();
-        long long f0 = ThreadFaults();
+        double c0 = ProcessSeconds();
+        long long f0 = ProcessFaults();
         const double k = RunFile(keptEngine, path);
-        double c1 = ThreadSeconds();
-        keptFaults += ThreadFaults() - f0;
+        double c1 = ProcessSeconds();
+        keptFaults += ProcessFaults() - f0;
         keptCpu = std::min(keptCpu, c1 - c0);
         auto made = std::make_unique<CKX_FeatureCalc>();
-        c0 = ThreadSeconds();
-        f0 = ThreadFaults();
+        c0 = ProcessSeconds();
+        f0 = ProcessFaults();
         const double f = RunFile(*made, path);
-        c1 = ThreadSeconds();
-        freshFaults += ThreadFaults() - f0;
+        c1 = ProcessSeconds();
+        freshFaults += ProcessFaults() - f0;
         freshCpu = std::min(freshCpu, c1 - c0);
         const int n = made->frames;
         made.reset();
-        c0 = ThreadSeconds();
+        c0 = ProcessSeconds();
         const double b = RunFloor(fx.song, n);
-        c1 = ThreadSeconds();
+        c1 = ProcessSeconds();
         floorCpu = std::min(floorCpu, c1 - c0);
         kept = std::min(kept, k);
         fresh = std::min(fresh, f);
@@ -353,14 +355,14 @@ int RunFirstInProcess(const QString& path)
     option = &block;
     option->seg_active.deriv_thresh = 125 - 40 / 0.8f;
     CKX_FeatureCalc calc;
-    double c0 = ThreadSeconds();
+    double c0 = ProcessSeconds();
     const double first = RunFile(calc, path);
-    const double firstCpu = ThreadSeconds() - c0;
+    const double firstCpu = ProcessSeconds() - c0;
     double kept = 1e30, keptCpu = 1e30;
     for (int i = 0; i < 2; ++i) {
-        c0 = ThreadSeconds();
+        c0 = ProcessSeconds();
         kept = std::min(kept, RunFile(calc, path));
-        keptCpu = std::min(keptCpu, ThreadSeconds() - c0);
+        keptCpu = std::min(keptCpu, ProcessSeconds() - c0);
     }
     std::printf("first %.6f %.6f %.6f %.6f %d\n", first, kept, firstCpu, keptCpu, calc.frames);
     std::fflush(stdout);
