@@ -346,7 +346,7 @@ void CKX_FeatureCalc::PrepareRows()
         CKX_FeatureImage* const images[3] = {&deriv_image, &sonogram_image, &contour_image};
         const unsigned kinds[3] = {kDerivativeImage, kSonogramImage, kContourImage};
         for (int i = 0; i < 3; ++i)
-            if (images_shown & kinds[i])
+            if ((images_shown & kinds[i]) && !(images_deferred & kinds[i]))
                 fresh.push_back(images[i]->Reserve(columns));
     }
     row_mapping.Start(std::move(fresh));

@@ -252,6 +252,11 @@ public:
     // a block at a time as the picture is drawn, instead of one held column per frame. The
     // source lasts until the engine's next run.
     bool images_drawn_reduced = false;
+    // Images shown whose held columns are made when they are first read rather than by
+    // BuildImages (set before the run; none unless the window draws one image at a time): the
+    // same columns, from the run's kept rows and the feature rows of the build. Their room is
+    // not made during the run.
+    unsigned images_deferred = 0;
     int64_t read_pos = 0;
     CKX_FeatureImage deriv_image;
     CKX_FeatureImage sonogram_image;
