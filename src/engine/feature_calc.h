@@ -344,7 +344,10 @@ public:
 
     double max_deriv = 0;
     bool frame_arrays_allocated = false;
-    std::vector<uint8_t> contour_map;     // rows of kRowBins per frame: 1 at a contour point
+    // Rows of kRowBins per frame: 1 at a contour point. Its first contour_map_written bytes may
+    // hold points of earlier runs; the rest reads 0.
+    run_memory::ZeroRoom<uint8_t> contour_map;
+    size_t contour_map_written = 0;
     run_memory::ZeroRoom<float> deriv_rows;  // rows of kRowBins per frame: the derivative image
     // Rows of kRowBins per frame: ln power x 3000 + 1, read through SonogramRow (a row holds
     // power + 1 in its first sonogram_pending[f] - 1 bins until it is first read).
