@@ -100,7 +100,10 @@ void CKX_FeatureCalc::ReleaseFrameData(bool giveBack)
     deriv_rows_kept = sonogram_rows_kept = false;
     rows_allocated = false;
 
-    release(contour_map, giveBack);
+    if (giveBack) {
+        contour_map.Release();
+        contour_map_written = 0;
+    }
     release(contour_candidates, giveBack);
     release(candidate_count, giveBack);
     release(point_bits, giveBack);
@@ -338,6 +341,10 @@ void CKX_FeatureCalc::PrepareRows()
         grow(sonogram_rows, rows * kRowBins);
         grow(sonogram_pending, rows);
     }
+    // The contour map of a run that shows the contours (one row per frame, as far as the image
+    // keeps rows).
+    if ((images_shown & kContourImage) && params.continuity_on)
+        grow(contour_map, static_cast<size_t>(std::min(frames_allocated, ImageRows())) * kRowBins);
     // The held columns the images will be built with after the run (a column per frame, or
     // every fifth and at most 633 of them) are made room for now, and mapped beside the run.
     if (draw_images && !images_drawn_reduced) {
@@ -346,7 +353,7 @@ void CKX_FeatureCalc::PrepareRows()
         CKX_FeatureImage* const images[3] = {&deriv_image, &sonogram_image, &contour_image};
         const unsigned kinds[3] = {kDerivativeImage, kSonogramImage, kContourImage};
         for (int i = 0; i < 3; ++i)
-            if (images_shown & kinds[i])
+            if ((images_shown & kinds[i]) && !(images_deferred & kinds[i]))
                 fresh.push_back(images[i]->Reserve(columns));
     }
     row_mapping.Start(std::move(fresh));

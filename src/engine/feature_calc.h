@@ -252,6 +252,11 @@ public:
     // a block at a time as the picture is drawn, instead of one held column per frame. The
     // source lasts until the engine's next run.
     bool images_drawn_reduced = false;
+    // Images shown whose held columns are made when they are first read rather than by
+    // BuildImages (set before the run; none unless the window draws one image at a time): the
+    // same columns, from the run's kept rows and the feature rows of the build. Their room is
+    // not made during the run.
+    unsigned images_deferred = 0;
     int64_t read_pos = 0;
     CKX_FeatureImage deriv_image;
     CKX_FeatureImage sonogram_image;
@@ -339,7 +344,10 @@ public:
 
     double max_deriv = 0;
     bool frame_arrays_allocated = false;
-    std::vector<uint8_t> contour_map;     // rows of kRowBins per frame: 1 at a contour point
+    // Rows of kRowBins per frame: 1 at a contour point. Its first contour_map_written bytes may
+    // hold points of earlier runs; the rest reads 0.
+    run_memory::ZeroRoom<uint8_t> contour_map;
+    size_t contour_map_written = 0;
     run_memory::ZeroRoom<float> deriv_rows;  // rows of kRowBins per frame: the derivative image
     // Rows of kRowBins per frame: ln power x 3000 + 1, read through SonogramRow (a row holds
     // power + 1 in its first sonogram_pending[f] - 1 bins until it is first read).

@@ -552,7 +552,15 @@ void CKX_FeatureCalc::CalcContinuity(int a, int b)
 
     // 1. Fresh map and feature arrays for this analysis.
     contour_row_count = (images_shown & kContourImage) != 0 ? std::min(a, ImageRows()) : 0;
-    run_memory::Assign(contour_map, static_cast<size_t>(contour_row_count) * kRowBins, uint8_t{0});
+    const size_t map_bytes = static_cast<size_t>(contour_row_count) * kRowBins;
+    if (contour_map.size() < map_bytes) {
+        row_mapping.Wait();  // the room may be being mapped
+        contour_map.Grow(map_bytes);
+    }
+    // Only what earlier runs wrote is cleared: the rest of the room reads 0.
+    if (const size_t written = std::min(contour_map_written, map_bytes))
+        std::memset(contour_map.data(), 0, written);
+    contour_map_written = std::max(contour_map_written, map_bytes);
     for (std::vector<float>* v : {&continuity_t, &continuity_f, &slope, &DAS})
         run_memory::Assign(*v, static_cast<size_t>(a) + 10, 0.0f);
 

@@ -73,6 +73,7 @@ void CKX_FeatureImage::AddSlice(std::unique_ptr<CKX_FeatImgSlice> slice)
 
 CKX_FeatImgSlice* CKX_FeatureImage::NewSlice()
 {
+    MakeDeferredColumns();
     if (source_ || SliceCount() >= max_slices) {
         ++dropped_;
         return nullptr;
@@ -82,6 +83,7 @@ CKX_FeatImgSlice* CKX_FeatureImage::NewSlice()
 
 std::pair<void*, size_t> CKX_FeatureImage::Reserve(int count)
 {
+    MakeDeferredColumns();
     const int room = std::min(std::max(count, 0), std::max(max_slices - SliceCount(), 0));
     slices_.reserve(slices_.size() + static_cast<size_t>(room));
     return {slices_.data() + slices_.size(),
@@ -91,13 +93,45 @@ std::pair<void*, size_t> CKX_FeatureImage::Reserve(int count)
 void CKX_FeatureImage::SetColumnSource(int count, ColumnSource source)
 {
     slices_.clear();
+    deferred_ = nullptr;
+    deferred_count_ = 0;
     source_ = std::move(source);
     source_count_ = source_ ? std::clamp(count, 0, max_slices) : 0;
+}
+
+void CKX_FeatureImage::SetDeferredColumns(int count, ColumnSource source)
+{
+    slices_.clear();
+    source_ = nullptr;
+    source_count_ = 0;
+    deferred_ = std::move(source);
+    deferred_count_ = deferred_ ? std::clamp(count, 0, max_slices) : 0;
+}
+
+void CKX_FeatureImage::MakeDeferredColumns() const
+{
+    if (!deferred_)
+        return;
+    const ColumnSource source = std::move(deferred_);
+    deferred_ = nullptr;
+    const int count = deferred_count_;
+    deferred_count_ = 0;
+    slices_.clear();
+    slices_.reserve(static_cast<size_t>(count));
+    // A block at a time, so that the columns are filled while they are in the cache.
+    constexpr int kBlock = 256;
+    for (int a = 0; a < count; a += kBlock) {
+        const int b = std::min(a + kBlock, count);
+        slices_.resize(static_cast<size_t>(b));
+        source(a, b, slices_.data() + a);
+    }
 }
 
 void CKX_FeatureImage::Clear()
 {
     slices_.clear();
+    deferred_ = nullptr;
+    deferred_count_ = 0;
     source_ = nullptr;
     source_count_ = 0;
     dropped_ = 0;
@@ -107,6 +141,8 @@ void CKX_FeatureImage::Release()
 {
     std::vector<CKX_FeatImgSlice>().swap(slices_);
     std::vector<CKX_FeatImgSlice>().swap(block_);
+    deferred_ = nullptr;
+    deferred_count_ = 0;
     source_ = nullptr;
     source_count_ = 0;
     dropped_ = 0;
@@ -114,6 +150,7 @@ void CKX_FeatureImage::Release()
 
 const CKX_FeatImgSlice& CKX_FeatureImage::Slice(int i) const
 {
+    MakeDeferredColumns();
     if (!source_)
         return slices_[static_cast<size_t>(i)];
     one_ = CKX_FeatImgSlice();
@@ -123,6 +160,7 @@ const CKX_FeatImgSlice& CKX_FeatureImage::Slice(int i) const
 
 CKX_FeatImgSlice* CKX_FeatureImage::Columns(int from, int to, std::vector<CKX_FeatImgSlice>& made)
 {
+    MakeDeferredColumns();
     if (!source_)
         return slices_.data() + from;
     // The source writes every row of the columns it fills: the room is only made, not cleared.

@@ -115,12 +115,25 @@ public:
     void SetColumnSource(int count, ColumnSource source);
     // Whether the columns come from a source rather than being held.
     bool HasColumnSource() const { return static_cast<bool>(source_); }
+    // The image holds `count` columns (at most max_slices) that `source` makes all at once when
+    // they are first read (a column, a drawing, a column appended), as if they had been made
+    // now: its columns are deleted. The source must stay valid until the columns are made, the
+    // next Clear or SetColumnSource or SetDeferredColumns (the engine clears its images when it
+    // begins its next run).
+    void SetDeferredColumns(int count, ColumnSource source);
+    // Whether columns are still to be made by such a source.
+    bool HasDeferredColumns() const { return static_cast<bool>(deferred_); }
     // Deletes every column and the column source (the columns' memory stays for the next sound).
     void Clear();
     // Deletes every column and gives their memory back.
     void Release();
 
-    int SliceCount() const { return source_ ? source_count_ : static_cast<int>(slices_.size()); }
+    int SliceCount() const
+    {
+        return source_     ? source_count_
+               : deferred_ ? deferred_count_
+                           : static_cast<int>(slices_.size());
+    }
     // Column i (0 <= i < SliceCount()); a column of a source is made anew, and the reference
     // holds until the next call.
     const CKX_FeatImgSlice& Slice(int i) const;
@@ -215,10 +228,15 @@ private:
     void RenderColumns(CKX_FeatImgSlice* columns, int from, int to, Rgb32Picture& picture);
     // The syllable and bout flags of column s.
     void ColumnFlags(int s, bool save_memory, uint8_t& syllable, uint8_t& bout) const;
+    // Makes the deferred columns into the held ones (nothing when there are none).
+    void MakeDeferredColumns() const;
 
-    std::vector<CKX_FeatImgSlice> slices_;
+    // The held columns; deferred ones join them when first read, hence mutable.
+    mutable std::vector<CKX_FeatImgSlice> slices_;
     ColumnSource source_;
     int source_count_ = 0;
+    mutable ColumnSource deferred_;
+    mutable int deferred_count_ = 0;
     std::vector<CKX_FeatImgSlice> block_;     // the columns of a source being drawn
     mutable CKX_FeatImgSlice one_;            // Slice(i) of a source
     int8_t column_[256] = {};  // the quantised column being drawn

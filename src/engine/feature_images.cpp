@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 using feature_util::valueAt;
 
@@ -28,6 +30,11 @@ inline int16_t spectral(float v)
         return 0;
     return static_cast<int16_t>(v >= 32766.0f ? 32766.0f : v <= -32766.0f ? -32766.0f : v);
 }
+
+// The 16 feature rows of a column.
+struct FeatureRows {
+    int16_t rows[16];
+};
 
 }  // namespace
 
@@ -88,14 +95,51 @@ void CKX_FeatureCalc::BuildImages()
         }
         return;
     }
+    const unsigned deferred = images_shown & images_deferred;
+    if (!deferred) {
+        for (int i = 0; i < 3; ++i)
+            if (images_shown & kinds[i])
+                images[i]->Reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            AddImageSlices(frameOf(c), scales);
+        for (int i = 0; i < 3; ++i)
+            if (images_shown & kinds[i])
+                images[i]->NoteDropped(left_out);
+        return;
+    }
+    // The images made now get their columns; the deferred ones keep the feature rows of this
+    // build (the curves may be segmented again before they are read) and make their spectral
+    // rows from the run's kept rows when first read.
+    auto features = std::make_shared<std::vector<FeatureRows>>(static_cast<size_t>(columns));
     for (int i = 0; i < 3; ++i)
-        if (images_shown & kinds[i])
+        if ((images_shown & kinds[i]) && !(deferred & kinds[i]))
             images[i]->Reserve(columns);
-    for (int c = 0; c < columns; ++c)
-        AddImageSlices(frameOf(c), scales);
-    for (int i = 0; i < 3; ++i)
-        if (images_shown & kinds[i])
+    for (int c = 0; c < columns; ++c) {
+        const int k = frameOf(c);
+        int16_t* f = (*features)[static_cast<size_t>(c)].rows;
+        ImageFeatureRows(k, scales, f);
+        for (int i = 0; i < 3; ++i)
+            if ((images_shown & kinds[i]) && !(deferred & kinds[i]))
+                if (CKX_FeatImgSlice* column = images[i]->NewSlice())
+                    FillImageColumn(kinds[i], k, scales, f, *column);
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (!(images_shown & kinds[i]))
+            continue;
+        if (deferred & kinds[i]) {
+            const unsigned kind = kinds[i];
+            images[i]->SetDeferredColumns(
+                columns, [this, kind, scales, frameOf, features](int from, int to,
+                                                                 CKX_FeatImgSlice* out) {
+                    for (int c = from; c < to; ++c)
+                        FillImageColumn(kind, frameOf(c), scales,
+                                        (*features)[static_cast<size_t>(c)].rows, out[c - from]);
+                });
+            images[i]->NoteDropped(left_out + columns - images[i]->SliceCount());
+        } else {
             images[i]->NoteDropped(left_out);
+        }
+    }
 }
 
 CKX_FeatureCalc::ColumnScales CKX_FeatureCalc::ImageColumnScales() const

@@ -121,3 +121,65 @@ TEST_F(FirstOpenTest, FirstLaterAndGrownOpeningsShowTheSame)
 }
 
 }  // namespace
+
+namespace {
+
+// Sound 1's picture and the columns of the image its display type shows.
+struct ShownKind {
+    QImage picture;
+    std::vector<int16_t> columns;
+};
+
+ShownKind ShowKind(TForm1& w, int item)
+{
+    w.s1.deriv_display->setItemIndex(item);
+    ShownKind s;
+    s.picture = w.s1.image->Picture().copy();
+    CKX_FeatureCalc& e = w.calc1;
+    CKX_FeatureImage* image = item == 1 ? e.ContourImage() : item == 2 ? e.SonogramImage()
+                                                                       : e.DerivImage();
+    for (int i = 0; i < image->SliceCount(); ++i) {
+        const CKX_FeatImgSlice& c = image->Slice(i);
+        s.columns.insert(s.columns.end(), std::begin(c.rows), std::end(c.rows));
+        s.columns.insert(s.columns.end(), std::begin(c.feature_rows), std::end(c.feature_rows));
+    }
+    return s;
+}
+
+TEST_F(FirstOpenTest, AnotherImageShownAfterAnOpeningIsTheOneItWouldHaveBeen)
+{
+    // The digests of the pictures and columns the program showed, and their column counts,
+    // when every image's columns were made with the run.
+    struct Case {
+        int item;
+        const char* what;
+        uint64_t picture, columns;
+        int count, dropped;
+    };
+    const Case cases[] = {
+        {2, "sonogram", 5485189883949917705ull, 7504415692346303096ull, 9068, 0},
+        {1, "contours", 13121330255922572292ull, 4966888106382355773ull, 9068, 0},
+        {0, "derivatives", 9472930375400024915ull, 12708201331326422777ull, 9068, 0},
+    };
+    openWhole(1, Song44k());
+    ASSERT_TRUE(w->sound1_loaded);
+    // The threshold slider stepped: the frames are segmented again before another image shows.
+    w->s1.derivTB->setValue(w->s1.derivTB->value() + 1);
+    // Twice round: the first shows each image first, the second as it was kept.
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(round);
+            const ShownKind s = ShowKind(*w, c.item);
+            CKX_FeatureImage* image = c.item == 1   ? w->calc1.ContourImage()
+                                      : c.item == 2 ? w->calc1.SonogramImage()
+                                                    : w->calc1.DerivImage();
+            EXPECT_EQ(PictureDigest(s.picture), c.picture);
+            EXPECT_EQ(Digest(s.columns.data(), s.columns.size() * sizeof(int16_t)), c.columns);
+            EXPECT_EQ(image->SliceCount(), c.count);
+            EXPECT_EQ(image->DroppedSlices(), c.dropped);
+        }
+    }
+}
+
+}  // namespace

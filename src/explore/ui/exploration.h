@@ -242,6 +242,8 @@ public:
     // The image of a sound's engine its display type chooses (0 derivatives, 1 contours,
     // 2 sonogram).
     CKX_FeatureImage& ShownImage(int sound);
+    // The image kind (CKX_FeatureCalc::ImageKind) the page of the sound shows.
+    unsigned ShownImageKind(int sound);
     // Draws the shown image of a sound into its image control, with the note on what a long
     // sound leaves out.
     void DrawSoundImage(int sound);

@@ -32,6 +32,15 @@ CKX_FeatureImage& TForm1::ShownImage(int sound)
     }
 }
 
+unsigned TForm1::ShownImageKind(int sound)
+{
+    switch (S(sound).c.deriv_display->itemIndex()) {
+        case 1: return CKX_FeatureCalc::kContourImage;
+        case 2: return CKX_FeatureCalc::kSonogramImage;
+        default: return CKX_FeatureCalc::kDerivativeImage;
+    }
+}
+
 namespace {
 
 // The overlay lines an image draws, one bit each.

@@ -595,6 +595,8 @@ bool TForm1::AnalyzeOpened(int n, CWavIterator& reader, const QString& file, boo
     // The syllables are those of the sound or page this run analyses, not also an earlier
     // page's (whose frames count from that page) or an earlier run's over the same frames.
     s.calc.syllables.clear();
+    // The page draws one image at a time: the others make their columns when first shown.
+    s.calc.images_deferred = CKX_FeatureCalc::kAllImages & ~ShownImageKind(n);
     // Whether the run accepts the file (it found sound) does not decide what the page shows: a
     // file without sound shows its silence, one too short for a frame no picture, never the
     // picture of the sound analysed before.
