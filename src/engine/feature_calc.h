@@ -247,10 +247,10 @@ public:
     // a run keeps the rows of only these (set before the run; all three unless the window
     // shows fewer).
     unsigned images_shown = kAllImages;
-    // The window draws its images narrower than their frames (set before the run): BuildImages
-    // gives each image shown a column source over the run's kept rows, which makes the columns
-    // a block at a time as the picture is drawn, instead of one held column per frame. The
-    // source lasts until the engine's next run.
+    // The window draws its images narrower than their frames, or draws few of its runs' images
+    // (set before the run): BuildImages gives each image shown a column source over the run's
+    // kept rows, which makes the columns a block at a time as the picture is drawn, instead of
+    // one held column per frame. The source lasts until the engine's next run.
     bool images_drawn_reduced = false;
     int64_t read_pos = 0;
     CKX_FeatureImage deriv_image;
