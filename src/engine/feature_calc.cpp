@@ -98,6 +98,7 @@ void CKX_FeatureCalc::ReleaseFrameData(bool giveBack)
     }
     row_count = 0;
     deriv_rows_kept = sonogram_rows_kept = false;
+    deriv_rows_divisor = 0;
     rows_allocated = false;
 
     if (giveBack) {
@@ -177,9 +178,29 @@ void CKX_FeatureCalc::AllocFrameArrays(int n)
 
 float* CKX_FeatureCalc::DerivRow(int f)
 {
+    if (deriv_rows_divisor != 0)
+        DivideDerivRows();
+    return KeptDerivRow(f);
+}
+
+float* CKX_FeatureCalc::KeptDerivRow(int f)
+{
     return deriv_rows_kept && f >= 0 && f < row_count
                ? deriv_rows.data() + static_cast<size_t>(f) * kRowBins
                : nullptr;
+}
+
+void CKX_FeatureCalc::DivideDerivRows()
+{
+    const double scale = deriv_rows_divisor;
+    deriv_rows_divisor = 0;
+    for (int f = 1; f < deriv_rows_divided_end; ++f) {
+        float* row = KeptDerivRow(f);
+        if (!row)
+            break;
+        for (int k = 1; k < kRowBins; ++k)
+            row[k] = static_cast<float>(row[k] / scale);
+    }
 }
 
 float* CKX_FeatureCalc::SonogramRow(int f)
@@ -288,6 +309,7 @@ bool CKX_FeatureCalc::BeginRun(const RunParameters& parameters, float sample_rat
     bin_width = sample_rate * 0.5f / static_cast<float>(frame_geometry::kSpectrumBins);
 
     frame = 0;
+    deriv_rows_divisor = 0;
     run_advance = static_cast<int>(params.advance_window);
     ms_per_frame = frame_clock::SpacingMs(run_advance, sample_rate);
     if (run_advance < 1 || samples < run_advance || !plan_a.Valid() || !plan_b.Valid() ||
@@ -408,16 +430,17 @@ bool CKX_FeatureCalc::FinishRun()
     syllable.bird_ID = recording.bird_ID;
     syllable.serial_number = recording.serial_number;
 
+    if (deriv_rows_divisor != 0)
+        DivideDerivRows();  // a run finished twice: its rows as the first finish left them
     ClearUnwrittenRows();
-    // The derivative rows in percent of the largest value of the run.
+    // The derivative rows in percent of the largest value of the run: divided when they are
+    // first read (an image column divides the values it takes as it is made), so a run whose
+    // picture is never drawn never divides them.
     double scale = max_deriv * 0.01;
     if (scale == 0)
         scale = 1;
-    for (int f = 1; f < frame && f < row_count && deriv_rows_kept; ++f) {
-        float* row = DerivRow(f);
-        for (int k = 1; k < kRowBins; ++k)
-            row[k] = static_cast<float>(row[k] / scale);
-    }
+    deriv_rows_divisor = deriv_rows_kept ? scale : 0;
+    deriv_rows_divided_end = std::min(frame, row_count);
 
     if (params.continuity_on) {
         contour_maps_allocated = true;

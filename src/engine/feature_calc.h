@@ -174,7 +174,8 @@ public:
     // The rows of the derivative and sonogram images and of the contour map are kept for the
     // frames the derivative image can show, 0 .. ImageRows() - 1 (nothing else reads them).
     int ImageRows() const { return deriv_image.max_slices + 2; }
-    // Rows of kRowBins values of frame f (nullptr for frames without a kept row).
+    // Rows of kRowBins values of frame f (nullptr for frames without a kept row); after a run,
+    // the derivative rows are in percent of the run's largest value.
     float* DerivRow(int f);
     float* SonogramRow(int f);
     uint8_t* ContourMapRow(int f);
@@ -247,10 +248,10 @@ public:
     // a run keeps the rows of only these (set before the run; all three unless the window
     // shows fewer).
     unsigned images_shown = kAllImages;
-    // The window draws its images narrower than their frames (set before the run): BuildImages
-    // gives each image shown a column source over the run's kept rows, which makes the columns
-    // a block at a time as the picture is drawn, instead of one held column per frame. The
-    // source lasts until the engine's next run.
+    // The window draws its images narrower than their frames, or draws few of its runs' images
+    // (set before the run): BuildImages gives each image shown a column source over the run's
+    // kept rows, which makes the columns a block at a time as the picture is drawn, instead of
+    // one held column per frame. The source lasts until the engine's next run.
     bool images_drawn_reduced = false;
     // Images shown whose held columns are made when they are first read rather than by
     // BuildImages (set before the run; none unless the window draws one image at a time): the
@@ -506,6 +507,14 @@ private:
     FrameFeatures frame_record;  // the packed record of the frame computation
     int row_count = 0;           // rows of deriv_rows / sonogram_rows
     bool deriv_rows_kept = false, sonogram_rows_kept = false;  // by this run
+    // Rows 1 .. deriv_rows_divided_end - 1 of deriv_rows still wait to be divided by this
+    // (FinishRun) when it is not 0: DerivRow divides them all, an image column the values it
+    // takes.
+    double deriv_rows_divisor = 0;
+    int deriv_rows_divided_end = 0;
+    // The row of frame f as it is kept (not divided yet while deriv_rows_divisor is not 0).
+    float* KeptDerivRow(int f);
+    void DivideDerivRows();
     // Leading rows of deriv_rows / sonogram_rows that may still hold values of a run (the
     // others are 0); the arrays keep their size from run to run.
     int deriv_rows_used = 0, sonogram_rows_used = 0;

@@ -240,31 +240,45 @@ void CKX_FeatureImage::RenderImage(int from, int to, Rgb32Picture& picture)
     const CKX_ImageSettings set = drawable(settings);
     if (set.rows / set.step < 1)
         return;
-    // A block of a source's columns keeps its room for the next; a whole picture's does not.
-    constexpr int kKeptColumns = 4096;
-    if (to - from <= kKeptColumns) {
-        RenderColumns(Columns(from, to, block_), from, to, picture);
+    Rgb32Picture image(to - from, set.rows / set.step);
+    if (!source_) {
+        RenderColumns(slices_.data() + from, from, to, image, 0, nullptr);
     } else {
-        std::vector<CKX_FeatImgSlice> made;
-        RenderColumns(Columns(from, to, made), from, to, picture);
+        // A source's columns are made a block at a time into room kept for the next block (and
+        // the next picture), each block drawn on from the column before it.
+        constexpr int kKeptColumns = 4096;
+        for (int a = from; a < to; a += kKeptColumns) {
+            const int b = std::min(to, a + kKeptColumns);
+            const int lead = a > from ? 1 : 0;
+            CKX_FeatImgSlice* made = Columns(a - lead, b, block_);
+            RenderColumns(made + lead, a, b, image, a - from, lead ? made : nullptr);
+        }
     }
+    picture = std::move(image);
 }
 
 void CKX_FeatureImage::RenderColumns(CKX_FeatImgSlice* columns, int from, int to,
-                                     Rgb32Picture& picture)
+                                     Rgb32Picture& image, int at, const CKX_FeatImgSlice* before)
 {
     const CKX_ImageSettings set = drawable(settings);
     const int height = set.rows / set.step;
     const int width = to - from;
-    if (height < 1)
+    if (height < 1 || image.height != height || at < 0 || at + width > image.width)
         return;
-    Rgb32Picture image(width, height);
-    const std::vector<uint32_t*> row = scanLines(image);
+    std::vector<uint32_t*> row = scanLines(image);
+    for (uint32_t*& line : row)
+        line += at;
 
     lines[kSmoothedFeature].colour = SegmentationFeatureColour(set.primary_feature);
-    const CKX_FeatImgSlice& first = columns[0];
-    for (int i : kJoinedAtStart)
-        lines[i].from_y = first.feature_rows[i];
+    if (before) {
+        // The lines as the column before left them.
+        for (int i : kJoinedAfter)
+            lines[i].from_y = clamp16(before->feature_rows[i] - 3);
+    } else {
+        const CKX_FeatImgSlice& first = columns[0];
+        for (int i : kJoinedAtStart)
+            lines[i].from_y = first.feature_rows[i];
+    }
     lines[kSyllableMark].from_y = 0;
     lines[kBoutMark].from_y = 0;
 
@@ -356,7 +370,6 @@ void CKX_FeatureImage::RenderColumns(CKX_FeatImgSlice* columns, int from, int to
             }
         }
     }
-    picture = std::move(image);
 }
 
 bool CKX_FeatureImage::RenderReduced(int from, int to, int width, int height,

@@ -224,8 +224,11 @@ private:
     // Columns [from, to) (a range PrepareRange left): the held ones, or those the source makes
     // into `made`.
     CKX_FeatImgSlice* Columns(int from, int to, std::vector<CKX_FeatImgSlice>& made);
-    // Renders columns[0 .. to - from), which show columns [from, to) of the image.
-    void RenderColumns(CKX_FeatImgSlice* columns, int from, int to, Rgb32Picture& picture);
+    // Renders columns[0 .. to - from), which show columns [from, to) of the image, into the
+    // picture's pixel columns from `at` on (the picture is made already). `before`, when given,
+    // is column from - 1: the overlay lines join it as in a rendering that began before it.
+    void RenderColumns(CKX_FeatImgSlice* columns, int from, int to, Rgb32Picture& picture, int at,
+                       const CKX_FeatImgSlice* before);
     // The syllable and bout flags of column s.
     void ColumnFlags(int s, bool save_memory, uint8_t& syllable, uint8_t& bout) const;
     // Makes the deferred columns into the held ones (nothing when there are none).

@@ -222,10 +222,17 @@ void CKX_FeatureCalc::FillImageColumn(unsigned kind, int k, const ColumnScales& 
     column.bout_mark = 0;
     column.rows[0] = 0;
     if (kind == kDerivativeImage) {
-        if (const float* d = DerivRow(k)) {
+        if (const float* d = KeptDerivRow(k)) {
             const float g = scales.deriv_gain;
-            for (int j = 1; j <= kBins; ++j)
-                column.rows[j] = spectral(d[j] * g);
+            if (deriv_rows_divisor != 0 && k >= 1 && k < deriv_rows_divided_end) {
+                // The value the row takes when it is divided (DivideDerivRows).
+                const double s = deriv_rows_divisor;
+                for (int j = 1; j <= kBins; ++j)
+                    column.rows[j] = spectral(static_cast<float>(d[j] / s) * g);
+            } else {
+                for (int j = 1; j <= kBins; ++j)
+                    column.rows[j] = spectral(d[j] * g);
+            }
         } else {
             std::fill(column.rows + 1, column.rows + kBins + 1, int16_t{0});
         }

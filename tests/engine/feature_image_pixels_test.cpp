@@ -194,6 +194,15 @@ TEST_F(ImagePixels, ThePicturesOfAWholeSoundAndOfAPageAreThoseOfColumnsMadeFrame
                 EXPECT_TRUE(SamePixels(shown, heap.image[i], 0, columns));
                 EXPECT_TRUE(SamePixels(shown, heap.image[i], 37, 37 + 300));
             }
+            // The run's columns were made before its derivative rows were read (and divided);
+            // made again now, from the divided rows, they are the same.
+            calc.BuildImages();
+            ASSERT_EQ(calc.DerivImage()->SliceCount(), columns);
+            for (int c = 0; c < columns; ++c)
+                ASSERT_TRUE(std::equal(calc.DerivImage()->Slice(c).rows,
+                                       calc.DerivImage()->Slice(c).rows + 256,
+                                       heap.image[0].Slice(c).rows))
+                    << "column " << c;
         }
     }
 }

@@ -201,6 +201,13 @@ TEST_F(ReducedImage, ColumnsMadeAsTheyAreDrawnGiveThePicturesOfHeldColumns)
             full[i]->Draw(a);
             made[i]->Draw(b);
             EXPECT_TRUE(SameImage(ToQImage(a), ToQImage(b)));
+            // A part of them, its blocks of columns made one after another.
+            for (const auto& v : views) {
+                Rgb32Picture p, q;
+                full[i]->RenderImage(v.from + 1, v.to, p);
+                made[i]->RenderImage(v.from + 1, v.to, q);
+                EXPECT_TRUE(SameImage(ToQImage(p), ToQImage(q)));
+            }
             const int last = columns - 1;
             EXPECT_TRUE(std::equal(made[i]->Slice(last).rows, made[i]->Slice(last).rows + 256,
                                    full[i]->Slice(last).rows));

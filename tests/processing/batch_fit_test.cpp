@@ -424,10 +424,12 @@ TEST_F(BatchFitTest, ABatchLeavesTheLastFilesPictureWhateverItDrewOnTheWay)
         // The engine holds the last file (the other song): the picture shown is its own.
         const CKX_FeatureImage& image = *w->feature_calc.DerivImage();
         ASSERT_GT(image.SliceCount(), 0);
-        EXPECT_EQ(image.HasColumnSource(), c.stretch == 0);
+        // In both modes the engine holds no column per frame of a file that may never be
+        // drawn: it makes them from its rows when the picture is drawn, the same pixels.
+        EXPECT_TRUE(image.HasColumnSource());
         if (c.stretch == 1) {
             EXPECT_EQ(w->Image1->Picture().width(), image.SliceCount());
-            EXPECT_EQ(Shown(w->Image1), DrawnTheFullWay(w, false, w->Image1->size()));
+            EXPECT_EQ(Shown(w->Image1), DrawnFromHeldColumns(w, false, w->Image1->size()));
         } else {
             EXPECT_EQ(w->Image1->Picture().size(), w->Image1->size());
             EXPECT_EQ(Shown(w->Image1), DrawnFromHeldColumns(w, false, w->Image1->size()));

@@ -135,7 +135,10 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
                                     feature_calc.ContourImage()})
         image->max_slices = 100000;
     feature_calc.images_shown = Draw1->isChecked() ? CKX_FeatureCalc::kDerivativeImage : 0u;
-    feature_calc.images_drawn_reduced = stretch->itemIndex() != 1;
+    // Most files of a run are never drawn (a picture is shown a while before the next), and
+    // "fit screen" draws narrower than the frames: in both display modes the engine holds no
+    // column per frame, it makes them from its rows a block at a time as a picture is drawn.
+    feature_calc.images_drawn_reduced = true;
 
     // The data store: the main database, the syllable and settings tables, the file table.
     if (DataForm) {

@@ -62,9 +62,6 @@ void Tbatch::entropyTbChange()
 
 void Tbatch::stretchClick()
 {
-    // "fit screen" draws the image narrower than its frames: the engine then holds no column
-    // per frame, it makes them from its rows as the picture is drawn (from the next run on).
-    feature_calc.images_drawn_reduced = stretch->itemIndex() != 1;
     FitImage();
 }
 
