@@ -195,6 +195,8 @@ int CKX_FeatureImage::SegmentationFeatureColour(int feature)
 
 bool CKX_FeatureImage::PrepareRange(int& from, int& to) const
 {
+    // A drawing reads the held columns directly: those left to be made are made first.
+    MakeDeferredColumns();
     from = std::max(from, 0);
     to = std::min(to, SliceCount());
     return from < to;
