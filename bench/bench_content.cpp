@@ -7,6 +7,7 @@
 #include "engine/feature_calc.h"
 #include "engine/wav_iterator.h"
 #include "processing/option.h"
+#include "support/bench_support.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -31,28 +32,7 @@ constexpr int kSeconds = 60;
 
 void Write(const QString& path, const std::vector<float>& x)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        std::abort();
-    const uint32_t bytes = static_cast<uint32_t>(x.size() * 2);
-    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    f.write("RIFF", 4);
-    u32(bytes + 36);
-    f.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(kRate);
-    u32(2 * kRate);
-    u16(2);
-    u16(16);
-    f.write("data", 4);
-    u32(bytes);
-    std::vector<int16_t> s(x.size());
-    for (size_t i = 0; i < x.size(); ++i)
-        s[i] = static_cast<int16_t>(std::lround(std::fmax(-32768.0, std::fmin(32767.0, x[i]))));
-    f.write(reinterpret_cast<const char*>(s.data()), static_cast<qint64>(bytes));
+    bench::WriteWave(path, x, kRate);
 }
 
 enum Content { kZeros, kTone, kSong, kContents };

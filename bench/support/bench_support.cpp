@@ -10,6 +10,8 @@
 #include <QtEndian>
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace bench {
@@ -43,6 +45,18 @@ QByteArray WaveBytes(const std::vector<int16_t>& samples, int rate)
     const QByteArray body = QByteArray("WAVE") + "fmt " + le32(16) + fmt + "data"
                             + le32(static_cast<uint32_t>(data.size())) + data;
     return QByteArray("RIFF") + le32(static_cast<uint32_t>(body.size())) + body;
+}
+
+void WriteWave(const QString& path, const std::vector<float>& values, int rate)
+{
+    std::vector<int16_t> samples(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        samples[i] = static_cast<int16_t>(
+            std::lround(std::fmax(-32768.0, std::fmin(32767.0, values[i]))));
+    QFile f(path);
+    const QByteArray bytes = WaveBytes(samples, rate);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        std::abort();
 }
 
 std::vector<int16_t> SongOfSeconds(int seconds, int& rate)
