@@ -48,13 +48,8 @@ struct Fixture {
         qputenv("BRX_HOME", dir.filePath("home").toLocal8Bit());
         block = std::make_unique<Toption>();
         option = block.get();
-        CWavIterator reader;
-        if (reader.Open(QString(VIRELLE_TEST_DATA) + "/bf_gy6or6_song_16bit_44k.wav") ==
-            CWavIterator::kOpenFailed)
-            std::abort();
-        std::vector<float> song(static_cast<size_t>(reader.SampleCount()));
-        int64_t pos = 0;
-        reader.ReadSamples(pos, song.data(), reader.SampleCount());
+        int rate = 0;
+        const std::vector<float> song = bench::SongRecording(rate);
         const size_t n = static_cast<size_t>(kSeconds) * kRate;
         std::vector<float> x(n, 0.0f);
         file[kZeros] = dir.filePath("zeros.wav");

@@ -115,13 +115,8 @@ struct Fixture {
         qputenv("BRX_HOME", dir.filePath("home").toLocal8Bit());
         block = std::make_unique<Toption>();
         option = block.get();
-        CWavIterator reader;
-        if (reader.Open(QString(VIRELLE_TEST_DATA) + "/bf_gy6or6_song_16bit_44k.wav") ==
-            CWavIterator::kOpenFailed)
-            std::abort();
-        song.resize(static_cast<size_t>(reader.SampleCount()));
-        int64_t pos = 0;
-        reader.ReadSamples(pos, song.data(), reader.SampleCount());
+        int rate = 0;
+        song = bench::SongRecording(rate);
         const int seconds[3] = {15, 30, 60};
         for (int i = 0; i < 3; ++i) {
             std::vector<float> x(static_cast<size_t>(seconds[i]) * 44100);

@@ -59,7 +59,7 @@ void WriteWave(const QString& path, const std::vector<float>& values, int rate)
         std::abort();
 }
 
-std::vector<int16_t> SongOfSeconds(int seconds, int& rate)
+std::vector<float> SongRecording(int& rate)
 {
     CWavIterator reader;
     const QString path = QStringLiteral(VIRELLE_TEST_DATA) + "/bf_gy6or6_song_16bit_44k.wav";
@@ -69,6 +69,12 @@ std::vector<int16_t> SongOfSeconds(int seconds, int& rate)
     std::vector<float> song(static_cast<size_t>(reader.SampleCount()));
     int64_t pos = 0;
     reader.ReadSamples(pos, song.data(), reader.SampleCount());
+    return song;
+}
+
+std::vector<int16_t> SongOfSeconds(int seconds, int& rate)
+{
+    const std::vector<float> song = SongRecording(rate);
     std::vector<int16_t> out(static_cast<size_t>(rate) * static_cast<size_t>(seconds));
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = static_cast<int16_t>(song[i % song.size()]);

@@ -20,6 +20,8 @@ QByteArray WaveBytes(const std::vector<int16_t>& samples, int rate);
 // Writes such a file of the values, each rounded and held within 16 bits; ends the program when
 // the file cannot be written.
 void WriteWave(const QString& path, const std::vector<float>& values, int rate);
+// The real song of the test recordings (44.1 kHz) as it reads, once; rate: its rate.
+std::vector<float> SongRecording(int& rate);
 // The real song of the test recordings (44.1 kHz), repeated to `seconds`; rate: its rate.
 std::vector<int16_t> SongOfSeconds(int seconds, int& rate);
 // A data root of its own for one benchmark run: a temporary folder as BRX_HOME with a "sounds"

@@ -10,6 +10,7 @@
 #include "processing/run_filer.h"
 #include "processing/sound_output.h"
 #include "song_files.h"
+#include "song_filing.h"
 #include "store/dataform.h"
 #include "support/own_server.h"
 #include "support/scratch_mount.h"
@@ -37,22 +38,9 @@ public:
         Toption::taperBuilder = nullptr;
         block_ = std::make_unique<Toption>();
         option = block_.get();
-        sound_output::FailureCount() = 0;
-        option->format.setItemIndex(2);  // the time from the file name
-        // Song: amplitude above 30 dB.
-        option->seg_active.pri_segmented_feature = 0;
-        option->seg_active.deriv_thresh = 125.0f - 30 / 0.8f;
-        option->min_syllables_per_file = 2;
-        option->syllable_duration_save = 0;
-        option->bout_duration_save = 0;
+        songtest::SetSongFilingOptions(*option);
         option->output_folder_sound[0] = home + "/out/";
-        gateway.CreateSyllableTable("syll_b1");
-        gateway.CreateRawFeaturesTable("raw_b1", 0);
-        gateway.CreateFileTable();
-        filer = std::make_unique<RunFiler>(&gateway);
-        filer->choices.tables = {"syll_b1", "raw_b1", "file_table", "b1"};
-        filer->choices.save_raw_features = true;
-        filer->choices.save_syllables = true;
+        filer = songtest::SongFiler(gateway);
         engine_run = std::make_unique<EngineRun>(engine, readers.data(), 0);
         engine_run->parameters = option->Snapshot();
         song = home + "/in/b1_June_18_2007_10_30_00.wav";

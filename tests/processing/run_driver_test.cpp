@@ -8,6 +8,7 @@
 #include "processing/run_adapters.h"
 #include "processing/run_driver.h"
 #include "song_files.h"
+#include "song_filing.h"
 #include "support/testdb.h"
 
 #include "engine/feature_calc.h"
@@ -502,21 +503,8 @@ protected:
         Toption::taperBuilder = nullptr;
         block = std::make_unique<Toption>();
         option = block.get();
-        sound_output::FailureCount() = 0;
-        option->format.setItemIndex(2);  // the time from the file name
-        // Song: amplitude above 30 dB; a file needs more than two syllables.
-        option->seg_active.pri_segmented_feature = 0;
-        option->seg_active.deriv_thresh = 125.0f - 30 / 0.8f;
-        option->min_syllables_per_file = 2;
-        option->syllable_duration_save = 0;
-        option->bout_duration_save = 0;
-        DataForm->CreateSyllableTable("syll_b1");
-        DataForm->CreateRawFeaturesTable("raw_b1", 0);
-        DataForm->CreateFileTable();
-        filer = std::make_unique<RunFiler>(DataForm);
-        filer->choices.tables = {"syll_b1", "raw_b1", "file_table", "b1"};
-        filer->choices.save_raw_features = true;
-        filer->choices.save_syllables = true;
+        songtest::SetSongFilingOptions(*option);
+        filer = songtest::SongFiler(*DataForm);
         QDir().mkpath(in());
     }
     void TearDown() override
