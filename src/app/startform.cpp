@@ -108,7 +108,7 @@ TStartForm::TStartForm(QWidget* parent)
     please_wait->setGeometry(0, 80, 592, 290);
     please_wait->hide();
 
-    // Hidden at start, as designed; no code shows them.
+    // The launcher does not offer these: hidden at start, and no code shows them.
     for (QWidget* w : {static_cast<QWidget*>(similarity_batch), static_cast<QWidget*>(brain),
                        static_cast<QWidget*>(move_away), static_cast<QWidget*>(BitBtn2),
                        static_cast<QWidget*>(BitBtn11), static_cast<QWidget*>(BitBtn6),

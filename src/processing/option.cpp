@@ -79,7 +79,7 @@ Toption::Toption(QObject* parent) : QObject(parent)
     FollowControls();
 
     if (DataForm) {
-        // The default scale holds the design positions.
+        // The default scale holds the sliders' starting positions.
         scale = std::make_unique<platform::db::Table>(DataForm->MyConnection1,
                                                       QStringLiteral("feature_scale"));
         if (!DataForm->HasTable(QStringLiteral("feature_scale")))
@@ -236,7 +236,7 @@ void Toption::TakeSavedPositions()
         {"frequency_range", &Toption::frequency_range},
     };
     for (const auto& s : saved) {
-        // No row or no whole number: the design position stays; the windows that read the
+        // No row or no whole number: the starting position stays; the windows that read the
         // row say so when they open.
         try {
             bool whole = false;

@@ -443,7 +443,7 @@ signals:
 private:
     void BindControls();
     // The data window, advance and frequency range the block saves in settings row 1, as the
-    // positions of their sliders (the design positions when the row cannot be read).
+    // positions of their sliders (their starting positions when the row cannot be read).
     void TakeSavedPositions();
     // Every member a control stands for, from that control's position, as the handlers derive
     // it; no settings row is written and the tapers are left to the caller.

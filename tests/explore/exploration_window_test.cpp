@@ -122,7 +122,7 @@ TEST_F(NonNumberRowTest, DefaultsAndTheFallbackTable)
     EXPECT_EQ(option->syllable_table, "recs_n0");
     EXPECT_EQ(DataForm->Records1.tableName(), "recs_n0");
     EXPECT_EQ(DataForm->file_table_name, "file_table");
-    // The controls keep their design values.
+    // The controls keep their starting values.
     EXPECT_EQ(w->s1.derivTB->value(), 99);
     EXPECT_EQ(w->s2.derivTB->value(), 90);
     EXPECT_TRUE(w->isVisible());

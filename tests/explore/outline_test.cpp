@@ -157,7 +157,7 @@ TEST(IntervalStatistics, SmallArrays)
         EXPECT_DOUBLE_EQ(st.DAS.mean, 6 * c.bin_width / 3) << c.what;
         EXPECT_DOUBLE_EQ(st.DAS.min, 2 * c.bin_width) << c.what;
         EXPECT_DOUBLE_EQ(st.DAS.max, 4 * c.bin_width) << c.what;
-        // The DAS variance takes q (3) as the Part has it, spread by the bin width squared.
+        // The DAS variance takes q (3), as stored records have it, spread by the bin width squared.
         const double das_var = (4.0 + 16.0 - 36.0 / 3) / 2;
         EXPECT_NEAR(st.DAS.spread, std::sqrt(das_var * c.bin_width * c.bin_width), 1e-9)
             << c.what;

@@ -176,7 +176,7 @@ TEST_F(MapWindowTest, LinesAreItemsTrimmedWithTheirMarksAndTakeTheLineWidth)
 {
     makeTable("syll_lines", 20000);
     TDVD_map* w = open();
-    // The movie opens at the form's pace: 35 ms a frame, shown as 30.
+    // The movie opens at its starting pace: 35 ms a frame, shown as 30.
     EXPECT_EQ(w->Timer1->interval(), 35);
     EXPECT_EQ(w->speed_val->value(), 30);
     choose(w, "syll_lines");

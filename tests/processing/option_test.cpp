@@ -98,7 +98,7 @@ TEST_F(OptionBlock, MembersHoldWhatTheirControlsShowFromTheStart)
     EXPECT_EQ(o.seg_active.pri_segmented_feature, 0);
     EXPECT_DOUBLE_EQ(o.seg_sound1.hp_big, 0.0);
     EXPECT_DOUBLE_EQ(o.seg_sound2.hp_small, 0.0);
-    // Controls at their design positions.
+    // Controls at their starting positions.
     EXPECT_EQ(o.min_freq.position(), 20);
     EXPECT_EQ(o.max_freq.position(), 200);
     EXPECT_EQ(o.advance.position(), 44);

@@ -58,7 +58,7 @@ protected:
     TOptionsWindow* w = nullptr;
 };
 
-TEST_F(OptionsWindowTest, PagesAndControlsAtDesignPositions)
+TEST_F(OptionsWindowTest, PagesAndControlsAtStartingPositions)
 {
     EXPECT_EQ(w->windowTitle(), "Options and Settings 2.062");
     const QStringList tabs = {"View settings",           "frequency analysis",

@@ -63,13 +63,13 @@ TForm1::TForm1(QWidget* owner) : TModuleWindow(owner)
     resize(1240, 764);
     BuildPages();
 
-    // Step 2: the list rows and the lists' columns.
+    // The list rows and the lists' columns.
     pointer_row1 = pointer_row2 = stats_row1 = stats_row2 = 1;
     similarity_row = comparison_row = batch_row = 1;
     vector_row1 = vector_row2 = 0;
     NameListColumns();
 
-    // Step 3: the parameter block as this window analyses.
+    // The parameter block as this window analyses.
     if (option) {
         Toption& o = *option;
         o.UseCepstralPitch();
@@ -85,7 +85,7 @@ TForm1::TForm1(QWidget* owner) : TModuleWindow(owner)
         o.channel_index = 0;
     }
 
-    // Step 4. The main database stays the connection's: nothing is switched here.
+    // The main database stays the connection's: nothing is switched here.
     paging_changed = false;
     scoring_now = false;
     if (DataForm) {
@@ -103,14 +103,15 @@ TForm1::TForm1(QWidget* owner) : TModuleWindow(owner)
     preview_toggle1 = preview_toggle2 = true;
     next_section_row = 1;
 
-    // Step 5.
+    // The folder list starts in the data root.
     DirectoryListBox1->setDirectory(platform::mapPath(QStringLiteral("c:\\brx")));
 
-    // Step 6: the smoothing coefficients.
+    // The smoothing coefficients.
     SavitzkyGolay(sg5, 5, 2, 2, 0, 2);
     SavitzkyGolay(sg7, 7, 3, 3, 0, 2);
 
-    // Design states the settings rows may change.
+    // Hidden at start: the secondary threshold sliders with their labels (a slider and its value
+    // show when a panel turns secondary segmentation on), and the panels' Save buttons.
     for (SoundControls* c : {&s1, &s2}) {
         c->entropyTb->hide();
         c->entropy_val->hide();
@@ -119,41 +120,42 @@ TForm1::TForm1(QWidget* owner) : TModuleWindow(owner)
     }
     ConnectHandlers();
 
-    // Step 7: the settings rows.
+    // The settings rows.
     ReadSettingsRows();
     ShowSliderValues();
 
-    // Step 9: a whole sound shows up to 100000 frames.
+    // A whole sound shows up to 100000 frames.
     for (CKX_FeatureCalc* e : {&calc1, &calc2}) {
         e->DerivImage()->max_slices = 100000;
         e->SonogramImage()->max_slices = 100000;
     }
 
-    // Step 10.
+    // Drawing is on; the Similarity and Combined pages and sound 2's strip and panel wait for
+    // a sound 2.
     gui_drawing = true;
     display->setTabVisible(display->indexOf(Similarity), false);
     display->setTabVisible(display->indexOf(Combined), false);
     show_song2->hide();
     per_sound2->hide();
 
-    // Step 11.
+    // The intervals span the whole sounds; paging goes forward.
     start1 = start2 = 1;
     end1 = frames1 - 1;
     end2 = frames2 - 1;
     page_forward = true;
 
-    // Step 12: the viewer's strips start empty.
+    // The viewer's strips start empty.
     for (TImageControl* image : viewer_images) {
         image->SetBrushColor(Qt::white);
         image->Rectangle(0, 0, image->width(), s1.image->height());
     }
 
-    // Step 13: the feature buttons start up.
+    // The feature buttons start up.
     for (ui::SpeedButton* b : {s1.feature[6], s2.feature[6], s1.feature[0], mfaB})
         if (b)
             b->setDown(false);
 
-    // Step 14.
+    // The templates, one per feature-scale row.
     FillTemplates();
 }
 

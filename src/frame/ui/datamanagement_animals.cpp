@@ -25,7 +25,7 @@ using platform::db::quoteText;
 namespace {
 
 // Pickers start at this time of day until a time is set into them.
-const QTime kDesignTime(20, 29, 34);
+const QTime kPresetTime(20, 29, 34);
 
 
 QDateTime valueOf(const ui::DateTimePicker* p)
@@ -89,7 +89,7 @@ void TDataManagement::BuildAnimalsPage()
     trained = ui::Picker(e, "trained", ui::DateTimePicker::DateKind, {570, 48, 120, 22});
     train_time = ui::Picker(e, "train_time", ui::DateTimePicker::TimeKind, {700, 48, 120, 22});
     for (ui::DateTimePicker* d : {hatched, trained, train_time})
-        d->SetTimePart(kDesignTime);
+        d->SetTimePart(kPresetTime);
     for (int i = 0; i < 5; ++i) {
         const QString n = QStringLiteral("set_time%1").arg(i + 1);
         set_time[i] =
@@ -112,8 +112,8 @@ void TDataManagement::BuildAnimalsPage()
                        ui::DateTimePicker::DateKind, {130, 10, 120, 22});
         procedure_time[i] = ui::Picker(Panel[i], ("procedure" + n + "_time").toLatin1().constData(),
                                        ui::DateTimePicker::TimeKind, {260, 10, 120, 22});
-        procedure_schedule[i]->SetTimePart(kDesignTime);
-        procedure_time[i]->SetTimePart(kDesignTime);
+        procedure_schedule[i]->SetTimePart(kPresetTime);
+        procedure_time[i]->SetTimePart(kPresetTime);
         set_time[i + 2]->setParent(Panel[i]);
         set_time[i + 2]->move(390, 8);
         procedure_age[i] =

@@ -66,7 +66,7 @@ TDVD_map::TDVD_map(QWidget* owner) : TModuleWindow(owner)
         option->display_rows = 256;
         option->live_channel = 0;
     }
-    // The timer keeps the form's 35 ms until the speed slider is moved.
+    // The timer keeps its starting 35 ms until the speed slider is moved.
     speed->setMaximum(-5);
     intervalChange();
     SetMovieEnabled(false);
