@@ -25,10 +25,10 @@ using platform::db::quoteIdentifier;
 namespace {
 
 // Syllables of the synthetic song: onset and length in ms, fundamental in Hz.
-struct Part {
+struct Note {
     int onset_ms, length_ms, f0;
 };
-const Part kSong[] = {{150, 120, 600}, {400, 160, 750}, {700, 90, 500}, {950, 200, 650}};
+const Note kSong[] = {{150, 120, 600}, {400, 160, 750}, {700, 90, 500}, {950, 200, 650}};
 
 class OutputTest : public DbTest {
 protected:
@@ -78,7 +78,7 @@ protected:
     QString song(const QString& name = QStringLiteral("song.wav"))
     {
         std::vector<fx::SongPart> parts;
-        for (const Part& p : kSong)
+        for (const Note& p : kSong)
             parts.push_back({p.onset_ms * 441 / 10, p.length_ms * 441 / 10, double(p.f0)});
         const QString path = home_->path() + "/in/" + name;
         QDir().mkpath(home_->path() + "/in");
