@@ -291,8 +291,9 @@ void LiveChannel::BeginFile(const LiveFileContext& c, const QString& path)
     o.syllable_duration_save = c.syllable_duration_save;
     o.bout_duration_save = c.bout_duration_save;
     o.min_syllables_per_file = c.min_syllables_per_file;
-    o.bout_stop_frames = c.bout_stop_frames;
     o.slow_execution_ms = c.slow_execution_ms;
+    // The bout gap stays the block's, as the Options window shows it when the file is taken
+    // (before, each window kept the gap the block held when it opened and wrote it back here).
     // The channel's.
     o.seg_active = c.segmentation;
     o.entropy_detect_thresh = c.entropy_detect_thresh;

@@ -67,7 +67,6 @@ struct LiveFileContext {
     float syllable_duration_save = 300;
     float bout_duration_save = 100;
     float min_syllables_per_file = 0;
-    float bout_stop_frames = 7;
     bool save_memory = true;
     int slow_execution_ms = 0;
     float display_gain = 1;  // the divisor of the channel's sonogram

@@ -144,6 +144,9 @@ void Toption::BindControls()
     upper_cepst.onChange = Handler(&Toption::upper_cepstChange);
     lower_cepst.onChange = Handler(&Toption::lower_cepstChange);
     minfr_tb.onChange = Handler(&Toption::minfr_tbChange);
+    state_transition_TB.onChange = Handler(&Toption::state_transition_TBChange);
+    // The DAS reads the position itself; a move has the windows that show it follow.
+    missmatchesTb.onChange = [this] { emit controlsChanged(); };
     calc_continuity.onClick = Handler(&Toption::calc_continuityClick);
 
     s_min_fr_tb.onChange = Handler(&Toption::s_min_fr_tbChange);
@@ -268,6 +271,7 @@ void Toption::FollowControls()
     goodness_thresh_TBChange();
     entropy_threshold_TBChange();
     minfr_tbChange();
+    state_transition_TBChange();
     calc_continuityClick();
     s_min_fr_tbChange();
     s_max_fr_tbChange();
@@ -607,6 +611,12 @@ void Toption::minfr_tbChange()
 {
     minfr = minfr_tb.position();
     yin_min_freq = minfr_tb.position();
+}
+
+void Toption::state_transition_TBChange()
+{
+    // The DAS reads the label; before this handler the slider moved nothing.
+    state_transition_Num = state_transition_TB.position() * 0.1;
 }
 
 void Toption::calc_continuityClick()

@@ -395,6 +395,7 @@ public:
     void upper_cepstChange();
     void lower_cepstChange();
     void minfr_tbChange();
+    void state_transition_TBChange();
     void calc_continuityClick();
     void s_min_fr_tbChange();
     void s_max_fr_tbChange();
@@ -432,9 +433,11 @@ public:
     // way to the cepstrum, which the pitch-method choice then shows; any other method stays.
     void UseCepstralPitch();
 
-    // A segmentation panel's stop sliders show bout_stop_frames and bout_duration_save, as whole
-    // frames; showing them changes neither (a slider cuts what its range does not hold).
-    void ShowStops(SegmentationPanel& panel);
+    // Moves a segmentation panel's stop sliders: the minimum stop to the bout gap as the Options
+    // window's `bout_stop` holds it (the two sliders have one range, and the panel's moves this
+    // one), the bout end to bout_duration_save in whole frames. Their handlers run; the bout end
+    // reaches 200 frames only, so a longer bout criterion of the block is kept as it was.
+    void MovePanelStops(SegmentationPanel& panel);
 
 signals:
     // A control or a label changed (after its handler ran); the Options window re-shows.

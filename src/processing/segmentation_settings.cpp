@@ -79,19 +79,19 @@ void TDataForm::ApplySegmentationSettings(SegmentationPanel* panel, int row)
         panel->ShowSecondaryThreshold(Toption::SliderToThreshold(
             static_cast<unsigned>(set.sec_segmented_feature), set.entropy_thresh, range));
     }
-    option->ShowStops(*panel);
+    option->MovePanelStops(*panel);
     panel->RunCheckBoxHandlers();
 }
 
-void Toption::ShowStops(SegmentationPanel& panel)
+void Toption::MovePanelStops(SegmentationPanel& panel)
 {
-    const float gap = bout_stop_frames;
+    // The gap is the Options slider's position, which the panel's slider (of the same range)
+    // moves to again; before, the block's gap was put back after the Options slider had cut
+    // it, so a gap below 10 frames stayed in force beside a slider showing 10.
     const float bout = bout_duration_save;
-    panel.SetMinStopPosition(static_cast<int>(gap));
+    panel.SetMinStopPosition(bout_stop.position());
     panel.SetBoutStopPosition(static_cast<int>(bout));
-    // The Options window's slider of the bout gap shows it too, as far as its range reaches.
-    bout_stop.setPosition(static_cast<int>(gap));
-    bout_stop_frames = gap;
+    // The bout end's slider stops at 200 frames; the criterion stays what the block held.
     bout_duration_save = bout;
 }
 

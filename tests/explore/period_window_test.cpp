@@ -173,6 +173,65 @@ TEST_F(PeriodWindowTest, RhythmSpectrumAndDurations)
     EXPECT_FALSE(w->smooth->isChecked());
 }
 
+// The duration-of-states sliders of the options page and of the Options window stand for one
+// threshold and one mismatch count: whichever moves, both sliders, both labels and the block
+// agree, and a window opened later stands where the Options window does. Before, this window's
+// state slider set the threshold and the Options label while the Options slider stayed, and the
+// Options slider set nothing.
+TEST_F(PeriodWindowTest, TheStateSlidersAgreeWithTheOptionsWindow)
+{
+    ASSERT_NE(OptionsWindow, nullptr);
+    auto* options_states = OptionsWindow->findChild<QSlider*>("state_transition_TB");
+    auto* options_label = OptionsWindow->findChild<NumLabel*>("state_transition_Num");
+    auto* options_mismatches = OptionsWindow->findChild<QSlider*>("missmatchesTb");
+    ASSERT_NE(options_states, nullptr);
+    ASSERT_NE(options_label, nullptr);
+    ASSERT_NE(options_mismatches, nullptr);
+    struct Case {
+        const char* what;
+        QSlider* moved;  // the slider the user moves
+        int states;
+        QSlider* moved_mismatches;
+        int mismatches;
+    };
+    const Case cases[] = {
+        {"this window's sliders", w->state_transition_TB, 60, w->missmatchesTb, 4},
+        {"the Options window's sliders", options_states, 40, options_mismatches, 7},
+        {"this window's again", w->state_transition_TB, 0, w->missmatchesTb, 20},
+        {"the Options window's again", options_states, 100, options_mismatches, 1},
+    };
+    auto expectAgree = [&](TForm1* window, int states, int mismatches) {
+        EXPECT_EQ(window->state_transition_TB->value(), states);
+        EXPECT_EQ(options_states->value(), states);
+        EXPECT_EQ(option->state_transition_TB.position(), states);
+        EXPECT_DOUBLE_EQ(option->state_transition_Num, states * 0.1);
+        EXPECT_DOUBLE_EQ(window->state_transition_Num->value(), states * 0.1);
+        EXPECT_DOUBLE_EQ(options_label->value(), states * 0.1);
+        EXPECT_EQ(window->missmatchesTb->value(), mismatches);
+        EXPECT_EQ(options_mismatches->value(), mismatches);
+        EXPECT_EQ(option->missmatchesTb.position(), mismatches);
+        EXPECT_DOUBLE_EQ(window->missmatchesNum->value(), mismatches);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.moved->setValue(c.states);
+        c.moved_mismatches->setValue(c.mismatches);
+        expectAgree(w, c.states, c.mismatches);
+    }
+    // A window opened now stands where the Options window does.
+    options_states->setValue(35);
+    options_mismatches->setValue(12);
+    StartForm->single->click();
+    TForm1* next = Form1;
+    ASSERT_NE(next, w);
+    {
+        SCOPED_TRACE("a window opened after the Options window's sliders moved");
+        expectAgree(next, 35, 12);
+        expectAgree(w, 35, 12);
+    }
+    delete next;
+}
+
 TEST_F(PeriodWindowTest, ViewerPagesThroughTheSong)
 {
     openViewer(Song44k());

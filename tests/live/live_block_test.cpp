@@ -1,16 +1,25 @@
 // A live channel analyses its first file alike whatever ran before it in the program: right
 // after start-up and after the batch window was opened and closed, the same recording gives the
-// same rows.
+// same rows; and it takes the bout gap the Options window shows when the file is analysed,
+// whether the gap was moved before or after the window opened.
 #include "live_test_base.h"
 
 #include "app/startform.h"
 #include "live/live_rules.h"
 #include "live/ui/soundlive.h"
+#include "platform/ui/numlabel.h"
 #include "processing/ui/batchwindow.h"
+#include "processing/ui/optionswindow.h"
+#include "processing/ui/segmentationframe.h"
 
 #include <QComboBox>
+#include <QPushButton>
+#include <QSlider>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -35,14 +44,17 @@ protected:
     }
 
     // The live window from the launcher; channel 1 saves syllables and raw features of the
-    // one file the recorder writes for it; answers the rows of its tables.
-    QStringList FirstFileRows()
+    // one file the recorder writes for it; answers the rows of its tables. `opened` runs once
+    // the window has opened, before Start.
+    QStringList FirstFileRows(const std::function<void()>& opened = {})
     {
         StartForm->live->click();
         w = sound_live;
         EXPECT_NE(w, nullptr);
         w->on_start_timerTimer();
         w->clock = [this] { return now_ms; };
+        if (opened)
+            opened();
         w->save[0]->setCurrentIndex(live::kAll);
         // The song's bouts are kept when longer than 28 frames.
         w->BoutMinDurTB->setValue(20);
@@ -109,6 +121,72 @@ TEST_F(LiveFirstFile, RightAfterStartAndAfterTheBatchWindowTheRowsAreTheSame)
 
     EXPECT_EQ(after_batch.size(), fresh.size());
     EXPECT_EQ(after_batch, fresh);
+}
+
+// The Options window's "Bout ends when stop>" moved as a user moves it.
+void MoveOptionsGap(int frames)
+{
+    ASSERT_NE(OptionsWindow, nullptr);
+    auto* slider = OptionsWindow->findChild<QSlider*>("bout_stop");
+    ASSERT_NE(slider, nullptr);
+    slider->setValue(frames);
+    ASSERT_EQ(slider->value(), frames);
+}
+
+TEST_F(LiveFirstFile, TheBoutGapIsTheOptionsWindowsWhenTheFileIsAnalysed)
+{
+    // Before, the window kept the gap the block held when it opened (71 frames) and wrote it
+    // back with every file, and a channel's "segmetation" button put it back too.
+    struct Case {
+        const char* what;
+        int gap;
+        bool before_opening;
+        bool channel_panel;  // channel 1's "segmetation" pressed after the move, then Save
+    };
+    const Case cases[] = {
+        {"10 before the window opens", 10, true, false},
+        {"10 after it opened, before Start", 10, false, false},
+        {"10 after it opened, then the channel's panel", 10, false, true},
+        {"120 before the window opens", 120, true, false},
+        {"120 after it opened, then the channel's panel", 120, false, true},
+    };
+    std::map<int, QStringList> rows_of_gap;
+    std::map<int, QString> longest_bout_of_gap;
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!first)
+            StartAgain();
+        first = false;
+        if (c.before_opening)
+            MoveOptionsGap(c.gap);
+        const QStringList rows = FirstFileRows([&] {
+            if (c.before_opening)
+                return;
+            MoveOptionsGap(c.gap);
+            if (c.channel_panel) {
+                w->show_segmentation_panel[0]->click();
+                EXPECT_EQ(w->Frame1->min_stop_durTb->value(), c.gap);
+                w->Frame1->save->click();
+            }
+        });
+        ASSERT_GT(rows.filter("syll_b1: ").size(), 0);
+        // The block holds the gap the Options window shows, after the file too.
+        EXPECT_EQ(OptionsWindow->findChild<QSlider*>("bout_stop")->value(), c.gap);
+        EXPECT_EQ(option->bout_stop.position(), c.gap);
+        EXPECT_FLOAT_EQ(option->bout_stop_frames, static_cast<float>(c.gap));
+        const QString longest = w->bout_dur[0]->text();
+        if (!rows_of_gap.count(c.gap)) {
+            rows_of_gap[c.gap] = rows;
+            longest_bout_of_gap[c.gap] = longest;
+            continue;
+        }
+        EXPECT_EQ(longest, longest_bout_of_gap[c.gap]);
+        EXPECT_EQ(rows.size(), rows_of_gap[c.gap].size());
+        EXPECT_EQ(rows, rows_of_gap[c.gap]);
+    }
+    // The gap made a difference to the bouts of the song.
+    EXPECT_NE(longest_bout_of_gap[10], longest_bout_of_gap[120]);
 }
 
 }  // namespace

@@ -323,3 +323,38 @@ TEST_F(SalTest, ASetWhoseRowsAreStoredIsNeverDeletedNorFiledAgain)
     EXPECT_TRUE(w->rec1->text().contains("its rows are stored")) << w->rec1->text().toStdString();
     w->stopClick();
 }
+
+// A master file is analysed with the bout gap the Options window shows, whether the gap moved
+// before or after the window opened. Before, the window kept the gap the block held when it
+// opened and wrote it back into the block with every file.
+TEST_F(SalTest, TheBoutGapIsTheOptionsWindowsWhenAMasterFileIsAnalysed)
+{
+    Tsal* opened_before = w;  // opened at the gap of a new program run, 71 frames
+    ASSERT_NE(OptionsWindow, nullptr);
+    auto* gap = OptionsWindow->findChild<QSlider*>("bout_stop");
+    ASSERT_NE(gap, nullptr);
+    gap->setValue(10);
+    Tsal* opened_after = Open();
+    struct Case {
+        const char* what;
+        Tsal* window;
+    };
+    const Case cases[] = {{"the window opened after the move", opened_after},
+                          {"the window opened before the move", opened_before}};
+    QStringList longest_bouts;
+    int minute = 15;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w = c.window;
+        Record({"--slaves", "0", "--files", "1", "--seconds", "3", "--start",
+                QStringLiteral("2007-06-18 10:%1:00").arg(minute++)});
+        Start();
+        EXPECT_LT(TickUntilFiled(), 50);
+        EXPECT_EQ(w->rec1->text(), "Passed");
+        longest_bouts << w->max_bout_dur1->text();
+        w->stopClick();
+        EXPECT_EQ(gap->value(), 10);
+        EXPECT_FLOAT_EQ(option->bout_stop_frames, 10.0f);
+    }
+    EXPECT_EQ(longest_bouts[1], longest_bouts[0]);
+}

@@ -459,7 +459,7 @@ TEST_F(BatchWindowTest, SegmentationSaveWritesTheTwelveKeys)
     w->Frame1->secondaryLogicRB->setItemIndex(1);
     w->Frame1->hp_small->setValue(30);
     w->Frame1->hp_big->setValue(600);
-    w->Frame1->min_stop_durTb->setValue(9);
+    w->Frame1->min_stop_durTb->setValue(19);
     w->Frame1->bout_stop->setValue(120);
     EXPECT_TRUE(w->Frame1->hp_small->isHidden() == false);
     EXPECT_FALSE(w->Frame1->hp_big->isHidden() == false);
@@ -471,12 +471,13 @@ TEST_F(BatchWindowTest, SegmentationSaveWritesTheTwelveKeys)
     } keys[] = {{"pri_segmented_feature", 2}, {"sec_segmented_feature", 6}, {"pri_lt", 1},
                 {"sec_lt", 1},    {"smooth_feature", 1},    {"hp_small", 30},
                 {"hp_big", 600},  {"adapt_thresh", 0},      {"sec_segmentation", 1},
-                {"sec_logic", 1}, {"syllable_duration_reject", 9}, {"bout_duration_reject", 120}};
+                {"sec_logic", 1}, {"syllable_duration_reject", 19}, {"bout_duration_reject", 120}};
     for (const auto& k : keys)
         EXPECT_EQ(admin().scalar(QString("SELECT `%1` FROM settings WHERE num=1").arg(k.key)).toInt(),
                   k.value)
             << k.key;
-    EXPECT_FLOAT_EQ(option->bout_stop_frames, 9);
+    EXPECT_FLOAT_EQ(option->bout_stop_frames, 19);
+    EXPECT_EQ(option->bout_stop.position(), 19);
     EXPECT_FLOAT_EQ(option->bout_duration_save, 120);
     EXPECT_EQ(option->seg_active.sec_logic, 1);
     EXPECT_DOUBLE_EQ(option->seg_active.hp_small, 3000);

@@ -14,6 +14,7 @@
 #include "platform/ui/radiogroup.h"
 #include "processing/option.h"
 #include "processing/ui/batchwindow.h"
+#include "processing/ui/optionswindow.h"
 #include "processing/ui/segmentationframe.h"
 #include "store/dataform.h"
 #include "support/block_controls.h"
@@ -74,6 +75,7 @@ protected:
     {
         EXPECT_EQ(panel.MinStopPosition(), static_cast<int>(option->bout_stop_frames))
             << when.toStdString();
+        EXPECT_EQ(panel.MinStopPosition(), option->bout_stop.position()) << when.toStdString();
         EXPECT_EQ(panel.BoutStopPosition(),
                   std::min(static_cast<int>(option->bout_duration_save), panel.bout_stop->maximum()))
             << when.toStdString();
@@ -134,6 +136,7 @@ TEST_F(BlockFollowsItsControls, AtStartAfterAHandOpenAndAfterEveryWindowAndItsCo
                  {"pitch method", [e] { e->pitch_method->item(1)->click(); }},
                  {"day of the records", [e] { e->age_or_day->item(0)->click(); }},
                  {"minimum stop of sound 1's panel", [e] { e->s1.frame->min_stop_durTb->setValue(40); }},
+                 {"state transition threshold", [e] { e->state_transition_TB->setValue(40); }},
              });
 
     // The exploration window on its similarity batch page.
@@ -211,6 +214,64 @@ TEST_F(BlockFollowsItsControls, AWindowThatTakesTheCepstrumShowsIt)
     Keep(sound_live)->on_start_timerTimer();
     EXPECT_EQ(option->pitch_method.itemIndex(), 1);
     ExpectInStep("live window opened with mean frequency chosen");
+}
+
+// A segmentation panel's "Minimum stop duration" is the bout gap of the Options window's "Bout
+// ends when stop>": wherever it is put in the exploration, batch or live panel, the block holds
+// what the Options slider shows, every open panel shows it, and so do the panels of the windows
+// opened next. Before, a position below 10 stayed in the block while the Options slider, which
+// stops at 10, showed 10, and the next window's panel showed it.
+TEST_F(BlockFollowsItsControls, APanelsMinimumStopIsTheOptionsWindowsBoutGap)
+{
+    ASSERT_NE(OptionsWindow, nullptr);
+    auto* options_gap = OptionsWindow->findChild<QSlider*>("bout_stop");
+    ASSERT_NE(options_gap, nullptr);
+    StartForm->single->click();
+    TForm1* e = Keep(Form1);
+    StartForm->batch->click();
+    Tbatch* b = Keep(batch_window);
+    StartForm->live->click();
+    Tsound_live* l = Keep(sound_live);
+    l->on_start_timerTimer();
+    l->show_segmentation_panel[0]->click();  // channel 1's "segmetation"
+    struct Panel {
+        const char* window;
+        TFrame1* panel;
+    };
+    const Panel panels[] = {{"exploration, sound 1", e->s1.frame},
+                            {"exploration, sound 2", e->s2.frame},
+                            {"batch", b->Frame1},
+                            {"live", l->Frame1}};
+    for (const Panel& moved : {panels[0], panels[2], panels[3]}) {
+        for (int position : {1, 5, 9, 10, 40, 100}) {
+            SCOPED_TRACE(QStringLiteral("%1 panel at %2")
+                             .arg(QLatin1String(moved.window))
+                             .arg(position)
+                             .toStdString());
+            moved.panel->min_stop_durTb->setValue(position);
+            const int gap = options_gap->value();
+            EXPECT_EQ(gap, std::max(position, 10));
+            EXPECT_EQ(option->bout_stop.position(), gap);
+            EXPECT_FLOAT_EQ(option->bout_stop_frames, static_cast<float>(gap));
+            for (const Panel& shown : panels) {
+                EXPECT_EQ(shown.panel->min_stop_durTb->value(), gap) << shown.window;
+                EXPECT_DOUBLE_EQ(shown.panel->min_stop_durN->value(), gap) << shown.window;
+            }
+            // The windows opened next.
+            StartForm->batch->click();
+            Tbatch* next_batch = batch_window;
+            ASSERT_NE(next_batch, b);
+            EXPECT_EQ(next_batch->Frame1->min_stop_durTb->value(), gap) << "next batch window";
+            delete next_batch;
+            StartForm->single->click();
+            TForm1* next_exploration = Form1;
+            ASSERT_NE(next_exploration, e);
+            EXPECT_EQ(next_exploration->s1.frame->min_stop_durTb->value(), gap)
+                << "next exploration window";
+            delete next_exploration;
+            EXPECT_FLOAT_EQ(option->bout_stop_frames, static_cast<float>(options_gap->value()));
+        }
+    }
 }
 
 }  // namespace

@@ -243,6 +243,7 @@ TEST_F(Panel, StopSlidersForEveryOwner)
         calls.log.clear();
         c.panel->min_stop_durTb->setValue(12 + n);
         EXPECT_FLOAT_EQ(option->bout_stop_frames, 12.0f + n);
+        EXPECT_EQ(option->bout_stop.position(), 12 + n);
         EXPECT_DOUBLE_EQ(c.panel->min_stop_durN->value(), 12.0 + n);
         EXPECT_EQ(c.panel->min_stop_durN->text(), QString::number(12 + n));
         c.panel->bout_stop->setValue(150 + n);
@@ -265,11 +266,10 @@ TEST_F(Panel, SaveCopiesThePanelIntoTheActiveSet)
     frame1.secondaryLogicRB->setItemIndex(1);
     frame1.hp_small->setValue(40);
     frame1.hp_big->setValue(450);
-    frame1.min_stop_durTb->setValue(9);
+    frame1.min_stop_durTb->setValue(30);
     frame1.bout_stop->setValue(90);
     frame1.secondaryThresholdTB->setValue(-3.2);  // the threshold shown, not a slider position
     option->seg_active.entropy_thresh = 50;
-    option->bout_stop_frames = 1;
     option->bout_duration_save = 1;
     calls.log.clear();
     frame1.saveClick(frame1.save);
@@ -285,7 +285,8 @@ TEST_F(Panel, SaveCopiesThePanelIntoTheActiveSet)
     EXPECT_DOUBLE_EQ(a.hp_small, 4000.0);
     EXPECT_DOUBLE_EQ(a.hp_big, SegmentationSet::HpBigFromPosition(450));
     EXPECT_FLOAT_EQ(a.entropy_thresh, 50.0f);
-    EXPECT_FLOAT_EQ(option->bout_stop_frames, 9.0f);
+    EXPECT_FLOAT_EQ(option->bout_stop_frames, 30.0f);
+    EXPECT_EQ(option->bout_stop.position(), 30);
     EXPECT_FLOAT_EQ(option->bout_duration_save, 90.0f);
     EXPECT_TRUE(calls.log.isEmpty());  // the exploration window saves its panels when it closes
 }
@@ -385,21 +386,22 @@ TEST(PanelOwner, EveryControlReachesItsOwnerWithTheNewValueWritten)
     // The stop sliders write the block and tell the owner; Save copies the panel into the set
     // the owner names and then tells it.
     window.changed.clear();
-    p.min_stop_durTb->setValue(8);
+    p.min_stop_durTb->setValue(18);
     p.bout_stop->setValue(40);
     window.set = SegmentationSet();
     p.save->click();
     EXPECT_EQ(window.changed, std::vector<C>({C::MinStop, C::BoutStop, C::Save}));
     EXPECT_EQ(window.set.pri_segmented_feature, 7);
     EXPECT_TRUE(window.set.sec_segmentation);
-    EXPECT_FLOAT_EQ(block.bout_stop_frames, 8.0f);
+    EXPECT_FLOAT_EQ(block.bout_stop_frames, 18.0f);
+    EXPECT_FLOAT_EQ(block.bout_duration_save, 40.0f);
     // An owner that names no set for Save has nothing copied.
     window.write_set = false;
     window.set = SegmentationSet();
-    block.bout_stop_frames = 1;
+    block.bout_duration_save = 1;
     p.save->click();
     EXPECT_TRUE(SameSet(window.set, SegmentationSet()));
-    EXPECT_FLOAT_EQ(block.bout_stop_frames, 1.0f);
+    EXPECT_FLOAT_EQ(block.bout_duration_save, 1.0f);
     // Another window's panel and set were never touched: each panel serves its own owner.
     EXPECT_TRUE(other_window.asked.empty());
     EXPECT_TRUE(SameSet(other_window.set, SegmentationSet()));
@@ -514,7 +516,7 @@ TEST_F(SegmentationRows, ApplyAndSaveRoundTripPerRow)
         SCOPED_TRACE(row);
         setRow(row, kRowValues);
         option->frequency_range_hz = 11025.9f;
-        option->bout_stop_frames = 9.7f;
+        option->bout_stop.setPosition(90);
         option->bout_duration_save = 120.5f;
         Calls calls;
         ExploreSoundPanelOwner sound{calls, row};
@@ -531,8 +533,10 @@ TEST_F(SegmentationRows, ApplyAndSaveRoundTripPerRow)
         EXPECT_TRUE(panel.secondaryFeatureCB->isChecked());
         EXPECT_EQ(panel.hp_small->value(), 50);
         EXPECT_EQ(panel.hp_big->value(), 500);
-        EXPECT_EQ(panel.min_stop_durTb->value(), 9);
+        EXPECT_EQ(panel.min_stop_durTb->value(), 90);
+        EXPECT_FLOAT_EQ(option->bout_stop_frames, 90.0f);
         EXPECT_EQ(panel.bout_stop->value(), 120);
+        EXPECT_FLOAT_EQ(option->bout_duration_save, 120.5f);
         // The dependent controls match the check boxes.
         EXPECT_FALSE(panel.hp_small->isHidden());
         EXPECT_FALSE(panel.hp_big->isHidden());
@@ -568,7 +572,7 @@ TEST_F(SegmentationRows, ApplyAndSaveRoundTripPerRow)
                      {"adapt_thresh", "1"},
                      {"sec_segmentation", "1"},
                      {"sec_logic", "1"},
-                     {"syllable_duration_reject", "9"},
+                     {"syllable_duration_reject", "90"},
                      {"bout_duration_reject", "120"},
                      {"deriv_thresh", "40"},
                      {"entropy_thresh", "90"}};

@@ -187,6 +187,7 @@ void TForm1::ShowSliderValues()
             m->contour_bias->setValue(200 - option->contour_biasTB.position());
         }
     }
+    FollowOptionsStates();
 }
 
 void TForm1::ReleaseDialog()

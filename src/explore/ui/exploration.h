@@ -278,6 +278,8 @@ public:
     void DurationOfStates();
     void state_transition_TBChange();
     void missmatchesTbChange();
+    // The duration-of-states sliders stand at the Options window's, at opening and after it moves.
+    void FollowOptionsStates();
     void smoothyClick();
     // The per-frame arrays of sound 1 (0) or sound 2 (1) as the period and states read them.
     explore::FrameFeatures PeriodFeatures(int sound) const;

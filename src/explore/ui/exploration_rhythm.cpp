@@ -4,7 +4,6 @@
 #include "explore/ui/exploration.h"
 
 #include "engine/ui/image_control.h"
-#include "processing/ui/optionswindow.h"
 #include "explore/similarity.h"
 #include "processing/option.h"
 #include "store/dataform.h"
@@ -252,6 +251,8 @@ void TForm1::BuildPeriodPages()
     connect(state_transition_TB, &QSlider::valueChanged, this,
             [this] { state_transition_TBChange(); });
     connect(missmatchesTb, &QSlider::valueChanged, this, [this] { missmatchesTbChange(); });
+    if (option)
+        connect(option, &Toption::controlsChanged, this, [this] { FollowOptionsStates(); });
     connect(smoothy, &QCheckBox::toggled, this, [this] { smoothyClick(); });
 }
 
@@ -483,15 +484,13 @@ void TForm1::DurationOfStates()
 
 void TForm1::state_transition_TBChange()
 {
-    const double value = state_transition_TB->value() * 0.1;
-    state_transition_Num->setValue(value);
-    if (option) {
-        option->state_transition_Num = value;
-        if (OptionsWindow)
-            if (auto* label = qobject_cast<NumLabel*>(OptionsWindow->Control(
-                    QStringLiteral("state_transition_Num"))))
-                label->setValue(value);
-    }
+    // The threshold is the Options window's: its slider takes the position and its handler sets
+    // the threshold and the label there. Before, this slider set the threshold and that label
+    // while the Options slider stayed where it was.
+    if (option)
+        option->state_transition_TB.setPosition(state_transition_TB->value());
+    state_transition_Num->setValue(option ? option->state_transition_Num
+                                          : state_transition_TB->value() * 0.1);
     OfferDisplayUpdate(1);
     OfferDisplayUpdate(2);
 }
@@ -503,6 +502,15 @@ void TForm1::missmatchesTbChange()
         option->missmatchesTb.setPosition(missmatchesTb->value());
     OfferDisplayUpdate(1);
     OfferDisplayUpdate(2);
+}
+
+void TForm1::FollowOptionsStates()
+{
+    // Each slider stands where the Options window's does (one range); a move runs its handler.
+    if (!option)
+        return;
+    state_transition_TB->setValue(option->state_transition_TB.position());
+    missmatchesTb->setValue(option->missmatchesTb.position());
 }
 
 void TForm1::smoothyClick()

@@ -72,8 +72,6 @@ Tsal::Tsal(QWidget* owner) : TModuleWindow(owner)
     master = std::make_unique<live::LiveChannel>(0, DataForm, *sink_);
     // The window shows the master's derivative image only.
     master->engine.images_shown = CKX_FeatureCalc::kDerivativeImage;
-    if (option)
-        bout_stop_frames = option->bout_stop_frames;
 
     auto* layout = new QVBoxLayout(this);
     PageControl1 = ui::Named(new QTabWidget(this), "PageControl1");

@@ -86,8 +86,6 @@ public:
     // The number of active slaves counted at Start: the slave columns of the raw-feature tables
     // this monitoring makes.
     int table_slave_count = 0;
-    // The bout gap of the window's files: the block's when the window opened.
-    float bout_stop_frames = 7;
     QString age_text;
     // Row 2 as read last: the animal's segmentation keys, its hatching date.
     live::ChannelRow master_row;

@@ -76,7 +76,6 @@ live::LiveFileContext Tsal::MasterContext(const QStringList& slave_files) const
     c.syllable_duration_save = static_cast<float>(SyllMinDurTb->value() * 1.4);
     c.bout_duration_save = static_cast<float>(BoutMinDurTB->value() * 1.4);
     c.min_syllables_per_file = static_cast<float>(min_syllables->value());
-    c.bout_stop_frames = bout_stop_frames;
     c.save_memory = true;
     c.slow_execution_ms = slow_execution->value();
     c.filter = equalize1->isChecked() ? const_cast<CKX_PcmEq*>(&equalizer) : nullptr;

@@ -74,8 +74,6 @@ Tsound_live::Tsound_live(QWidget* owner) : TModuleWindow(owner)
         channels.back()->engine.images_drawn_reduced = true;
     }
     panel_owner_ = std::make_unique<LiveChannelPanelOwner>(*this);
-    if (option)
-        bout_stop_frames = option->bout_stop_frames;
 
     // A bar of window-wide controls over the pages, under the main menu.
     auto* layout = new QVBoxLayout(this);
@@ -332,7 +330,6 @@ live::LiveFileContext Tsound_live::ContextOf(int ch) const
     c.syllable_duration_save = static_cast<float>(SyllMinDurTb->value() * 1.4);
     c.bout_duration_save = static_cast<float>(BoutMinDurTB->value() * 1.4);
     c.min_syllables_per_file = static_cast<float>(min_syllables->value());
-    c.bout_stop_frames = bout_stop_frames;
     c.save_memory = save_mem->itemIndex() == 0;
     c.slow_execution_ms = slow_execution->value();
     c.display_gain = display_gains[ch];

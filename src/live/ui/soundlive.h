@@ -93,8 +93,6 @@ public:
     // The input folders the window monitors, its own until it stops: no other live window, in
     // this program or another, takes files from them meanwhile.
     live::FolderClaims folder_claims;
-    // The stop frames and bout end of the window's panel (the block's when the window opened).
-    float bout_stop_frames = 7;
     // The monitoring clock (ms): how long files have been waited for. The real clock unless a
     // test gives the window another.
     std::function<qint64()> clock;

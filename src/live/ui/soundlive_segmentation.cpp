@@ -113,11 +113,8 @@ void Tsound_live::show_segmentation_panel1Click(int ch)
         option->channel_index = ch;
     panel_channel = ch + 1;
     segment_panels->move(segment_panels->x(), kPanelTops[ch]);
-    if (DataForm && option) {
-        // The stop sliders show the window's own values.
-        option->bout_stop_frames = bout_stop_frames;
+    if (DataForm && option)
         DataForm->ApplySegmentationSettings(Frame1, ch + live::kFirstRow);
-    }
     if (segment_panels->isVisible()) {
         segment_panels->setVisible(false);
     } else {
@@ -137,7 +134,6 @@ void Tsound_live::SaveChannelSegmentation()
     if (panel_channel < 1 || panel_channel > N || !DataForm)
         return;
     DataForm->SaveSegmentationSettings(Frame1, panel_channel + 2);
-    bout_stop_frames = static_cast<float>(Frame1->MinStopPosition());
     segment_panels->setVisible(false);
     LoadChannelSegmentation();
 }

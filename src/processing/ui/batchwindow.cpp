@@ -163,10 +163,10 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
     reference_date = static_cast<int>(QDate(1899, 12, 30).daysTo(hatched->date()));
     deriv_val->setValue(125 - derivTB->value());
     ReadSettingsRow1();
-    // The panel's stop sliders show the block's bout gap and bout criterion, as the other
-    // windows' panels do.
+    // The panel's stop sliders stand at the Options window's bout gap and at the block's bout
+    // criterion, as the other windows' panels do.
     if (option)
-        option->ShowStops(*Frame1);
+        option->MovePanelStops(*Frame1);
 
     static const char* const summaryHeaders[] = {"Name",         "age",          "exp.day",
                                                  "model",        "# of syll",    "max syll dur",

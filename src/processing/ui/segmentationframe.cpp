@@ -113,8 +113,14 @@ TFrame1::TFrame1(SegmentationPanelOwner& owner, QWidget* parent) : QFrame(parent
     row({secondaryLogicRB, nullptr});
 
     // The stop sliders count frames; their tooltips tell the time at the owner's frame spacing.
-    min_stop_durTb = ui::Slider(this, "min_stop_durTb", 1, 100, 5);
-    min_stop_durN = ui::Number(this, "min_stop_durN", 5);
+    // The minimum stop is the bout gap of the Options window's `bout_stop`: it has that slider's
+    // range and stands where it stands (before, it reached down to 1 frame, below the Options
+    // slider's 10, and a gap the Options window could not show stayed in force).
+    const OptTrackBar* gap = option ? &option->bout_stop : nullptr;
+    const int gap_at = gap ? gap->position() : 71;
+    min_stop_durTb =
+        ui::Slider(this, "min_stop_durTb", gap ? gap->min() : 10, gap ? gap->max() : 200, gap_at);
+    min_stop_durN = ui::Number(this, "min_stop_durN", gap_at);
     sliderRow(new QLabel(QStringLiteral("Minimum stop duration"), this), min_stop_durTb,
               min_stop_durN, QStringLiteral("ms"));
     bout_stop = ui::Slider(this, "bout_stop", 10, 200, 71);
@@ -157,6 +163,15 @@ TFrame1::TFrame1(SegmentationPanelOwner& owner, QWidget* parent) : QFrame(parent
             [this] { min_stop_durTbChange(min_stop_durTb); });
     connect(bout_stop, &QSlider::valueChanged, this, [this] { bout_stopChange(bout_stop); });
     connect(save, &QPushButton::clicked, this, [this] { saveClick(save); });
+    if (option)
+        connect(option, &Toption::controlsChanged, this, &TFrame1::FollowOptionsGap);
+}
+
+void TFrame1::FollowOptionsGap()
+{
+    // One range: the panel's slider can stand wherever the Options slider does.
+    if (option)
+        min_stop_durTb->setValue(option->bout_stop.position());
 }
 
 // ---------------------------------------------------------------- the owner
@@ -266,15 +281,20 @@ void TFrame1::secondaryLogicRBClick(QObject* sender)
 
 void TFrame1::min_stop_durTbChange(QObject* sender)
 {
-    StopChanged(sender, min_stop_durTb, &Toption::bout_stop_frames, &Toption::bout_stop,
-                min_stop_durN, SegmentationControl::MinStop);
+    // The Options window's slider takes the position, and its handler the block's gap.
+    const int pos = min_stop_durTb->value();
+    if (option)
+        option->bout_stop.setPosition(pos);
+    StopShown(sender, min_stop_durN, pos, SegmentationControl::MinStop);
 }
 
 void TFrame1::bout_stopChange(QObject* sender)
 {
     // The Options window's criterion counts 1.4 a step: no slider there shows this value.
-    StopChanged(sender, bout_stop, &Toption::bout_duration_save, nullptr, bout_Stop_N,
-                SegmentationControl::BoutStop);
+    const int pos = bout_stop->value();
+    if (option)
+        option->bout_duration_save = static_cast<float>(pos);
+    StopShown(sender, bout_Stop_N, pos, SegmentationControl::BoutStop);
 }
 
 void TFrame1::Switched(QObject* sender, QCheckBox* box, std::initializer_list<QWidget*> dependents,
@@ -299,17 +319,10 @@ void TFrame1::StrengthChanged(QObject* sender, QSlider* slider, OptTrackBar Topt
             [pos, lambda, fromPosition](SegmentationSet& s) { s.*lambda = fromPosition(pos); });
 }
 
-void TFrame1::StopChanged(QObject* sender, QSlider* slider, float Toption::*stop,
-                          OptTrackBar Toption::*mirror, NumLabel* label,
-                          SegmentationControl control)
+void TFrame1::StopShown(QObject* sender, NumLabel* label, int position,
+                        SegmentationControl control)
 {
-    const int pos = slider->value();
-    if (option) {
-        if (mirror)
-            (option->*mirror).setPosition(pos);
-        option->*stop = static_cast<float>(pos);
-    }
-    label->setValue(pos);
+    label->setValue(position);
     if (Sends(sender))
         owner_.PanelChanged(*this, control);
 }
@@ -331,8 +344,8 @@ void TFrame1::saveClick(QObject*)
         a.sec_segmentation = secondaryFeatureCB->isChecked();
         a.sec_logic = secondaryLogicRB->itemIndex();
         if (option) {
+            // The gap through the Options window's slider, whose handler sets it.
             option->bout_stop.setPosition(min_stop_durTb->value());
-            option->bout_stop_frames = static_cast<float>(min_stop_durTb->value());
             option->bout_duration_save = static_cast<float>(bout_stop->value());
         }
     }

@@ -122,12 +122,10 @@ private:
     void StrengthChanged(QObject* sender, QSlider* slider, OptTrackBar Toption::*mirror,
                          NumLabel* label, SegmentationControl control,
                          double SegmentationSet::*lambda, double (*fromPosition)(int));
-    // A stop slider: its position goes into the block (as frames) and its label.
-    // `mirror`, when given, is the Options window's slider for the same value: it follows
-    // as far as its range reaches, and the value is the panel's all the same.
-    void StopChanged(QObject* sender, QSlider* slider, float Toption::*stop,
-                     OptTrackBar Toption::*mirror, NumLabel* label,
-                     SegmentationControl control);
+    // A stop slider moved to position: its label shows it and the owner hears of it.
+    void StopShown(QObject* sender, NumLabel* label, int position, SegmentationControl control);
+    // The minimum stop follows the Options window's `bout_stop` when that moves.
+    void FollowOptionsGap();
 
     SegmentationPanelOwner& owner_;
 };
