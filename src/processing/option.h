@@ -435,8 +435,9 @@ public:
 
     // Moves a segmentation panel's stop sliders: the minimum stop to the bout gap as the Options
     // window's `bout_stop` holds it (the two sliders have one range, and the panel's moves this
-    // one), the bout end to bout_duration_save in whole frames. Their handlers run; the bout end
-    // reaches 200 frames only, so a longer bout criterion of the block is kept as it was.
+    // one; its handler runs), the bout end to show bout_duration_save, the criterion of the
+    // Options window's `BoutMinDurTB`, as near as its range of 10 to 200 frames lets it (nothing
+    // is written back, so a longer criterion stays in force and its number shows it).
     void MovePanelStops(SegmentationPanel& panel);
 
 signals:

@@ -88,11 +88,9 @@ void Toption::MovePanelStops(SegmentationPanel& panel)
     // The gap is the Options slider's position, which the panel's slider (of the same range)
     // moves to again; before, the block's gap was put back after the Options slider had cut
     // it, so a gap below 10 frames stayed in force beside a slider showing 10.
-    const float bout = bout_duration_save;
     panel.SetMinStopPosition(bout_stop.position());
-    panel.SetBoutStopPosition(static_cast<int>(bout));
-    // The bout end's slider stops at 200 frames; the criterion stays what the block held.
-    bout_duration_save = bout;
+    // The bout end shows the criterion and writes nothing: its slider stops at 200 frames.
+    panel.ShowBoutCriterion(bout_duration_save);
 }
 
 void TDataForm::SaveSegmentationSettings(SegmentationPanel* panel, int row)

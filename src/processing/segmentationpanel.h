@@ -34,7 +34,10 @@ public:
     virtual int MinStopPosition() const = 0;
     virtual void SetMinStopPosition(int position) = 0;
     virtual int BoutStopPosition() const = 0;
-    virtual void SetBoutStopPosition(int position) = 0;
+    // The bout end shows the bout criterion in force (frames): its slider stands at the nearest
+    // position its range has (unless it stands for the criterion already), its number shows the
+    // criterion; nothing is written.
+    virtual void ShowBoutCriterion(float frames) = 0;
     virtual void ShowPrimaryThreshold(double value) = 0;
     virtual void ShowSecondaryThreshold(double value) = 0;
     // Runs the panel's own check-box handlers, in this order, so that the dependent controls

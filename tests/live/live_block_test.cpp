@@ -1,7 +1,7 @@
 // A live channel analyses its first file alike whatever ran before it in the program: right
 // after start-up and after the batch window was opened and closed, the same recording gives the
-// same rows; and it takes the bout gap the Options window shows when the file is analysed,
-// whether the gap was moved before or after the window opened.
+// same rows; and it takes the bout gap and the bout criterion the Options window shows when the
+// file is analysed, whether they were moved before or after the window opened.
 #include "live_test_base.h"
 
 #include "app/startform.h"
@@ -45,8 +45,9 @@ protected:
 
     // The live window from the launcher; channel 1 saves syllables and raw features of the
     // one file the recorder writes for it; answers the rows of its tables. `opened` runs once
-    // the window has opened, before Start.
-    QStringList FirstFileRows(const std::function<void()>& opened = {})
+    // the window has opened, before Start; unless `own_criterion` is false, the window's "or
+    // if bout duration is longer than" is then moved to 20 (28 frames).
+    QStringList FirstFileRows(const std::function<void()>& opened = {}, bool own_criterion = true)
     {
         StartForm->live->click();
         w = sound_live;
@@ -57,7 +58,8 @@ protected:
             opened();
         w->save[0]->setCurrentIndex(live::kAll);
         // The song's bouts are kept when longer than 28 frames.
-        w->BoutMinDurTB->setValue(20);
+        if (own_criterion)
+            w->BoutMinDurTB->setValue(20);
         RunRecorder({"--channels", "1", "--files", "1", "--seconds", "3", "--start",
                      "2007-06-18 10:15:00"});
         Start();
@@ -66,7 +68,8 @@ protected:
             Tick();
         EXPECT_TRUE(Files(In(0)).isEmpty());
         w->stopClick();
-        QStringList rows = Rows("syll_b1");
+        QStringList rows = tables().contains(QLatin1String("syll_b1")) ? Rows("syll_b1")
+                                                                        : QStringList();
         for (const QString& table : tables())
             if (table.startsWith(QLatin1String("raw_b1_")))
                 rows << Rows(table);
@@ -187,6 +190,76 @@ TEST_F(LiveFirstFile, TheBoutGapIsTheOptionsWindowsWhenTheFileIsAnalysed)
     }
     // The gap made a difference to the bouts of the song.
     EXPECT_NE(longest_bout_of_gap[10], longest_bout_of_gap[120]);
+}
+
+// The Options window's "Longest bout above" moved as a user moves it.
+void MoveOptionsCriterion(int position)
+{
+    ASSERT_NE(OptionsWindow, nullptr);
+    auto* slider = OptionsWindow->findChild<QSlider*>("BoutMinDurTB");
+    ASSERT_NE(slider, nullptr);
+    slider->setValue(position);
+    ASSERT_EQ(slider->value(), position);
+}
+
+TEST_F(LiveFirstFile, TheBoutCriterionIsTheOptionsWindowsWhenTheFileIsAnalysed)
+{
+    // Before, a channel kept a file by the window's own "or if bout duration is longer than",
+    // which did not follow the Options window's slider: moved there, before the window opened or
+    // after, or through a segmentation panel's "Bout ends when stop>", the criterion shown was
+    // not the one in force.
+    struct Case {
+        const char* what;
+        int position;  // of the Options slider when the file is analysed
+        std::function<void()> before_opening;
+        std::function<void()> opened;
+    };
+    const Case cases[] = {
+        {"the window's own slider at 20", 20, {}, [this] { w->BoutMinDurTB->setValue(20); }},
+        {"the Options slider at 20 before the window opens", 20, [] { MoveOptionsCriterion(20); },
+         {}},
+        {"the Options slider at 20 after it opened", 20, {}, [] { MoveOptionsCriterion(20); }},
+        // 28 frames: the nearest Options position is 20.
+        {"channel 1's bout end at 28, then Save", 20, {},
+         [this] {
+             w->show_segmentation_panel[0]->click();
+             w->Frame1->bout_stop->setValue(28);
+             w->Frame1->save->click();
+         }},
+        {"nothing moved", 300, {}, {}},
+        {"the window's slider at 20, then the Options slider at 300", 300, {},
+         [this] {
+             w->BoutMinDurTB->setValue(20);
+             MoveOptionsCriterion(300);
+         }},
+    };
+    std::map<int, QStringList> rows_of_position;
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!first)
+            StartAgain();
+        first = false;
+        if (c.before_opening)
+            c.before_opening();
+        const QStringList rows = FirstFileRows(c.opened, false);
+        // The window's slider and number and the panel's number show the criterion in force.
+        EXPECT_EQ(option->BoutMinDurTB.position(), c.position);
+        EXPECT_FLOAT_EQ(option->bout_duration_save, static_cast<float>(c.position * 1.4));
+        EXPECT_EQ(w->BoutMinDurTB->value(), c.position);
+        EXPECT_FLOAT_EQ(static_cast<float>(w->BoutDurLow->value()), option->bout_duration_save);
+        EXPECT_FLOAT_EQ(static_cast<float>(w->Frame1->bout_Stop_N->value()),
+                        option->bout_duration_save);
+        if (!rows_of_position.count(c.position)) {
+            rows_of_position[c.position] = rows;
+            continue;
+        }
+        EXPECT_EQ(rows.size(), rows_of_position[c.position].size());
+        EXPECT_EQ(rows, rows_of_position[c.position]);
+    }
+    // The song's bouts pass 28 frames, not 420: its file is kept at 20 and rejected at 300.
+    EXPECT_GT(rows_of_position[20].filter("syll_b1: ").size(), 0);
+    EXPECT_EQ(rows_of_position[300], QStringList());
 }
 
 }  // namespace

@@ -444,12 +444,14 @@ TEST_F(LiveWindowTest, AChannelWithoutAnAgeKeepsItsFoldersAndSaysSo)
 
 TEST_F(LiveWindowTest, TheSavingCriteriaLabelsAtLoadAndTheMainMenu)
 {
-    // A window as the launcher opens it, before any slider moved: 420, 420 and 1, the values
-    // of the sliders.
+    // A window as the launcher opens it: the labels show the values of the sliders, which
+    // stand where the Options window's do: 420, 28 (the fixture's window moved "or if bout
+    // duration is longer than" to 20, and the Options window's with it) and 1.
     StartForm->live->click();
     Tsound_live* fresh = Keep(sound_live);
     EXPECT_DOUBLE_EQ(fresh->SyllDurLow->value(), 420);
-    EXPECT_DOUBLE_EQ(fresh->BoutDurLow->value(), 420);
+    EXPECT_EQ(fresh->BoutMinDurTB->value(), kRecipeBoutPosition);
+    EXPECT_DOUBLE_EQ(fresh->BoutDurLow->value(), 28);
     EXPECT_DOUBLE_EQ(fresh->mean_syllable_num->value(), fresh->min_syllables->value());
     EXPECT_DOUBLE_EQ(fresh->mean_syllable_num->value(), 1);
     fresh->min_syllables->setValue(3);

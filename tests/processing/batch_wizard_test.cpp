@@ -478,7 +478,9 @@ TEST_F(BatchWindowTest, SegmentationSaveWritesTheTwelveKeys)
             << k.key;
     EXPECT_FLOAT_EQ(option->bout_stop_frames, 19);
     EXPECT_EQ(option->bout_stop.position(), 19);
-    EXPECT_FLOAT_EQ(option->bout_duration_save, 120);
+    // The bout end at 120 moved the Options window's criterion to its nearest position, 86.
+    EXPECT_EQ(option->BoutMinDurTB.position(), 86);
+    EXPECT_FLOAT_EQ(option->bout_duration_save, static_cast<float>(86 * 1.4));
     EXPECT_EQ(option->seg_active.sec_logic, 1);
     EXPECT_DOUBLE_EQ(option->seg_active.hp_small, 3000);
 }

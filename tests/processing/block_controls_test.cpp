@@ -28,8 +28,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -69,16 +71,31 @@ protected:
     {
         EXPECT_EQ(blockcontrols::OutOfStep(*option), QStringList()) << when.toStdString();
     }
-    // A segmentation panel's stop sliders show the block's bout gap (and the bout criterion as
-    // far as the slider reaches).
+    // A segmentation panel's stop sliders show the block's bout gap and bout criterion.
     void ExpectStopsShown(const TFrame1& panel, const QString& when)
     {
         EXPECT_EQ(panel.MinStopPosition(), static_cast<int>(option->bout_stop_frames))
             << when.toStdString();
         EXPECT_EQ(panel.MinStopPosition(), option->bout_stop.position()) << when.toStdString();
-        EXPECT_EQ(panel.BoutStopPosition(),
-                  std::min(static_cast<int>(option->bout_duration_save), panel.bout_stop->maximum()))
+        ExpectCriterionShown(panel, when);
+    }
+    // The bout end of a panel shows the bout criterion in force: its number shows it, its
+    // slider stands within half a step of the Options slider's (0.7 frames) of it, or at the end
+    // of its range for a criterion beyond, and stands for the Options slider's position.
+    static void ExpectCriterionShown(const TFrame1& panel, const QString& when)
+    {
+        const float criterion = option->bout_duration_save;
+        const int at = panel.bout_stop->value();
+        const float lowest = static_cast<float>(panel.bout_stop->minimum());
+        const float highest = static_cast<float>(panel.bout_stop->maximum());
+        EXPECT_FLOAT_EQ(static_cast<float>(panel.bout_Stop_N->value()), criterion)
             << when.toStdString();
+        EXPECT_LE(std::abs(at - std::clamp(criterion, lowest, highest)), 0.7f)
+            << when.toStdString() << ": the panel's slider at " << at;
+        if (criterion >= lowest && criterion <= highest) {
+            EXPECT_EQ(std::lround(at / 1.4), option->BoutMinDurTB.position())
+                << when.toStdString() << ": the panel's slider at " << at;
+        }
     }
 
     struct Move {
@@ -272,6 +289,186 @@ TEST_F(BlockFollowsItsControls, APanelsMinimumStopIsTheOptionsWindowsBoutGap)
             EXPECT_FLOAT_EQ(option->bout_stop_frames, static_cast<float>(options_gap->value()));
         }
     }
+}
+
+// The bout criterion (`bout_duration_save`, a file is kept when its longest bout is longer) is
+// the Options window's "Longest bout above", 1.4 frames a step. The batch window's "Save
+// syllables" slider and the live windows' "or if bout duration is longer than" move it and
+// follow it, from their opening on; a segmentation panel's "Bout ends when stop>" (10 to 200
+// frames, a frame a step) moves it to the nearest position, and follows it as near as its range
+// lets it, its number showing the criterion in force. Whichever of them moves, in whatever
+// window, the block holds what each of them shows, and so do the windows opened next. Before,
+// a panel's slider wrote its own position (150 left the Options window and the batch's slider
+// at 420), no panel followed another, a live window's slider stayed where it was when the
+// Options slider moved, and a window opened after a move showed its design position.
+TEST_F(BlockFollowsItsControls, TheBoutCriterionIsWhatEveryControlShows)
+{
+    ASSERT_NE(OptionsWindow, nullptr);
+    auto* options_slider = OptionsWindow->findChild<QSlider*>("BoutMinDurTB");
+    auto* options_number = OptionsWindow->findChild<NumLabel*>("BoutDurLow");
+    ASSERT_NE(options_slider, nullptr);
+    ASSERT_NE(options_number, nullptr);
+    // Moved before any window opens.
+    options_slider->setValue(50);
+
+    StartForm->single->click();
+    TForm1* e = Keep(Form1);
+    StartForm->batch->click();
+    Tbatch* b = Keep(batch_window);
+    StartForm->live->click();
+    Tsound_live* l = Keep(sound_live);
+    l->on_start_timerTimer();
+    l->show_segmentation_panel[0]->click();  // channel 1's "segmetation"
+    StartForm->brainClick();
+    Tsal* s = Keep(sal);
+    s->start_timerTimer();
+
+    struct Panel {
+        const char* window;
+        TFrame1* panel;
+    };
+    const std::vector<Panel> panels = {{"exploration, sound 1", e->s1.frame},
+                                       {"exploration, sound 2", e->s2.frame},
+                                       {"batch", b->Frame1},
+                                       {"live", l->Frame1}};
+    struct Criterion {
+        const char* window;
+        QSlider* slider;
+        NumLabel* number;
+    };
+    const std::vector<Criterion> sliders = {
+        {"Options", options_slider, options_number},
+        {"batch, Save syllables", b->BoutMinDurTB, b->BoutDurLow},
+        {"live window", l->BoutMinDurTB, l->BoutDurLow},
+        {"window with slave channels", s->BoutMinDurTB, s->BoutDurLow},
+    };
+    auto expect_shown = [&](const QString& when) {
+        const float criterion = option->bout_duration_save;
+        const int position = option->BoutMinDurTB.position();
+        EXPECT_FLOAT_EQ(criterion, static_cast<float>(position * 1.4)) << when.toStdString();
+        for (const Criterion& c : sliders) {
+            EXPECT_EQ(c.slider->value(), position) << when.toStdString() << ", " << c.window;
+            EXPECT_FLOAT_EQ(static_cast<float>(c.number->value()), criterion)
+                << when.toStdString() << ", " << c.window;
+        }
+        for (const Panel& p : panels)
+            ExpectCriterionShown(*p.panel, when + QStringLiteral(", %1 panel").arg(p.window));
+        // The windows opened next.
+        StartForm->batch->click();
+        Tbatch* next_batch = batch_window;
+        ASSERT_NE(next_batch, b);
+        EXPECT_EQ(next_batch->BoutMinDurTB->value(), position) << "next batch window";
+        EXPECT_FLOAT_EQ(static_cast<float>(next_batch->BoutDurLow->value()), criterion)
+            << "next batch window";
+        ExpectCriterionShown(*next_batch->Frame1, when + QStringLiteral(", next batch window"));
+        delete next_batch;
+        StartForm->single->click();
+        TForm1* next_exploration = Form1;
+        ASSERT_NE(next_exploration, e);
+        ExpectCriterionShown(*next_exploration->s1.frame,
+                             when + QStringLiteral(", next exploration window"));
+        delete next_exploration;
+        StartForm->live->click();
+        Tsound_live* next_live = sound_live;
+        ASSERT_NE(next_live, l);
+        next_live->on_start_timerTimer();
+        EXPECT_EQ(next_live->BoutMinDurTB->value(), position) << "next live window";
+        EXPECT_FLOAT_EQ(static_cast<float>(next_live->BoutDurLow->value()), criterion)
+            << "next live window";
+        ExpectCriterionShown(*next_live->Frame1, when + QStringLiteral(", next live window"));
+        delete next_live;
+        EXPECT_FLOAT_EQ(option->bout_duration_save, criterion) << when.toStdString();
+    };
+    expect_shown(QStringLiteral("the Options slider at 50 before the windows opened"));
+
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+        int position;  // of the Options slider then
+    };
+    const Case cases[] = {
+        {"exploration panel of sound 1 at 150", [e] { e->s1.frame->bout_stop->setValue(150); },
+         107},
+        // 106 x 1.4 = 148.4: the slider stays where it was put, a frame from 148.
+        {"exploration panel of sound 2 at 149", [e] { e->s2.frame->bout_stop->setValue(149); },
+         106},
+        {"batch panel at its lowest, 10", [b] { b->Frame1->bout_stop->setValue(10); }, 7},
+        {"Options slider at 300 (420 frames)", [&] { options_slider->setValue(300); }, 300},
+        // The slider at its end shows the longer criterion, which Save keeps.
+        {"batch panel's Save", [b] { b->Frame1->save->click(); }, 300},
+        {"live panel at 199", [l] { l->Frame1->bout_stop->setValue(199); }, 142},
+        {"live panel at 200", [l] { l->Frame1->bout_stop->setValue(200); }, 143},
+        {"Options slider at 3 (4.2 frames)", [&] { options_slider->setValue(3); }, 3},
+        {"live panel's Save", [l] { l->Frame1->save->click(); }, 3},
+        {"batch's Save syllables at 100", [b] { b->BoutMinDurTB->setValue(100); }, 100},
+        {"live window's slider at 60", [l] { l->BoutMinDurTB->setValue(60); }, 60},
+        {"slave window's slider at 2000", [s] { s->BoutMinDurTB->setValue(2000); }, 2000},
+        {"exploration panel of sound 1 at 57", [e] { e->s1.frame->bout_stop->setValue(57); },
+         41},
+    };
+    for (const Case& c : cases) {
+        c.move();
+        EXPECT_EQ(option->BoutMinDurTB.position(), c.position) << c.what;
+        expect_shown(QLatin1String(c.what));
+    }
+}
+
+// The live windows' other keeping criteria, "Save if the longest syllable duration is more
+// than" and the number of syllables, are the Options window's too: their sliders stand where
+// the Options sliders do when the window opens and follow them when they move, and a move of
+// their own moves the Options sliders. Before, a live window's sliders kept their own positions
+// (420 frames and 1 syllable in a window opened after the Options window had moved them).
+TEST_F(BlockFollowsItsControls, TheLiveWindowsSyllableCriteriaAreTheOptionsWindows)
+{
+    ASSERT_NE(OptionsWindow, nullptr);
+    auto* syllable = OptionsWindow->findChild<QSlider*>("SyllMinDurTb");
+    auto* count = OptionsWindow->findChild<QSlider*>("min_syllables");
+    ASSERT_NE(syllable, nullptr);
+    ASSERT_NE(count, nullptr);
+    syllable->setValue(80);
+    count->setValue(4);
+
+    StartForm->live->click();
+    Tsound_live* l = Keep(sound_live);
+    l->on_start_timerTimer();
+    StartForm->brainClick();
+    Tsal* s = Keep(sal);
+    s->start_timerTimer();
+    const std::vector<std::pair<const char*, live::SavingSettings*>> windows = {
+        {"live window", l}, {"window with slave channels", s}};
+    auto expect_shown = [&](const char* when) {
+        EXPECT_FLOAT_EQ(option->syllable_duration_save,
+                        static_cast<float>(syllable->value() * 1.4))
+            << when;
+        EXPECT_FLOAT_EQ(option->min_syllables_per_file, static_cast<float>(count->value()))
+            << when;
+        for (const auto& [name, p] : windows) {
+            EXPECT_EQ(p->SyllMinDurTb->value(), syllable->value()) << when << ", " << name;
+            EXPECT_FLOAT_EQ(static_cast<float>(p->SyllDurLow->value()),
+                            option->syllable_duration_save)
+                << when << ", " << name;
+            EXPECT_EQ(p->min_syllables->value(), count->value()) << when << ", " << name;
+            EXPECT_DOUBLE_EQ(p->mean_syllable_num->value(), count->value())
+                << when << ", " << name;
+        }
+    };
+    expect_shown("the Options sliders at 80 and 4 before the windows opened");
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+    };
+    const Case cases[] = {
+        {"Options, longest syllable at 500", [&] { syllable->setValue(500); }},
+        {"Options, syllables at 7", [&] { count->setValue(7); }},
+        {"live window, longest syllable at 30", [l] { l->SyllMinDurTb->setValue(30); }},
+        {"slave window, syllables at 2", [s] { s->min_syllables->setValue(2); }},
+    };
+    for (const Case& c : cases) {
+        c.move();
+        expect_shown(c.what);
+    }
+    EXPECT_EQ(syllable->value(), 30);
+    EXPECT_EQ(count->value(), 2);
 }
 
 }  // namespace

@@ -246,9 +246,14 @@ TEST_F(Panel, StopSlidersForEveryOwner)
         EXPECT_EQ(option->bout_stop.position(), 12 + n);
         EXPECT_DOUBLE_EQ(c.panel->min_stop_durN->value(), 12.0 + n);
         EXPECT_EQ(c.panel->min_stop_durN->text(), QString::number(12 + n));
+        // The bout end moves the Options window's criterion (1.4 frames a step) to the nearest
+        // position: 107, 108, 109; the label shows the criterion, the slider stays.
         c.panel->bout_stop->setValue(150 + n);
-        EXPECT_FLOAT_EQ(option->bout_duration_save, 150.0f + n);
-        EXPECT_DOUBLE_EQ(c.panel->bout_Stop_N->value(), 150.0 + n);
+        EXPECT_EQ(option->BoutMinDurTB.position(), 107 + n);
+        EXPECT_FLOAT_EQ(option->bout_duration_save, static_cast<float>((107 + n) * 1.4));
+        EXPECT_FLOAT_EQ(static_cast<float>(c.panel->bout_Stop_N->value()),
+                        option->bout_duration_save);
+        EXPECT_EQ(c.panel->bout_stop->value(), 150 + n);
         EXPECT_EQ(calls.log, c.calls);
         ++n;
     }
@@ -287,7 +292,9 @@ TEST_F(Panel, SaveCopiesThePanelIntoTheActiveSet)
     EXPECT_FLOAT_EQ(a.entropy_thresh, 50.0f);
     EXPECT_FLOAT_EQ(option->bout_stop_frames, 30.0f);
     EXPECT_EQ(option->bout_stop.position(), 30);
-    EXPECT_FLOAT_EQ(option->bout_duration_save, 90.0f);
+    // The bout end at 90 stands for the Options position 64, whose handler sets the criterion.
+    EXPECT_EQ(option->BoutMinDurTB.position(), 64);
+    EXPECT_FLOAT_EQ(option->bout_duration_save, static_cast<float>(64 * 1.4));
     EXPECT_TRUE(calls.log.isEmpty());  // the exploration window saves its panels when it closes
 }
 
@@ -394,7 +401,7 @@ TEST(PanelOwner, EveryControlReachesItsOwnerWithTheNewValueWritten)
     EXPECT_EQ(window.set.pri_segmented_feature, 7);
     EXPECT_TRUE(window.set.sec_segmentation);
     EXPECT_FLOAT_EQ(block.bout_stop_frames, 18.0f);
-    EXPECT_FLOAT_EQ(block.bout_duration_save, 40.0f);
+    EXPECT_FLOAT_EQ(block.bout_duration_save, static_cast<float>(29 * 1.4));
     // An owner that names no set for Save has nothing copied.
     window.write_set = false;
     window.set = SegmentationSet();
@@ -420,15 +427,16 @@ TEST(PanelOwner, StopDurationsFollowTheOwnersFrameSpacing)
     // Nothing analysed yet: frames only.
     EXPECT_EQ(ToolTipOf(p.min_stop_durN), "12 frames");
     // A 32 kHz file at an advance of 44 samples, then a 44.1 kHz one: the labels keep showing
-    // frames, their tooltips the time at the spacing of the file the owner shows now.
+    // frames, their tooltips the time at the spacing of the file the owner shows now. The bout
+    // end at 100 stands for the criterion in force, 71 x 1.4 = 99.4 frames.
     window.ms_per_frame = 1.378125;
     EXPECT_EQ(ToolTipOf(p.min_stop_durN), "12 frames = 16.54 ms");
-    EXPECT_EQ(ToolTipOf(p.bout_stop), "100 frames = 137.81 ms");
+    EXPECT_EQ(ToolTipOf(p.bout_stop), "99.4 frames = 136.99 ms");
     window.ms_per_frame = 1.0;
     EXPECT_EQ(ToolTipOf(p.min_stop_durTb), "12 frames = 12.00 ms");
-    EXPECT_EQ(ToolTipOf(p.bout_Stop_N), "100 frames = 100.00 ms");
+    EXPECT_EQ(ToolTipOf(p.bout_Stop_N), "99.4 frames = 99.40 ms");
     EXPECT_EQ(p.min_stop_durN->text(), "12");
-    EXPECT_EQ(p.bout_Stop_N->text(), "100");
+    EXPECT_EQ(p.bout_Stop_N->text(), "99.4");
     option = nullptr;
 }
 
@@ -517,7 +525,8 @@ TEST_F(SegmentationRows, ApplyAndSaveRoundTripPerRow)
         setRow(row, kRowValues);
         option->frequency_range_hz = 11025.9f;
         option->bout_stop.setPosition(90);
-        option->bout_duration_save = 120.5f;
+        // The criterion 86 x 1.4 = 120.4 frames: the bout end stands at the nearest frame.
+        option->BoutMinDurTB.setPosition(86);
         Calls calls;
         ExploreSoundPanelOwner sound{calls, row};
         LiveChannelPanelOwner channel{calls};
@@ -536,7 +545,8 @@ TEST_F(SegmentationRows, ApplyAndSaveRoundTripPerRow)
         EXPECT_EQ(panel.min_stop_durTb->value(), 90);
         EXPECT_FLOAT_EQ(option->bout_stop_frames, 90.0f);
         EXPECT_EQ(panel.bout_stop->value(), 120);
-        EXPECT_FLOAT_EQ(option->bout_duration_save, 120.5f);
+        EXPECT_FLOAT_EQ(option->bout_duration_save, static_cast<float>(86 * 1.4));
+        EXPECT_EQ(option->BoutMinDurTB.position(), 86);
         // The dependent controls match the check boxes.
         EXPECT_FALSE(panel.hp_small->isHidden());
         EXPECT_FALSE(panel.hp_big->isHidden());

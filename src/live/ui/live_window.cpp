@@ -198,6 +198,18 @@ void SavingSettings::min_syllablesChange()
     mean_syllable_num->setValue(min_syllables->value());
 }
 
+void SavingSettings::FollowOptionsCriteria()
+{
+    // Each slider's handler runs, as for a user's move (the Options slider stays where it is).
+    // Before, the sliders kept their own positions: a criterion moved in the Options window,
+    // before the window opened or after, was shown there while the window's own was in force.
+    if (!option)
+        return;
+    SyllMinDurTb->setValue(option->SyllMinDurTb.position());
+    BoutMinDurTB->setValue(option->BoutMinDurTB.position());
+    min_syllables->setValue(option->min_syllables.position());
+}
+
 void SavingSettings::folder_choiceClick()
 {
     const bool by_size = folder_choice->itemIndex() == 0;

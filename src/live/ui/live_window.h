@@ -86,6 +86,10 @@ public:
     void folder_choiceClick();
     void folder_size_limitChange();
     void slow_executionChange();
+    // The keeping criteria's sliders take the positions of the Options window's, which stand for
+    // the same criteria: the window calls it when it opens and whenever the Options window's
+    // controls change, so a file is kept by the criteria both windows show.
+    void FollowOptionsCriteria();
 
 protected:
     // "Sound saving decision": the three keeping criteria , each number showing its slider.

@@ -10,6 +10,7 @@
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
 #include "platform/ui/windowfit.h"
+#include "processing/option.h"
 
 #include <QChart>
 #include <QChartView>
@@ -459,6 +460,9 @@ void Tsal::ConnectHandlers()
     connect(SyllMinDurTb, &QSlider::valueChanged, this, [this] { SyllMinDurTbChange(); });
     connect(BoutMinDurTB, &QSlider::valueChanged, this, [this] { BoutMinDurTBChange(); });
     connect(min_syllables, &QSlider::valueChanged, this, [this] { min_syllablesChange(); });
+    FollowOptionsCriteria();
+    if (option)
+        connect(option, &Toption::controlsChanged, this, [this] { FollowOptionsCriteria(); });
     connect(save1, &RadioGroup::itemClicked, this, [this] { save1Click(); });
     connect(folder_choice, &RadioGroup::itemClicked, this, [this] { folder_choiceClick(); });
     connect(folder_size_limit, &QSlider::valueChanged, this, [this] { folder_size_limitChange(); });

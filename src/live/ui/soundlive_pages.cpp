@@ -452,6 +452,9 @@ void Tsound_live::ConnectHandlers()
     connect(SyllMinDurTb, &QSlider::valueChanged, this, [this] { SyllMinDurTbChange(); });
     connect(BoutMinDurTB, &QSlider::valueChanged, this, [this] { BoutMinDurTBChange(); });
     connect(min_syllables, &QSlider::valueChanged, this, [this] { min_syllablesChange(); });
+    FollowOptionsCriteria();
+    if (option)
+        connect(option, &Toption::controlsChanged, this, [this] { FollowOptionsCriteria(); });
     connect(folder_choice, &RadioGroup::itemClicked, this, [this] { folder_choiceClick(); });
     connect(folder_size_limit, &QSlider::valueChanged, this, [this] { folder_size_limitChange(); });
     connect(ProcTreshTB, &QSlider::valueChanged, this, [this] { ProcTreshTBChange(); });

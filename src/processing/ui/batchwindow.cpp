@@ -17,6 +17,8 @@
 #include "platform/ui/windowfit.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -181,10 +183,15 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
     data_typeClick();
     ApplyBatchSegmentation();
     FormCreate();
-    // The controls that stand for the Options window's follow it when another window moves it,
-    // so a run takes the values they show.
-    if (option)
+    // The keeping criteria of "Save syllables" stand where the Options window's do from the
+    // opening on (before, a criterion moved before the window opened left them at their design
+    // positions); the spectral sliders took row 1's above and moved the Options window's. Every
+    // control that stands for an Options one follows it when another window moves it, so a run
+    // takes the values they show.
+    if (option) {
+        FollowOptionsCriteria();
         connect(option, &Toption::controlsChanged, this, &Tbatch::FollowOptionsControls);
+    }
 
     idle_id_ = ui::IdleDispatcher::instance().add(this, [this](bool& done) {
         ApplicationEvents1Idle(done);
@@ -223,24 +230,41 @@ void Tbatch::SetBlockForBatch()
     o.format.setItemIndex(2);
 }
 
-void Tbatch::FollowOptionsControls()
+namespace {
+
+// Each slider takes the Options window's position through its own handler; one the slider
+// cannot show stays where it is.
+void Follow(std::initializer_list<std::pair<QSlider*, const OptTrackBar*>> follow)
 {
-    if (!option)
-        return;
-    const Toption& o = *option;
-    // Each slider takes the Options window's position through its own handler; one the
-    // slider cannot show stays where it is.
-    const std::pair<QSlider*, const OptTrackBar*> follow[] = {
-        {frequency_range, &o.frequency_range}, {data_window, &o.data_window},
-        {advance, &o.advance},                 {minfr_tb, &o.minfr_tb},
-        {SyllMinDurTb, &o.SyllMinDurTb},       {BoutMinDurTB, &o.BoutMinDurTB},
-        {min_syllables, &o.min_syllables},
-    };
     for (const auto& [slider, bar] : follow) {
         const int position = bar->position();
         if (position >= slider->minimum() && position <= slider->maximum())
             slider->setValue(position);
     }
+}
+
+}  // namespace
+
+void Tbatch::FollowOptionsControls()
+{
+    if (!option)
+        return;
+    const Toption& o = *option;
+    Follow({{frequency_range, &o.frequency_range},
+            {data_window, &o.data_window},
+            {advance, &o.advance},
+            {minfr_tb, &o.minfr_tb}});
+    FollowOptionsCriteria();
+}
+
+void Tbatch::FollowOptionsCriteria()
+{
+    if (!option)
+        return;
+    const Toption& o = *option;
+    Follow({{SyllMinDurTb, &o.SyllMinDurTb},
+            {BoutMinDurTB, &o.BoutMinDurTB},
+            {min_syllables, &o.min_syllables}});
 }
 
 void Tbatch::ReadSettingsRow1()

@@ -621,6 +621,8 @@ private:
     void SetBlockForBatch();
     // The sliders standing for the Options window's controls take their positions.
     void FollowOptionsControls();
+    // The same for the keeping criteria of "Save syllables" alone.
+    void FollowOptionsCriteria();
     void ReadSettingsRow1();
     void FormCreate();
     // A closed window gives back what its last run made: the engine's arrays and images and

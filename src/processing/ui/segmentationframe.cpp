@@ -2,6 +2,7 @@
 
 #include "processing/option.h"
 #include "engine/segmentationset.h"
+#include "platform/numfmt.h"
 #include "platform/ui/builders.h"
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
@@ -13,7 +14,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSlider>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -28,6 +33,15 @@ const QStringList kFeatures = {
     QStringLiteral("Continuity (t)"),
     QStringLiteral("Continuity (f)"),
 };
+
+// Frames a step of the Options window's "Longest bout above" (`BoutMinDurTB`), as its handler
+// counts them.
+constexpr double kCriterionFramesPerStep = 1.4;
+
+float CriterionOf(int position)
+{
+    return static_cast<float>(position * kCriterionFramesPerStep);
+}
 
 // A group of choices that takes no more height than its buttons need.
 void Compact(RadioGroup* group)
@@ -123,8 +137,14 @@ TFrame1::TFrame1(SegmentationPanelOwner& owner, QWidget* parent) : QFrame(parent
     min_stop_durN = ui::Number(this, "min_stop_durN", gap_at);
     sliderRow(new QLabel(QStringLiteral("Minimum stop duration"), this), min_stop_durTb,
               min_stop_durN, QStringLiteral("ms"));
-    bout_stop = ui::Slider(this, "bout_stop", 10, 200, 71);
-    bout_Stop_N = ui::Number(this, "bout_Stop_N", 71);
+    // The bout end shows the bout criterion, the Options window's "Longest bout above", which
+    // counts 1.4 frames a step and reaches 4200 frames: the slider stands at the nearest frame
+    // its range has, the number shows the criterion in force (420 frames by default, the slider
+    // at its end).
+    const float criterion = option ? option->bout_duration_save : 71.0f;
+    bout_stop = ui::Slider(this, "bout_stop", 10, 200,
+                           std::clamp(static_cast<int>(std::lround(criterion)), 10, 200));
+    bout_Stop_N = ui::Number(this, "bout_Stop_N", criterion, 1);
     sliderRow(new QLabel(QStringLiteral("Bout ends when stop>"), this), bout_stop, bout_Stop_N,
               QStringLiteral("ms"));
     for (QWidget* w :
@@ -163,8 +183,10 @@ TFrame1::TFrame1(SegmentationPanelOwner& owner, QWidget* parent) : QFrame(parent
             [this] { min_stop_durTbChange(min_stop_durTb); });
     connect(bout_stop, &QSlider::valueChanged, this, [this] { bout_stopChange(bout_stop); });
     connect(save, &QPushButton::clicked, this, [this] { saveClick(save); });
-    if (option)
+    if (option) {
         connect(option, &Toption::controlsChanged, this, &TFrame1::FollowOptionsGap);
+        connect(option, &Toption::controlsChanged, this, &TFrame1::FollowOptionsCriterion);
+    }
 }
 
 void TFrame1::FollowOptionsGap()
@@ -172,6 +194,30 @@ void TFrame1::FollowOptionsGap()
     // One range: the panel's slider can stand wherever the Options slider does.
     if (option)
         min_stop_durTb->setValue(option->bout_stop.position());
+}
+
+void TFrame1::FollowOptionsCriterion()
+{
+    if (option)
+        ShowBoutCriterion(option->bout_duration_save);
+}
+
+int TFrame1::CriterionPosition() const
+{
+    const int at = bout_stop->value();
+    const int nearest = static_cast<int>(std::lround(at / kCriterionFramesPerStep));
+    if (!option)
+        return nearest;
+    const int in_force = option->BoutMinDurTB.position();
+    if ((at == bout_stop->maximum() && in_force > nearest)
+        || (at == bout_stop->minimum() && in_force < nearest))
+        return in_force;
+    return nearest;
+}
+
+bool TFrame1::ShowsCriterion(float frames) const
+{
+    return CriterionOf(CriterionPosition()) == frames;
 }
 
 // ---------------------------------------------------------------- the owner
@@ -192,9 +238,10 @@ void TFrame1::Changed(QObject* sender, SegmentationControl control, Write write)
     owner_.PanelChanged(*this, control);
 }
 
-QString TFrame1::StopDurationText(int frames) const
+QString TFrame1::StopDurationText(double frames) const
 {
-    const QString count = QStringLiteral("%1 frames").arg(frames);
+    const QString count =
+        QStringLiteral("%1 frames").arg(platform::formatDecimals(frames, bout_Stop_N->decimals()));
     const double ms = owner_.PanelMsPerFrame(*this);
     if (!(ms > 0))
         return count;
@@ -208,7 +255,7 @@ bool TFrame1::eventFilter(QObject* watched, QEvent* event)
         const bool min_stop = watched == min_stop_durTb || watched == min_stop_durN;
         if (min_stop || watched == bout_stop || watched == bout_Stop_N)
             static_cast<QWidget*>(watched)->setToolTip(
-                StopDurationText(min_stop ? min_stop_durTb->value() : bout_stop->value()));
+                StopDurationText(min_stop ? min_stop_durTb->value() : bout_Stop_N->value()));
     }
     return QFrame::eventFilter(watched, event);
 }
@@ -290,11 +337,16 @@ void TFrame1::min_stop_durTbChange(QObject* sender)
 
 void TFrame1::bout_stopChange(QObject* sender)
 {
-    // The Options window's criterion counts 1.4 a step: no slider there shows this value.
-    const int pos = bout_stop->value();
-    if (option)
-        option->bout_duration_save = static_cast<float>(pos);
-    StopShown(sender, bout_Stop_N, pos, SegmentationControl::BoutStop);
+    // The Options window's "Longest bout above" takes the nearest position, and its handler the
+    // criterion (that position x 1.4), which the number shows; the slider stays where it was
+    // put, within a step of it. A move that follows the criterion writes nothing back. Before,
+    // this slider wrote the criterion itself, in whole frames, which no Options position shows.
+    if (option && !following_criterion_) {
+        const QScopedValueRollback<bool> moving(moving_criterion_, true);
+        option->BoutMinDurTB.setPosition(CriterionPosition());
+    }
+    StopShown(sender, bout_Stop_N, option ? option->bout_duration_save : bout_stop->value(),
+              SegmentationControl::BoutStop);
 }
 
 void TFrame1::Switched(QObject* sender, QCheckBox* box, std::initializer_list<QWidget*> dependents,
@@ -319,10 +371,10 @@ void TFrame1::StrengthChanged(QObject* sender, QSlider* slider, OptTrackBar Topt
             [pos, lambda, fromPosition](SegmentationSet& s) { s.*lambda = fromPosition(pos); });
 }
 
-void TFrame1::StopShown(QObject* sender, NumLabel* label, int position,
+void TFrame1::StopShown(QObject* sender, NumLabel* label, double value,
                         SegmentationControl control)
 {
-    label->setValue(position);
+    label->setValue(value);
     if (Sends(sender))
         owner_.PanelChanged(*this, control);
 }
@@ -344,9 +396,11 @@ void TFrame1::saveClick(QObject*)
         a.sec_segmentation = secondaryFeatureCB->isChecked();
         a.sec_logic = secondaryLogicRB->itemIndex();
         if (option) {
-            // The gap through the Options window's slider, whose handler sets it.
+            // The gap and the bout criterion through the Options window's sliders, whose
+            // handlers set them: the criterion the bout end stands for, so a slider at its end
+            // keeps a longer criterion it shows.
             option->bout_stop.setPosition(min_stop_durTb->value());
-            option->bout_duration_save = static_cast<float>(bout_stop->value());
+            option->BoutMinDurTB.setPositionAndNotify(CriterionPosition());
         }
     }
     owner_.PanelChanged(*this, SegmentationControl::Save);
@@ -446,9 +500,16 @@ int TFrame1::BoutStopPosition() const
 {
     return bout_stop->value();
 }
-void TFrame1::SetBoutStopPosition(int position)
+void TFrame1::ShowBoutCriterion(float frames)
 {
-    bout_stop->setValue(position);
+    // The slider the user moves stays where it was put; another that stands for the criterion
+    // already (within a step) stays too.
+    if (!moving_criterion_ && !ShowsCriterion(frames)) {
+        const QScopedValueRollback<bool> following(following_criterion_, true);
+        bout_stop->setValue(std::clamp(static_cast<int>(std::lround(frames)), bout_stop->minimum(),
+                                       bout_stop->maximum()));
+    }
+    bout_Stop_N->setValue(frames);
 }
 void TFrame1::ShowPrimaryThreshold(double value)
 {

@@ -70,9 +70,10 @@ public:
     void saveClick(QObject* sender);
 
     // What a stop slider's frames last at the owner's ms per frame ("12 frames = 16.54 ms"),
-    // shown as the tooltip of the slider and of its label; the frames alone while the owner's
-    // engine has analysed nothing. The labels themselves show frames.
-    QString StopDurationText(int frames) const;
+    // shown as the tooltip of the slider and of its label (for the bout end, the criterion in
+    // force its label shows); the frames alone while the owner's engine has analysed nothing.
+    // The labels themselves show frames.
+    QString StopDurationText(double frames) const;
 
     // SegmentationPanel
     int PrimaryFeature() const override;
@@ -98,7 +99,7 @@ public:
     int MinStopPosition() const override;
     void SetMinStopPosition(int position) override;
     int BoutStopPosition() const override;
-    void SetBoutStopPosition(int position) override;
+    void ShowBoutCriterion(float frames) override;
     void ShowPrimaryThreshold(double value) override;
     void ShowSecondaryThreshold(double value) override;
     void RunCheckBoxHandlers() override;
@@ -122,10 +123,21 @@ private:
     void StrengthChanged(QObject* sender, QSlider* slider, OptTrackBar Toption::*mirror,
                          NumLabel* label, SegmentationControl control,
                          double SegmentationSet::*lambda, double (*fromPosition)(int));
-    // A stop slider moved to position: its label shows it and the owner hears of it.
-    void StopShown(QObject* sender, NumLabel* label, int position, SegmentationControl control);
+    // A stop slider moved: its label shows value and the owner hears of it.
+    void StopShown(QObject* sender, NumLabel* label, double value, SegmentationControl control);
     // The minimum stop follows the Options window's `bout_stop` when that moves.
     void FollowOptionsGap();
+    // The bout end follows the bout criterion (the Options window's "Longest bout above").
+    void FollowOptionsCriterion();
+    // The position of the Options window's `BoutMinDurTB` that the bout end's slider stands
+    // for: the nearest to its frames; at an end of its range, also any position beyond that end.
+    int CriterionPosition() const;
+    // Whether the bout end's slider stands for the criterion frames.
+    bool ShowsCriterion(float frames) const;
 
     SegmentationPanelOwner& owner_;
+    // The bout end's slider is being moved by the user (it stays where it was put) or to follow
+    // the criterion (it writes nothing back).
+    bool moving_criterion_ = false;
+    bool following_criterion_ = false;
 };
