@@ -8,7 +8,9 @@
 // Each run's peak is the process's resident high-water mark (VmHWM, started again from what the
 // process holds just before the run) less what it held before: counters batch_peak_MB,
 // plain_engine_peak_MB and reader_peak_MB, each also per hour of sound (…_MB_per_hour), and
-// the batch's peak over the plain engine's (batch_per_plain_engine).
+// the batch's peak over the plain engine's (batch_per_plain_engine), and what the batch estimated
+// before the analysis that it would need (estimate_MB), by which it refuses a file that would not
+// fit.
 //
 // Needs the server of VIRELLE_DB_SOCKET (or VIRELLE_DB_HOST / VIRELLE_DB_PORT):
 // scripts/bench_memory.sh starts a throwaway one and runs this program.
@@ -66,7 +68,7 @@ void BM_BatchMemoryPerHour(benchmark::State& state)
 
     Toption::taperBuilder = nullptr;
     CreateStartupObjects();
-    long long batch = 0, plain = 0, reader = 0;
+    long long batch = 0, plain = 0, reader = 0, estimate = 0;
     double hours = 0;
     int accepted = 0;
     for (auto _ : state) {
@@ -91,6 +93,18 @@ void BM_BatchMemoryPerHour(benchmark::State& state)
             }
         });
         hours = w->tally.sound_seconds / 3600.0;
+        // What the batch estimated its analysis of the file would need before it began (its
+        // engine and its filer's copy of the results).
+        {
+            CWavIterator r;
+            if (r.Open(file) != CWavIterator::kOpenFailed) {
+                const RunParameters p = w->engine_run->parameters;
+                const int64_t frames = r.SampleCount() / static_cast<int>(p.advance_window) + 1;
+                estimate = static_cast<long long>(w->feature_calc.RunMemory(p, r.SampleCount(), 0))
+                           + frames * 2 * 12;
+                r.Close();
+            }
+        }
         accepted = w->tally.files_accepted;
         const RunParameters parameters = w->engine_run->parameters;
         delete w;
@@ -125,6 +139,7 @@ void BM_BatchMemoryPerHour(benchmark::State& state)
     state.counters["batch_peak_MB"] = static_cast<double>(batch) / MB;
     state.counters["plain_engine_peak_MB"] = static_cast<double>(plain) / MB;
     state.counters["reader_peak_MB"] = static_cast<double>(reader) / MB;
+    state.counters["estimate_MB"] = static_cast<double>(estimate) / MB;
     if (hours > 0) {
         state.counters["batch_MB_per_hour"] = static_cast<double>(batch) / MB / hours;
         state.counters["plain_engine_MB_per_hour"] = static_cast<double>(plain) / MB / hours;
