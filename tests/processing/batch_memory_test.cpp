@@ -31,6 +31,18 @@ TEST_F(BatchMemoryTest, ARecordingTooLongForTheMemoryIsListedAsRefusedAndTheOthe
     sparsewave::MemoryLimit limit(200);
 
     walkWizard("bird1", 0, dir.path(), false);
+    // Analysed alone (a double click), it is refused with the message, and nothing is filed.
+    ui::DialogScript::clear();
+    doubleClickSoundFile(1);
+    const QStringList shown = ui::DialogScript::shownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("The sound file " + hours + " lasts 12:00:00; its analysis "
+                                    "would need "))
+        << shown[0].toStdString();
+    EXPECT_FALSE(tables().contains("raw_bird1"));
+
+    // The run begins with the first file again.
+    clickSoundFile(0);
     ui::DialogScript::clear();
     click("batch_process");
     runIdle();
