@@ -254,9 +254,11 @@ RunOutcome RunDriver::Analyse(const QString& path)
     switch (verdict.kind) {
         case EngineVerdict::Kind::Unreadable:
         case EngineVerdict::Kind::TooShort:
+        case EngineVerdict::Kind::TooLarge:
             o.kind = RunOutcome::Kind::Skipped;
             o.skip = verdict.kind == EngineVerdict::Kind::Unreadable ? RunOutcome::Skip::Unreadable
-                                                                      : RunOutcome::Skip::TooShort;
+                     : verdict.kind == EngineVerdict::Kind::TooShort ? RunOutcome::Skip::TooShort
+                                                                     : RunOutcome::Skip::TooLarge;
             o.reason = verdict.reason;
             return o;
         case EngineVerdict::Kind::Accepted:

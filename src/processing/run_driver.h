@@ -22,6 +22,7 @@ struct EngineVerdict {
         Rejected,    // analysed; it does not
         Unreadable,  // it could not be read (reason)
         TooShort,    // it holds too little sound to be analysed (reason)
+        TooLarge,    // its analysis would need more memory than the program can take (reason)
     };
     Kind kind = Kind::Rejected;
     QString reason;
@@ -98,6 +99,7 @@ struct RunOutcome {
         TimeStamp,   // its recording time could not be found
         Unreadable,  // it could not be read
         TooShort,    // it holds too little sound
+        TooLarge,    // its analysis would need more memory than the program can take (reason)
         Refused,     // it was accepted, but its rows could not be stored as they are
         PassedOver,  // the run was told to pass it over unread (reason)
     };

@@ -239,6 +239,11 @@ public:
     // Throws DbError from the server and std::runtime_error when the scratch file cannot be
     // written.
     QString LoadRawFeatureRows(const std::string& text, const QString& table, int slave_count);
+    // The same for lines made a block at a time: next_block(block) appends the next block of
+    // whole lines to the empty `block` and answers false when there are no more; each block
+    // goes to the scratch file before the next is made, so the lines are never held whole.
+    QString LoadRawFeatureRows(const std::function<bool(std::string& block)>& next_block,
+                               const QString& table, int slave_count);
 
     // ---------------------------------------------------------- file tables
     bool CreateFileTable();

@@ -3,14 +3,18 @@
 // re-segmentation and the panels' notifications, gain and display type, players, closing and
 // the error counter.
 #include "explore_fixture.h"
+
+#include "support/sparse_wave.h"
 #include "engine/wav_builder.h"
 #include "explore/exploration_rules.h"
 #include "processing/song_files.h"
 #include "support/windowfit.h"
 
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
 
@@ -374,6 +378,53 @@ TEST_F(OpenTest, AnUnreadableFileChangesNothing)
     EXPECT_EQ(w->frames1, frames);
     EXPECT_EQ(w->s1.name->text(), "bf_gy6or6_song_16bit_44k.wav");
     EXPECT_EQ(w->sound1_path, Song44k());
+}
+
+TEST_F(OpenTest, ASoundTooLongForTheMemoryIsRefusedAndTheWindowGoesOn)
+{
+    openWhole(1, Song44k());
+    ASSERT_TRUE(w->sound1_loaded);
+    const int frames = w->frames1;
+    // Twelve hours of sound, 3.8 GB on paper and nothing on the disk, when the program may take
+    // 200 MB for an analysis.
+    QTemporaryDir dir;
+    const QString hours = dir.filePath("long_June_18_2007_10_31_00.wav");
+    ASSERT_TRUE(sparsewave::Write(hours, 12 * 3600));
+    sparsewave::MemoryLimit limit(200);
+
+    // Whole: refused before its analysis, with the message; sound 1 stays as it was.
+    ui::DialogScript::clear();
+    openWhole(1, hours);
+    ASSERT_EQ(messages().size(), 1);
+    const QRegularExpression message(
+        "^The sound file long_June_18_2007_10_31_00\\.wav lasts 12:00:00; its analysis would "
+        "need [0-9.]+ GB of memory, and the program can take only 200 MB more now "
+        "\\(VIRELLE_MEMORY_LIMIT\\)\\. It was not analysed\\.$");
+    EXPECT_TRUE(message.match(messages()[0]).hasMatch()) << messages()[0].toStdString();
+    EXPECT_TRUE(w->sound1_loaded);
+    EXPECT_EQ(w->frames1, frames);
+    EXPECT_EQ(w->s1.name->text(), "bf_gy6or6_song_16bit_44k.wav");
+    EXPECT_EQ(w->sound1_path, Song44k());
+    EXPECT_EQ(w->calc1.frames, frames);
+    // Asked for by a window's own call (the similarity batch loads its sounds so), the same.
+    ui::DialogScript::clear();
+    EXPECT_FALSE(w->LoadSound1(hours, 1));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(message.match(messages()[0]).hasMatch()) << messages()[0].toStdString();
+    EXPECT_EQ(w->sound1_path, Song44k());
+
+    // Page by page it needs a page's memory: its first page opens.
+    ui::DialogScript::clear();
+    openPaged(1, hours);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    EXPECT_EQ(w->sound1_path, hours);
+    EXPECT_TRUE(w->pagination1);
+    EXPECT_EQ(w->frames1, CKX_FeatureCalc::kPageFrames - 1);
+
+    // And sound 2 opens whole as ever.
+    openWhole(2, Song32k());
+    EXPECT_TRUE(w->sound2_loaded);
+    EXPECT_GT(w->frames2, 1000);
 }
 
 // ---------------------------------------------------------------- segmentation

@@ -8,6 +8,7 @@
 #include "engine/pcm_eq.h"
 #include "engine/ui/image_control.h"
 #include "engine/wav_iterator.h"
+#include "processing/analysis_memory.h"
 #include "explore/exploration_rules.h"
 #include "explore/exploration_store.h"
 #include "store/dataform.h"
@@ -180,6 +181,16 @@ void TForm1::OpenSound(int n)
         return;
     }
     const bool chosen_paging = n == 1 ? option->pagination1 : option->pagination2;
+    if (RefusedForMemory(n, file, reader, chosen_paging)) {
+        for (int k : {1, 2}) {
+            if (k == 1 ? !sound1_loaded : !sound2_loaded)
+                continue;
+            SetPlayerRange(k);
+            S(k).c.player->Open();
+            S(k).c.play->setEnabled(true);
+        }
+        return;
+    }
     if ((s.c.pagination->itemIndex() == 1) != chosen_paging)
         paging_changed = true;
     s.pagination = chosen_paging;
@@ -392,7 +403,23 @@ bool TForm1::LoadSound(int n, const QString& path, int draw_windows, bool paged,
         ui::messageBox(OpenFailureText(reader), QString(), ui::btnOk);
         return false;
     }
+    if (RefusedForMemory(n, path, reader, paged))
+        return false;
     return LoadOpened(n, reader, path, draw_windows, paged, start);
+}
+
+bool TForm1::RefusedForMemory(int n, const QString& file, const CWavIterator& reader, bool paged)
+{
+    if (!option)
+        return false;
+    // A sound whose analysis would not fit the memory the program can take now is not
+    // analysed (it would end the program): the page keeps the sound it shows.
+    const QString refusal =
+        AnalysisMemoryRefusal(file, reader, S(n).calc, option->Snapshot(), 0, paged);
+    if (refusal.isEmpty())
+        return false;
+    ui::messageBox(refusal, QString(), ui::btnOk);
+    return true;
 }
 
 bool TForm1::LoadOpened(int n, CWavIterator& reader, const QString& path, int draw_windows,
@@ -507,6 +534,8 @@ bool TForm1::AnalyzeSoundFile(int n, const QString& file, bool paged, int start)
         ui::messageBox(OpenFailureText(reader), QString(), ui::btnOk);
         return false;
     }
+    if (RefusedForMemory(n, file, reader, paged))
+        return false;
     return AnalyzeOpened(n, reader, file, paged, start);
 }
 

@@ -74,7 +74,11 @@ void Tbatch::AnalyzeBatchFile(const QString& path)
     engine.parameters = option->Snapshot();
     engine.filter = equalize->isChecked() ? &equalizer : nullptr;
     FilerRun filing(single, feature_calc);
-    RunDriver(engine, filing, *this).AnalyseFile(path);
+    const RunOutcome outcome = RunDriver(engine, filing, *this).AnalyseFile(path);
+    // A file refused for the memory its analysis would need says why: the list of skipped files
+    // is not on the page where a file is analysed alone.
+    if (outcome.skip == RunOutcome::Skip::TooLarge)
+        ui::messageBox(outcome.reason, QString(), ui::btnOk);
 }
 
 void Tbatch::FileDone(const RunOutcome& outcome)
