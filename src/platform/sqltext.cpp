@@ -346,15 +346,20 @@ DbError typedStatementFailure(const Connection& connection, const DbError& failu
 {
     if (!tookTooLong(failure))
         return failure;
-    const int seconds = typedStatementSeconds(connection.server());
+    const ServerParams server = connection.server();
+    const int seconds = typedStatementSeconds(server);
     // Without a time of its own, the statement ran into the server's own limit.
     const QString after = seconds == 1  ? QStringLiteral("after 1 second")
                           : seconds > 0 ? QStringLiteral("after %1 seconds").arg(seconds)
                                         : QStringLiteral("at its max_statement_time");
+    const bool ownTime = seconds > 0 && seconds == server.conditionTimeout;
+    const QString key = ownTime || seconds == 0
+                            ? QStringLiteral("the key condition_timeout")
+                            : QStringLiteral("a second below the key timeout");
     return DbError(QStringLiteral("%1 took too long: the database server stopped it %2, and "
-                                  "nothing was selected. (The time allowed is the key "
-                                  "condition_timeout of server.ini in the data root.)")
-                       .arg(what, after),
+                                  "nothing was selected. (The time allowed is %3 of server.ini "
+                                  "in the data root.)")
+                       .arg(what, after, key),
                    failure.code(), failure.statement());
 }
 
