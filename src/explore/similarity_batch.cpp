@@ -434,12 +434,18 @@ std::vector<BatchRow> ReadBatchSelection(TDataForm& gateway, const QString& tabl
                                          const QString& condition)
 {
     // The page is made for typing the condition: it runs as typed, in one statement, as one
-    // expression that only reads this database.
-    platform::db::requireReadOnlyCondition(gateway.MyConnection1, condition,
-                                           QStringLiteral("The condition of the rows"));
-    const TDataForm::Rows rows = gateway.RunQuery(
-        QStringLiteral("SELECT * FROM ") + platform::db::quoteIdentifier(table)
-        + QStringLiteral(" WHERE ") + condition);
+    // expression that only reads this database, stopped by the server when it runs too long.
+    const QString what = QStringLiteral("The condition of the rows");
+    platform::db::requireReadOnlyCondition(gateway.MyConnection1, condition, what);
+    TDataForm::Rows rows;
+    try {
+        rows = gateway.RunQuery(platform::db::withTypedStatementTime(
+            gateway.MyConnection1, QStringLiteral("SELECT * FROM ")
+                                       + platform::db::quoteIdentifier(table)
+                                       + QStringLiteral(" WHERE ") + condition));
+    } catch (const platform::db::DbError& e) {
+        throw platform::db::typedStatementFailure(gateway.MyConnection1, e, what);
+    }
     return TakeRows(*rows, table);
 }
 

@@ -299,12 +299,22 @@ void Table::setTableName(const QString& name)
     table_ = name;
 }
 
+namespace {
+
+// What a table's filter is called in messages.
+QString filterOf(const QString& table)
+{
+    return QStringLiteral("The filter of the table %1").arg(table);
+}
+
+}  // namespace
+
 QString Table::selectStatement() const
 {
     QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table_);
-    if (filtered_ && !filter_.trimmed().isEmpty()) {
-        requireReadOnlyCondition(*conn_, filter_,
-                                 QStringLiteral("The filter of the table %1").arg(table_));
+    const bool filtering = filtered_ && !filter_.trimmed().isEmpty();
+    if (filtering) {
+        requireReadOnlyCondition(*conn_, filter_, filterOf(table_));
         sql += QStringLiteral(" WHERE ") + filter_;
     }
     if (!order_.trimmed().isEmpty()) {
@@ -321,14 +331,26 @@ QString Table::selectStatement() const
     }
     if (limit_ > 0)
         sql += QStringLiteral(" LIMIT ") + QString::number(limit_);
-    return sql;
+    // A filter is typed SQL: the server stops it when it runs too long.
+    return filtering ? withTypedStatementTime(*conn_, sql) : sql;
+}
+
+void Table::runSelect()
+{
+    try {
+        run(selectStatement());
+    } catch (const DbError& e) {
+        if (filtered_ && !filter_.trimmed().isEmpty())
+            throw typedStatementFailure(*conn_, e, filterOf(table_));
+        throw;
+    }
 }
 
 void Table::open()
 {
     if (active_)
         return;
-    run(selectStatement());
+    runSelect();
     loadKeys();
     state_ = State::Browse;
 }
@@ -346,7 +368,7 @@ void Table::refresh()
     const bool wasActive = active_;
     if (wasActive)
         RowSet::close();
-    run(selectStatement());
+    runSelect();
     if (keys_.isEmpty())
         loadKeys();
     if (count_ > 0)

@@ -213,7 +213,15 @@ Selection SelectFreeStyle(TDataForm& gateway, const QString& typed)
     try {
         gateway.RunCommand(QStringLiteral("START TRANSACTION READ ONLY"));
         try {
-            const TDataForm::Rows rows = gateway.RunQuery(statement);
+            TDataForm::Rows rows;
+            try {
+                // Stopped by the server when it runs too long.
+                rows = gateway.RunQuery(
+                    platform::db::withTypedStatementTime(gateway.MyConnection1, statement));
+            } catch (const platform::db::DbError& e) {
+                throw platform::db::typedStatementFailure(gateway.MyConnection1, e,
+                                                          QStringLiteral("The query"));
+            }
             s = SelectionOf(*rows);
         } catch (...) {
             try {
