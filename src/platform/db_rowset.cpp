@@ -315,7 +315,9 @@ QString Table::selectStatement() const
     const bool filtering = filtered_ && !filter_.trimmed().isEmpty();
     if (filtering) {
         requireReadOnlyCondition(*conn_, filter_, filterOf(table_));
-        sql += QStringLiteral(" WHERE ") + filter_;
+        // On lines of its own and in parentheses: a filter that ends in a comment or an OR
+        // leaves the order and the limit after it in force.
+        sql += QStringLiteral(" WHERE (\n") + filter_ + QStringLiteral("\n)");
     }
     if (!order_.trimmed().isEmpty()) {
         QStringList parts;
