@@ -225,8 +225,9 @@ public:
 
     // Where a run that stopped goes on: the first file it has not finished with. Every file
     // before it, from the one the run began with, was stored, or not accepted and dealt with,
-    // or passed over with its reason; nothing of it or of any file after it was stored by this
-    // run (the file taken last may be ahead of it: analysed, or being read, but not filed).
+    // or passed over with its reason; no file after it was stored by this run, nor was it,
+    // unless the failure says that its COMMIT may have been carried out (the file taken last
+    // may be ahead of it: analysed, or being read, but not filed).
     struct ResumePoint {
         int folder = -1;  // its folder (an index of RunFiles::folders; -1 the first folder)
         int file = -1;    // its index in that folder's list

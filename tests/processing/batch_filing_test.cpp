@@ -411,9 +411,9 @@ TEST_F(BatchOutcomeTest, RepeatedMisfilingHaltsTheRunAndSaysWhy)
         EXPECT_TRUE(texts[0].contains("is now " + rescued(names[i]))) << i;
     EXPECT_EQ(w->status->text(), sound_output::kProblemsSavingText);
     // The third file, not taken, is selected for a run begun again, and the stop names it.
-    const QString resume = "Nothing of " + in.filePath(names[2])
-                           + " or of the files after it was stored by this run. It is selected "
-                             "now (file 3 of 3), so \"Batch all\" begins with it.";
+    const QString resume = "The first file this run did not finish is " + in.filePath(names[2])
+                           + " (file 3 of 3). It is selected now, so \"Batch all\" begins with "
+                             "it.";
     EXPECT_TRUE(texts[0].contains("\n\n" + resume + "\n\n")) << texts[0].toStdString();
     EXPECT_EQ(w->soundList->currentRow(), 2);
     const QStringList log = logLines();

@@ -104,9 +104,8 @@ TEST_F(BatchResumeTest, AfterAStopTheFirstFileNotStoredIsSelectedAndARunAgainFil
         // The first file not stored is selected, and the stop names it.
         const QString first_not_stored = dir.filePath(names[k.resume]);
         EXPECT_EQ(w->soundList->currentRow(), k.resume);
-        const QString note = QString("Nothing of %1 or of the files after it was stored by this "
-                                     "run. It is selected now (file %2 of 4), so \"Batch all\" "
-                                     "begins with it.")
+        const QString note = QString("The first file this run did not finish is %1 (file %2 of "
+                                     "4). It is selected now, so \"Batch all\" begins with it.")
                                  .arg(first_not_stored)
                                  .arg(k.resume + 1);
         const QStringList shown = ui::DialogScript::shownTexts();

@@ -365,8 +365,8 @@ QString Tbatch::ShowWhereRunStopped()
         row = at.file;
     if (row >= 0)
         soundList->setCurrentRow(row);
-    return QStringLiteral("Nothing of %1 or of the files after it was stored by this run. It is "
-                          "selected now (file %2 of %3), so \"Batch all\" begins with it.")
+    return QStringLiteral("The first file this run did not finish is %1 (file %2 of %3). It is "
+                          "selected now, so \"Batch all\" begins with it.")
         .arg(at.path)
         .arg(at.file + 1)
         .arg(at.count);
