@@ -304,11 +304,9 @@ void TDVD_map::Timer1Timer()
         chart3D->SetViewAngles(chart3D->ViewAngle(0) + t.dx, chart3D->ViewAngle(1) + t.dy,
                                chart3D->ViewAngle(2) + t.dz);
     }
-    // Played forward, a step that would land on the table's last row, above which no syllable
-    // lies, ends the movie where it stands, as Start refuses one whose first step would: the
-    // last frame stays drawn, Start is offered again and the window says what to change. (Before,
-    // the movie drew an empty frame there and went on from its first position, Start disabled
-    // and nothing said until Stop.) A selection being played loops before the end instead.
+    // Played forward, a step onto the table's last row (no syllable above it) ends the movie
+    // where it stands, as Start refuses one whose first step would; a selection loops before.
+    // (Before, it drew an empty frame, went on from its first position and said nothing.)
     if (!raw_mode && !backword->isDown()
         && maps::StepReachesTheEnd(Location->value(), Location->minimum(), Location->maximum(),
                                    interval->value(), slide->value())
