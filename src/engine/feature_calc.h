@@ -102,6 +102,11 @@ public:
     // The segmentation of a run's frames 1 .. frame - 1 (smoothing and adaptive threshold as
     // set, syllables, bouts, the syllable still open at the end); frames = frame.
     void SegmentRun();
+    // The frames of the last run segmented again from their start by the present segmentation
+    // settings (SetSegmentation): the syllables found before are dropped, and the syllables,
+    // their count, the longest syllable and bout and the sound and bout marks are those a run
+    // at these settings finds.
+    void Resegment();
 
     // The most memory (bytes) a run of this engine with `parameters` over a sound of `samples`
     // samples and `slaves` slave channels holds at once (a page run with `page`): what it keeps

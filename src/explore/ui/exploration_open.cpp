@@ -703,19 +703,25 @@ void TForm1::PreviewClick(QObject* sender)
 
     PlaceStripCursor(n);
 
+    // The time scale spans the strip, under it, and each label stands under the strip's pixel
+    // for its time (before, they stood 200 pixels apart from the left end as on a strip 1000
+    // pixels wide, so on this one a click at "3.6" of a 9-second song opened the page at 2.9 s).
     TImageControl& scale = *c.preview_scale;
-    QImage blank(650, 32, QImage::Format_RGB32);
+    const int width = std::max(c.preview_sono->width(), 1);
+    scale.setGeometry(c.preview_sono->x(), scale.y(), width, scale.height());
+    QImage blank(width, 32, QImage::Format_RGB32);
     blank.fill(Qt::white);
     scale.SetPicture(blank);
     scale.SetBrushColor(Qt::white);
     scale.SetPenColor(Qt::white);
-    scale.Rectangle(0, 0, 649, 31);
+    scale.Rectangle(0, 0, width - 1, 31);
     scale.SetPenColor(Qt::black);
     scale.SetFontSize(9);
-    const QStringList texts =
-        explore::PreviewScaleTexts(s.frame_count, s.c.advanceTb->value());
-    for (int k = 0; k < texts.size(); ++k)
-        scale.TextOut(200 * k, 3, texts[k]);
+    const auto labels = explore::PreviewScaleLabels(
+        s.frame_count, s.c.advanceTb->value(), width,
+        [&scale](const QString& text) { return scale.TextWidth(text); });
+    for (const explore::ScaleLabel& label : labels)
+        scale.TextOut(label.left, 3, label.text);
 }
 
 void TForm1::PlaceFrequencyLabels(int n)

@@ -327,7 +327,8 @@ void Tsal::BuildInputOutputPage()
     item(QStringLiteral("File table"), file_table);
     file_table_recs0 = ui::Number(tables, "file_table_recs0", 0);
     save_config = ui::Button(tables, "save_config", QStringLiteral("Save"));
-    item(QStringLiteral("Files passed"), file_table_recs0, save_config);
+    file_table_recs0->setToolTip(QStringLiteral("Sound files saved since the window opened"));
+    item(QStringLiteral("Files saved"), file_table_recs0, save_config);
     t->setColumnMinimumWidth(4, 30);
     grid->addWidget(tables, kChannels + 1, 0, 1, 6);
     grid->setRowStretch(kChannels + 2, 1);

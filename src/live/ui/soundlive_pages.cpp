@@ -163,8 +163,13 @@ void Tsound_live::BuildMainPage()
         bout_dur[ch] = Counter(box, "bout_dur", ch, counts, 2, 0, QStringLiteral("longest bout"));
         recnum[ch] = Counter(box, "recnum", ch, counts, 0, 2, QStringLiteral("syllable rows"));
         ms_recs[ch] = Counter(box, "ms_recs", ch, counts, 1, 2, QStringLiteral("raw rows"));
+        // Sound files saved (the file table's last index when the channel's settings are read,
+        // then one more for each file saved): a file table gets no row in every save mode.
         file_table_recs[ch] =
-            Counter(box, "file_table_recs", ch, counts, 2, 2, QStringLiteral("file rows"));
+            Counter(box, "file_table_recs", ch, counts, 2, 2, QStringLiteral("files saved"));
+        file_table_recs[ch]->setToolTip(
+            QStringLiteral("Sound files saved: the file table's last index when the channel's "
+                           "settings were read, then one more for each file saved"));
         age[ch] = Counter(box, "age", ch, counts, 0, 4, QStringLiteral("age (days)"));
         folder_size[ch] = Counter(box, "folder_size", ch, counts, 1, 4, QStringLiteral("Mb saved"));
         row->addLayout(counts, 0, 5, 3, 1);

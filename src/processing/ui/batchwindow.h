@@ -497,6 +497,9 @@ public:
     void BitBtn6Click();
     void ApplyBatchSegmentation();
     void RedrawSegmentation();
+    // The summary row's "# of syll", "max syll dur" and "max bout dur": what the engine found in
+    // the file it holds, as last segmented.
+    void ShowSyllableSummary();
     void HideFeatureLines();
     // The overlay lines of pitch, entropy, FM, AM, mean frequency and goodness follow their
     // buttons.
