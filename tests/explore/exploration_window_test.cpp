@@ -9,6 +9,7 @@
 #include "support/windowfit.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <cmath>
@@ -360,11 +361,13 @@ TEST_F(OpenTest, AHalfSecondFileIsAnalysedWhole)
                              w->SoundMsPerFrame(sound), width))
         if (label.x <= width || (whole_page && label.x == 1000))
             last = label;
-    const int x = std::min(last.x, width - image.TextWidth(last.text));
-    TImageControl alone;
-    alone.setFont(image.font());
     QImage white(picture.size(), QImage::Format_RGB32);
     white.fill(Qt::white);
+    QFont font = image.font();
+    font.setPointSize(9);
+    const int x = std::min(last.x, width - QFontMetrics(font, &white).horizontalAdvance(last.text));
+    TImageControl alone;
+    alone.setFont(image.font());
     alone.SetPicture(white);
     alone.SetFontSize(9);
     alone.SetBrushColor(Qt::white);
