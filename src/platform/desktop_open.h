@@ -4,11 +4,11 @@
 
 namespace platform {
 
-// Starts the desktop's opener (xdg-open) for the file and answers whether a program took it:
-// false when the opener cannot be started or ends in failure, as it does when the desktop has
-// no program for the file. An opener still running after `wait_ms` has started a program and
-// waits for it (a desktop without an opener of its own runs the program in the opener's
-// place): that counts as opened, and both are left to run. The opener's own messages go to the
+// Opens the file with the desktop's program for its type and answers whether a program took
+// it. False when the desktop names no program for the file's type (xdg-mime), when the opener
+// (xdg-open) cannot be started, or when it ends in failure within `wait_ms`. An opener still
+// running then runs the program itself and waits for it (a desktop without an opener of its
+// own): that counts as opened, and both are left to run. The opener's own messages go to the
 // program's standard error, as before.
 bool OpenWithDesktop(const QString& path, int wait_ms = 2000);
 
