@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <cmath>
 #include <cstring>
@@ -419,6 +420,29 @@ TEST_F(OpenTest, TheLastTimeLabelStandsWholeAtThePicturesEnd)
     // A longer sound's last label has the room it needs where it stands.
     openWhole(2, Song32k());
     EXPECT_TRUE(LastTimeLabelWhole(w, 2));
+
+    // Its unscaled view shows no label cut at its edges as it opens, nor a page step on.
+    // Before, the view showed 1008 columns and the label of 1000 ms stood cut to "1".
+    QScrollArea* view = w->s2.scroll;
+    ASSERT_EQ(w->s2.stretch->itemIndex(), 1);
+    QFont font = w->s2.image->font();
+    font.setPointSize(9);
+    const QFontMetrics metrics(font, &w->s2.image->Picture());
+    const int shown = view->viewport()->width();
+    for (const int step : {0, 1}) {
+        view->horizontalScrollBar()->setValue(step * view->horizontalScrollBar()->pageStep());
+        const int left = view->horizontalScrollBar()->value();
+        for (const explore::TimeLabel& label :
+             explore::TimeLabels(false, 0, w->SoundMsPerFrame(2), w->s2.image->Picture().width())) {
+            const int right = label.x + metrics.horizontalAdvance(label.text);
+            EXPECT_FALSE(label.x < left + shown && right > left + shown)
+                << "label " << label.text.toStdString() << " cut at the right edge, scrolled to "
+                << left;
+            EXPECT_FALSE(label.x < left && right > left)
+                << "label " << label.text.toStdString() << " cut at the left edge, scrolled to "
+                << left;
+        }
+    }
 }
 
 TEST_F(OpenTest, AnUnreadableFileChangesNothing)
