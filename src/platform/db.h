@@ -327,6 +327,9 @@ private:
     void runSelect();
     void loadKeys();
     QVariant convertFor(int column, const QVariant& value) const;
+    // The condition that finds the current row as it was read: its key's values, or all its
+    // fields' values when the table has no primary key (NULL-safe comparisons).
+    QString currentRowCondition() const;
     // After an UPDATE: reads the current row again by its key (or, without one, by all its
     // fields) with the values written, and keeps it for the current row. False when the row
     // cannot be found that way.

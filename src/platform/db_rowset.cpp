@@ -482,19 +482,8 @@ void Table::post()
         QStringList sets;
         for (const auto& c : changes_)
             sets << quoteIdentifier(record_.fieldName(c.first)) + '=' + sqlLiteral(c.second);
-        QStringList where;
-        if (!keys_.isEmpty()) {
-            for (const QString& k : keys_)
-                where << quoteIdentifier(k) + QStringLiteral("<=>")
-                             + sqlLiteral(currentValue(record_.indexOf(k)));
-        } else {
-            for (int i = 0; i < record_.count(); ++i)
-                where << quoteIdentifier(record_.fieldName(i)) + QStringLiteral("<=>")
-                             + sqlLiteral(currentValue(i));
-        }
         sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(',')
-              + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))
-              + QStringLiteral(" LIMIT 1");
+              + QStringLiteral(" WHERE ") + currentRowCondition() + QStringLiteral(" LIMIT 1");
         conn_->exec(sql);
         // The row as written, to find it again.
         QVector<QVariant> written(record_.count());
@@ -538,6 +527,21 @@ void Table::post()
         setRecNo(count_);
 }
 
+QString Table::currentRowCondition() const
+{
+    QStringList where;
+    if (!keys_.isEmpty()) {
+        for (const QString& k : keys_)
+            where << quoteIdentifier(k) + QStringLiteral("<=>")
+                         + sqlLiteral(currentValue(record_.indexOf(k)));
+    } else {
+        for (int i = 0; i < record_.count(); ++i)
+            where << quoteIdentifier(record_.fieldName(i)) + QStringLiteral("<=>")
+                         + sqlLiteral(currentValue(i));
+    }
+    return where.join(QStringLiteral(" AND "));
+}
+
 bool Table::readRowAgain(const QVector<QVariant>& written)
 {
     QStringList where;
@@ -572,18 +576,8 @@ void Table::deleteRow()
     requireActive();
     if (count_ == 0)
         return;
-    QStringList where;
-    if (!keys_.isEmpty()) {
-        for (const QString& k : keys_)
-            where << quoteIdentifier(k) + QStringLiteral("<=>")
-                         + sqlLiteral(currentValue(record_.indexOf(k)));
-    } else {
-        for (int i = 0; i < record_.count(); ++i)
-            where << quoteIdentifier(record_.fieldName(i)) + QStringLiteral("<=>")
-                         + sqlLiteral(currentValue(i));
-    }
     conn_->exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table_) + QStringLiteral(" WHERE ")
-                + where.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 1"));
+                + currentRowCondition() + QStringLiteral(" LIMIT 1"));
     refresh();
 }
 

@@ -342,7 +342,8 @@ public:
     void Add_daysClick(const std::function<void()>& rowDone = {});
     // The grid shows the rows of the statement last run for rows (RunQuery).
     void Button1Click();
-    // Exports the syllable table of Song1 to an Excel workbook and opens it.
+    // Exports the syllable table of Song1 to an Excel workbook, opens it and says where it was
+    // written (and when no program opened it).
     void ToExelClick();
     // Shows a file dialog with its remembered settings; answers the chosen path ("" on Cancel)
     // and remembers it.

@@ -3,11 +3,8 @@
 #include "platform/db.h"
 #include "platform/sqltext.h"
 #include "processing/option.h"
-#include "store/config.h"
 #include "store/dataform.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 
 using platform::db::DbError;
@@ -395,20 +392,6 @@ void ScreenSettingStore::Save(const QString& key, const QString& value)
                         + QStringLiteral(" (settingName, settingValue) VALUES (") + quoteText(key)
                         + QStringLiteral(", ") + quoteText(value.left(50))
                         + QStringLiteral(") ON DUPLICATE KEY UPDATE settingValue=VALUES(settingValue)"));
-}
-
-QString MainDatabase()
-{
-    const QString path = TDataForm::PropertiesPath();
-    if (QFileInfo::exists(path)) {
-        const Config config(QFile::encodeName(path).toStdString());
-        if (config.HasValue("schema")) {
-            const QString schema = QString::fromLocal8Bit(config.GetValue("schema")).left(79);
-            if (!schema.isEmpty())
-                return schema;
-        }
-    }
-    return QStringLiteral("BRX");
 }
 
 }  // namespace clustering

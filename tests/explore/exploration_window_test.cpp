@@ -12,7 +12,9 @@
 
 #include <QComboBox>
 #include <QRegularExpression>
+#include <QFontMetrics>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <cmath>
@@ -342,6 +344,109 @@ TEST_F(OpenTest, AHalfSecondFileIsAnalysedWhole)
     EXPECT_TRUE(w->LoadSound1Page(file, 1, 0));
     EXPECT_FALSE(w->pagination1);
     EXPECT_GT(w->frames1, 400);
+}
+
+// The last label of a sound's time axis stands whole in its picture: at its place, or ending at
+// the picture's right edge where it would run past it. The last label is the last that begins
+// in the picture, or a whole page's end (two columns past its picture of 998); the labels of a
+// short page's frames it does not hold are not drawn. Compared with the text alone drawn so on
+// white, from the label's left to the picture's end.
+::testing::AssertionResult LastTimeLabelWhole(TForm1* w, int sound)
+{
+    TImageControl& image = *(sound == 1 ? w->s1.image : w->s2.image);
+    const QImage picture = image.Picture();
+    const int width = picture.width();
+    if (picture.height() != 280)
+        return ::testing::AssertionFailure() << "no time axis under the picture";
+    const bool paged = sound == 1 ? w->pagination1 : w->pagination2;
+    const bool whole_page = paged && width >= 998;
+    explore::TimeLabel last;
+    for (const explore::TimeLabel& label :
+         explore::TimeLabels(paged, sound == 1 ? w->page_start1 : w->page_start2,
+                             w->SoundMsPerFrame(sound), width))
+        if (label.x <= width || (whole_page && label.x == 1000))
+            last = label;
+    QImage white(picture.size(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QFont font = image.font();
+    font.setPointSize(9);
+    const int x = std::min(last.x, width - QFontMetrics(font, &white).horizontalAdvance(last.text));
+    TImageControl alone;
+    alone.setFont(image.font());
+    alone.SetPicture(white);
+    alone.SetFontSize(9);
+    alone.SetBrushColor(Qt::white);
+    alone.TextOut(x, 251, last.text);
+    int ink = 0, differing = 0;
+    for (int y = 251; y < picture.height(); ++y)
+        for (int c = x; c < width; ++c) {
+            ink += alone.Picture().pixel(c, y) != white.pixel(c, y);
+            differing += picture.pixel(c, y) != alone.Picture().pixel(c, y);
+        }
+    if (ink == 0 || differing > 0)
+        return ::testing::AssertionFailure()
+               << "sound " << sound << ": label \"" << last.text.toStdString() << "\" of x "
+               << last.x << " in a picture " << width << " wide: " << differing
+               << " pixels differ from the text alone at x " << x;
+    return ::testing::AssertionSuccess();
+}
+
+// Before, a page's last label (the page's end, just past its picture) was not drawn, and a
+// sound's last label at the picture's right end was cut to its first digits.
+TEST_F(OpenTest, TheLastTimeLabelStandsWholeAtThePicturesEnd)
+{
+    openPaged(1, Song44k());
+    ASSERT_TRUE(w->pagination1);
+    EXPECT_TRUE(LastTimeLabelWhole(w, 1));
+    // The next page, drawn again.
+    w->advanceDisplayClick(w->paging1.advanceDisplay);
+    ASSERT_EQ(w->page_start1, 2000);
+    EXPECT_TRUE(LastTimeLabelWhole(w, 1));
+    // The last page, shorter than the others.
+    while (w->page_next1)
+        w->advanceDisplayClick(w->paging1.advanceDisplay);
+    ASSERT_LT(w->frames1, 999);
+    EXPECT_TRUE(LastTimeLabelWhole(w, 1));
+
+    // A sound a little over 1000 frames long, whole: its label at x 1000 has a few columns.
+    const QString folder = home_->path() + "/short";
+    QDir().mkpath(folder);
+    const QString file = folder + "/second.wav";
+    ASSERT_TRUE(wavtest::writeFile(
+        file, songtest::WaveBytes(songtest::Song({{100, 300, 3000}}, 1.015), 44100)));
+    w->display->setCurrentPage(w->Song2);
+    openWhole(2, file);
+    ASSERT_TRUE(w->sound2_loaded);
+    ASSERT_FALSE(w->pagination2);
+    ASSERT_GT(w->s2.image->Picture().width(), 1000);
+    ASSERT_LT(w->s2.image->Picture().width(), 1010);
+    EXPECT_TRUE(LastTimeLabelWhole(w, 2));
+    // A longer sound's last label has the room it needs where it stands.
+    openWhole(2, Song32k());
+    EXPECT_TRUE(LastTimeLabelWhole(w, 2));
+
+    // Its unscaled view shows no label cut at its edges as it opens, nor a page step on.
+    // Before, the view showed 1008 columns and the label of 1000 ms stood cut to "1".
+    QScrollArea* view = w->s2.scroll;
+    ASSERT_EQ(w->s2.stretch->itemIndex(), 1);
+    QFont font = w->s2.image->font();
+    font.setPointSize(9);
+    const QFontMetrics metrics(font, &w->s2.image->Picture());
+    const int shown = view->viewport()->width();
+    for (const int step : {0, 1}) {
+        view->horizontalScrollBar()->setValue(step * view->horizontalScrollBar()->pageStep());
+        const int left = view->horizontalScrollBar()->value();
+        for (const explore::TimeLabel& label :
+             explore::TimeLabels(false, 0, w->SoundMsPerFrame(2), w->s2.image->Picture().width())) {
+            const int right = label.x + metrics.horizontalAdvance(label.text);
+            EXPECT_FALSE(label.x < left + shown && right > left + shown)
+                << "label " << label.text.toStdString() << " cut at the right edge, scrolled to "
+                << left;
+            EXPECT_FALSE(label.x < left && right > left)
+                << "label " << label.text.toStdString() << " cut at the left edge, scrolled to "
+                << left;
+        }
+    }
 }
 
 TEST_F(OpenTest, AnUnreadableFileChangesNothing)

@@ -77,6 +77,9 @@ protected:
     void connectNotify(const QMetaMethod& signal) override;
 
 private:
+    // The control's font at the size set for text.
+    QFont TextFont() const;
+
     QImage picture_;
 
     void FitToPicture();
