@@ -11,8 +11,8 @@
 #include "support/windowfit.h"
 
 #include <QComboBox>
-#include <QRegularExpression>
 #include <QFontMetrics>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
