@@ -84,8 +84,6 @@ private:
 
     void FitToPicture();
     QImage& Canvas();
-    // The font TextOut writes in.
-    QFont TextFont() const;
 
     bool auto_size_ = false;
     bool stretch_ = false;
