@@ -10,6 +10,7 @@
 #include <QtEndian>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -81,6 +82,42 @@ std::vector<int16_t> SongOfSeconds(int seconds, int& rate)
     return out;
 }
 
+void WriteSongFile(const QString& path, int seconds)
+{
+    int rate = 44100;
+    const std::vector<float> song = SongRecording(rate);
+    const int64_t total = static_cast<int64_t>(rate) * seconds;
+    auto le16 = [](uint16_t v) {
+        QByteArray b(2, '\0');
+        qToLittleEndian<uint16_t>(v, b.data());
+        return b;
+    };
+    auto le32 = [](uint32_t v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian<uint32_t>(v, b.data());
+        return b;
+    };
+    const uint32_t data_bytes = static_cast<uint32_t>(total * 2);
+    const QByteArray header = QByteArray("RIFF") + le32(36 + data_bytes) + "WAVE" + "fmt "
+                              + le32(16) + le16(1) + le16(1) + le32(static_cast<uint32_t>(rate))
+                              + le32(static_cast<uint32_t>(rate * 2)) + le16(2) + le16(16)
+                              + "data" + le32(data_bytes);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(header) != header.size())
+        std::abort();
+    QByteArray block(1 << 20, '\0');
+    int64_t at = 0;
+    while (at < total) {
+        const int64_t n = std::min<int64_t>(total - at, block.size() / 2);
+        for (int64_t i = 0; i < n; ++i)
+            qToLittleEndian<int16_t>(static_cast<int16_t>(song[static_cast<size_t>((at + i) % static_cast<int64_t>(song.size()))]),
+                                     block.data() + 2 * i);
+        if (f.write(block.constData(), n * 2) != n * 2)
+            std::abort();
+        at += n;
+    }
+}
+
 RunHome::RunHome(const QString& name)
 {
     const platform::db::ServerParams server = Server();
@@ -132,6 +169,34 @@ long long ResidentBytes()
         return 0;
     const QList<QByteArray> fields = f.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+}
+
+namespace {
+
+// A field of /proc/self/status in kB, as bytes; 0 where it cannot be read.
+long long StatusBytes(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+}  // namespace
+
+long long PeakResidentBytes()
+{
+    return StatusBytes("VmHWM");
+}
+
+bool ResetPeakResident()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
 }  // namespace bench

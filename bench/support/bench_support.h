@@ -24,6 +24,9 @@ void WriteWave(const QString& path, const std::vector<float>& values, int rate);
 std::vector<float> SongRecording(int& rate);
 // The real song of the test recordings (44.1 kHz), repeated to `seconds`; rate: its rate.
 std::vector<int16_t> SongOfSeconds(int seconds, int& rate);
+// Writes a mono 16-bit wave file of the real song repeated to `seconds`, a block at a time (a
+// file of hours never stands in memory whole); ends the program when it cannot be written.
+void WriteSongFile(const QString& path, int seconds);
 // A data root of its own for one benchmark run: a temporary folder as BRX_HOME with a "sounds"
 // folder, a database of its own on the server (bench_<name>_<pid>, made afresh) and the
 // db.properties that log the program into it as the OS user. The database is dropped again
@@ -69,6 +72,11 @@ T& SharedFixture()
 
 // Resident memory of the process (Linux), in bytes; 0 where it cannot be read.
 long long ResidentBytes();
+// The most resident memory the process has held (Linux: VmHWM), in bytes; 0 where it cannot be
+// read. ResetPeakResident starts it again from what the process holds now (false where the
+// system does not allow it).
+long long PeakResidentBytes();
+bool ResetPeakResident();
 
 // Runs the registered benchmarks inside the application, offscreen unless QT_QPA_PLATFORM says
 // otherwise, with scripted dialogs.

@@ -14,6 +14,7 @@
 #include "frame/ui/okdialogs.h"
 #include "app/startform.h"
 #include "frame/ui/tabledialog.h"
+#include "platform/desktop_open.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/ui/application.h"
@@ -27,8 +28,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QDesktopServices>
-#include <QUrl>
 #include <QString>
 
 CommandLine ParseCommandLine(int argc, char** argv)
@@ -59,9 +58,7 @@ void CreateStartupObjects()
 {
     StartForm = new TStartForm;
     DataForm = new TDataForm(qApp);
-    TDataForm::openDocument = [](const QString& path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    };
+    TDataForm::openDocument = [](const QString& path) { return platform::OpenWithDesktop(path); };
     option = new Toption(qApp);
     OptionsWindow = new TOptionsWindow(option);
     StartForm->SetModule(QStringLiteral("options"), [] {

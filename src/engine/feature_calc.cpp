@@ -165,13 +165,38 @@ void CKX_FeatureCalc::AllocFrameArrays(int n)
     for (std::vector<float>* v :
          {&pitch, &FM, &am, &entropy, &goodness, &mean_frequency, &amplitude,
           &mean_frequency_amp, &pitch_norm, &FM_norm, &entropy_norm, &goodness_norm, &am_norm,
-          &principal_frequency, &smoothed_feature})
+          &principal_frequency})
         run_memory::Assign(*v, size, 0.0f);
     run_memory::Assign(sound_frames, size, uint8_t{0});
     run_memory::Assign(bout_frames, size, uint8_t{0});
-    run_memory::Assign(adaptive_threshold, size, 0.0);
-    run_memory::Assign(feature_minus_threshold, size, 0.0);
+    // The smoothed feature and the threshold curves are made by the pass that fills them
+    // (AdaptiveThresholds), when the segmentation asks for them; until then they hold no value
+    // and read 0.
     frame_arrays_allocated = true;
+}
+
+void CKX_FeatureCalc::AllocThresholdCurves()
+{
+    const size_t size = amplitude.size();
+    if (smoothed_feature.size() != size)
+        run_memory::Assign(smoothed_feature, size, 0.0f);
+    if (adaptive_threshold.size() != size)
+        run_memory::Assign(adaptive_threshold, size, 0.0);
+    if (feature_minus_threshold.size() != size)
+        run_memory::Assign(feature_minus_threshold, size, 0.0);
+}
+
+void CKX_FeatureCalc::GiveBackLargeRoom()
+{
+    auto giveBack = [](auto& v) {
+        if (v.capacity() * sizeof(v[0]) > kKeptRoomBytes)
+            release(v, true);
+        else
+            v.clear();
+    };
+    giveBack(candidate_count);
+    giveBack(point_bits);
+    giveBack(sure_floor);
 }
 
 // ---------------------------------------------------------------- rows
@@ -331,15 +356,19 @@ bool CKX_FeatureCalc::BeginRun(const RunParameters& parameters, float sample_rat
     ClearSyllableStats();
     row_count = std::min(frames_allocated + 2, ImageRows());
     PrepareRows();
-    // The contour candidates: a count, a bit set and the bits' least bound per frame, and
-    // room for the candidates of a song; only what is used is ever touched.
-    run_memory::Reserve(contour_candidates,
-                        std::min(static_cast<size_t>(frames_allocated) * 16, kListedBudget), false);
-    max_deriv_rises.reserve(256);
-    run_memory::Assign(candidate_count, static_cast<size_t>(frames_allocated), uint8_t{0});
-    run_memory::Assign(point_bits, static_cast<size_t>(frames_allocated) * kPointWords, 0u);
-    run_memory::Assign(sure_floor, static_cast<size_t>(frames_allocated),
-                       std::numeric_limits<float>::infinity());
+    // The contour candidates of a run that looks for contours: a count, a bit set and the
+    // bits' least bound per frame, and room for the candidates of a song; only what is used is
+    // ever touched.
+    if (params.continuity_on) {
+        run_memory::Reserve(contour_candidates,
+                            std::min(static_cast<size_t>(frames_allocated) * 16, kListedBudget),
+                            false);
+        max_deriv_rises.reserve(256);
+        run_memory::Assign(candidate_count, static_cast<size_t>(frames_allocated), uint8_t{0});
+        run_memory::Assign(point_bits, static_cast<size_t>(frames_allocated) * kPointWords, 0u);
+        run_memory::Assign(sure_floor, static_cast<size_t>(frames_allocated),
+                           std::numeric_limits<float>::infinity());
+    }
     return true;
 }
 
@@ -450,6 +479,8 @@ bool CKX_FeatureCalc::FinishRun()
             error_code_text = QStringLiteral("1");
         }
     }
+    // The contour candidates are done with.
+    GiveBackLargeRoom();
     CalcDAS();
 
     if (recording.day_is_age) {

@@ -102,6 +102,20 @@ public:
     // The segmentation of a run's frames 1 .. frame - 1 (smoothing and adaptive threshold as
     // set, syllables, bouts, the syllable still open at the end); frames = frame.
     void SegmentRun();
+    // The frames of the last run segmented again from their start by the present segmentation
+    // settings (SetSegmentation): the syllables found before are dropped, and the syllables,
+    // their count, the longest syllable and bout and the sound and bout marks are those a run
+    // at these settings finds.
+    void Resegment();
+
+    // The most memory (bytes) a run of this engine with `parameters` over a sound of `samples`
+    // samples and `slaves` slave channels holds at once (a page run with `page`): what it keeps
+    // per frame and the fixed part (image rows and columns of the images the window shows, the
+    // working rows of its passes). The estimate follows what BeginRun and the passes make.
+    size_t RunMemory(const RunParameters& parameters, int64_t samples, int slaves,
+                     bool page = false) const;
+    // The memory the engine holds from its runs, which its next run uses again (bytes).
+    size_t HeldMemory() const;
 
     // ================================================================= file runs and output
     // The most frames a page run computes: frames 1 .. kPageFrames - 1.
@@ -205,9 +219,15 @@ public:
     // state_transition_Num from frame i before it, to the first such run after it, or to the
     // file's ends. Neither side is looked at further than kLongestState frames.
     void CalcDAS();
+    // The same, its frames taken `block` at a time (CalcDAS takes kStateBlock): the results
+    // are the same whatever the block.
+    void CalcDAS(int block);
     // The longest stretch DAS counts on one side of a frame: 32767 frames, the largest count
     // its 16-bit columns and record fields hold.
     static constexpr int kLongestState = 32767;
+    // Frames whose DAS is computed together: the rows the computation reads hold these and
+    // kLongestState more on either side (some 28 MB), however long the file.
+    static constexpr int kStateBlock = 1 << 19;
 
     // ================================================================= segmentation
     bool IsSoundFrame(int N);
@@ -229,7 +249,13 @@ public:
     void LoadRowsAsFrames(const std::vector<RawFeatureRow>& rows);
 
     // ================================================================= smoothing
+    // The smoothed feature and the threshold curves (smoothed feature, adaptive threshold,
+    // feature minus threshold) of the run's frames; made by the first AdaptiveThresholds of a
+    // run whose segmentation asks for them, and empty (read as 0) until then.
     void AdaptiveThresholds();
+    // Makes the three curves, one entry for every entry of the per-frame arrays (0 where no
+    // value is written), when they have not that many.
+    void AllocThresholdCurves();
     int SmoothTrend(const float* values, int n, double lambda, double* out, int trend);
     int SmoothTrendF(const float* values, int n, double lambda, float* out, int trend);
 
@@ -380,6 +406,13 @@ private:
     void ApplyImageSettings();
 
     void ReleaseFrameData(bool giveBack);
+    // Room a run makes for its passes and no longer needs once they are done is kept for the
+    // next run only up to this size each; larger room (a long file's) goes back at once.
+    static constexpr size_t kKeptRoomBytes = size_t{16} << 20;
+    // Gives back the room of the contour candidates (per frame) where it is larger than
+    // kKeptRoomBytes; the rest is emptied and kept.
+    void GiveBackLargeRoom();
+
     // The image rows of a run of row_count rows, for the images shown, without clearing the
     // rows an earlier run used (FinishRun clears those this run leaves unwritten).
     void PrepareRows();

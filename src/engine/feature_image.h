@@ -141,6 +141,11 @@ public:
     // the image shows only its beginning.
     int DroppedSlices() const { return dropped_; }
     bool Full() const { return SliceCount() >= max_slices; }
+    // The memory its columns hold (held and being drawn), in bytes.
+    size_t HeldBytes() const
+    {
+        return (slices_.capacity() + block_.capacity()) * sizeof(CKX_FeatImgSlice);
+    }
     // Counts columns a full image was not given (they would have been dropped).
     void NoteDropped(int count) { dropped_ += count > 0 ? count : 0; }
 

@@ -48,11 +48,26 @@ void CKX_FeatureCalc::TrackPitch(CWavIterator& reader, int64_t run_start, int64_
     const int64_t count = std::min<int64_t>(last - first + 1, 2000000000);
     if (count <= 0)
         return;
-    yin_samples.assign(static_cast<size_t>(count), 0.0f);
     yin_track.assign(static_cast<size_t>(count), 0.0f);
+    // The samples are read and tracked a block at a time (the reader gives a position the same
+    // value however it is read): the track keeps a value per sample, the samples are not kept.
+    constexpr int64_t kBlock = int64_t{1} << 16;
+    yin_samples.assign(static_cast<size_t>(std::min(count, kBlock)), 0.0f);
     int64_t position = first;
-    reader.ReadSamples(position, yin_samples.data(), count);
-    RunYin(static_cast<int>(count), yin_samples.data(), yin_track.data());
+    for (int64_t at = 0; at < count; at += kBlock) {
+        const int64_t n = std::min(kBlock, count - at);
+        std::fill_n(yin_samples.begin(), n, 0.0f);
+        reader.ReadSamples(position, yin_samples.data(), n);
+        float* out = yin_track.data() + at;
+        for (int64_t i = 0; i < n; ++i) {
+            try {
+                out[i] = yin.Tick(yin_samples[static_cast<size_t>(i)]);
+            } catch (...) {
+                // A sample the tracker fails on keeps the value before it.
+                out[i] = at + i > 0 ? out[i - 1] : 0.0f;
+            }
+        }
+    }
 
     const int upper = params.freq_range_high ? rate / 2 : params.freq_range_low ? rate / 8 : rate / 4;
     for (int k = 0; k <= n; ++k) {

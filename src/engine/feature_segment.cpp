@@ -130,6 +130,24 @@ void CKX_FeatureCalc::SegmentFrame(int N)
         silence_run += 1;
 }
 
+void CKX_FeatureCalc::Resegment()
+{
+    // The segmentation state as a run begins it (BeginRun).
+    syllables.clear();
+    syllable_number = 0;
+    max_syll_dur = 0;
+    max_bout_dur = 0;
+    bout_run = 0;
+    longest_bout_end = 0;
+    syllable_frames = 0;
+    silence_run = 1000;
+    gap_count = 1000;
+    cur_sound = 0;
+    row_loaded = false;
+    ClearSyllableStats();
+    SegmentRun();
+}
+
 void CKX_FeatureCalc::MarkFrame(int N, bool sound, int& gap)
 {
     // A silent frame within the gap tolerance after sound is marked as sound.

@@ -19,10 +19,11 @@ int CKX_FeatureCalc::SmoothTrendF(const float* values, int n, double lambda, flo
 
 void CKX_FeatureCalc::AdaptiveThresholds()
 {
-    const int n = std::min<int>(frame, static_cast<int>(smoothed_feature.size()));
-    if (n < 10 || adaptive_threshold.size() < static_cast<size_t>(n) ||
-        feature_minus_threshold.size() < static_cast<size_t>(n))
+    // The curves hold a value for every entry of the per-frame arrays.
+    const int n = std::min<int>(frame, static_cast<int>(amplitude.size()));
+    if (n < 10)
         return;
+    AllocThresholdCurves();
     const SegmentationSet& s = params.segmentation.set;
     const int pri = s.pri_segmented_feature;
 

@@ -371,19 +371,21 @@ VIRELLE_INLINE int ScanState(const StateRows& s, const Centre& c, int i, int ste
     return last;
 }
 
-// DAS of frames 10 .. n - 11 into das: from the frame at which the first run before a frame
-// is complete to the frame at which the first run after it is complete. Made once for the
-// processor's wider vectors and once for any.
+// DAS of frames from .. to of a file of n frames into das: from the frame at which the first
+// run before a frame is complete to the frame at which the first run after it is complete. The
+// rows hold frame base + j at place j (frames base + 1 .. n at least as far as the scans of
+// these frames reach). Made once for the processor's wider vectors and once for any.
 __attribute__((target_clones("avx2", "default")))
-void ScanStates(const StateRows& s, int n, int longest, float* das)
+void ScanStates(const StateRows& s, int base, int from, int to, int n, int longest, float* das)
 {
-    for (int i = 10; i <= n - 11; ++i) {
+    for (int f = from; f <= to; ++f) {
+        const int i = f - base;
         const Centre c = CentreOf(s, i);
         // Forward up to the file's last frame, backward down to frame 1; neither scan goes
         // further than `longest` frames.
-        const int ahead = ScanState(s, c, i, +1, n < i + longest ? n : i + longest);
-        const int behind = ScanState(s, c, i, -1, 1 > i - longest ? 1 : i - longest);
-        das[i] = static_cast<float>(ahead - behind);
+        const int ahead = ScanState(s, c, i, +1, (n < f + longest ? n : f + longest) - base);
+        const int behind = ScanState(s, c, i, -1, (1 > f - longest ? 1 : f - longest) - base);
+        das[f] = static_cast<float>(ahead - behind);
     }
 }
 
@@ -393,6 +395,11 @@ void ScanStates(const StateRows& s, int n, int longest, float* das)
 
 void CKX_FeatureCalc::CalcDAS()
 {
+    CalcDAS(kStateBlock);
+}
+
+void CKX_FeatureCalc::CalcDAS(int block)
+{
     const int n = frame;
     // The DAS array comes with the continuity pass; without it there is nothing to fill.
     if (n <= 0 || DAS.size() < static_cast<size_t>(n) + 1 || pitch_norm.size() < static_cast<size_t>(n) + 1)
@@ -400,26 +407,38 @@ void CKX_FeatureCalc::CalcDAS()
     std::fill(DAS.begin(), DAS.begin() + n, 0.0f);
     if (n - 11 < 10)
         return;
+    block = std::max(block, 1);
     const int M = std::max(params.das_mismatches, 1); // the track bar holds 1 .. 20
-    const float* const features[4] = {pitch_norm.data(), FM_norm.data(), entropy_norm.data(),
-                                      goodness_norm.data()};
-    std::vector<float>* linear = das_rows.linear;
-    for (int q = 0; q < 4; ++q) {
-        run_memory::Assign(linear[q], static_cast<size_t>(n) + 1 + 2 * kRoom,
-                           std::numeric_limits<float>::quiet_NaN());
-        std::copy(features[q], features[q] + n + 1, linear[q].begin() + kRoom);
-    }
-    const GridRows coarse(features, n, M, das_rows.coarse), fine(features, n, std::max(M / 5, 1), das_rows.fine);
-    const float* const rowsOf[4] = {linear[0].data(), linear[1].data(), linear[2].data(), linear[3].data()};
-    size_t at[kLevels];
-    MakeBoxes(rowsOf, n, das_rows.boxes, at);
     const float T = static_cast<float>(params.state_transition_Num);
-    StateRows rows{{rowsOf[0], rowsOf[1], rowsOf[2], rowsOf[3]},
-                         coarse.Grid(), fine.Grid(), M, T,
-                         {}, InsideBound(T)};
-    for (int L = 0; L < kLevels; ++L)
-        rows.boxes[L] = das_rows.boxes.data() + at[L];
-    ScanStates(rows, n, kLongestState, DAS.data());
+    std::vector<float>* linear = das_rows.linear;
+    // The frames 10 .. n - 11 a block at a time. The rows of a block hold the frames its scans
+    // can reach (kLongestState on either side of it, within 1 .. n), so what the rows of a run
+    // take is bounded whatever the file's length; a scan finds what it finds on the rows of the
+    // whole file, as the rows hold every frame it may look at.
+    for (int first = 10; first <= n - 11; first += block) {
+        const int last = std::min(n - 11, first + (block - 1));
+        const int base = std::max(1, first - kLongestState) - 1;
+        const int m = std::min(n, last + kLongestState) - base;
+        // Place j of the rows is frame base + j.
+        const float* const features[4] = {pitch_norm.data() + base, FM_norm.data() + base,
+                                          entropy_norm.data() + base, goodness_norm.data() + base};
+        for (int q = 0; q < 4; ++q) {
+            run_memory::Assign(linear[q], static_cast<size_t>(m) + 1 + 2 * kRoom,
+                               std::numeric_limits<float>::quiet_NaN());
+            std::copy(features[q], features[q] + m + 1, linear[q].begin() + kRoom);
+        }
+        const GridRows coarse(features, m, M, das_rows.coarse),
+            fine(features, m, std::max(M / 5, 1), das_rows.fine);
+        const float* const rowsOf[4] = {linear[0].data(), linear[1].data(), linear[2].data(), linear[3].data()};
+        size_t at[kLevels];
+        MakeBoxes(rowsOf, m, das_rows.boxes, at);
+        StateRows rows{{rowsOf[0], rowsOf[1], rowsOf[2], rowsOf[3]},
+                       coarse.Grid(), fine.Grid(), M, T,
+                       {}, InsideBound(T)};
+        for (int L = 0; L < kLevels; ++L)
+            rows.boxes[L] = das_rows.boxes.data() + at[L];
+        ScanStates(rows, base, first, last, n, kLongestState, DAS.data());
+    }
 }
 
 void CKX_FeatureCalc::AddWindowSlice()

@@ -188,6 +188,29 @@ QStringList PreviewScaleTexts(int frame_count, double ms_per_frame)
     return texts;
 }
 
+std::vector<ScaleLabel> PreviewScaleLabels(int frame_count, double ms_per_frame, int width,
+                                           const std::function<int(const QString&)>& text_width)
+{
+    std::vector<ScaleLabel> labels;
+    // A file of no frames has no times to show.
+    if (width <= 0 || frame_count <= 0 || ms_per_frame <= 0)
+        return labels;
+    const QStringList texts = PreviewScaleTexts(frame_count, ms_per_frame);
+    int right = 0;  // the right end of the label shown before
+    for (int k = 0; k < texts.size(); ++k) {
+        const int w = std::max(text_width(texts[k]), 0);
+        // The label's time is (k + 1) fifths of the file, so it stands at as much of the strip.
+        const double at = width * (k + 1) / 5.0;
+        const int left = std::clamp(static_cast<int>(std::lround(at - w / 2.0)), 0,
+                                    std::max(width - w, 0));
+        if (!labels.empty() && left < right + kScaleLabelGap)
+            continue;
+        labels.push_back({texts[k], left});
+        right = left + w;
+    }
+    return labels;
+}
+
 PlayRange IntervalPlayRange(int offset, int start, int end, double ms_per_frame)
 {
     auto ms = [&](int frame) {

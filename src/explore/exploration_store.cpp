@@ -1,12 +1,9 @@
 #include "explore/exploration_store.h"
 
-#include "store/config.h"
 #include "store/dataform.h"
 #include "platform/db.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 
 using platform::db::DbError;
 using platform::db::quoteIdentifier;
@@ -18,24 +15,10 @@ namespace {
 
 QString MainTable(const char* table)
 {
-    return quoteIdentifier(MainDatabase() + QLatin1Char('.') + QLatin1String(table));
+    return quoteIdentifier(TDataForm::MainDatabase() + QLatin1Char('.') + QLatin1String(table));
 }
 
 }  // namespace
-
-QString MainDatabase()
-{
-    const QString path = TDataForm::PropertiesPath();
-    if (QFileInfo::exists(path)) {
-        const Config config(QFile::encodeName(path).toStdString());
-        if (config.HasValue("schema")) {
-            const QString schema = QString::fromLocal8Bit(config.GetValue("schema")).left(79);
-            if (!schema.isEmpty())
-                return schema;
-        }
-    }
-    return QStringLiteral("BRX");
-}
 
 AnimalRow FindAnimal(TDataForm& gateway, const QString& name)
 {

@@ -10,9 +10,6 @@ class TDataForm;
 
 namespace explore {
 
-// The program's main database: the schema that db.properties names ("BRX" without one).
-QString MainDatabase();
-
 // The animals-table row that a table or sound file name belongs to: the name itself without
 // a "syll_"/"raw_" prefix, or else the first animal whose name ends in the digits of the name's
 // first part.

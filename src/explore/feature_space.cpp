@@ -10,7 +10,7 @@ const std::array<FeatureSpaceChoice, kFrameFeatureCount>& FrameFeatureChoices()
         {"FS_meanFr", "Mean Fr.", "Mean Frequency", false},
         {"FS_principalCF", "Principal CF", "Principal Contour Frequency", false},
         {"FS_goodness", "Pitch Goodness", "Goodness of pitch", false},
-        {"FS_FM", "FM \\(deriv)", "FM", true},
+        {"FS_FM", "FM (deriv)", "FM", true},
         {"FS_slope", "FM (contour)", "Slope", false},
         {"FS_AM", "AM", "AM", false},
         {"FS_entropy", "Entropy", "Wiener entropy", true},

@@ -198,14 +198,14 @@ BatchStepResult CSimilarityBatch::StepOnce(BatchComparator& comparator)
     return r;
 }
 
-bool CSimilarityBatch::Held(BatchComparator& c, int sound, const QString& path) const
+bool CSimilarityBatch::LastLoadStands(BatchComparator& c, int sound, const QString& path) const
 {
     return path == (sound == 1 ? last_batch_file1 : last_batch_file2) && c.Holds(sound, path);
 }
 
 QString CSimilarityBatch::Ensure(BatchComparator& c, int sound, const QString& path, bool draw)
 {
-    if (Held(c, sound, path))
+    if (LastLoadStands(c, sound, path))
         return {};
     QString& last = sound == 1 ? last_batch_file1 : last_batch_file2;
     // What the engine held is no longer known once a load was tried.
@@ -284,7 +284,7 @@ BatchStepResult CSimilarityBatch::StepQuery(BatchComparator& c)
     const BatchRow& row = rows1[static_cast<size_t>(pos1)];
     const QString path = JoinBatchPath(folder1, row.file_name);
     const QString which = QStringLiteral("sound 1 : %1 (recnum %2)").arg(row.file_name).arg(row.recnum);
-    if (!Held(c, 2, path) && !c.FileExists(path)) {
+    if (!LastLoadStands(c, 2, path) && !c.FileExists(path)) {
         r.stop = BatchStop::MissingFile;
         r.missing = path;
         r.log = which + QStringLiteral(" : ") + NotASoundFile(path);
@@ -358,7 +358,7 @@ BatchStepResult CSimilarityBatch::StepTables(BatchComparator& c)
                               .arg(row2.file_name)
                               .arg(row2.recnum);
     for (const auto& [sound, path] : {std::pair<int, const QString&>{1, path1}, {2, path2}}) {
-        if (!Held(c, sound, path) && !c.FileExists(path)) {
+        if (!LastLoadStands(c, sound, path) && !c.FileExists(path)) {
             // The pair is retried after Resume.
             r.stop = BatchStop::MissingFile;
             r.missing = path;
@@ -434,12 +434,18 @@ std::vector<BatchRow> ReadBatchSelection(TDataForm& gateway, const QString& tabl
                                          const QString& condition)
 {
     // The page is made for typing the condition: it runs as typed, in one statement, as one
-    // expression that only reads this database.
-    platform::db::requireReadOnlyCondition(gateway.MyConnection1, condition,
-                                           QStringLiteral("The condition of the rows"));
-    const TDataForm::Rows rows = gateway.RunQuery(
-        QStringLiteral("SELECT * FROM ") + platform::db::quoteIdentifier(table)
-        + QStringLiteral(" WHERE ") + condition);
+    // expression that only reads this database, stopped by the server when it runs too long.
+    const QString what = QStringLiteral("The condition of the rows");
+    platform::db::requireReadOnlyCondition(gateway.MyConnection1, condition, what);
+    TDataForm::Rows rows;
+    try {
+        rows = gateway.RunQuery(platform::db::withTypedStatementTime(
+            gateway.MyConnection1, QStringLiteral("SELECT * FROM ")
+                                       + platform::db::quoteIdentifier(table)
+                                       + QStringLiteral(" WHERE ") + condition));
+    } catch (const platform::db::DbError& e) {
+        throw platform::db::typedStatementFailure(gateway.MyConnection1, e, what);
+    }
     return TakeRows(*rows, table);
 }
 

@@ -182,9 +182,11 @@ private:
     BatchStepResult StepLists(BatchComparator& c, bool pairs);
     BatchStepResult StepQuery(BatchComparator& c);
     BatchStepResult StepTables(BatchComparator& c);
-    // The engine of `sound` holds `path` from this batch's last load of it.
-    bool Held(BatchComparator& c, int sound, const QString& path) const;
-    // Loads `path` as `sound` unless the engine holds it from this batch: "" when it is
+    // This batch's last load of `sound` was `path`, and it stands: the comparator says that
+    // nothing replaced or analysed that sound since (a load that needs no repeating, of a file
+    // that needs no looking for).
+    bool LastLoadStands(BatchComparator& c, int sound, const QString& path) const;
+    // Loads `path` as `sound` unless this batch's last load of it stands: "" when it is
     // loaded, else the reason.
     QString Ensure(BatchComparator& c, int sound, const QString& path, bool draw);
     void AdvanceTables();

@@ -249,11 +249,27 @@ int StepPosition(int pos, int max, int interval, int slide, bool backward)
     return pos < max - interval - 2 ? pos + slide : 2;
 }
 
+bool StepReachesTheEnd(int pos, int first, int max, int interval, int slide)
+{
+    return first < max && pos < max
+           && std::clamp(StepPosition(pos, max, interval, slide, false), first,
+                         std::max(first, max))
+                  >= max;
+}
+
 bool StepPassesTheEnd(int first, int max, int interval, int slide)
 {
-    return std::clamp(StepPosition(first, max, interval, slide, false), first,
-                      std::max(first, max))
-           >= max && first < max;
+    return StepReachesTheEnd(first, first, max, interval, slide);
+}
+
+QString StepPastTheEndText(int slide, int room, bool from_first_position)
+{
+    return QStringLiteral("The movie cannot play through this table: a step of \"slide\" (%1 "
+                          "syllables) jumps past its end, as only %2 syllables lie between the "
+                          "movie's %3 and the end. Set \"slide\" below %2 and press Start again.")
+        .arg(slide)
+        .arg(room)
+        .arg(from_first_position ? QStringLiteral("first position") : QStringLiteral("position"));
 }
 
 int SelectionLoop(int pos, int selection_start, int selection_end)

@@ -161,10 +161,17 @@ struct TrackRange {
 
 // The position one movie tick asks for, before the control keeps it in range.
 int StepPosition(int pos, int max, int interval, int slide, bool backward);
-// Whether a forward tick from the control's first position lands on the table's last row or
-// beyond it, where no rows lie above the position: such a movie shows an empty chart every
-// other tick and never plays through the table. `first` and `max` are the control's range.
+// Whether a forward tick from `pos` lands on the table's last row or beyond it, where no rows
+// lie above the position (`first` and `max` are the control's range, which keeps the position
+// within them). A movie that went on from there would show an empty chart and start again.
+bool StepReachesTheEnd(int pos, int first, int max, int interval, int slide);
+// The same from the control's first position: such a movie would show an empty chart every
+// other tick and never play through the table.
 bool StepPassesTheEnd(int first, int max, int interval, int slide);
+// What the window says when a forward step of `slide` syllables would pass the table's end,
+// `room` syllables lying between the position the step leaves and the end: the control's first
+// position when Start refuses the movie, the movie's position when the movie ends there.
+QString StepPastTheEndText(int slide, int room, bool from_first_position);
 // The position a tick then loops back to, or -1: with a selection end set, reaching it starts
 // the selection again.
 int SelectionLoop(int pos, int selection_start, int selection_end);

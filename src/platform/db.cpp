@@ -74,6 +74,8 @@ ServerParams serverParamsFromSettings()
         p.port = s.value("port", 0).toInt();
         p.socket = s.value("socket").toString();
         p.timeout = std::max(0, s.value("timeout", kDefaultStatementTimeout).toInt());
+        p.conditionTimeout =
+            std::max(0, s.value("condition_timeout", kDefaultConditionTimeout).toInt());
     }
     if (qEnvironmentVariableIsSet("VIRELLE_DB_HOST"))
         p.host = qEnvironmentVariable("VIRELLE_DB_HOST");
@@ -83,6 +85,9 @@ ServerParams serverParamsFromSettings()
         p.socket = qEnvironmentVariable("VIRELLE_DB_SOCKET");
     if (qEnvironmentVariableIsSet("VIRELLE_DB_TIMEOUT"))
         p.timeout = std::max(0, qEnvironmentVariable("VIRELLE_DB_TIMEOUT").toInt());
+    if (qEnvironmentVariableIsSet("VIRELLE_DB_CONDITION_TIMEOUT"))
+        p.conditionTimeout =
+            std::max(0, qEnvironmentVariable("VIRELLE_DB_CONDITION_TIMEOUT").toInt());
     if (p.host.isEmpty() && p.socket.isEmpty())
         p.socket = brxHome() + "/mysql.sock";
     return p;

@@ -36,17 +36,24 @@ private:
 // How long a statement may wait for the server before it is given up, in seconds: five times a
 // minute's LOAD DATA of raw-feature rows on a slow disk.
 constexpr int kDefaultStatementTimeout = 300;
+// How long the server may run a statement that holds SQL typed by the user (a condition, a
+// filter, a free-style query) before it stops it, in seconds: far above what a condition over a
+// table of millions of syllables takes, far below the statement timeout.
+constexpr int kDefaultConditionTimeout = 30;
 
 // Where the server is. The program's private server listens on a socket in the data root;
 // a user may point the program elsewhere with VIRELLE_DB_HOST / VIRELLE_DB_PORT /
 // VIRELLE_DB_SOCKET or the keys host, port and socket of $BRX_HOME/server.ini.
-// VIRELLE_DB_TIMEOUT or the key timeout set the statement timeout.
+// VIRELLE_DB_TIMEOUT or the key timeout set the statement timeout, VIRELLE_DB_CONDITION_TIMEOUT
+// or the key condition_timeout the time of a statement that holds typed SQL.
 struct ServerParams {
     QString host;   // empty: the local machine
     int port = 0;   // 0: the client's default
     QString socket; // used when host is empty or "localhost"
     // Seconds a read from or a write to the server may wait; 0: no limit.
     int timeout = kDefaultStatementTimeout;
+    // Seconds the server may run a statement that holds typed SQL; 0: no limit of its own.
+    int conditionTimeout = kDefaultConditionTimeout;
 };
 ServerParams serverParamsFromSettings();
 // The server in words, for messages: its socket, or its host and port.
@@ -316,8 +323,13 @@ public:
     QString selectStatement() const;
 
 private:
+    // Reads the rows of selectStatement(); a filter the server stopped for its time says so.
+    void runSelect();
     void loadKeys();
     QVariant convertFor(int column, const QVariant& value) const;
+    // The condition that finds the current row as it was read: its key's values, or all its
+    // fields' values when the table has no primary key (NULL-safe comparisons).
+    QString currentRowCondition() const;
     // After an UPDATE: reads the current row again by its key (or, without one, by all its
     // fields) with the values written, and keeps it for the current row. False when the row
     // cannot be found that way.

@@ -175,6 +175,14 @@ struct Statement {
 
 Statement classify(const QString& sql)
 {
+    // "SET STATEMENT max_statement_time=30 FOR SELECT ...": the statement after FOR, run with
+    // those settings, is what the server carries out.
+    static const QRegularExpression settings(
+        QStringLiteral("^\\s*SET\\s+STATEMENT\\s+(?:\\w+\\s*=\\s*[\\w.]+\\s*,\\s*)*"
+                       "\\w+\\s*=\\s*[\\w.]+\\s+FOR\\s+"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const auto s = settings.match(sql); s.hasMatch())
+        return classify(sql.mid(s.capturedEnd()));
     static const QRegularExpression head(
         QStringLiteral("^\\s*([A-Za-z]+)(?:\\s+([A-Za-z]+))?"));
     const auto m = head.match(sql);

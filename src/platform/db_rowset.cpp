@@ -299,13 +299,25 @@ void Table::setTableName(const QString& name)
     table_ = name;
 }
 
+namespace {
+
+// What a table's filter is called in messages.
+QString filterOf(const QString& table)
+{
+    return QStringLiteral("The filter of the table %1").arg(table);
+}
+
+}  // namespace
+
 QString Table::selectStatement() const
 {
     QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table_);
-    if (filtered_ && !filter_.trimmed().isEmpty()) {
-        requireReadOnlyCondition(*conn_, filter_,
-                                 QStringLiteral("The filter of the table %1").arg(table_));
-        sql += QStringLiteral(" WHERE ") + filter_;
+    const bool filtering = filtered_ && !filter_.trimmed().isEmpty();
+    if (filtering) {
+        requireReadOnlyCondition(*conn_, filter_, filterOf(table_));
+        // On lines of its own and in parentheses: a filter that ends in a comment or an OR
+        // leaves the order and the limit after it in force.
+        sql += QStringLiteral(" WHERE (\n") + filter_ + QStringLiteral("\n)");
     }
     if (!order_.trimmed().isEmpty()) {
         QStringList parts;
@@ -321,14 +333,26 @@ QString Table::selectStatement() const
     }
     if (limit_ > 0)
         sql += QStringLiteral(" LIMIT ") + QString::number(limit_);
-    return sql;
+    // A filter is typed SQL: the server stops it when it runs too long.
+    return filtering ? withTypedStatementTime(*conn_, sql) : sql;
+}
+
+void Table::runSelect()
+{
+    try {
+        run(selectStatement());
+    } catch (const DbError& e) {
+        if (filtered_ && !filter_.trimmed().isEmpty())
+            throw typedStatementFailure(*conn_, e, filterOf(table_));
+        throw;
+    }
 }
 
 void Table::open()
 {
     if (active_)
         return;
-    run(selectStatement());
+    runSelect();
     loadKeys();
     state_ = State::Browse;
 }
@@ -346,7 +370,7 @@ void Table::refresh()
     const bool wasActive = active_;
     if (wasActive)
         RowSet::close();
-    run(selectStatement());
+    runSelect();
     if (keys_.isEmpty())
         loadKeys();
     if (count_ > 0)
@@ -458,19 +482,8 @@ void Table::post()
         QStringList sets;
         for (const auto& c : changes_)
             sets << quoteIdentifier(record_.fieldName(c.first)) + '=' + sqlLiteral(c.second);
-        QStringList where;
-        if (!keys_.isEmpty()) {
-            for (const QString& k : keys_)
-                where << quoteIdentifier(k) + QStringLiteral("<=>")
-                             + sqlLiteral(currentValue(record_.indexOf(k)));
-        } else {
-            for (int i = 0; i < record_.count(); ++i)
-                where << quoteIdentifier(record_.fieldName(i)) + QStringLiteral("<=>")
-                             + sqlLiteral(currentValue(i));
-        }
         sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(',')
-              + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))
-              + QStringLiteral(" LIMIT 1");
+              + QStringLiteral(" WHERE ") + currentRowCondition() + QStringLiteral(" LIMIT 1");
         conn_->exec(sql);
         // The row as written, to find it again.
         QVector<QVariant> written(record_.count());
@@ -514,6 +527,21 @@ void Table::post()
         setRecNo(count_);
 }
 
+QString Table::currentRowCondition() const
+{
+    QStringList where;
+    if (!keys_.isEmpty()) {
+        for (const QString& k : keys_)
+            where << quoteIdentifier(k) + QStringLiteral("<=>")
+                         + sqlLiteral(currentValue(record_.indexOf(k)));
+    } else {
+        for (int i = 0; i < record_.count(); ++i)
+            where << quoteIdentifier(record_.fieldName(i)) + QStringLiteral("<=>")
+                         + sqlLiteral(currentValue(i));
+    }
+    return where.join(QStringLiteral(" AND "));
+}
+
 bool Table::readRowAgain(const QVector<QVariant>& written)
 {
     QStringList where;
@@ -548,18 +576,8 @@ void Table::deleteRow()
     requireActive();
     if (count_ == 0)
         return;
-    QStringList where;
-    if (!keys_.isEmpty()) {
-        for (const QString& k : keys_)
-            where << quoteIdentifier(k) + QStringLiteral("<=>")
-                         + sqlLiteral(currentValue(record_.indexOf(k)));
-    } else {
-        for (int i = 0; i < record_.count(); ++i)
-            where << quoteIdentifier(record_.fieldName(i)) + QStringLiteral("<=>")
-                         + sqlLiteral(currentValue(i));
-    }
     conn_->exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table_) + QStringLiteral(" WHERE ")
-                + where.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 1"));
+                + currentRowCondition() + QStringLiteral(" LIMIT 1"));
     refresh();
 }
 

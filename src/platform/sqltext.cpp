@@ -2,11 +2,21 @@
 
 #include "platform/db.h"
 
+#include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 namespace platform::db {
 
 namespace {
+
+// The server's white space between tokens: ASCII only. Any other character outside quotes
+// (U+00A0 as much as a letter) belongs to a name, as it does for the server.
+bool isSpaceChar(QChar c)
+{
+    return c == ' ' || (c.unicode() >= 9 && c.unicode() <= 13);
+}
 
 bool isWordChar(QChar c)
 {
@@ -65,11 +75,12 @@ std::vector<SqlToken> sqlTokens(const QString& s)
     const qsizetype n = s.size();
     while (i < n) {
         const QChar c = s[i];
-        if (c.isSpace()) {
+        if (isSpaceChar(c)) {
             ++i;
         } else if (c == '#'
                    || (c == '-' && i + 1 < n && s[i + 1] == '-'
-                       && (i + 2 >= n || s[i + 2].isSpace() || s[i + 2].unicode() < 32))) {
+                       && (i + 2 >= n || s[i + 2].unicode() <= 32
+                           || s[i + 2].unicode() == 127))) {
             const qsizetype end = s.indexOf('\n', i);
             i = end < 0 ? n : end + 1;
         } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
@@ -136,10 +147,32 @@ void requireOneCondition(const QString& condition, const QString& what)
 
 namespace {
 
+// A name as the server reads it without doubt: outside backquotes, the letters A to Z, digits,
+// "_" and "$"; between backquotes, any ASCII character. The server compares names after folding
+// them (with lower_case_table_names, "bİrdlab" is the database "birdlab", and the Kelvin sign is
+// a "k"), which no comparison here could follow for every character and every server; a
+// name of other characters is refused rather than read as a name of this database.
+bool isPlainName(const SqlToken& t)
+{
+    return std::all_of(t.text.begin(), t.text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// The sequence engine's tables: "seq_1_to_100", "seq_1_to_100_step_5", in any letter case, which
+// the server makes up in every database on the first read (it reads their numbers as C's
+// "%llu" does, blanks and a sign before them allowed).
+bool isSequenceTable(const QString& name)
+{
+    static const QRegularExpression sequence(
+        QStringLiteral("^seq_[\\s+-]*\\d+_to_[\\s+-]*\\d+(?:_step_[\\s+-]*\\d+)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return sequence.match(name).hasMatch();
+}
+
 // Refuses, among the first `count` tokens, what only a plain read of `database` may hold: INTO,
 // locking reads, PROCEDURE, sequences, variables, functions that wait, take locks, read files or
-// move sequences, and names qualified by another database. `what` names a condition ("The
-// condition"); empty, the tokens are a free-style query.
+// move sequences, names qualified by another database, the sequence engine's tables and names
+// that are not plain. `what` names a condition ("The condition"); empty, the tokens are a
+// free-style query.
 void refuseBeyondReading(const std::vector<SqlToken>& tokens, std::size_t count,
                          const QString& database, const QStringList& otherDatabases,
                          const QString& what)
@@ -163,8 +196,22 @@ void refuseBeyondReading(const std::vector<SqlToken>& tokens, std::size_t count,
     };
     const QString plain = query ? QStringLiteral("only a plain SELECT is run here.")
                                 : QStringLiteral("a condition only compares values of the rows.");
+    const QString who = query ? QStringLiteral("The query") : what;
     for (std::size_t k = 0; k < count; ++k) {
         const SqlToken& t = tokens[k];
+        if (isName(t) && !isPlainName(t))
+            throw refused(QStringLiteral("%1 holds the name \"%2\", written with other "
+                                         "characters than the letters A to Z, digits, \"_\" "
+                                         "and \"$\": the server may take such a name for "
+                                         "another one (\"İ\" for \"i\"), so only plain "
+                                         "names are read here. A text between quotes may "
+                                         "hold any character.")
+                              .arg(who, t.text));
+        if (isName(t) && isSequenceTable(t.text))
+            throw refused(QStringLiteral("%1 reads \"%2\", a table of numbers that the "
+                                         "server makes up in every database; only the tables "
+                                         "of the database \"%3\" are read here.")
+                              .arg(who, t.text, database));
         const QString word = upper(t);
         if (word == QLatin1String("INTO"))
             throw refused(query ? QStringLiteral("A SELECT … INTO writes a file or variables; "
@@ -181,17 +228,16 @@ void refuseBeyondReading(const std::vector<SqlToken>& tokens, std::size_t count,
                 && upper(tokens[k + 1]) == QLatin1String("VALUE")))
             throw refused(QStringLiteral("%1 takes locks or changes the server's state "
                                          "(\"%2\"); %3")
-                              .arg(query ? QStringLiteral("The query") : what, t.text, plain));
+                              .arg(who, t.text, plain));
         if (isSymbol(t, '@'))
             throw refused(QStringLiteral("%1 reads or sets variables (\"@\"); only the "
                                          "tables of the database are read here.")
-                              .arg(query ? QStringLiteral("The query") : what));
+                              .arg(who));
         if (isName(t) && k + 1 < count && isSymbol(tokens[k + 1], '(')
             && actions.contains(t.text.toUpper()))
             throw refused(QStringLiteral("%1 calls %2, which acts on the server or its "
                                          "files; %3")
-                              .arg(query ? QStringLiteral("The query") : what,
-                                   t.text.toUpper(), plain));
+                              .arg(who, t.text.toUpper(), plain));
         // A qualified name: database.table[.column] or table.column.
         if (isName(t) && k + 2 < count && isSymbol(tokens[k + 1], '.')
             && (isName(tokens[k + 2]) || isSymbol(tokens[k + 2], '*'))
@@ -202,8 +248,7 @@ void refuseBeyondReading(const std::vector<SqlToken>& tokens, std::size_t count,
             if (!sameDatabase && (threeParts || others.contains(t.text.toLower())))
                 throw refused(QStringLiteral("%1 names the database \"%2\"; only the "
                                              "tables of the database \"%3\" are read here.")
-                                  .arg(query ? QStringLiteral("The query") : what, t.text,
-                                       database));
+                                  .arg(who, t.text, database));
         }
     }
 }
@@ -261,6 +306,61 @@ void requireReadOnlyCondition(Connection& connection, const QString& condition,
     requireOneCondition(condition, what);
     requireReadOnlyCondition(condition, what, connection.database(),
                              serverDatabases(connection));
+}
+
+namespace {
+
+// The server's answer to a statement it stopped at its max_statement_time.
+constexpr int kStatementTimeExceeded = 1969;
+
+}  // namespace
+
+int typedStatementSeconds(const ServerParams& server)
+{
+    int seconds = std::max(0, server.conditionTimeout);
+    if (server.timeout > 0) {
+        // The connection gives a statement up at its timeout and closes; stopped a second
+        // before by the server, the statement fails alone and the connection goes on.
+        const int below = std::max(1, server.timeout - 1);
+        if (seconds == 0 || seconds > below)
+            seconds = below;
+    }
+    return seconds;
+}
+
+QString withTypedStatementTime(const Connection& connection, const QString& statement)
+{
+    const int seconds = typedStatementSeconds(connection.server());
+    if (seconds <= 0)
+        return statement;
+    return QStringLiteral("SET STATEMENT max_statement_time=%1 FOR ").arg(seconds) + statement;
+}
+
+bool tookTooLong(const DbError& failure)
+{
+    return failure.code() == kStatementTimeExceeded;
+}
+
+DbError typedStatementFailure(const Connection& connection, const DbError& failure,
+                              const QString& what)
+{
+    if (!tookTooLong(failure))
+        return failure;
+    const ServerParams server = connection.server();
+    const int seconds = typedStatementSeconds(server);
+    // Without a time of its own, the statement ran into the server's own limit.
+    const QString after = seconds == 1  ? QStringLiteral("after 1 second")
+                          : seconds > 0 ? QStringLiteral("after %1 seconds").arg(seconds)
+                                        : QStringLiteral("at its max_statement_time");
+    const bool ownTime = seconds > 0 && seconds == server.conditionTimeout;
+    const QString key = ownTime || seconds == 0
+                            ? QStringLiteral("the key condition_timeout")
+                            : QStringLiteral("a second below the key timeout");
+    return DbError(QStringLiteral("%1 took too long: the database server stopped it %2, and "
+                                  "nothing was selected. (The time allowed is %3 of server.ini "
+                                  "in the data root.)")
+                       .arg(what, after, key),
+                   failure.code(), failure.statement());
 }
 
 }  // namespace platform::db

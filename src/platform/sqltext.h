@@ -10,6 +10,8 @@
 namespace platform::db {
 
 class Connection;
+class DbError;
+struct ServerParams;
 
 struct SqlToken {
     enum class Kind {
@@ -37,8 +39,11 @@ void requireOneCondition(const QString& condition, const QString& what);
 
 // A free-style query that may only read the tables of `database`: one SELECT (comments before
 // it allowed, one ";" after it allowed) without INTO, locks, variables, functions that act on
-// the server or the files, and without names of another database (`otherDatabases`, compared
-// without regard to letter case). Throws DbError saying what was refused; returns the
+// the server or the files, without names of another database (`otherDatabases`, compared
+// without regard to letter case), without the sequence engine's tables (seq_1_to_100), which the
+// server makes up in every database, and without names outside texts written in other
+// characters than the letters A to Z, digits, "_" and "$" (the server folds some of them into
+// those letters when it compares names). Throws DbError saying what was refused; returns the
 // statement without its closing ";".
 QString requireReadOnlySelect(const QString& sql, const QString& database,
                               const QStringList& otherDatabases);
@@ -46,8 +51,8 @@ QString requireReadOnlySelect(const QString& sql, const QString& database,
 // A condition typed for a WHERE clause (a window's condition or filter, a stored filter) is an
 // expression over the rows it selects: one expression (requireOneCondition), held to what a
 // free-style query may do (no INTO, no locks, no variables, no functions that wait, take locks
-// or act on files, no names of another database than `database`). Throws DbError whose message
-// begins with `what`.
+// or act on files, no names of another database than `database`, no sequence tables, only
+// plain names). Throws DbError whose message begins with `what`.
 void requireReadOnlyCondition(const QString& condition, const QString& what,
                               const QString& database, const QStringList& otherDatabases);
 // The same, against the connection's current database and the databases of its server.
@@ -56,5 +61,21 @@ void requireReadOnlyCondition(Connection& connection, const QString& condition,
 
 // The databases of the connection's server (SHOW DATABASES).
 QStringList serverDatabases(Connection& connection);
+
+// A statement that holds typed SQL runs under a time of its own, so that a condition that reads
+// far too much costs the user seconds, not the statement timeout: the server stops it after
+// `typedStatementSeconds` and the connection goes on.
+// The seconds: the server's condition timeout, kept below its statement timeout, so the server
+// stops the statement before the connection gives it up. 0: no limit.
+int typedStatementSeconds(const ServerParams& server);
+// The statement with that time ("SET STATEMENT max_statement_time=30 FOR " + statement).
+QString withTypedStatementTime(const Connection& connection, const QString& statement);
+// The failure of a statement run withTypedStatementTime: when the server stopped it for its
+// time, a DbError that says `what` (for example "The condition") took too long; any other
+// failure as it is.
+DbError typedStatementFailure(const Connection& connection, const DbError& failure,
+                              const QString& what);
+// The failure is that of a statement the server stopped for its time.
+bool tookTooLong(const DbError& failure);
 
 }  // namespace platform::db

@@ -59,9 +59,20 @@ QStringList ReviewSummary(const Choices& c)
     static const char* const stamps[] = {
         "No detection of data age (time=real batch time)", "File age",
         "File name used for accurate stamp (if possible, for BRX generated files)"};
-    lines << QStringLiteral("Time stamp: ")
-                 + (c.format >= 0 && c.format <= 2 ? QLatin1String(stamps[c.format])
-                                                   : QLatin1String(""));
+    QString stamp = QStringLiteral("Time stamp: ")
+                    + (c.format >= 0 && c.format <= 2 ? QLatin1String(stamps[c.format])
+                                                      : QLatin1String(""));
+    // From the file names "if possible": how many of the run's files that is, since every other
+    // file takes its file age without a word.
+    if (c.format == 2 && c.run_files > 0) {
+        stamp += QStringLiteral(". Names that give a time: %1 of the run's %2 files")
+                     .arg(c.named_times)
+                     .arg(c.run_files);
+        stamp += c.named_times < c.run_files
+                     ? QStringLiteral("; the others take their file age.")
+                     : QStringLiteral(".");
+    }
+    lines << stamp;
     static const char* const outputs[] = {"save raw and syllable features",
                                           "save syllable table only", "save raw features only",
                                           "save nothing(dry-run)"};

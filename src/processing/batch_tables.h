@@ -32,6 +32,8 @@ struct Choices {
     int data_type = 0;           // 0 one folder, 1 across subfolders
     bool all_subfolders = false;
     int format = 2;              // time stamp: 0 clock, 1 file age, 2 file name
+    int run_files = 0;           // the files the run takes
+    int named_times = 0;         // of those, the files whose names give a time
     int save1 = 1;               // 0 raw and syllables, 1 syllables, 2 raw, 3 nothing
     int wav_selection = 0;       // 0 every file, 1 selected files
     int move_options = 0;        // 0 none, 1 delete rejected, 2 move rejected

@@ -119,6 +119,8 @@ void FilingThread::Work(const Login* login)
         done.raw_table = raw_table_;
         done.report.filing_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
 
+        if (job.analysis)
+            job.analysis->ReleaseLargeRows();
         lock.lock();
         if (job.analysis)
             spare_.push_back(std::move(job.analysis));

@@ -356,6 +356,9 @@ public:
     // sound file from the clock, its age or its name, as `format` says. Throws
     // std::runtime_error, changing nothing, when the file's age is needed and cannot be read.
     void ExtractTimeStamp(const QString& path);
+    // Whether the name of the sound file gives its recording time (the third `format` item
+    // takes the time from the name then, else from the file's age).
+    static bool NameGivesTime(const QString& path);
     // 1..12 for "January".."December" (exact, with case), else 0; also sets `month`.
     int MonthNumber(const QString& name);
     // Day counts since 30 December 1899 with the time of day as fraction, and back.

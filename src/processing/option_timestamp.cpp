@@ -90,7 +90,65 @@ QDateTime FileAge(const QString& path)
     return t;
 }
 
+// The stamp a file's name gives, in the forms the recorders name their files; none for every
+// other name, and for a name whose date or time does not exist.
+std::optional<Stamp> NameStamp(const QString& path)
+{
+    const QString name = platform::fileNameOf(path);
+    const int underscores = static_cast<int>(name.count('_'));
+    const int points = static_cast<int>(name.count('.'));
+    // The extension is not part of the last field.
+    QString stem = name;
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot >= 0 && name.indexOf('_', dot) < 0)
+        stem = name.left(dot);
+    const QStringList f = stem.split('_');
+    auto field = [&f](int i) { return i < f.size() ? f[i] : QString(); };
+
+    if (underscores == 4) {
+        // prefix_Month_day_year_ms
+        const int month_n = MonthFromName(field(1));
+        const int day_n = FieldNumber(field(2));
+        const int year_n = FieldNumber(field(3));
+        const int ms = FieldNumber(BeforePoint(field(4)));
+        if (year_n != 0 && ms != 0)
+            return MakeStamp(QDate(year_n, month_n, day_n), ms);
+    } else if (underscores >= 6 && points == 2) {
+        // prefix_daycount.ms_...
+        const QString both = field(1);
+        const qsizetype p = both.indexOf('.');
+        bool ok_days = false, ok_ms = false;
+        const int days = p < 0 ? 0 : both.left(p).toInt(&ok_days, 10);
+        const int ms = p < 0 ? 0 : both.mid(p + 1).toInt(&ok_ms, 10);
+        if (ok_days && ok_ms && days >= 0)
+            return MakeStamp(kDayZero.addDays(days), ms);
+    } else if (underscores >= 6 && field(2).startsWith(QLatin1String("on"))) {
+        // prefix_field_on..._Month_day_hour_minute_second: the year comes from the file age
+        const QDate age = FileAge(path).date();
+        return MakeStamp(age.year(), MonthFromName(BeforePoint(field(3))),
+                         FieldNumber(BeforePoint(field(4))), FieldNumber(BeforePoint(field(5))),
+                         FieldNumber(BeforePoint(field(6))), FieldNumber(BeforePoint(field(7))));
+    } else if (underscores >= 6) {
+        // prefix_Month_day_year_hour_minute_second
+        const int year_n = FieldNumber(field(3));
+        if (year_n != 0)
+            return MakeStamp(year_n, MonthFromName(field(1)), FieldNumber(field(2)),
+                             FieldNumber(field(4)), FieldNumber(field(5)), FieldNumber(field(6)));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+bool Toption::NameGivesTime(const QString& path)
+{
+    try {
+        return NameStamp(path).has_value();
+    } catch (const std::runtime_error&) {
+        // A name that takes its year from the file's age, of a file whose age cannot be read.
+        return false;
+    }
+}
 
 double Toption::EncodeDateTime(const QDate& date, const QTime& time)
 {
@@ -130,49 +188,7 @@ void Toption::ExtractTimeStamp(const QString& path)
     } else if (source == 1) {
         stamp = StampOf(FileAge(path));
     } else {
-        const QString name = platform::fileNameOf(path);
-        const int underscores = static_cast<int>(name.count('_'));
-        const int points = static_cast<int>(name.count('.'));
-        // The extension is not part of the last field.
-        QString stem = name;
-        const qsizetype dot = name.lastIndexOf('.');
-        if (dot >= 0 && name.indexOf('_', dot) < 0)
-            stem = name.left(dot);
-        const QStringList f = stem.split('_');
-        auto field = [&f](int i) { return i < f.size() ? f[i] : QString(); };
-
-        if (underscores == 4) {
-            // prefix_Month_day_year_ms
-            const int month_n = MonthFromName(field(1));
-            const int day_n = FieldNumber(field(2));
-            const int year_n = FieldNumber(field(3));
-            const int ms = FieldNumber(BeforePoint(field(4)));
-            if (year_n != 0 && ms != 0)
-                stamp = MakeStamp(QDate(year_n, month_n, day_n), ms);
-        } else if (underscores >= 6 && points == 2) {
-            // prefix_daycount.ms_...
-            const QString both = field(1);
-            const qsizetype p = both.indexOf('.');
-            bool ok_days = false, ok_ms = false;
-            const int days = p < 0 ? 0 : both.left(p).toInt(&ok_days, 10);
-            const int ms = p < 0 ? 0 : both.mid(p + 1).toInt(&ok_ms, 10);
-            if (ok_days && ok_ms && days >= 0)
-                stamp = MakeStamp(kDayZero.addDays(days), ms);
-        } else if (underscores >= 6 && field(2).startsWith(QLatin1String("on"))) {
-            // prefix_field_on..._Month_day_hour_minute_second: the year comes from the file age
-            const QDate age = FileAge(path).date();
-            stamp =
-                MakeStamp(age.year(), MonthFromName(BeforePoint(field(3))),
-                          FieldNumber(BeforePoint(field(4))), FieldNumber(BeforePoint(field(5))),
-                          FieldNumber(BeforePoint(field(6))), FieldNumber(BeforePoint(field(7))));
-        } else if (underscores >= 6) {
-            // prefix_Month_day_year_hour_minute_second
-            const int year_n = FieldNumber(field(3));
-            if (year_n != 0)
-                stamp =
-                    MakeStamp(year_n, MonthFromName(field(1)), FieldNumber(field(2)),
-                              FieldNumber(field(4)), FieldNumber(field(5)), FieldNumber(field(6)));
-        }
+        stamp = NameStamp(path);
         // Every other name, and a name whose date or time does not exist: the file age.
         if (!stamp)
             stamp = StampOf(FileAge(path));

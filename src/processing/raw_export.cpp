@@ -54,20 +54,34 @@ long long rounded(double v, long long lo, long long hi)
 
 }  // namespace
 
-void AppendLine(std::string& text, int32_t time, int32_t file_index, const double* values,
-                int slave_count)
+int16_t StoredValue(double v)
 {
-    constexpr long long lo16 = std::numeric_limits<int16_t>::min();
-    constexpr long long hi16 = std::numeric_limits<int16_t>::max();
-    slave_count = std::clamp(slave_count, 0, kMaxSlaves);
+    return static_cast<int16_t>(rounded(v, std::numeric_limits<int16_t>::min(),
+                                        std::numeric_limits<int16_t>::max()));
+}
+
+void AppendLine(std::string& text, int32_t time, int32_t file_index, const int16_t* values,
+                int count)
+{
     appendNumber(text, time);
     text += '\t';
     appendNumber(text, file_index);
-    for (int i = 0; i < kFrameValues + slave_count * kSlaveValues; ++i) {
+    for (int i = 0; i < count; ++i) {
         text += '\t';
-        appendNumber(text, rounded(values[i], lo16, hi16));
+        appendNumber(text, values[i]);
     }
     text += '\n';
+}
+
+void AppendLine(std::string& text, int32_t time, int32_t file_index, const double* values,
+                int slave_count)
+{
+    slave_count = std::clamp(slave_count, 0, kMaxSlaves);
+    int16_t stored[kFrameValues + kMaxSlaves * kSlaveValues];
+    const int count = kFrameValues + slave_count * kSlaveValues;
+    for (int i = 0; i < count; ++i)
+        stored[i] = StoredValue(values[i]);
+    AppendLine(text, time, file_index, stored, count);
 }
 
 }  // namespace raw_export

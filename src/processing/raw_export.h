@@ -22,6 +22,15 @@ int32_t FrameTime(int32_t start, int i, double ms_per_frame, int32_t previous);
 // than 0.9 s before it.
 int32_t StartTime(int ms_of_day, int32_t raw_time);
 
+// A value as its 16-bit column stores it: rounded to a whole number as "%.0f" rounds (to
+// nearest, ties to even) and held at the column's range; a value that is not a number is 0.
+int16_t StoredValue(double v);
+
+// Appends one frame line of values already as stored (StoredValue): the time, the file index,
+// then `count` values; fields are separated by one tab and the line ends with a line feed.
+void AppendLine(std::string& text, int32_t time, int32_t file_index, const int16_t* values,
+                int count);
+
 // Appends one frame line: the time, the file index, then the 12 feature values and 5 values per
 // slave channel (slave_count 0 .. 5), each rounded to a whole number and held at the range of
 // its column (a value that is not a number is written as 0); fields are separated by one tab

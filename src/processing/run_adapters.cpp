@@ -5,7 +5,9 @@
 #include "processing/option.h"
 #include "engine/wav_iterator.h"
 #include "store/dataform.h"
+#include "processing/analysis_memory.h"
 #include "processing/batch_tables.h"
+#include "processing/raw_export.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +80,20 @@ EngineVerdict EngineRun::Analyse(const QString& path)
         reader.Close();
         return v;
     }
+    // A sound whose analysis would not fit the memory the program can take now is refused
+    // before the analysis begins (it would end the program): the run goes on with the next.
+    // Its results' rows take 2 bytes a value with the filer while the engine holds them.
+    const int slaves = std::clamp(slave_count_, 0, raw_export::kMaxSlaves);
+    const QString refusal = AnalysisMemoryRefusal(
+        path, reader, engine_, parameters, slaves, false,
+        static_cast<int64_t>(sizeof(int16_t))
+            * (raw_export::kFrameValues + slaves * raw_export::kSlaveValues));
+    if (!refusal.isEmpty()) {
+        v.kind = EngineVerdict::Kind::TooLarge;
+        v.reason = refusal;
+        reader.Close();
+        return v;
+    }
     // The slave channels recorded with it, on readers 1 .. N.
     for (int s = 1; s <= slave_count_ && s <= slave_files_.size(); ++s)
         readers_[s].Open(slave_files_[s - 1], stereo_channel);
@@ -146,7 +162,9 @@ FilingReport FilerRun::File(const QString& path, bool accepted)
     if (!accepted)
         return FileRejected(path);
     analysis_.Take(engine_);
-    return FileAccepted(analysis_, SoundOf(path));
+    const FilingReport report = FileAccepted(analysis_, SoundOf(path));
+    analysis_.ReleaseLargeRows();
+    return report;
 }
 
 FilingReport FilerRun::FileAccepted(const FiledAnalysis& analysis, const FiledSound& sound)

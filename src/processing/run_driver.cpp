@@ -99,6 +99,8 @@ void RunDriver::Start(const RunFiles& files)
 {
     files_ = files;
     selected_ = RunStartIndex(files_);
+    unfinished_ = std::max(selected_, 0);
+    failure_.clear();
     first_file_ = true;
     running_ = true;
 }
@@ -123,6 +125,7 @@ bool RunDriver::Step()
             const QString folder = files_.folders[files_.folder];
             files_.files = ListFolder(folder, files_.name_filters);
             selected_ = files_.files.isEmpty() ? -1 : 0;
+            unfinished_ = 0;
             first_file_ = true;
             sink_.FolderEntered(files_.folder, folder, files_.files);
             break;
@@ -174,7 +177,7 @@ void RunDriver::TakeFile(const QString& path)
         skipped.file = path;
         skipped.skip = pass.isEmpty() ? RunOutcome::Skip::TimeStamp : RunOutcome::Skip::PassedOver;
         skipped.reason = why;
-        sink_.FileDone(skipped);
+        Told(skipped);
         return;
     }
     try {
@@ -186,7 +189,7 @@ void RunDriver::TakeFile(const QString& path)
         failed.kind = RunOutcome::Kind::DatabaseFailed;
         failed.file = path;
         failed.reason = e.message();
-        sink_.FileDone(failed);
+        Told(failed);
         End(RunEnd::Why::DatabaseFailed, e.message());
         return;
     }
@@ -254,9 +257,11 @@ RunOutcome RunDriver::Analyse(const QString& path)
     switch (verdict.kind) {
         case EngineVerdict::Kind::Unreadable:
         case EngineVerdict::Kind::TooShort:
+        case EngineVerdict::Kind::TooLarge:
             o.kind = RunOutcome::Kind::Skipped;
             o.skip = verdict.kind == EngineVerdict::Kind::Unreadable ? RunOutcome::Skip::Unreadable
-                                                                      : RunOutcome::Skip::TooShort;
+                     : verdict.kind == EngineVerdict::Kind::TooShort ? RunOutcome::Skip::TooShort
+                                                                     : RunOutcome::Skip::TooLarge;
             o.reason = verdict.reason;
             return o;
         case EngineVerdict::Kind::Accepted:
@@ -299,9 +304,48 @@ void RunDriver::Filed(RunOutcome& o, const std::function<FilingReport()>& file)
     }
 }
 
+void RunDriver::Told(const RunOutcome& o)
+{
+    // Outcomes are told in file order: a file told, and not failed, is finished, and the run
+    // goes on after it.
+    if (o.kind == RunOutcome::Kind::DatabaseFailed) {
+        if (failure_.isEmpty())
+            failure_ = o.reason;
+    } else if (unfinished_ >= 0 && unfinished_ < files_.files.size()
+               && files_.files[unfinished_] == o.file) {
+        ++unfinished_;
+    }
+    sink_.FileDone(o);
+}
+
+RunDriver::ResumePoint RunDriver::Resume() const
+{
+    ResumePoint at;
+    if (unfinished_ >= 0 && unfinished_ < files_.files.size()) {
+        at.folder = files_.folder;
+        at.file = unfinished_;
+        at.count = static_cast<int>(files_.files.size());
+        at.path = files_.files[unfinished_];
+        return at;
+    }
+    if (!files_.all_folders)
+        return at;
+    for (int f = std::max(files_.folder, -1) + 1; f < files_.folders.size(); ++f) {
+        const QStringList files = ListFolder(files_.folders[f], files_.name_filters);
+        if (files.isEmpty())
+            continue;
+        at.folder = f;
+        at.file = 0;
+        at.count = static_cast<int>(files.size());
+        at.path = files.first();
+        return at;
+    }
+    return at;
+}
+
 bool RunDriver::Tell(const RunOutcome& o)
 {
-    sink_.FileDone(o);
+    Told(o);
     if (!running_)
         return false;
     if (o.kind == RunOutcome::Kind::DatabaseFailed) {

@@ -22,6 +22,7 @@ struct EngineVerdict {
         Rejected,    // analysed; it does not
         Unreadable,  // it could not be read (reason)
         TooShort,    // it holds too little sound to be analysed (reason)
+        TooLarge,    // its analysis would need more memory than the program can take (reason)
     };
     Kind kind = Kind::Rejected;
     QString reason;
@@ -98,6 +99,7 @@ struct RunOutcome {
         TimeStamp,   // its recording time could not be found
         Unreadable,  // it could not be read
         TooShort,    // it holds too little sound
+        TooLarge,    // its analysis would need more memory than the program can take (reason)
         Refused,     // it was accepted, but its rows could not be stored as they are
         PassedOver,  // the run was told to pass it over unread (reason)
     };
@@ -223,6 +225,24 @@ public:
     int FileIndex() const { return selected_; }
     int FolderIndex() const { return files_.folder; }
 
+    // Where a run that stopped goes on: the first file it has not finished with. Every file
+    // before it, from the one the run began with, was stored, or not accepted and dealt with,
+    // or passed over with its reason; no file after it was stored by this run, nor was it,
+    // unless the failure says that its COMMIT may have been carried out (the file taken last
+    // may be ahead of it: analysed, or being read, but not filed).
+    struct ResumePoint {
+        int folder = -1;  // its folder (an index of RunFiles::folders; -1 the first folder)
+        int file = -1;    // its index in that folder's list
+        int count = 0;    // the files of that folder's list
+        QString path;     // "" when no file is left
+    };
+    // The current folder's first unfinished file, or, when the run walks the folders and the
+    // current one is done, the first file of the next folder that holds any.
+    ResumePoint Resume() const;
+    // Why the database failed while a file of this run was filed ("" while it has not): also
+    // when the failure was found while a break waited for the files being filed.
+    const QString& Failure() const { return failure_; }
+
     // The sound files of a folder, in the order the run takes them.
     static QStringList ListFolder(const QString& folder, const QStringList& name_filters);
 
@@ -233,6 +253,8 @@ private:
     RunOutcome Analyse(const QString& path);
     // What filing did (file: the filer's call), into the outcome.
     void Filed(RunOutcome& o, const std::function<FilingReport()>& file);
+    // Tells the sink what became of a file of the run, and notes how far the run got.
+    void Told(const RunOutcome& o);
     // Tells the outcome; a database failure or a halt of the output stage ends the run.
     // Answers whether the run goes on.
     bool Tell(const RunOutcome& o);
@@ -248,6 +270,9 @@ private:
     RunFiles files_;
     int selected_ = -1;
     bool first_file_ = false;  // the selected file has not been taken yet
+    // The first file of the current folder's list the run has not finished with.
+    int unfinished_ = -1;
+    QString failure_;
     bool running_ = false;
     // The files being filed beside the analysis, oldest first: their outcomes so far.
     std::deque<RunOutcome> pending_;

@@ -76,16 +76,26 @@ private:
 
 // ---------------------------------------------------------------- what an analysis found
 
-namespace {
-
-// The values of frames 0 .. frame of an engine array, into `to`'s storage.
-void TakeFrames(std::vector<float>& to, const std::vector<float>& from, int frame)
+int FiledAnalysis::RowWidth() const
 {
-    const size_t n = std::min(from.size(), static_cast<size_t>(std::max(frame, 0)) + 1);
-    to.assign(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n));
+    if (slave_count > raw_export::kMaxSlaves)
+        return 0;
+    return raw_export::kFrameValues + std::max(slave_count, 0) * raw_export::kSlaveValues;
 }
 
-}  // namespace
+void FiledAnalysis::ReleaseLargeRows()
+{
+    if (row_values.capacity() * sizeof(int16_t) > (size_t{16} << 20))
+        std::vector<int16_t>().swap(row_values);
+}
+
+const int16_t* FiledAnalysis::RowValues(int f) const
+{
+    const size_t width = static_cast<size_t>(RowWidth());
+    if (width == 0 || f < 1 || static_cast<size_t>(f) * width > row_values.size())
+        return nullptr;
+    return row_values.data() + static_cast<size_t>(f - 1) * width;
+}
 
 void FiledAnalysis::Take(const CKX_FeatureCalc& e)
 {
@@ -95,33 +105,40 @@ void FiledAnalysis::Take(const CKX_FeatureCalc& e)
     syllable_number = e.syllable_number;
     syllables = e.syllables;
     syllable = e.syllable;
-    TakeFrames(amplitude, e.amplitude, frame);
-    TakeFrames(mean_frequency_amp, e.mean_frequency_amp, frame);
-    TakeFrames(pitch, e.pitch, frame);
-    TakeFrames(mean_frequency, e.mean_frequency, frame);
-    TakeFrames(FM, e.FM, frame);
-    TakeFrames(am, e.am, frame);
-    TakeFrames(goodness, e.goodness, frame);
-    TakeFrames(entropy, e.entropy, frame);
-    TakeFrames(principal_frequency, e.principal_frequency, frame);
-    TakeFrames(slope, e.slope, frame);
-    TakeFrames(continuity_t, e.continuity_t, frame);
-    TakeFrames(continuity_f, e.continuity_f, frame);
-    slave_frames.clear();
-    if (slave_count > 0 && frame >= 0 && e.SlaveFrames(0)) {
-        const size_t n = std::min(e.slave_frames.size(),
-                                  (static_cast<size_t>(frame) + 1) * static_cast<size_t>(slave_count));
-        slave_frames.assign(e.slave_frames.begin(),
-                            e.slave_frames.begin() + static_cast<std::ptrdiff_t>(n));
+    const int width = RowWidth();
+    const int frames = std::max(frame, 0);
+    row_values.resize(static_cast<size_t>(frames) * static_cast<size_t>(width));
+    if (width == 0)
+        return;
+    const int k = std::max(slave_count, 0);
+    double v[raw_export::kFrameValues + raw_export::kMaxSlaves * raw_export::kSlaveValues];
+    int16_t* out = row_values.data();
+    for (int i = 1; i <= frames; ++i) {
+        v[0] = valueAt(e.amplitude, i);
+        v[1] = valueAt(e.mean_frequency_amp, i);
+        v[2] = valueAt(e.pitch, i);
+        v[3] = valueAt(e.mean_frequency, i);
+        v[4] = valueAt(e.FM, i) * 10.0f;
+        v[5] = valueAt(e.am, i) * 100.0f;
+        v[6] = valueAt(e.goodness, i);
+        v[7] = valueAt(e.entropy, i) * 100.0f;
+        v[8] = valueAt(e.principal_frequency, i) - 120.0f;
+        v[9] = valueAt(e.slope, i) - 120.0f;
+        v[10] = valueAt(e.continuity_t, i) * 100.0f;
+        v[11] = valueAt(e.continuity_f, i) * 100.0f;
+        const SlaveFrame* s = k > 0 ? e.SlaveFrames(i) : nullptr;
+        for (int j = 0; j < k; ++j) {
+            double* w = v + raw_export::kFrameValues + j * raw_export::kSlaveValues;
+            const SlaveFrame sf = s ? s[j] : SlaveFrame{};
+            w[0] = sf.amplitude;
+            w[1] = sf.entropy;
+            w[2] = sf.peak_bin + 100;
+            w[3] = static_cast<int16_t>(sf.peak_power);
+            w[4] = sf.band_power;
+        }
+        for (int j = 0; j < width; ++j)
+            *out++ = raw_export::StoredValue(v[j]);
     }
-}
-
-const SlaveFrame* FiledAnalysis::SlaveFrames(int f) const
-{
-    if (slave_count <= 0 || f < 0
-        || (static_cast<size_t>(f) + 1) * static_cast<size_t>(slave_count) > slave_frames.size())
-        return nullptr;
-    return slave_frames.data() + static_cast<size_t>(f) * static_cast<size_t>(slave_count);
 }
 
 namespace {
@@ -336,42 +353,26 @@ bool RunFiler::WriteRawFeatures(const FiledAnalysis& e, const FiledSound& sound,
                                            c.tables.raw_features_table);
     const int32_t start = raw_export::StartTime(sound.ms_of_day, raw_time);
     int32_t t = start;
-    std::string text;
     int written = 0;
-    if (e.slave_count <= raw_export::kMaxSlaves) {
-        const int k = std::max(e.slave_count, 0);
-        const int frame = e.frame;
-        text.reserve(static_cast<size_t>(std::max(frame, 0)) * (80 + 40 * k));
-        double v[raw_export::kFrameValues + raw_export::kMaxSlaves * raw_export::kSlaveValues];
-        for (int i = 1; i <= frame; ++i) {
+    // The rows go to the scratch file a block at a time: the text of a whole file is never
+    // held.
+    const int width = e.RowWidth();
+    const int frames = width > 0 ? std::max(e.frame, 0) : 0;
+    constexpr int kBlockFrames = 8192;
+    auto nextBlock = [&](std::string& block) {
+        if (written >= frames)
+            return false;
+        const int end = std::min(frames, written + kBlockFrames);
+        block.reserve(static_cast<size_t>(end - written) * (40 + 7 * static_cast<size_t>(width)));
+        for (int i = written + 1; i <= end; ++i) {
             t = raw_export::FrameTime(start, i, e.ms_per_frame, t);
-            v[0] = valueAt(e.amplitude, i);
-            v[1] = valueAt(e.mean_frequency_amp, i);
-            v[2] = valueAt(e.pitch, i);
-            v[3] = valueAt(e.mean_frequency, i);
-            v[4] = valueAt(e.FM, i) * 10.0f;
-            v[5] = valueAt(e.am, i) * 100.0f;
-            v[6] = valueAt(e.goodness, i);
-            v[7] = valueAt(e.entropy, i) * 100.0f;
-            v[8] = valueAt(e.principal_frequency, i) - 120.0f;
-            v[9] = valueAt(e.slope, i) - 120.0f;
-            v[10] = valueAt(e.continuity_t, i) * 100.0f;
-            v[11] = valueAt(e.continuity_f, i) * 100.0f;
-            const SlaveFrame* s = k > 0 ? e.SlaveFrames(i) : nullptr;
-            for (int j = 0; j < k; ++j) {
-                double* w = v + raw_export::kFrameValues + j * raw_export::kSlaveValues;
-                const SlaveFrame sf = s ? s[j] : SlaveFrame{};
-                w[0] = sf.amplitude;
-                w[1] = sf.entropy;
-                w[2] = sf.peak_bin + 100;
-                w[3] = static_cast<int16_t>(sf.peak_power);
-                w[4] = sf.band_power;
-            }
-            raw_export::AppendLine(text, t, file_index, v, k);
-            ++written;
+            raw_export::AppendLine(block, t, file_index, e.RowValues(i), width);
         }
-    }
-    load_statement = gateway.LoadRawFeatureRows(text, c.tables.raw_features_table, e.slave_count);
+        written = end;
+        return true;
+    };
+    load_statement =
+        gateway.LoadRawFeatureRows(nextBlock, c.tables.raw_features_table, e.slave_count);
     transaction.Commit();
     raw_time = t;
     frames_saved = written;

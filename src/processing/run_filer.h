@@ -66,9 +66,9 @@ struct FiledSound {
     int bird_age = 0;          // bird_age of the file row
 };
 
-// What the filer reads of one analysis: the frames' features, the syllables and the facts of the
-// run, taken from the engine (Take) so that the engine can go on with the next file while this
-// one is filed. The names are the engine's; per-frame values are indexed 1 .. frame.
+// What the filer reads of one analysis: the frames' raw-feature values, the syllables and the
+// facts of the run, taken from the engine (Take) so that the engine can go on with the next file
+// while this one is filed. The names are the engine's.
 struct FiledAnalysis {
     int frame = 0;
     int slave_count = 0;
@@ -77,15 +77,22 @@ struct FiledAnalysis {
     std::vector<Features> syllables;
     // The engine's syllable record: its animal and date name generated sound files.
     Features syllable;
-    std::vector<float> amplitude, mean_frequency_amp, pitch, mean_frequency, FM, am, goodness,
-        entropy, principal_frequency, slope, continuity_t, continuity_f;
-    // slave_count records per frame, frame after frame from frame 0.
-    std::vector<SlaveFrame> slave_frames;
+    // The values of the raw-feature row of frames 1 .. frame, RowWidth() a frame, as they are
+    // stored: the 12 features, then 5 per slave channel, each rounded and held within the 16
+    // bits of its column (raw_export::StoredValue). A frame keeps these 2-byte values rather
+    // than the engine's floats, the only thing the rows are made of.
+    std::vector<int16_t> row_values;
 
+    // Values in a frame's row: 12, and 5 more per slave channel; 0 (no rows are written) with
+    // more than 5 slave channels.
+    int RowWidth() const;
+    // The row values of frame f (1 .. frame), or nullptr.
+    const int16_t* RowValues(int f) const;
     // Copies what the filer reads of the engine's last run, into the storage this object has.
     void Take(const CKX_FeatureCalc& engine);
-    // The slave records of frame f, or nullptr.
-    const SlaveFrame* SlaveFrames(int f) const;
+    // Once the file is filed: the rows' room goes back when it is larger than a long file's
+    // copy should stay (16 MB); a short file's stays for the next.
+    void ReleaseLargeRows();
 };
 
 // A sound file that is not where the run was to put it.

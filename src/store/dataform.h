@@ -239,6 +239,11 @@ public:
     // Throws DbError from the server and std::runtime_error when the scratch file cannot be
     // written.
     QString LoadRawFeatureRows(const std::string& text, const QString& table, int slave_count);
+    // The same for lines made a block at a time: next_block(block) appends the next block of
+    // whole lines to the empty `block` and answers false when there are no more; each block
+    // goes to the scratch file before the next is made, so the lines are never held whole.
+    QString LoadRawFeatureRows(const std::function<bool(std::string& block)>& next_block,
+                               const QString& table, int slave_count);
 
     // ---------------------------------------------------------- file tables
     bool CreateFileTable();
@@ -337,7 +342,8 @@ public:
     void Add_daysClick(const std::function<void()>& rowDone = {});
     // The grid shows the rows of the statement last run for rows (RunQuery).
     void Button1Click();
-    // Exports the syllable table of Song1 to an Excel workbook and opens it.
+    // Exports the syllable table of Song1 to an Excel workbook, opens it and says where it was
+    // written (and when no program opened it).
     void ToExelClick();
     // Shows a file dialog with its remembered settings; answers the chosen path ("" on Cancel)
     // and remembers it.

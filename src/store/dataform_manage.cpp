@@ -328,10 +328,17 @@ void TDataForm::ToExelClick()
                        QStringLiteral("Error"), ui::btnOk, ui::Icon::Error);
         return;
     }
-    if (openDocument && !openDocument(path))
-        ui::messageBox(QStringLiteral("The table %1 was exported to %2 (%3 rows), but no program "
-                                      "could be started to open the workbook.")
-                           .arg(table, path)
-                           .arg(rows),
+    // Where the workbook went is always said, and that no program opened it when none did.
+    // Before, nothing was said unless the desktop's opener could not even be started.
+    const bool opened = openDocument && openDocument(path);
+    const QString written =
+        QStringLiteral("The table %1 was exported to %2 (%3 rows)").arg(table, path).arg(rows);
+    if (opened)
+        ui::messageBox(written + QLatin1Char('.'), QStringLiteral("Export to Excel"), ui::btnOk,
+                       ui::Icon::Information);
+    else
+        ui::messageBox(written
+                           + QStringLiteral(", but no program could be started to open the "
+                                            "workbook."),
                        QStringLiteral("Export to Excel"), ui::btnOk, ui::Icon::Warning);
 }

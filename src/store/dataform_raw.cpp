@@ -136,6 +136,21 @@ std::vector<RawFeatureRow> TDataForm::ReadRawScanNext(const QString& table, int 
 QString TDataForm::LoadRawFeatureRows(const std::string& text, const QString& table,
                                       int slave_count)
 {
+    bool given = false;
+    return LoadRawFeatureRows(
+        [&](std::string& block) {
+            if (given)
+                return false;
+            given = true;
+            block = text;
+            return true;
+        },
+        table, slave_count);
+}
+
+QString TDataForm::LoadRawFeatureRows(const std::function<bool(std::string& block)>& next_block,
+                                      const QString& table, int slave_count)
+{
     // The table name is checked before anything is written.
     const QString statement_table = quoteIdentifier(table);
     const QString path = platform::makeScratchFile(QStringLiteral("features_out"),
@@ -150,10 +165,16 @@ QString TDataForm::LoadRawFeatureRows(const std::string& text, const QString& ta
     QFile file(path);
     errno = 0;
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (ok) {
+    qint64 written = 0;  // lines
+    std::string block;
+    while (ok) {
+        block.clear();
+        if (!next_block(block))
+            break;
+        written += std::count(block.begin(), block.end(), '\n');
         errno = 0;
-        ok = file.write(text.data(), static_cast<qint64>(text.size()))
-             == static_cast<qint64>(text.size());
+        ok = file.write(block.data(), static_cast<qint64>(block.size()))
+             == static_cast<qint64>(block.size());
     }
     if (ok) {
         errno = 0;
@@ -182,7 +203,6 @@ QString TDataForm::LoadRawFeatureRows(const std::string& text, const QString& ta
 
     // A load turns refused rows (a duplicate key) and changed values into warnings: every line
     // must be in, as written.
-    const qint64 written = std::count(text.begin(), text.end(), '\n');
     QStringList warnings;
     QSqlQuery shown = MyConnection1.run(QStringLiteral("SHOW WARNINGS LIMIT 3"));
     while (shown.next())

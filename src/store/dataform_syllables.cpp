@@ -193,11 +193,16 @@ TDataForm::Rows TDataForm::SelectSyllableRange(int which, int recnum_above, int 
 TDataForm::Rows TDataForm::SelectRowsWhere(const QString& condition)
 {
     // The condition is SQL typed in the calling window: one expression that only reads this
-    // database, never a second statement.
-    platform::db::requireReadOnlyCondition(MyConnection1, condition,
-                                           QStringLiteral("The condition"));
-    return RunQuery(QStringLiteral("SELECT * FROM ") + quoteIdentifier(Records.tableName())
-             + QStringLiteral(" WHERE ") + condition);
+    // database, never a second statement, stopped by the server when it runs too long.
+    const QString what = QStringLiteral("The condition");
+    platform::db::requireReadOnlyCondition(MyConnection1, condition, what);
+    try {
+        return RunQuery(platform::db::withTypedStatementTime(
+            MyConnection1, QStringLiteral("SELECT * FROM ") + quoteIdentifier(Records.tableName())
+                               + QStringLiteral(" WHERE ") + condition));
+    } catch (const DbError& e) {
+        throw platform::db::typedStatementFailure(MyConnection1, e, what);
+    }
 }
 
 namespace {

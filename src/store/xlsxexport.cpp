@@ -1,5 +1,6 @@
 #include "store/xlsxexport.h"
 
+#include "platform/numfmt.h"
 #include "store/tablereader.h"
 
 #include <QDateTime>
@@ -41,6 +42,16 @@ double shownFloat(double widened)
             return std::strtod(text, nullptr);
     }
     return widened;
+}
+
+// The value of a DOUBLE column as the table shows it: rounded to the 15 significant digits of
+// the grid, so a stored -0.6899999999999999 is -0.69. A value that rounds beyond a double's
+// range stays as read.
+double shownDouble(double read)
+{
+    bool ok = false;
+    const double shown = platform::parseReal(platform::formatReal(read), &ok);
+    return ok && std::isfinite(shown) ? shown : read;
 }
 
 // The system's reason for the last failure, or "" when none is known.
@@ -201,8 +212,11 @@ QString CXlsxExport::Export(platform::db::Connection& connection, const QString&
                         const bool exact = !(std::fabs(d) >= 9007199254740992.0
                                              && !v.text.contains('.') && !v.text.contains('e'));
                         if (ok && std::isfinite(d) && exact) {
-                            const double shown =
-                                info.type == QLatin1String("float") ? shownFloat(d) : d;
+                            const double shown = info.type == QLatin1String("float")
+                                                         ? shownFloat(d)
+                                                     : info.type == QLatin1String("double")
+                                                         ? shownDouble(d)
+                                                         : d;
                             e = worksheet_write_number(sheet, row, col, shown, nullptr);
                             done = true;
                         }

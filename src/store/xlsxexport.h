@@ -12,7 +12,8 @@ class CXlsxExport {
 public:
     // Answers "" on success, else why the workbook could not be written, with the system's
     // reason where there is one (the target is then as it was). rows: the rows written. A
-    // FLOAT column's cells hold the shortest decimal that reads back to the stored float.
+    // FLOAT column's cells hold the shortest decimal that reads back to the stored float, a
+    // DOUBLE column's the value rounded to 15 significant digits: both as the grid shows them.
     static QString Export(platform::db::Connection& connection, const QString& table,
                           const QString& path, qint64* rows = nullptr);
 

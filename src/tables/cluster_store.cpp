@@ -3,11 +3,8 @@
 #include "platform/db.h"
 #include "platform/sqltext.h"
 #include "processing/option.h"
-#include "store/config.h"
 #include "store/dataform.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 
 using platform::db::DbError;
@@ -213,7 +210,15 @@ Selection SelectFreeStyle(TDataForm& gateway, const QString& typed)
     try {
         gateway.RunCommand(QStringLiteral("START TRANSACTION READ ONLY"));
         try {
-            const TDataForm::Rows rows = gateway.RunQuery(statement);
+            TDataForm::Rows rows;
+            try {
+                // Stopped by the server when it runs too long.
+                rows = gateway.RunQuery(
+                    platform::db::withTypedStatementTime(gateway.MyConnection1, statement));
+            } catch (const platform::db::DbError& e) {
+                throw platform::db::typedStatementFailure(gateway.MyConnection1, e,
+                                                          QStringLiteral("The query"));
+            }
             s = SelectionOf(*rows);
         } catch (...) {
             try {
@@ -387,20 +392,6 @@ void ScreenSettingStore::Save(const QString& key, const QString& value)
                         + QStringLiteral(" (settingName, settingValue) VALUES (") + quoteText(key)
                         + QStringLiteral(", ") + quoteText(value.left(50))
                         + QStringLiteral(") ON DUPLICATE KEY UPDATE settingValue=VALUES(settingValue)"));
-}
-
-QString MainDatabase()
-{
-    const QString path = TDataForm::PropertiesPath();
-    if (QFileInfo::exists(path)) {
-        const Config config(QFile::encodeName(path).toStdString());
-        if (config.HasValue("schema")) {
-            const QString schema = QString::fromLocal8Bit(config.GetValue("schema")).left(79);
-            if (!schema.isEmpty())
-                return schema;
-        }
-    }
-    return QStringLiteral("BRX");
 }
 
 }  // namespace clustering

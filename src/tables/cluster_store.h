@@ -134,7 +134,4 @@ private:
     bool made_ = false;
 };
 
-// The program's main database: the one db.properties names, "BRX" without it.
-QString MainDatabase();
-
 }  // namespace clustering

@@ -319,6 +319,7 @@ TEST_F(FileRun, ImageColumnsFollowTheFrameValues)
     calc.mean_frequency_amp[k] = 12.6f;
     calc.principal_frequency[k] = 77;
     calc.am[k] = 0.05f;
+    calc.AllocThresholdCurves();
     calc.smoothed_feature[k] = 100;
     calc.adaptive_threshold[k] = 200;
     calc.feature_minus_threshold[k] = -10;

@@ -105,6 +105,52 @@ TEST_F(Contours, ASteadyTraceIsOneContour)
     }
 }
 
+TEST_F(Contours, TheTableStopsAtExactlyTenPointsPerFrameCuttingTheLastContourPartWay)
+{
+    // Steady traces 5 bins apart over the same frames: one contour each, labelled by bin, each
+    // with one point per frame. The contour table takes the points in label order up to
+    // exactly 10 x frames of them: the contours before the cap are whole, the one the cap falls
+    // in keeps the points before it (its duration is theirs), the later ones have none
+    // (duration 0). Every point still counts in its frame's mean duration.
+    struct Case {
+        int frames;  // the analysis's frames (the cap is 10 x this)
+        int first, length;
+        int traces;
+    };
+    const Case cases[] = {
+        {40, 5, 30, 20},  // 600 points: 13 contours whole, the 14th cut after 10 points
+        {50, 5, 40, 14},  // 560 points: 12 whole, the 13th cut after 20 points
+        {30, 5, 20, 15},  // 300 points: the cap falls at a contour's end, all whole
+        {30, 5, 20, 16},  // 320 points: 15 whole, the 16th has none
+        {60, 5, 30, 10},  // 300 points, under the cap of 600: all whole
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.traces << " traces of " << c.length << " points in "
+                                        << c.frames << " frames");
+        CKX_FeatureCalc calc;
+        Prepare(calc, c.frames);
+        for (int f = c.first; f < c.first + c.length; ++f)
+            for (int t = 0; t < c.traces; ++t)
+                Trace(f, 10 + 5 * t);
+        Run(calc);
+        // The duration each contour gets from its points taken, in label (bin) order.
+        const int cap = 10 * c.frames;
+        double sum = 0;
+        for (int t = 0; t < c.traces; ++t) {
+            const int taken = std::clamp(cap - t * c.length, 0, c.length);
+            sum += taken > 0 ? taken - 1 : 0;
+        }
+        const float expected = static_cast<float>(sum / c.traces);
+        for (int f = 0; f < c.frames; ++f) {
+            SCOPED_TRACE(f);
+            const bool on = f >= c.first && f < c.first + c.length;
+            ASSERT_EQ(std::count(calc.ContourMapRow(f), calc.ContourMapRow(f) + 256, 1),
+                      on ? c.traces : 0);
+            EXPECT_FLOAT_EQ(calc.continuity_t[static_cast<size_t>(f)], on ? expected : 0.0f);
+        }
+    }
+}
+
 TEST_F(Contours, ARisingTraceSpansItsBins)
 {
     const int n = 60;

@@ -135,6 +135,8 @@ protected:
         calc.frame = n;
         for (int i = 0; i < n; ++i)
             calc.amplitude[static_cast<size_t>(i)] = feature[static_cast<size_t>(i)];
+        // The curves as a run that asks for them has them.
+        calc.AllocThresholdCurves();
     }
     void Set(bool smooth, bool adapt, double hp_small, double hp_big)
     {

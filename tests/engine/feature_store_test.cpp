@@ -213,6 +213,49 @@ TEST_F(Storage, DASLooksNoFurtherThanItsColumnsHold)
     EXPECT_EQ(calc.DAS[50000], static_cast<float>(n - 39990));
 }
 
+TEST_F(Storage, DASTakenABlockAtATimeIsTheDASOfTheWholeFile)
+{
+    // A long file computes DAS a block of frames at a time, each block on rows of its own frames
+    // and those its scans reach: states that run across the blocks' borders and further than DAS
+    // looks, song, and frames that are not numbers give what one block over the file gives.
+    const int n = 150000;
+    option->missmatchesTb.setPosition(10);
+    option->state_transition_Num = 2.5;
+    CKX_FeatureCalc calc;
+    Prepare(calc, n);
+    std::vector<float>* features[4] = {&calc.pitch_norm, &calc.FM_norm, &calc.entropy_norm,
+                                       &calc.goodness_norm};
+    std::mt19937 gen(11);
+    std::normal_distribution<double> d(0, 1);
+    for (int i = 0; i <= n; ++i) {
+        // Silence, a 40 000-frame tone, silence again, then song and silence by turns.
+        const int stretch = i < 30000 ? 0 : i < 70000 ? 1 : i < 110000 ? 0 : (i / 700) % 2 + 2;
+        for (int q = 0; q < 4; ++q) {
+            const double v = stretch == 0   ? 0.01 * (i % 5)
+                             : stretch == 1 ? 3 + 0.001 * d(gen)
+                             : stretch == 2 ? d(gen)
+                                            : 0.0;
+            (*features[q])[static_cast<size_t>(i)] = static_cast<float>(v);
+        }
+    }
+    calc.entropy_norm[69999] = std::numeric_limits<float>::quiet_NaN();
+    calc.CalcDAS(n);
+    const std::vector<float> whole(calc.DAS.begin(), calc.DAS.begin() + n);
+    for (int block : {70001, 32767, 20000, 4097}) {
+        SCOPED_TRACE(block);
+        std::fill(calc.DAS.begin(), calc.DAS.end(), -1.0f);
+        calc.CalcDAS(block);
+        int wrong = 0;
+        for (int i = 0; i < n; ++i)
+            if (calc.DAS[static_cast<size_t>(i)] != whole[static_cast<size_t>(i)] && ++wrong <= 5)
+                ADD_FAILURE() << "frame " << i << ": " << calc.DAS[static_cast<size_t>(i)]
+                              << " instead of " << whole[static_cast<size_t>(i)];
+    }
+    // A frame of the tone: its state runs from the tone's start to its end, where ten frames of
+    // silence on either side complete a run (frames 29990 .. 29999 and 70000 .. 70009).
+    EXPECT_EQ(calc.DAS[50000], 70009.0f - 29990.0f);
+}
+
 TEST_F(Storage, DASOfSilenceSteadyTonesAndSongFollowsItsDefinition)
 {
     // Long stretches of one state, as silence and held tones make them, broken by short bursts

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <vector>
@@ -274,6 +275,54 @@ TEST(PageRules, PreviewCursorAndScale)
     }
     EXPECT_EQ(PreviewScaleTexts(9000, 1.0), (QStringList{"1.8", "3.6", "5.4", "7.2"}));
     EXPECT_EQ(PreviewScaleTexts(0, 1.0), (QStringList{"0", "0", "0", "0"}));
+}
+
+TEST(PreviewStripLabels, EachLabelStandsUnderItsTimeInsideTheStripAndApartFromTheOthers)
+{
+    // A text is 7 pixels a character wide here.
+    const auto width_of = [](const QString& text) { return 7 * static_cast<int>(text.size()); };
+    struct Case {
+        int frames;
+        double ms_per_frame;
+        int width;
+        int shown;  // labels that stand apart on a strip this wide
+    };
+    const Case cases[] = {
+        {9080, 1.0, 650, 4},    {9080, 1.0, 1000, 4},  {9080, 1.0, 400, 4},
+        {30000, 1.0, 650, 4},   {6000, 1.0, 650, 4},   {120000, 1.0, 650, 4},
+        {9080, 0.725, 650, 4},  {9080, 1.0, 100, 2},   {9080, 1.0, 60, 2},
+        {9080, 1.0, 20, 1},     {0, 1.0, 650, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames of " << c.ms_per_frame
+                                        << " ms on " << c.width << " pixels");
+        const QStringList texts = PreviewScaleTexts(c.frames, c.ms_per_frame);
+        const std::vector<ScaleLabel> labels =
+            PreviewScaleLabels(c.frames, c.ms_per_frame, c.width, width_of);
+        ASSERT_EQ(static_cast<int>(labels.size()), c.shown);
+        int right = -1000;
+        int from = 0;
+        for (const ScaleLabel& l : labels) {
+            // The texts keep their values and their order; some may be left out.
+            const int k = static_cast<int>(texts.indexOf(l.text, from));
+            ASSERT_GE(k, 0) << l.text.toStdString();
+            from = k + 1;
+            const int w = width_of(l.text);
+            // Inside the strip (a label wider than the strip starts at its left end).
+            EXPECT_GE(l.left, 0);
+            EXPECT_LE(l.left + w, std::max(c.width, w));
+            // Apart from the label before it.
+            EXPECT_GE(l.left, right + kScaleLabelGap);
+            right = l.left + w;
+            // Under its time: the label's centre at the strip's pixel for (k + 1) fifths of the
+            // file, unless that would put it past an end of the strip.
+            const double at = c.width * (k + 1) / 5.0;
+            const double centre = l.left + w / 2.0;
+            if (at - w / 2.0 >= 0 && at + w / 2.0 <= c.width) {
+                EXPECT_NEAR(centre, at, 1.0) << l.text.toStdString();
+            }
+        }
+    }
 }
 
 TEST(PlayerRules, TheIntervalWhereItLiesInTheFile)

@@ -3,14 +3,20 @@
 // re-segmentation and the panels' notifications, gain and display type, players, closing and
 // the error counter.
 #include "explore_fixture.h"
+
+#include "support/sparse_wave.h"
 #include "engine/wav_builder.h"
 #include "explore/exploration_rules.h"
 #include "processing/song_files.h"
 #include "support/windowfit.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
 
@@ -340,6 +346,109 @@ TEST_F(OpenTest, AHalfSecondFileIsAnalysedWhole)
     EXPECT_GT(w->frames1, 400);
 }
 
+// The last label of a sound's time axis stands whole in its picture: at its place, or ending at
+// the picture's right edge where it would run past it. The last label is the last that begins
+// in the picture, or a whole page's end (two columns past its picture of 998); the labels of a
+// short page's frames it does not hold are not drawn. Compared with the text alone drawn so on
+// white, from the label's left to the picture's end.
+::testing::AssertionResult LastTimeLabelWhole(TForm1* w, int sound)
+{
+    TImageControl& image = *(sound == 1 ? w->s1.image : w->s2.image);
+    const QImage picture = image.Picture();
+    const int width = picture.width();
+    if (picture.height() != 280)
+        return ::testing::AssertionFailure() << "no time axis under the picture";
+    const bool paged = sound == 1 ? w->pagination1 : w->pagination2;
+    const bool whole_page = paged && width >= 998;
+    explore::TimeLabel last;
+    for (const explore::TimeLabel& label :
+         explore::TimeLabels(paged, sound == 1 ? w->page_start1 : w->page_start2,
+                             w->SoundMsPerFrame(sound), width))
+        if (label.x <= width || (whole_page && label.x == 1000))
+            last = label;
+    QImage white(picture.size(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QFont font = image.font();
+    font.setPointSize(9);
+    const int x = std::min(last.x, width - QFontMetrics(font, &white).horizontalAdvance(last.text));
+    TImageControl alone;
+    alone.setFont(image.font());
+    alone.SetPicture(white);
+    alone.SetFontSize(9);
+    alone.SetBrushColor(Qt::white);
+    alone.TextOut(x, 251, last.text);
+    int ink = 0, differing = 0;
+    for (int y = 251; y < picture.height(); ++y)
+        for (int c = x; c < width; ++c) {
+            ink += alone.Picture().pixel(c, y) != white.pixel(c, y);
+            differing += picture.pixel(c, y) != alone.Picture().pixel(c, y);
+        }
+    if (ink == 0 || differing > 0)
+        return ::testing::AssertionFailure()
+               << "sound " << sound << ": label \"" << last.text.toStdString() << "\" of x "
+               << last.x << " in a picture " << width << " wide: " << differing
+               << " pixels differ from the text alone at x " << x;
+    return ::testing::AssertionSuccess();
+}
+
+// Before, a page's last label (the page's end, just past its picture) was not drawn, and a
+// sound's last label at the picture's right end was cut to its first digits.
+TEST_F(OpenTest, TheLastTimeLabelStandsWholeAtThePicturesEnd)
+{
+    openPaged(1, Song44k());
+    ASSERT_TRUE(w->pagination1);
+    EXPECT_TRUE(LastTimeLabelWhole(w, 1));
+    // The next page, drawn again.
+    w->advanceDisplayClick(w->paging1.advanceDisplay);
+    ASSERT_EQ(w->page_start1, 2000);
+    EXPECT_TRUE(LastTimeLabelWhole(w, 1));
+    // The last page, shorter than the others.
+    while (w->page_next1)
+        w->advanceDisplayClick(w->paging1.advanceDisplay);
+    ASSERT_LT(w->frames1, 999);
+    EXPECT_TRUE(LastTimeLabelWhole(w, 1));
+
+    // A sound a little over 1000 frames long, whole: its label at x 1000 has a few columns.
+    const QString folder = home_->path() + "/short";
+    QDir().mkpath(folder);
+    const QString file = folder + "/second.wav";
+    ASSERT_TRUE(wavtest::writeFile(
+        file, songtest::WaveBytes(songtest::Song({{100, 300, 3000}}, 1.015), 44100)));
+    w->display->setCurrentPage(w->Song2);
+    openWhole(2, file);
+    ASSERT_TRUE(w->sound2_loaded);
+    ASSERT_FALSE(w->pagination2);
+    ASSERT_GT(w->s2.image->Picture().width(), 1000);
+    ASSERT_LT(w->s2.image->Picture().width(), 1010);
+    EXPECT_TRUE(LastTimeLabelWhole(w, 2));
+    // A longer sound's last label has the room it needs where it stands.
+    openWhole(2, Song32k());
+    EXPECT_TRUE(LastTimeLabelWhole(w, 2));
+
+    // Its unscaled view shows no label cut at its edges as it opens, nor a page step on.
+    // Before, the view showed 1008 columns and the label of 1000 ms stood cut to "1".
+    QScrollArea* view = w->s2.scroll;
+    ASSERT_EQ(w->s2.stretch->itemIndex(), 1);
+    QFont font = w->s2.image->font();
+    font.setPointSize(9);
+    const QFontMetrics metrics(font, &w->s2.image->Picture());
+    const int shown = view->viewport()->width();
+    for (const int step : {0, 1}) {
+        view->horizontalScrollBar()->setValue(step * view->horizontalScrollBar()->pageStep());
+        const int left = view->horizontalScrollBar()->value();
+        for (const explore::TimeLabel& label :
+             explore::TimeLabels(false, 0, w->SoundMsPerFrame(2), w->s2.image->Picture().width())) {
+            const int right = label.x + metrics.horizontalAdvance(label.text);
+            EXPECT_FALSE(label.x < left + shown && right > left + shown)
+                << "label " << label.text.toStdString() << " cut at the right edge, scrolled to "
+                << left;
+            EXPECT_FALSE(label.x < left && right > left)
+                << "label " << label.text.toStdString() << " cut at the left edge, scrolled to "
+                << left;
+        }
+    }
+}
+
 TEST_F(OpenTest, AnUnreadableFileChangesNothing)
 {
     const QString folder = home_->path() + "/broken";
@@ -374,6 +483,53 @@ TEST_F(OpenTest, AnUnreadableFileChangesNothing)
     EXPECT_EQ(w->frames1, frames);
     EXPECT_EQ(w->s1.name->text(), "bf_gy6or6_song_16bit_44k.wav");
     EXPECT_EQ(w->sound1_path, Song44k());
+}
+
+TEST_F(OpenTest, ASoundTooLongForTheMemoryIsRefusedAndTheWindowGoesOn)
+{
+    openWhole(1, Song44k());
+    ASSERT_TRUE(w->sound1_loaded);
+    const int frames = w->frames1;
+    // Twelve hours of sound, 3.8 GB on paper and nothing on the disk, when the program may take
+    // 200 MB for an analysis.
+    QTemporaryDir dir;
+    const QString hours = dir.filePath("long_June_18_2007_10_31_00.wav");
+    ASSERT_TRUE(sparsewave::Write(hours, 12 * 3600));
+    sparsewave::MemoryLimit limit(200);
+
+    // Whole: refused before its analysis, with the message; sound 1 stays as it was.
+    ui::DialogScript::clear();
+    openWhole(1, hours);
+    ASSERT_EQ(messages().size(), 1);
+    const QRegularExpression message(
+        "^The sound file long_June_18_2007_10_31_00\\.wav lasts 12:00:00; its analysis would "
+        "need [0-9.]+ GB of memory, and the program can take only 200 MB more now "
+        "\\(VIRELLE_MEMORY_LIMIT\\)\\. It was not analysed\\.$");
+    EXPECT_TRUE(message.match(messages()[0]).hasMatch()) << messages()[0].toStdString();
+    EXPECT_TRUE(w->sound1_loaded);
+    EXPECT_EQ(w->frames1, frames);
+    EXPECT_EQ(w->s1.name->text(), "bf_gy6or6_song_16bit_44k.wav");
+    EXPECT_EQ(w->sound1_path, Song44k());
+    EXPECT_EQ(w->calc1.frames, frames);
+    // Asked for by a window's own call (the similarity batch loads its sounds so), the same.
+    ui::DialogScript::clear();
+    EXPECT_FALSE(w->LoadSound1(hours, 1));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(message.match(messages()[0]).hasMatch()) << messages()[0].toStdString();
+    EXPECT_EQ(w->sound1_path, Song44k());
+
+    // Page by page it needs a page's memory: its first page opens.
+    ui::DialogScript::clear();
+    openPaged(1, hours);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    EXPECT_EQ(w->sound1_path, hours);
+    EXPECT_TRUE(w->pagination1);
+    EXPECT_EQ(w->frames1, CKX_FeatureCalc::kPageFrames - 1);
+
+    // And sound 2 opens whole as ever.
+    openWhole(2, Song32k());
+    EXPECT_TRUE(w->sound2_loaded);
+    EXPECT_GT(w->frames2, 1000);
 }
 
 // ---------------------------------------------------------------- segmentation

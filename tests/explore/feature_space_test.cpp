@@ -35,7 +35,8 @@ TEST(FeatureSpace, TablesAndScaling)
     EXPECT_STREQ(frame[0].box, "FS_amp");
     EXPECT_STREQ(frame[6].caption, "FM (contour)");
     EXPECT_STREQ(frame[6].axis, "Slope");
-    EXPECT_STREQ(frame[5].caption, "FM \\(deriv)");
+    // The caption as the researcher reads it: no backslash before the bracket.
+    EXPECT_STREQ(frame[5].caption, "FM (deriv)");
     int checked = 0;
     for (const auto& c : frame)
         checked += c.checked;

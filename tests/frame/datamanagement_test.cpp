@@ -209,20 +209,25 @@ TEST_F(DataManagementTest, TheGridShowsAnOpenedTableOnlyWhileTheTablesPageHasThe
     EXPECT_EQ(w.CRDBGrid1->dataSet(), &g.Records);
     EXPECT_EQ(w.CRDBGrid1->VisibleRows(), 2);
 
-    // Through the notebook's "Clear filters" the focus is outside: counted, not shown.
+    // Through the notebook's "Clear filters" the focus is outside: counted, not shown. The
+    // line above the empty grid names no table and counts none.
     focusDataTable(false);
     EXPECT_FALSE(g.data_table_shown);
     chooseTable("similarity_b");
     w.notebook_clear_filters->click();
     EXPECT_EQ(g.Records.tableName(), "similarity_b");
-    EXPECT_EQ(w.recordsNum->text(), "1");
-    EXPECT_EQ(w.table_name->text(), "similarity_b");
+    EXPECT_EQ(g.recordsNum, 1);
+    EXPECT_EQ(g.table_name, "similarity_b");
     EXPECT_EQ(w.CRDBGrid1->dataSet(), nullptr);
+    EXPECT_EQ(w.recordsNum->text(), "0");
+    EXPECT_EQ(w.table_name->text(), "--");
 
-    // "Update Display" shows the table component whatever the focus.
+    // "Update Display" shows the table component whatever the focus, and the line names it.
     w.update_display->click();
     EXPECT_EQ(w.CRDBGrid1->dataSet(), &g.Records);
     EXPECT_EQ(w.CRDBGrid1->VisibleRows(), 1);
+    EXPECT_EQ(w.recordsNum->text(), "1");
+    EXPECT_EQ(w.table_name->text(), "similarity_b");
 
     // Showing the window again clears the flag.
     focusDataTable(true);
@@ -346,6 +351,7 @@ TEST_F(DataManagementTest, RawTablesAndAddDays)
     admin().exec("INSERT INTO raw_a VALUES (1, 1), (2, 1)");
     g.recordsNum = 7;
     w.ShowGatewayState();
+    focusDataTable(true);
     chooseTable("raw_a");
     w.open_raw->click();
     EXPECT_EQ(g.Records.tableName(), "raw_a");

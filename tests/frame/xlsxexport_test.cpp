@@ -1,6 +1,7 @@
 #include "store/dataform.h"
 #include "store/xlsxexport.h"
 #include "platform/dialogs.h"
+#include "platform/numfmt.h"
 #include "support/scratch_mount.h"
 #include "support/testdb.h"
 
@@ -11,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -151,6 +153,9 @@ TEST_F(XlsxExportTest, FloatsAsTheTableShowsThem)
         {"16777217", "0", "16777217", {"5", "16777216", "0", "16777217"}},
         {"3.4028235e38", "0.0001", "1e300", {"6", "3.4028235E+38", "0.0001", "1E+300"}},
         {"1.5e-7", "-0", "0.3", {"7", "1.5E-07", "0", "0.3"}},
+        // A DOUBLE as the grid shows it: 15 significant digits. Before, its own 16 or 17.
+        {"1", "1", "1234.5678901234567", {"8", "1", "1", "1234.56789012346"}},
+        {"1", "1", "123456789.123456", {"9", "1", "1", "123456789.123456"}},
     };
     int id = 0;
     for (const Case& c : cases)
@@ -160,7 +165,38 @@ TEST_F(XlsxExportTest, FloatsAsTheTableShowsThem)
     ASSERT_TRUE(CXlsxExport::Export(g.MyConnection1, "nums", path("n.xlsx")).isEmpty());
     const QString sheet = unzipPart(path("n.xlsx"), "xl/worksheets/sheet1.xml");
     for (int r = 0; r < id; ++r)
-        EXPECT_EQ(rowCells(sheet, r + 2), cases[r].cells) << cases[r].f;
+        EXPECT_EQ(rowCells(sheet, r + 2), cases[r].cells) << cases[r].f << " " << cases[r].d;
+
+    // Each DOUBLE cell reads back as the number the grid shows: a value a step of the last
+    // digit beside -0.69 (the grid shows -0.69) is -0.69 in its cell. (The workbook library
+    // writes every number with 16 significant digits: -0.69 itself stands there as
+    // -0.6899999999999999, which reads back as -0.69.)
+    admin().exec("CREATE TABLE doubles (id INT PRIMARY KEY, d DOUBLE)");
+    const char* const doubles[] = {"-0.6899999999999998", "-0.69", "1234.5678901234567",
+                                   "1e-1 + 2e-1", "2.675", "-1.7976931348623157e308",
+                                   "123456789012345678", "4.9e-324"};
+    for (size_t i = 0; i < std::size(doubles); ++i)
+        admin().exec(QStringLiteral("INSERT INTO doubles VALUES (%1, %2)")
+                         .arg(i + 1)
+                         .arg(QLatin1String(doubles[i])));
+    ASSERT_TRUE(CXlsxExport::Export(g.MyConnection1, "doubles", path("d2.xlsx")).isEmpty());
+    const QString doubleSheet = unzipPart(path("d2.xlsx"), "xl/worksheets/sheet1.xml");
+    platform::db::Table grid(g.MyConnection1, "doubles");
+    grid.setOrderBy("id");
+    grid.open();
+    ASSERT_EQ(grid.recordCount(), static_cast<int>(std::size(doubles)));
+    for (int r = 0; r < grid.recordCount(); ++r, grid.next()) {
+        const QString shown = grid.fieldByName("d").asString();
+        const QStringList cells = rowCells(doubleSheet, r + 2);
+        ASSERT_EQ(cells.size(), 2) << doubles[r];
+        bool ok = false;
+        const double grid_value = platform::parseReal(shown, &ok);
+        // A number the grid shows beyond a double's range is written as stored.
+        if (!ok)
+            continue;
+        EXPECT_EQ(cells[1].toDouble(), grid_value) << doubles[r] << ": grid " << shown.toStdString()
+                                                   << ", cell " << cells[1].toStdString();
+    }
 
     // A syllable table's values, through the command.
     g.CreateSyllableTable("syll_f");
@@ -259,6 +295,39 @@ TEST_F(XlsxExportTest, AFailureNamesTheFileAndTheReason)
         EXPECT_TRUE(QDir(c.folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
     EXPECT_TRUE(opened.isEmpty());
+    TDataForm::openDocument = previousOpen;
+}
+
+// The command says where the workbook was written, whether a program opened it or not.
+// Before, a workbook that a program opened was not told at all.
+TEST_F(XlsxExportTest, TheCommandSaysWhereTheWorkbookWent)
+{
+    TDataForm& g = gateway();
+    makeSyllables(g, "syll_told");
+    g.tableChooser = [](int) { return QStringLiteral("syll_told"); };
+    g.openTableClick();
+    g.tableChooser = nullptr;
+    const auto previousOpen = TDataForm::openDocument;
+    for (const bool opened : {true, false}) {
+        SCOPED_TRACE(opened ? "opened" : "no program");
+        TDataForm::openDocument = [opened](const QString&) { return opened; };
+        ui::DialogScript::clear();
+        ui::DialogScript::answerPath(path("told.xlsx"));
+        g.ToExelClick();
+        const QVector<ui::Shown>& shown = ui::DialogScript::shown();
+        ASSERT_EQ(shown.size(), 2);  // the save dialog, then one message
+        EXPECT_EQ(shown[1].kind, "message");
+        EXPECT_EQ(shown[1].caption, "Export to Excel");
+        const QString written = "The table syll_told was exported to " + path("told.xlsx")
+                                + " (2 rows)";
+        EXPECT_EQ(shown[1].text,
+                  opened ? written + "."
+                         : written + ", but no program could be started to open the workbook.");
+        // The workbook holds the rows.
+        EXPECT_EQ(rowCells(unzipPart(path("told.xlsx"), "xl/worksheets/sheet1.xml"), 3)[2],
+                  QString::fromUtf8("Bö"));
+        QFile::remove(path("told.xlsx"));
+    }
     TDataForm::openDocument = previousOpen;
 }
 

@@ -293,6 +293,18 @@ TEST_F(SalTest, EveryCounterOfTheTablesPanelStandsBesideItsOwnCaption)
     for (NumLabel* n : {w->recorder_chan, w->recnum1, w->folder_size1, w->ms_recs0,
                         w->slaves_in_table, w->num_slaves, w->file_table_recs0})
         EXPECT_TRUE(windowfit::BesideItsCaption(n, w));
+    // The saved sets' counter is captioned as the eight-channel window's is, whole.
+    const QLabel* caption = nullptr;
+    for (const QLabel* l : w->file_table_recs0->parentWidget()->findChildren<QLabel*>()) {
+        if (l->isVisible() && !qobject_cast<const NumLabel*>(l)
+            && std::abs(l->geometry().center().y() - w->file_table_recs0->geometry().center().y()) <= 4
+            && l->geometry().right() < w->file_table_recs0->x()
+            && (!caption || l->x() > caption->x()))
+            caption = l;
+    }
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), "Files saved");
+    EXPECT_TRUE(windowfit::TextsWhole(w));
 }
 
 TEST_F(SalTest, EverySlavePanelOfTheMainPageIsWhollyInViewAtTheOpeningSize)

@@ -672,3 +672,51 @@ TEST_F(LiveWindowTest, StartMakesNoDailyFolderAFileIsFiledIntoItsOwnDaysFolder)
     EXPECT_EQ(QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({QString::number(kAge)}));
     w->stopClick();
 }
+
+namespace {
+
+// The caption a number stands beside: the label of its parent on its line nearest left of it.
+const QLabel* CaptionOf(const QWidget* number)
+{
+    const QLabel* nearest = nullptr;
+    const QRect at = number->geometry();
+    for (const QLabel* l : number->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        const QRect g = l->geometry();
+        if (l == number || qobject_cast<const NumLabel*>(l) || !l->isVisible()
+            || std::abs(g.center().y() - at.center().y()) > 4 || g.right() >= at.left())
+            continue;
+        if (!nearest || g.right() > nearest->geometry().right())
+            nearest = l;
+    }
+    return nearest;
+}
+
+}  // namespace
+
+TEST_F(LiveWindowTest, TheSavedFilesCounterSaysWhatItCountsAlsoWithoutFileRows)
+{
+    // Channel 1 saves syllable tables, which write no file row; channel 2 saves all tables,
+    // one file row per saved file. The counter counts the saved files of both.
+    w->save[0]->setCurrentIndex(live::kSyllables);
+    w->save[1]->setCurrentIndex(live::kAll);
+    Record({"--files", "3", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    w->show();
+    Start();
+    ASSERT_TRUE(w->monitoring);
+    EXPECT_LT(TickUntilFiled(), 400);
+    w->stop->click();
+    for (int ch : {0, 1}) {
+        SCOPED_TRACE(ch + 1);
+        const int saved = static_cast<int>(Files(Out(ch, kAge)).size());
+        EXPECT_EQ(saved, 3);
+        EXPECT_EQ(w->file_table_recs[ch]->value(), saved);
+        const QLabel* caption = CaptionOf(w->file_table_recs[ch]);
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), "files saved");
+    }
+    EXPECT_EQ(Count("file_table_b1"), 0);
+    EXPECT_EQ(Count("file_table_b2"), 3);
+    // The caption stands whole at the window's opening size.
+    windowfit::Settle();
+    EXPECT_TRUE(windowfit::TextsWhole(w));
+}

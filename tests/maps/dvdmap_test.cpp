@@ -4,6 +4,7 @@
 #include "app/startform.h"
 #include "app/startup.h"
 #include "charts/ui/markchart.h"
+#include "frame/ui/datamanagement.h"
 #include "maps/ui/dvdmap.h"
 #include "platform/dialogs.h"
 #include "platform/ui/charts/scatter3d.h"
@@ -454,4 +455,97 @@ TEST_F(MapWindowTest, StartWithASlidePastTheTablesEndSaysWhatToChange)
     EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty());
     EXPECT_TRUE(w->Timer1->isActive());
     w->stop->click();
+}
+
+TEST_F(MapWindowTest, AMovieThatReachesTheTablesEndInAnyStepEndsAndSaysWhy)
+{
+    // Played forward, a step that would land on the table's last row, above which no syllable
+    // lies, ends the movie as Start ends one whose first step would: nothing more is read, the
+    // last frame stays drawn, Start is offered again and the window says what to change.
+    struct Case {
+        int rows, shown, slide;
+        int last_position;  // where the movie stands when it ends (0: it plays on)
+        int steps;          // steps played before it ends (or played and seen to go on)
+        int room;           // syllables between that position and the table's end
+    };
+    const Case cases[] = {
+        {517, 1, 500, 501, 1, 16},   // the first step plays, the second would pass the end
+        {1000, 1, 300, 901, 3, 99},  // three steps play
+        {340, 150, 189, 0, 6, 0},    // it wraps to its first position before the end: plays on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows, " << c.shown << " shown, slide "
+                                        << c.slide);
+        const QString table = QStringLiteral("syll_r%1").arg(c.rows);
+        makeTable(table, c.rows);
+        TDVD_map* w = open();
+        w->interval->setValue(c.shown);
+        w->slide->setValue(c.slide);
+        choose(w, table);
+        ASSERT_TRUE(w->play->isEnabled());
+        ui::DialogScript::clear();
+        w->play->click();
+        ASSERT_TRUE(ui::DialogScript::shownTexts().isEmpty());
+        ASSERT_TRUE(w->Timer1->isActive());
+        for (int step = 0; step < c.steps; ++step) {
+            w->Timer1Timer();
+            EXPECT_TRUE(w->Timer1->isActive()) << "step " << step;
+            EXPECT_GT(w->chart->MarkCount(), 0) << "step " << step;
+        }
+        if (c.last_position == 0) {
+            EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty());
+            w->stop->click();
+            continue;
+        }
+        ASSERT_EQ(w->Location->value(), c.last_position);
+        const int marks = w->chart->MarkCount();
+        w->Timer1Timer();
+        EXPECT_FALSE(w->Timer1->isActive());
+        EXPECT_TRUE(w->play->isEnabled());
+        EXPECT_FALSE(w->stop->isEnabled());
+        EXPECT_EQ(w->Location->value(), c.last_position);
+        EXPECT_EQ(w->chart->MarkCount(), marks);
+        const QString said = ui::DialogScript::shownTexts().join('\n');
+        EXPECT_TRUE(said.contains("The movie cannot play through this table")) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("\"slide\" (%1 syllables)").arg(c.slide)))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Set \"slide\" below %1").arg(c.room)))
+            << said.toStdString();
+        // Played backward the control never passes the end: the movie plays on.
+        w->backword->click();
+        ui::DialogScript::clear();
+        w->play->click();
+        for (int step = 0; step < 4; ++step)
+            w->Timer1Timer();
+        EXPECT_TRUE(w->Timer1->isActive());
+        EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty());
+        w->stop->click();
+    }
+}
+
+TEST_F(MapWindowTest, DataManagementsHeaderTellsOfItsOwnGridNotOfATableThisWindowOpened)
+{
+    // The feature map opens a table through the gateway, which counts it; the Data Management
+    // window opened afterwards shows no table in its grid, and its header says so.
+    makeTable("syll_r0", 517);
+    TDVD_map* w = open();
+    choose(w, "syll_r0");
+    ASSERT_EQ(w->recordsNum->text(), "517");
+    StartForm->data_management->click();
+    ASSERT_TRUE(DataManagement->isVisible());
+    ASSERT_EQ(DataManagement->datapages->currentWidget(), DataManagement->data_table);
+    auto gridCount = [] {
+        return DataManagement->CRDBGrid1->findChild<QLabel*>("record_count")->text();
+    };
+    EXPECT_EQ(DataManagement->CRDBGrid1->dataSet(), nullptr);
+    EXPECT_EQ(gridCount(), "Records: 0");
+    EXPECT_EQ(DataManagement->table_name->text(), "--");
+    EXPECT_EQ(DataManagement->recordsNum->text(), "0");
+    // "Update Display" shows the table component, which names the map's table: the header
+    // names it and counts it with the grid.
+    DataManagement->update_display->click();
+    EXPECT_EQ(gridCount(), "Records: 517");
+    EXPECT_EQ(DataManagement->table_name->text(), "syll_r0");
+    EXPECT_EQ(DataManagement->recordsNum->text(), "517");
+    DataManagement->close();
 }

@@ -163,15 +163,20 @@ TEST_F(DbLayerTest, TableFilterOrderAndLimit)
 {
     admin().exec("CREATE TABLE f (a int)");
     admin().exec("INSERT INTO f VALUES (5),(3),(9),(1),(7)");
-    Table t(admin(), "f");
-    t.setOrderBy("a DESC");
-    t.setFilter("a > 2");
-    t.setLimit(3);
-    t.open();
-    ASSERT_EQ(t.recordCount(), 3);
-    EXPECT_EQ(t.field(0).asInteger(), 9);
-    t.last();
-    EXPECT_EQ(t.field(0).asInteger(), 5);
+    // A filter that ends in a comment keeps the order and the limit that follow it.
+    for (const char* filter : {"a > 2", "a > 2 -- the loud ones", "a > 2 # the loud ones",
+                               "a > 2 /* the loud ones */"}) {
+        SCOPED_TRACE(filter);
+        Table t(admin(), "f");
+        t.setOrderBy("a DESC");
+        t.setFilter(filter);
+        t.setLimit(3);
+        t.open();
+        ASSERT_EQ(t.recordCount(), 3);
+        EXPECT_EQ(t.field(0).asInteger(), 9);
+        t.last();
+        EXPECT_EQ(t.field(0).asInteger(), 5);
+    }
     Table bad(admin(), "f; DROP TABLE f");
     EXPECT_THROW(bad.open(), DbError);
     EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM f").toInt(), 5);

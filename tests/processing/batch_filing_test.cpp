@@ -410,9 +410,16 @@ TEST_F(BatchOutcomeTest, RepeatedMisfilingHaltsTheRunAndSaysWhy)
     for (int i = 0; i < 2; ++i)
         EXPECT_TRUE(texts[0].contains("is now " + rescued(names[i]))) << i;
     EXPECT_EQ(w->status->text(), sound_output::kProblemsSavingText);
+    // The third file, not taken, is selected for a run begun again, and the stop names it.
+    const QString resume = "The first file this run did not finish is " + in.filePath(names[2])
+                           + " (file 3 of 3). It is selected now, so \"Batch all\" begins with "
+                             "it.";
+    EXPECT_TRUE(texts[0].contains("\n\n" + resume + "\n\n")) << texts[0].toStdString();
+    EXPECT_EQ(w->soundList->currentRow(), 2);
     const QStringList log = logLines();
-    ASSERT_EQ(log.size(), 3);
+    ASSERT_EQ(log.size(), 4);
     EXPECT_EQ(log[2], "The batch stopped: " + sound_output::kProblemsSavingText);
+    EXPECT_EQ(log[3], resume);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Contents(out.filePath(names[i])), "an older file") << i;
 }

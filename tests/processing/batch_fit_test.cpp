@@ -7,6 +7,7 @@
 #include "support/left_click.h"
 #include "support/segmentation_walk.h"
 #include "platform/ui/pagetabs.h"
+#include "platform/ui/windowfit.h"
 #include "support/windowfit.h"
 
 #include <algorithm>
@@ -146,6 +147,40 @@ TEST_F(BatchFitTest, EveryPageOfTheWizardFitsTheScreen)
         w->RevealAndShow(page);
         expectFits("other run");
     }
+}
+
+// The "sound_files" page as the user walks it, the window's events running between the clicks:
+// the file panel appears beside the page, then the time-stamp choices below its " Next"s.
+// Before, the wizard took room for the page only when the file panel appeared; the choices
+// shown next left the page a horizontal scroll bar, its " Next" buttons cut at the right.
+TEST_F(BatchFitTest, TheSoundFilesPageStandsWholeAfterAFileIsClicked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"),
+                            dir.filePath("bf_gy6or6_song_16bit_44k.wav")));
+    auto step = [this](const char* next) {
+        click(next);
+        windowfit::Settle();
+    };
+    w->batch_mode->setItemIndex(1);
+    w->batch_name1->setText("bird1");
+    step("batch_choices");
+    step("goto_parameters");
+    step("features_calc");
+    w->DirectoryListBox1->setDirectory(dir.path());
+    step("show_files");
+    step("test_time_stamp");
+    clickSoundFile(0);
+    windowfit::Settle();
+    ASSERT_TRUE(w->to_segmentation->isEnabled());
+    expectFits("time stamp of a file");
+    EXPECT_TRUE(windowfit::TextsWhole(w));
+    // The page needs no sideways scrolling: its body has the room it asks for.
+    const QWidget* body = ui::PageBody(w->sound_files);
+    EXPECT_GE(body->width(), body->sizeHint().width());
+    const auto* scroll = qobject_cast<const QScrollArea*>(body->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(BatchFitTest, TheDerivativeImageFillsItsRoom)

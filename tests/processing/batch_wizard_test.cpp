@@ -447,6 +447,40 @@ TEST_F(BatchWindowTest, ReviewAppendsTheSummaryAtEveryVisit)
               QDate(2007, 5, 1));
 }
 
+TEST_F(BatchWindowTest, ReviewCountsTheFilesWhoseNamesGiveATime)
+{
+    // Time stamps from the file names: the review says how many of the run's files have names
+    // that give a time; the others take their file age.
+    const QString line =
+        "Time stamp: File name used for accurate stamp (if possible, for BRX generated files)";
+    struct Case {
+        QStringList names;
+        QString added;
+    };
+    const Case cases[] = {
+        {{"a.wav", "b.wav", "c.wav"},
+         ". Names that give a time: 0 of the run's 3 files; the others take their file age."},
+        {{"bird1_June_18_2007_10_30_00.wav", "song.wav"},
+         ". Names that give a time: 1 of the run's 2 files; the others take their file age."},
+        {{"bird1_June_18_2007_10_30_00.wav", "R1_June_18_2007_36000000.wav"},
+         ". Names that give a time: 2 of the run's 2 files."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names.join(" ").toStdString());
+        reopen();
+        QTemporaryDir dir;
+        for (const QString& name : c.names)
+            WriteSong(dir.filePath(name));
+        walkWizard("bird1", 1, dir.path(), false);
+        ASSERT_EQ(w->format->itemIndex(), 2);
+        QString shown;
+        for (const QString& l : w->batch_summary->toPlainText().split('\n'))
+            if (l.startsWith("Time stamp: "))
+                shown = l;
+        EXPECT_EQ(shown, line + c.added);
+    }
+}
+
 TEST_F(BatchWindowTest, SegmentationSaveWritesTheTwelveKeys)
 {
     w->Frame1->segment_by->setCurrentIndex(2);

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -108,6 +109,52 @@ TEST_F(OptionsWindowTest, PagesAndControlsAtStartingPositions)
     // The members hold what the controls show.
     EXPECT_FLOAT_EQ(option->min_freq_bin, 20.0f);
     EXPECT_FLOAT_EQ(option->lower_pitch_bin, 49.0f);
+}
+
+// Every slider of the window shows its value in a number beside it, in its row. Before, six
+// sliders whose position is their value (the engine or a feature scale reads the position)
+// showed none: "Mismatches to reject", the contour bias and threshold, the amplitude threshold,
+// the noise ratio and the display contrast.
+TEST_F(OptionsWindowTest, EverySliderShowsItsValueBesideIt)
+{
+    const QList<QGridLayout*> grids = w->findChildren<QGridLayout*>();
+    const QList<QSlider*> sliders = w->findChildren<QSlider*>();
+    ASSERT_FALSE(sliders.isEmpty());
+    for (QSlider* slider : sliders) {
+        QGridLayout* grid = nullptr;
+        for (QGridLayout* g : grids)
+            if (g->indexOf(slider) >= 0)
+                grid = g;
+        ASSERT_NE(grid, nullptr) << slider->objectName().toStdString();
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(slider), &row, &column, &rows, &columns);
+        QLayoutItem* beside = grid->itemAtPosition(row, column + columns);
+        EXPECT_TRUE(beside && qobject_cast<NumLabel*>(beside->widget()))
+            << slider->objectName().toStdString() << " shows no value beside it";
+    }
+
+    // Those that show their position, as the window opens and as the user moves them.
+    const struct {
+        const char* slider;
+        const char* value;
+        int opening, moved;
+    } shown[] = {
+        {"contour_biasTB", "contour_bias_val", 10, 150},
+        {"contour_thresh", "contour_thresh_val", 12, -40},
+        {"missmatchesTb", "missmatches_val", 10, 3},
+        {"Amplitude_thresh", "Amplitude_thresh_val", 24, 61},
+        {"Noise_ratio", "Noise_ratio_val", 50, 0},
+        {"sldrBrightness", "sldrBrightness_val", 7000, 12345},
+    };
+    for (const auto& c : shown) {
+        SCOPED_TRACE(c.slider);
+        NumLabel* value = find<NumLabel>(c.value);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->text(), QString::number(c.opening));
+        find<QSlider>(c.slider)->setValue(c.moved);
+        EXPECT_EQ(value->text(), QString::number(c.moved));
+    }
+    EXPECT_EQ(option->missmatchesTb.position(), 3);
 }
 
 TEST_F(OptionsWindowTest, WindowAndAdvanceSlidersWriteRowsOneAndTwo)

@@ -18,11 +18,14 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStyleOptionHeader>
 #include <QTabBar>
 #include <QToolButton>
@@ -266,6 +269,23 @@ void CheckHeader(const QHeaderView* header, Check& check)
             check(w, tool->text(), TextWidth(fm, tool->text()) + margin, ShownWidth(w, tool->rect()));
         } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
             check(w, group->title(), TextWidth(fm, group->title()) + 16, ShownWidth(w, group->rect()));
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            // The text a line edit holds when it opens (a hint, a folder) stands whole in it,
+            // not scrolled so that its beginning is out of sight.
+            if (edit->echoMode() != QLineEdit::Normal || edit->text().isEmpty()
+                || qobject_cast<QComboBox*>(edit->parentWidget()))
+                continue;
+            QStyleOptionFrame option;
+            option.initFrom(edit);
+            option.rect = edit->contentsRect();
+            option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(
+                                                      QStyle::PM_DefaultFrameWidth, &option, edit)
+                                                : 0;
+            QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+            room = room.marginsRemoved(edit->textMargins());
+            // The edit's own margin beside its text.
+            room.adjust(2, 0, -2, 0);
+            check(w, edit->text(), TextWidth(fm, edit->text()), ShownWidth(w, room));
         } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
             if (combo->isEditable())
                 continue;
@@ -303,6 +323,40 @@ void CheckHeader(const QHeaderView* header, Check& check)
         return ::testing::AssertionFailure()
                << window->objectName().toStdString() << ": texts cut short:\n  "
                << cut.join(QStringLiteral("\n  ")).toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult TextsPlain(QWidget* window)
+{
+    // A backslash before one of these is an escape of written markup, never part of a caption.
+    static const QRegularExpression escape(QStringLiteral(R"(\\[()_*\[])"));
+    QStringList stray;
+    auto look = [&stray](const QWidget* w, const QString& text) {
+        if (text.contains(escape))
+            stray << QStringLiteral("%1 \"%2\"").arg(Name(w), text);
+    };
+    look(window, window->windowTitle());
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            // A name label shows a file's name or path, which may hold anything.
+            if (!qobject_cast<NameLabel*>(label))
+                look(w, label->text());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            look(w, button->text());
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            look(w, group->title());
+        } else if (auto* bar = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < bar->count(); ++i)
+                look(w, bar->tabText(i));
+        } else if (auto* combo = qobject_cast<QComboBox*>(w); combo && !combo->isEditable()) {
+            for (int i = 0; i < combo->count(); ++i)
+                look(w, combo->itemText(i));
+        }
+    }
+    if (!stray.isEmpty())
+        return ::testing::AssertionFailure()
+               << window->objectName().toStdString() << ": texts with a stray escape:\n  "
+               << stray.join(QStringLiteral("\n  ")).toStdString();
     return ::testing::AssertionSuccess();
 }
 

@@ -34,12 +34,17 @@ void Settle();
 ::testing::AssertionResult TabRowsWhole(QWidget* window);
 
 // No text shown in the window is cut short: every visible label, button, check box, radio
-// button, group title, combo box, tab and list or table header section stands whole in the
-// room its widget gives it (the text's width in the widget's font against that room; a header
+// button, group title, combo box, line edit, tab and list or table header section stands whole
+// in the room its widget gives it (the text's width in the widget's font against that room; a header
 // section may instead carry its whole text as its tooltip, as a name label does for a name
 // longer than its room), and no chart shows a shortened axis label. The failure names each cut
 // text with its widget.
 ::testing::AssertionResult TextsWhole(QWidget* window);
+
+// No caption of the window (its title, a label, a button, a group title, a tab, a choice of a
+// combo box; shown or not) carries a backslash escape of written markup before "(", ")", "_",
+// "*" or "[". The failure names each such text with its widget.
+::testing::AssertionResult TextsPlain(QWidget* window);
 
 // Each listed entry of `list` reads as an entry of its own: the text of one (a wrapped one's lines
 // drawn in the middle of its row) and the next's stand at least half a line apart, more than two
@@ -54,11 +59,12 @@ void Settle();
 
 }  // namespace windowfit
 
-// The checks at once, with a note on where the window stood.
+// The checks at once (with the captions' plain texts), with a note on where the window stood.
 #define EXPECT_WINDOW_FITS(window, where)                                                      \
     do {                                                                                       \
         windowfit::Settle();                                                                   \
         EXPECT_TRUE(windowfit::FitsScreen(window)) << (where);                                 \
         EXPECT_TRUE(windowfit::ButtonsInView(window)) << (where);                              \
         EXPECT_TRUE(windowfit::TabRowsWhole(window)) << (where);                               \
+        EXPECT_TRUE(windowfit::TextsPlain(window)) << (where);                                 \
     } while (false)

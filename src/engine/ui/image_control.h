@@ -52,6 +52,8 @@ public:
     void Rectangle(int x1, int y1, int x2, int y2);
     // Text in the font's colour on the brush's colour, its top-left corner at (x, y).
     void TextOut(int x, int y, const QString& text);
+    // The width in pixels that TextOut gives the text.
+    int TextWidth(const QString& text) const;
     // Gives the picture a new size: what fits stays, new parts are white.
     void SetPictureSize(int width, int height);
 
@@ -75,6 +77,9 @@ protected:
     void connectNotify(const QMetaMethod& signal) override;
 
 private:
+    // The control's font at the size set for text.
+    QFont TextFont() const;
+
     QImage picture_;
 
     void FitToPicture();

@@ -134,15 +134,29 @@ void TImageControl::Rectangle(int x1, int y1, int x2, int y2)
         painter.drawRect(outline);
 }
 
+QFont TImageControl::TextFont() const
+{
+    QFont font = this->font();
+    if (font_points_ > 0)
+        font.setPointSize(font_points_);
+    return font;
+}
+
+int TImageControl::TextWidth(const QString& text) const
+{
+    // As TextOut measures it: in the picture's resolution.
+    QImage probe(1, 1, QImage::Format_RGB32);
+    QPainter painter(&probe);
+    painter.setFont(TextFont());
+    return painter.fontMetrics().horizontalAdvance(text);
+}
+
 void TImageControl::TextOut(int x, int y, const QString& text)
 {
     if (text.isEmpty())
         return;
-    QFont font = this->font();
-    if (font_points_ > 0)
-        font.setPointSize(font_points_);
     QPainter painter(&Canvas());
-    painter.setFont(font);
+    painter.setFont(TextFont());
     const QFontMetrics metrics = painter.fontMetrics();
     const QRect cell(x, y, metrics.horizontalAdvance(text), metrics.height());
     painter.fillRect(cell, brush_color_);

@@ -558,6 +558,9 @@ private:
                     bool paged, int start);
     bool AnalyzeSoundFile(int n, const QString& file, bool paged, int start);
     bool AnalyzeOpened(int n, CWavIterator& reader, const QString& file, bool paged, int start);
+    // Whether the analysis of the open sound by sound n's engine (a page with `paged`) would
+    // need more memory than the program can take now; the message that says so is shown.
+    bool RefusedForMemory(int n, const QString& file, const CWavIterator& reader, bool paged);
     // Draws the images of a sound's last analysis as an opening draws them.
     void DrawAnalysis(int n, bool paged);
     void TakeFeatureRefs(int n);

@@ -233,6 +233,11 @@ void TForm1::BuildSoundPage(int n)
             ui::Label(body, N.y[k], QLatin1String(kHz[k]), {47, 58 + 250 - 50 * (k + 1) - 8, 41, 16});
 
     c.scroll = ui::Named(new QScrollArea(body), N.scroll, {88, 58, 1010, 296});
+    // The unscaled view shows 1000 frames, a page's worth: its time labels, every 200 frames,
+    // stand whole at its edges wherever it shows frames from a multiple of 1000 (its page step),
+    // as at its opening. Before, it showed 1008, and the label of 1000 stood at its right edge
+    // cut to its first digit.
+    c.scroll->resize(1000 + 2 * c.scroll->frameWidth(), c.scroll->height());
     c.scroll->setWidgetResizable(false);
     c.scroll->setBackgroundRole(QPalette::Dark);
     c.image = ui::Named(new TImageControl, N.image);

@@ -285,17 +285,6 @@ void TForm1::stretchClick(QObject* sender)
 
 namespace {
 
-// Moves an Options slider and runs its handler, also when the position stays.
-void DriveOptions(OptTrackBar& bar, void (Toption::*handler)(), int position)
-{
-    if (!option)
-        return;
-    if (bar.position() != position)
-        bar.setPosition(position);
-    else
-        (option->*handler)();
-}
-
 // The other sound's slider takes the position without running its handler again.
 void Mirror(QSlider* other, int position)
 {
@@ -312,7 +301,7 @@ void TForm1::frequency_rangeChange(QObject* sender)
     const int position = S(n).c.frequency_range->value();
     Mirror(S(3 - n).c.frequency_range, position);
     if (option)
-        DriveOptions(option->frequency_range, &Toption::frequency_rangeChange, position);
+        option->frequency_range.setPositionAndNotify(position);
     const int d = static_cast<int>(std::pow(2.0, 4 - position));
     for (int k : {1, 2})
         S(k).c.frequency_range_val->setValue(
@@ -337,7 +326,7 @@ void TForm1::data_windowChange(QObject* sender)
         S(k).c.windowTB->setValue(rate > 0 ? position * 1000.0 / rate : 0);
     }
     if (option)
-        DriveOptions(option->data_window, &Toption::data_windowChange, position);
+        option->data_window.setPositionAndNotify(position);
     OfferDisplayUpdate(n);
 }
 
@@ -355,7 +344,7 @@ void TForm1::advanceChange(QObject* sender)
     for (int k : {1, 2})
         S(k).c.advanceTb->setValue(frame_clock::SpacingMs(position, S(k).calc.sampling_rate));
     if (option)
-        DriveOptions(option->advance, &Toption::advanceChange, position);
+        option->advance.setPositionAndNotify(position);
     OfferDisplayUpdate(n);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/pcm_eq.h"
 #include "engine/ui/image_control.h"
 #include "engine/wav_iterator.h"
+#include "processing/analysis_memory.h"
 #include "explore/exploration_rules.h"
 #include "explore/exploration_store.h"
 #include "store/dataform.h"
@@ -180,6 +181,16 @@ void TForm1::OpenSound(int n)
         return;
     }
     const bool chosen_paging = n == 1 ? option->pagination1 : option->pagination2;
+    if (RefusedForMemory(n, file, reader, chosen_paging)) {
+        for (int k : {1, 2}) {
+            if (k == 1 ? !sound1_loaded : !sound2_loaded)
+                continue;
+            SetPlayerRange(k);
+            S(k).c.player->Open();
+            S(k).c.play->setEnabled(true);
+        }
+        return;
+    }
     if ((s.c.pagination->itemIndex() == 1) != chosen_paging)
         paging_changed = true;
     s.pagination = chosen_paging;
@@ -392,7 +403,23 @@ bool TForm1::LoadSound(int n, const QString& path, int draw_windows, bool paged,
         ui::messageBox(OpenFailureText(reader), QString(), ui::btnOk);
         return false;
     }
+    if (RefusedForMemory(n, path, reader, paged))
+        return false;
     return LoadOpened(n, reader, path, draw_windows, paged, start);
+}
+
+bool TForm1::RefusedForMemory(int n, const QString& file, const CWavIterator& reader, bool paged)
+{
+    if (!option)
+        return false;
+    // A sound whose analysis would not fit the memory the program can take now is not
+    // analysed (it would end the program): the page keeps the sound it shows.
+    const QString refusal =
+        AnalysisMemoryRefusal(file, reader, S(n).calc, option->Snapshot(), 0, paged);
+    if (refusal.isEmpty())
+        return false;
+    ui::messageBox(refusal, QString(), ui::btnOk);
+    return true;
 }
 
 bool TForm1::LoadOpened(int n, CWavIterator& reader, const QString& path, int draw_windows,
@@ -507,6 +534,8 @@ bool TForm1::AnalyzeSoundFile(int n, const QString& file, bool paged, int start)
         ui::messageBox(OpenFailureText(reader), QString(), ui::btnOk);
         return false;
     }
+    if (RefusedForMemory(n, file, reader, paged))
+        return false;
     return AnalyzeOpened(n, reader, file, paged, start);
 }
 
@@ -674,19 +703,25 @@ void TForm1::PreviewClick(QObject* sender)
 
     PlaceStripCursor(n);
 
+    // The time scale spans the strip, under it, and each label stands under the strip's pixel
+    // for its time (before, they stood 200 pixels apart from the left end as on a strip 1000
+    // pixels wide, so on this one a click at "3.6" of a 9-second song opened the page at 2.9 s).
     TImageControl& scale = *c.preview_scale;
-    QImage blank(650, 32, QImage::Format_RGB32);
+    const int width = std::max(c.preview_sono->width(), 1);
+    scale.setGeometry(c.preview_sono->x(), scale.y(), width, scale.height());
+    QImage blank(width, 32, QImage::Format_RGB32);
     blank.fill(Qt::white);
     scale.SetPicture(blank);
     scale.SetBrushColor(Qt::white);
     scale.SetPenColor(Qt::white);
-    scale.Rectangle(0, 0, 649, 31);
+    scale.Rectangle(0, 0, width - 1, 31);
     scale.SetPenColor(Qt::black);
     scale.SetFontSize(9);
-    const QStringList texts =
-        explore::PreviewScaleTexts(s.frame_count, s.c.advanceTb->value());
-    for (int k = 0; k < texts.size(); ++k)
-        scale.TextOut(200 * k, 3, texts[k]);
+    const auto labels = explore::PreviewScaleLabels(
+        s.frame_count, s.c.advanceTb->value(), width,
+        [&scale](const QString& text) { return scale.TextWidth(text); });
+    for (const explore::ScaleLabel& label : labels)
+        scale.TextOut(label.left, 3, label.text);
 }
 
 void TForm1::PlaceFrequencyLabels(int n)

@@ -6,6 +6,7 @@
 #include "engine/ui/image_control.h"
 #include "processing/ui/segmentationframe.h"
 #include "explore/exploration_rules.h"
+#include "explore/paging.h"
 #include "platform/ui/mediaplayer.h"
 #include "platform/ui/numlabel.h"
 #include "platform/ui/pagecontrol.h"
@@ -252,8 +253,17 @@ void TForm1::DrawTimeLabels(int sound)
     image.SetBrushColor(Qt::white);
     for (const explore::TimeLabel& label :
          explore::TimeLabels(s.pagination, s.page_start, SoundMsPerFrame(sound), width)) {
-        image.TextOut(label.x, 251, QStringLiteral("        "));
-        image.TextOut(label.x, 251, label.text);
+        // A label at the picture's right end would run past it: it ends at the edge instead.
+        // The page's last label names the page's end, two columns past the picture of a whole
+        // page (its 998 columns): it too ends at the edge. Before, the last label was cut to
+        // its first digits, and a page's was not seen at all.
+        const bool page_end = s.pagination && label.x == explore::kPageFrames
+                              && width >= explore::kPageFrames - 2;
+        if (label.x > width && !page_end)
+            continue;
+        const int x = std::max(0, std::min(label.x, width - image.TextWidth(label.text)));
+        image.TextOut(x, 251, QStringLiteral("        "));
+        image.TextOut(x, 251, label.text);
     }
 }
 

@@ -131,9 +131,11 @@ void TForm1::BuildSimilarityBatchPage()
     soundList = ui::Named(new ui::FileListBox(body), "soundList", {8, 178, 300, 190});
     soundList->setMask(QStringLiteral("*.wav"));
     soundList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    Edit1 = ui::Named(new ClickEdit(body), "Edit1", {8, 372, 220, 22});
+    // The typed path's hint stands whole: the box reaches under the two sets beside the files.
+    Edit1 = ui::Named(new ClickEdit(body), "Edit1", {8, 372, 528, 22});
     Edit1->setText(QStringLiteral("For network connection, type address and click 'connect'"));
-    BitBtn2 = ui::Button(body, "BitBtn2", QStringLiteral("connect"), {232, 372, 76, 22});
+    Edit1->setCursorPosition(0);
+    BitBtn2 = ui::Button(body, "BitBtn2", QStringLiteral("connect"), {540, 372, 76, 22});
     add = ui::Button(body, "add", QStringLiteral("Add"), {8, 398, 70, 24});
     add_all = ui::Button(body, "add_all", QStringLiteral("All"), {82, 398, 70, 24});
     MtimesN = ui::Radio(body, "MtimesN", QStringLiteral("Batch mode"),
@@ -152,15 +154,15 @@ void TForm1::BuildSimilarityBatchPage()
     // Each list's caption comes and goes with its list (the table modes' panel takes their place).
     ui::Label(body, "List1_caption", QStringLiteral("Sound 1"), {316, 8, 300, 18});
     List1 = ui::Named(new BatchList(body, [this] { ListMouseDown(false); }), "List1",
-                      {316, 26, 300, 180});
-    ui::Label(body, "List2_caption", QStringLiteral("Sound 2"), {316, 210, 300, 18});
+                      {316, 26, 300, 160});
+    ui::Label(body, "List2_caption", QStringLiteral("Sound 2"), {316, 190, 300, 18});
     List2 = ui::Named(new BatchList(body, [this] { ListMouseDown(true); }), "List2",
-                      {316, 228, 300, 180});
+                      {316, 208, 300, 160});
     List1->setStyleSheet(QLatin1String(kActiveList));
     List2->setStyleSheet(QLatin1String(kOtherList));
 
     // ---- the table modes
-    target_score = ui::Named(new QFrame(body), "target_score", {316, 8, 300, 420});
+    target_score = ui::Named(new QFrame(body), "target_score", {316, 8, 300, 360});
     static_cast<QFrame*>(target_score)->setFrameShape(QFrame::StyledPanel);
     QWidget* p = target_score;
     querry_text = ui::Label(p, "querry_text", QStringLiteral("select query:"), {4, 4, 200, 18});

@@ -372,21 +372,6 @@ void Topen_sound::paginate_tbChange()
                                     QString::number(paginate_tb->value()));
 }
 
-namespace {
-
-// Moves an Options slider and runs its handler, also when the position stays.
-void DriveOptions(OptTrackBar& bar, void (Toption::*handler)(), int position)
-{
-    if (!option)
-        return;
-    if (bar.position() != position)
-        bar.setPosition(position);
-    else
-        (option->*handler)();
-}
-
-}  // namespace
-
 void Topen_sound::frequency_rangeChange()
 {
     const int position = frequency_range->value();
@@ -395,7 +380,7 @@ void Topen_sound::frequency_rangeChange()
     if (target_)
         target_->TakeFrequencyRange(position);
     if (option) {
-        DriveOptions(option->frequency_range, &Toption::frequency_rangeChange, position);
+        option->frequency_range.setPositionAndNotify(position);
         option->freq_range_high = position == 3;
         option->freq_range_low = position == 1;
     }
@@ -408,7 +393,7 @@ void Topen_sound::data_windowChange()
     if (target_)
         target_->TakeDataWindow(position);
     if (option)
-        DriveOptions(option->data_window, &Toption::data_windowChange, position);
+        option->data_window.setPositionAndNotify(position);
 }
 
 void Topen_sound::advanceChange()
@@ -418,7 +403,7 @@ void Topen_sound::advanceChange()
     if (target_)
         target_->TakeAdvance(position);
     if (option)
-        DriveOptions(option->advance, &Toption::advanceChange, position);
+        option->advance.setPositionAndNotify(position);
 }
 
 void Topen_sound::warningClick()

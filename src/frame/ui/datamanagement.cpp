@@ -268,17 +268,18 @@ void TDataManagement::ShowGatewayState()
     CRDBGrid1->setDataSet(shown);
     CRDBGrid1->Sync();
     // The line above the grid names the table the grid shows and its rows on the server, so
-    // that it tells of the same table as the grid's own count; with no table in the grid it
-    // names the table counted last.
+    // that it tells of the same table as the grid's own count. Rows of a query are no table's:
+    // it counts them as the grid does; an empty grid names no table and counts none. (Before,
+    // an empty grid stood under the name and count of the table counted last, which may have
+    // been one that another window opened through the gateway.)
     auto* table = dynamic_cast<platform::db::Table*>(shown);
     if (table && table->active()) {
         table_name->setText(table->tableName());
         recordsNum->setValue(ServerRowCount(*table));
         return;
     }
-    table_name->setText(DataForm->table_name.isEmpty() ? QStringLiteral("--")
-                                                       : DataForm->table_name);
-    recordsNum->setValue(DataForm->recordsNum);
+    table_name->setText(QStringLiteral("--"));
+    recordsNum->setValue(shown && shown->active() ? shown->recordCount() : 0);
 }
 
 double TDataManagement::ServerRowCount(const platform::db::Table& table)

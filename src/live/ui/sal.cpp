@@ -2,6 +2,7 @@
 // closing.
 #include "live/ui/sal.h"
 
+#include "live/ui/activity_chart.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
@@ -30,7 +31,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 #include <algorithm>
 
@@ -418,21 +418,7 @@ void Tsal::UpdateActivity()
 void Tsal::RedrawChart()
 {
     activity_history.changed = false;
-    int top = 0;
-    for (int k = 0; k < live::kKinds; ++k) {
-        QList<QPointF> points;
-        points.reserve(live::kBins);
-        for (int l = 0; l < live::kBins; ++l) {
-            const int y = activity_history.Count(0, k, l);
-            top = std::max(top, y);
-            points << QPointF(l / 4, y);
-        }
-        activity_series[static_cast<size_t>(k)]->replace(points);
-    }
-    const auto axes = Chart1->chart()->axes(Qt::Vertical);
-    if (!axes.isEmpty())
-        if (auto* y = qobject_cast<QValueAxis*>(axes.front()))
-            y->setRange(0, std::max(10, top + top / 10 + 1));
+    live::ShowActivity(Chart1, activity_series, activity_history, 0);
 }
 
 // ---------------------------------------------------------------- closing

@@ -3,6 +3,7 @@
 // the handlers' connections.
 #include "live/ui/sal.h"
 
+#include "live/ui/activity_chart.h"
 #include "charts/ui/markchart.h"
 #include "platform/ui/builders.h"
 #include "platform/ui/filelists.h"
@@ -49,12 +50,6 @@ QSlider* VerticalSlider(QWidget* parent, const char* name, int min, int max, int
     s->setFixedHeight(height);
     return s;
 }
-
-// Six colours of their own, one per kind of syllable.
-const QColor kKindColours[] = {QColor(32, 120, 220), QColor(90, 170, 60), QColor(240, 150, 20),
-                               QColor(120, 80, 200), QColor(210, 60, 50), QColor(20, 170, 170)};
-const char* const kKindTitles[] = {"Low FM notes",      "High FM notes",     "High pitch notes",
-                                   "Low FM calls",      "High FM syllables", "High pitch syllables"};
 
 constexpr int kImageHeight = 190;
 
@@ -328,7 +323,8 @@ void Tsal::BuildInputOutputPage()
     item(QStringLiteral("File table"), file_table);
     file_table_recs0 = ui::Number(tables, "file_table_recs0", 0);
     save_config = ui::Button(tables, "save_config", QStringLiteral("Save"));
-    item(QStringLiteral("Files passed"), file_table_recs0, save_config);
+    file_table_recs0->setToolTip(QStringLiteral("Sound files saved since the window opened"));
+    item(QStringLiteral("Files saved"), file_table_recs0, save_config);
     t->setColumnMinimumWidth(4, 30);
     grid->addWidget(tables, kChannels + 1, 0, 1, 6);
     grid->setRowStretch(kChannels + 2, 1);
@@ -407,29 +403,7 @@ void Tsal::BuildClockPage()
     auto* column = new QVBoxLayout(body);
     IDL1 = ui::Label(body, "IDL1", QStringLiteral("001"));
     column->addWidget(IDL1);
-    auto* chart = new QChart;
-    chart->setTitle(QStringLiteral("Animal 1"));
-    auto* x = new QValueAxis;
-    x->setRange(0, 24);
-    x->setLabelFormat(QStringLiteral("%d"));
-    auto* y = new QValueAxis;
-    y->setRange(0, 10);
-    // Whole numbers at every tick: 0, 2, .. 10.
-    y->setTickCount(6);
-    y->setLabelFormat(QStringLiteral("%d"));
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    for (int k = 0; k < live::kKinds; ++k) {
-        auto* s = new QScatterSeries;
-        s->setName(QString::fromLatin1(kKindTitles[k]));
-        s->setMarkerSize(7);
-        s->setColor(kKindColours[k]);
-        s->setBorderColor(kKindColours[k]);
-        chart->addSeries(s);
-        s->attachAxis(x);
-        s->attachAxis(y);
-        activity_series[static_cast<size_t>(k)] = s;
-    }
+    QChart* chart = live::ActivityChart(QStringLiteral("Animal 1"), 7, activity_series);
     Chart1 = ui::Named(new QChartView(chart, body), "Chart1");
     Chart1->setMinimumSize(600, 400);
     column->addWidget(Chart1, 1);

@@ -2,6 +2,7 @@
 // settings; and the handlers' connections.
 #include "live/ui/soundlive.h"
 
+#include "live/ui/activity_chart.h"
 #include "processing/option.h"
 #include "processing/ui/segmentationframe.h"
 #include "frame/ui/helpcontext.h"
@@ -31,7 +32,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 namespace {
 
@@ -62,16 +62,6 @@ QSlider* ChannelSlider(QWidget* parent, const QByteArray& name, int min, int max
     s->setFixedHeight(Tsound_live::kSliderHeight);
     return s;
 }
-
-// Six colours of their own, one per kind (the chart theme repeats its first after five).
-const QColor kKindColours[] = {QColor(32, 120, 220), QColor(90, 170, 60), QColor(240, 150, 20),
-                               QColor(120, 80, 200), QColor(210, 60, 50), QColor(20, 170, 170)};
-
-const QStringList kKindTitles = {
-    QStringLiteral("Low FM notes"),    QStringLiteral("High FM notes"),
-    QStringLiteral("High pitch notes"), QStringLiteral("Low FM calls"),
-    QStringLiteral("High FM syllables"), QStringLiteral("High pitch syllables"),
-};
 
 }  // namespace
 
@@ -163,8 +153,13 @@ void Tsound_live::BuildMainPage()
         bout_dur[ch] = Counter(box, "bout_dur", ch, counts, 2, 0, QStringLiteral("longest bout"));
         recnum[ch] = Counter(box, "recnum", ch, counts, 0, 2, QStringLiteral("syllable rows"));
         ms_recs[ch] = Counter(box, "ms_recs", ch, counts, 1, 2, QStringLiteral("raw rows"));
+        // Sound files saved (the file table's last index when the channel's settings are read,
+        // then one more for each file saved): a file table gets no row in every save mode.
         file_table_recs[ch] =
-            Counter(box, "file_table_recs", ch, counts, 2, 2, QStringLiteral("file rows"));
+            Counter(box, "file_table_recs", ch, counts, 2, 2, QStringLiteral("files saved"));
+        file_table_recs[ch]->setToolTip(
+            QStringLiteral("Sound files saved: the file table's last index when the channel's "
+                           "settings were read, then one more for each file saved"));
         age[ch] = Counter(box, "age", ch, counts, 0, 4, QStringLiteral("age (days)"));
         folder_size[ch] = Counter(box, "folder_size", ch, counts, 1, 4, QStringLiteral("Mb saved"));
         row->addLayout(counts, 0, 5, 3, 1);
@@ -303,33 +298,13 @@ void Tsound_live::BuildActivityPage()
     grid->addWidget(legend, 0, 0, 1, 4);
     QStringList legend_items;
     for (int ch = 0; ch < N; ++ch) {
-        auto* chart = new QChart;
-        chart->setTitle(QStringLiteral("Chan %1").arg(ch + 1));
+        QChart* chart =
+            live::ActivityChart(QStringLiteral("Chan %1").arg(ch + 1), 6, activity_series[ch]);
         chart->legend()->setVisible(false);
-        auto* x = new QValueAxis;
-        x->setRange(0, 24);
-        x->setLabelFormat(QStringLiteral("%d"));
-        auto* y = new QValueAxis;
-        y->setRange(0, 10);
-        // Whole numbers at every tick: 0, 2, .. 10.
-        y->setTickCount(6);
-        y->setLabelFormat(QStringLiteral("%d"));
-        chart->addAxis(x, Qt::AlignBottom);
-        chart->addAxis(y, Qt::AlignLeft);
-        for (int k = 0; k < live::kKinds; ++k) {
-            auto* s = new QScatterSeries;
-            s->setName(kKindTitles[k]);
-            s->setMarkerSize(6);
-            s->setColor(kKindColours[k]);
-            s->setBorderColor(kKindColours[k]);
-            chart->addSeries(s);
-            s->attachAxis(x);
-            s->attachAxis(y);
-            activity_series[ch][k] = s;
-            if (ch == 0)
+        if (ch == 0)
+            for (const QScatterSeries* s : activity_series[ch])
                 legend_items << QStringLiteral("<span style=\"color:%1\">&#9632;</span> %2")
-                                    .arg(s->color().name(), kKindTitles[k]);
-        }
+                                    .arg(s->color().name(), s->name());
         Chart[ch] = ui::Named(new QChartView(chart, body), Name("Chart", ch).constData());
         Chart[ch]->setMinimumSize(280, 220);
         grid->addWidget(Chart[ch], 1 + ch / 4, ch % 4);

@@ -2,6 +2,7 @@
 // window shows of its outcome, and the activity charts.
 #include "live/ui/soundlive.h"
 
+#include "live/ui/activity_chart.h"
 #include "platform/paths.h"
 
 #include "live/step_guard.h"
@@ -25,7 +26,6 @@
 #include <QLineEdit>
 #include <QScatterSeries>
 #include <QTimer>
-#include <QValueAxis>
 
 #include <algorithm>
 
@@ -227,22 +227,6 @@ void Tsound_live::UpdateActivity()
 void Tsound_live::RedrawCharts()
 {
     activity_history.changed = false;
-    for (int ch = 0; ch < N; ++ch) {
-        int top = 0;
-        for (int k = 0; k < live::kKinds; ++k) {
-            QList<QPointF> points;
-            points.reserve(live::kBins);
-            for (int l = 0; l < live::kBins; ++l) {
-                const int y = activity_history.Count(ch, k, l);
-                top = std::max(top, y);
-                points << QPointF(l / 4, y);
-            }
-            activity_series[ch][k]->replace(points);
-        }
-        // The count axis follows the largest count.
-        const auto axes = Chart[ch]->chart()->axes(Qt::Vertical);
-        if (!axes.isEmpty())
-            if (auto* y = qobject_cast<QValueAxis*>(axes.front()))
-                y->setRange(0, std::max(10, top + top / 10 + 1));
-    }
+    for (int ch = 0; ch < N; ++ch)
+        live::ShowActivity(Chart[ch], activity_series[ch], activity_history, ch);
 }

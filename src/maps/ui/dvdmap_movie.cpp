@@ -269,12 +269,7 @@ void TDVD_map::playClick()
         && maps::StepPassesTheEnd(Location->minimum(), Location->maximum(), interval->value(),
                                   slide->value())) {
         const int room = Location->maximum() - Location->minimum();
-        ui::messageBox(QStringLiteral("The movie cannot play through this table: a step of "
-                                      "\"slide\" (%1 syllables) jumps past its end, as only %2 "
-                                      "syllables lie between the movie's first position and the "
-                                      "end. Set \"slide\" below %2 and press Start again.")
-                           .arg(slide->value())
-                           .arg(room),
+        ui::messageBox(maps::StepPastTheEndText(slide->value(), room, true),
                        QStringLiteral("Information"), ui::btnOk, ui::Icon::Information);
         return;
     }
@@ -308,6 +303,21 @@ void TDVD_map::Timer1Timer()
         const auto t = kept.rotation.Tick();
         chart3D->SetViewAngles(chart3D->ViewAngle(0) + t.dx, chart3D->ViewAngle(1) + t.dy,
                                chart3D->ViewAngle(2) + t.dz);
+    }
+    // Played forward, a step onto the table's last row (no syllable above it) ends the movie
+    // where it stands, as Start refuses one whose first step would; a selection loops before.
+    // (Before, it drew an empty frame, went on from its first position and said nothing.)
+    if (!raw_mode && !backword->isDown()
+        && maps::StepReachesTheEnd(Location->value(), Location->minimum(), Location->maximum(),
+                                   interval->value(), slide->value())
+        && maps::SelectionLoop(Location->maximum(), Location->SelStart(), Location->SelEnd()) < 0) {
+        Timer1->stop();
+        play->setEnabled(true);
+        stop->setEnabled(false);
+        ui::messageBox(maps::StepPastTheEndText(slide->value(),
+                                                Location->maximum() - Location->value(), false),
+                       QStringLiteral("Information"), ui::btnOk, ui::Icon::Information);
+        return;
     }
     stepping_ = true;
     read_error_.clear();

@@ -123,6 +123,10 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
     // A page shown, or the right-hand side appearing, may leave the page too narrow.
     connect(batch_controls, &QTabWidget::currentChanged, this,
             [this] { QMetaObject::invokeMethod(this, &Tbatch::FitWizard, Qt::QueuedConnection); });
+    // So may the controls a page reveals as the user goes on ("sound_files" shows its time
+    // stamp choices only after its second " Next"): a page's body asks for a new layout then.
+    for (int i = 0; i < batch_controls->count(); ++i)
+        ui::PageBody(batch_controls->widget(i))->installEventFilter(this);
     rhythm_mode = false;
     // The similarity batch is a page of the exploration window: its button serves when the
     // launcher offers that module.
@@ -366,6 +370,9 @@ bool Tbatch::eventFilter(QObject* watched, QEvent* event)
             QMetaObject::invokeMethod(this, &Tbatch::FitWizard, Qt::QueuedConnection);
         side_panel->setVisible(shown);
     }
+    if (event->type() == QEvent::LayoutRequest
+        && watched == ui::PageBody(batch_controls->currentWidget()))
+        QMetaObject::invokeMethod(this, &Tbatch::FitWizard, Qt::QueuedConnection);
     // The derivative image follows the room it is given.
     if (event->type() == QEvent::Resize && watched == ScrollBox2->viewport())
         FitImage();

@@ -137,6 +137,12 @@ public:
         long long first_time = 0, last_time = 0;
         // The rows of the current sound file read so far.
         std::vector<RawFeatureRow> file_rows;
+        // The sound file whose rows are read and whose syllables are not stored yet (index -1:
+        // none; its name once the file table gave it), and the files of the table whose
+        // syllables were stored.
+        int unstored_index = -1;
+        QString unstored_name;
+        int files_stored = 0;
     } raw_scan;
     void ResetRawScanState() { raw_scan = RawScanState(); }
 
@@ -390,6 +396,14 @@ public:
     void HaltRun(const QString& why);
     // Ends the run after a failure, saying why.
     void StopRunWithError(const QString& reason);
+    // After a run stopped short of its end (a failure, a halt, a break): a run over sound files
+    // selects the first file it did not store (in its subfolder), a raw-table run keeps the
+    // table it was reading selected. Answers the note that names that file and says where a
+    // new run begins ("" when no file is left).
+    QString ShowWhereRunStopped();
+    // Stops the run's driver, which waits for the files being filed; answers the failure that
+    // ended the waiting ("" none).
+    QString StopDriver();
     // What the run does with a rejected sound file: 0 leave it, 1 delete it, 2 move it to the
     // folder of target_sound_file_folder. A dry run alters no file.
     int RejectedFileChoice() const;
@@ -483,6 +497,9 @@ public:
     void BitBtn6Click();
     void ApplyBatchSegmentation();
     void RedrawSegmentation();
+    // The summary row's "# of syll", "max syll dur" and "max bout dur": what the engine found in
+    // the file it holds, as last segmented.
+    void ShowSyllableSummary();
     void HideFeatureLines();
     // The overlay lines of pitch, entropy, FM, AM, mean frequency and goodness follow their
     // buttons.
@@ -541,6 +558,9 @@ public:
     void UseRawRunChoices();
     // Shows the syllable table the re-segmentation writes into.
     void ShowDestinationTable();
+    // The note of a re-segmentation that stopped: the sound file of the table being read whose
+    // syllables were not stored, and what a new run reads.
+    QString RawStopNote() const;
 
     // ================================================================= rhythm
     void rhythm_batchClick();

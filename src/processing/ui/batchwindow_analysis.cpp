@@ -74,7 +74,11 @@ void Tbatch::AnalyzeBatchFile(const QString& path)
     engine.parameters = option->Snapshot();
     engine.filter = equalize->isChecked() ? &equalizer : nullptr;
     FilerRun filing(single, feature_calc);
-    RunDriver(engine, filing, *this).AnalyseFile(path);
+    const RunOutcome outcome = RunDriver(engine, filing, *this).AnalyseFile(path);
+    // A file refused for the memory its analysis would need says why: the list of skipped files
+    // is not on the page where a file is analysed alone.
+    if (outcome.skip == RunOutcome::Skip::TooLarge)
+        ui::messageBox(outcome.reason, QString(), ui::btnOk);
 }
 
 void Tbatch::FileDone(const RunOutcome& outcome)
@@ -166,9 +170,7 @@ void Tbatch::FileAnalysed(const RunOutcome& outcome)
     const double ms = feature_calc.ms_per_frame;
     if (ms > 0)
         advanceTb->setValue(ms);
-    analysis_summary->setItem(1, 5, new QTableWidgetItem(QString::number(feature_calc.max_syll_dur * ms)));
-    analysis_summary->setItem(1, 6, new QTableWidgetItem(QString::number(feature_calc.max_bout_dur * ms)));
-    analysis_summary->setItem(1, 4, new QTableWidgetItem(QString::number(feature_calc.syllable_number)));
+    ShowSyllableSummary();
 
     if (Draw1->isChecked()) {
         feature_calc.draw_images = 1;
@@ -358,19 +360,33 @@ void Tbatch::RedrawSegmentation()
         entropy_val->setVisible(false);
     }
     CKX_FeatureCalc& e = feature_calc;
-    // The engine segments and draws the frames it has with the settings as they are now.
+    // The engine segments and draws the frames it has with the settings as they are now: the
+    // frames of the file last analysed are segmented again from their start, as an analysis at
+    // these settings segments them, so the marks drawn and the summary row that counts them
+    // tell of the same syllables. (Before, only the marks were made again, and the row kept the
+    // count of the analysis until the next one.)
     e.SetSegmentation(option->Snapshot());
+    e.Resegment();
     if (option->seg_active.smooth_feature || option->seg_active.adapt_thresh) {
-        e.AdaptiveThresholds();
         e.BuildImages();
         if (option->seg_active.adapt_thresh)
             image.lines[CKX_FeatureImage::kThreshold].visible = 1;
         if (option->seg_active.smooth_feature)
             image.lines[CKX_FeatureImage::kSmoothedFeature].visible = 1;
     }
-    // The frames of the file last analysed, marked again by the engine's segmentation.
-    e.MarkSoundFrames();
+    if (e.frames > 0)
+        ShowSyllableSummary();
     DrawDerivImage(true);
+}
+
+void Tbatch::ShowSyllableSummary()
+{
+    // Durations in ms at the file's own frame spacing.
+    const CKX_FeatureCalc& e = feature_calc;
+    const double ms = e.ms_per_frame;
+    analysis_summary->setItem(1, 5, new QTableWidgetItem(QString::number(e.max_syll_dur * ms)));
+    analysis_summary->setItem(1, 6, new QTableWidgetItem(QString::number(e.max_bout_dur * ms)));
+    analysis_summary->setItem(1, 4, new QTableWidgetItem(QString::number(e.syllable_number)));
 }
 
 void Tbatch::sldrBrightnessChange()

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <algorithm>
 
 namespace {
 
@@ -185,6 +186,12 @@ void Tbatch::to_reviewClick()
     c.data_type = data_type->itemIndex();
     c.all_subfolders = All_subfolders->isChecked();
     c.format = format->itemIndex();
+    if (c.format == 2) {
+        const QStringList taken = RunTakenFiles(BatchFiles());
+        c.run_files = static_cast<int>(taken.size());
+        c.named_times = static_cast<int>(
+            std::count_if(taken.begin(), taken.end(), &Toption::NameGivesTime));
+    }
     c.save1 = save1->itemIndex();
     c.wav_selection = wav_selection->itemIndex();
     c.move_options = RejectedFileChoice();

@@ -390,7 +390,38 @@ void Tbatch::FinishRawFile()
     tally.syllable_total = total - raw_flushed_before;
     counter->setText(QString::number(tally.syllable_total));
     raw_scan.file_rows.clear();
+    raw_scan.unstored_index = -1;
+    raw_scan.unstored_name.clear();
+    ++raw_scan.files_stored;
     StartRawFile();
+}
+
+QString Tbatch::RawStopNote() const
+{
+    const QListWidgetItem* table = table_batch_list->currentItem();
+    if (!table)
+        return {};
+    const QString name = table->text();
+    QString file;
+    if (raw_scan.unstored_index < 0)
+        file = raw_scan.files_stored == 0 ? QStringLiteral("its first sound file")
+                                          : QStringLiteral("the sound file after the last one "
+                                                           "stored");
+    else if (raw_scan.unstored_name.isEmpty())
+        file = QStringLiteral("the sound file of index %1").arg(raw_scan.unstored_index);
+    else
+        file = QStringLiteral("%1 (index %2)")
+                   .arg(raw_scan.unstored_name)
+                   .arg(raw_scan.unstored_index);
+    QString note = QStringLiteral("The syllables of %1 in the raw-feature table %2, and of the "
+                                  "files after it, were not stored. The table is selected now: "
+                                  "\"Segment data in the new table\" reads it again from its "
+                                  "first row")
+                       .arg(file, name);
+    if (raw_scan.files_stored > 0)
+        note += QStringLiteral(", and stores the syllables of the %1 file(s) before it again")
+                    .arg(raw_scan.files_stored);
+    return note + QLatin1Char('.');
 }
 
 void Tbatch::ProcessRawTableChunk()
@@ -415,9 +446,10 @@ void Tbatch::ProcessRawTableChunk()
             FinishRawFile();
         if (table_batch_list->currentRow() < table_batch_list->count() - 1) {
             table_batch_list->setCurrentRow(table_batch_list->currentRow() + 1);
+            // Nothing of the next table is read yet, whatever its opening meets.
+            ResetRawScanState();
             OpenNextRawTable();
             DayFromTableName();
-            ResetRawScanState();
         } else {
             running = false;
             raw_mode = false;
@@ -449,9 +481,11 @@ void Tbatch::ProcessRawTableChunk()
             // the new file is named and dated from the file table.
             if (raw_scan.previous_file_index != -1)
                 FinishRawFile();
+            raw_scan.unstored_index = index;
             raw_scan.row_in_file = 1;
             raw_scan.first_time = row.time;
             o.sound_file[0] = d.FileNameByIndex(d.file_table_name, index);
+            raw_scan.unstored_name = o.sound_file[0];
             const double serial = d.FileAgeByIndex(d.file_table_name, index);
             int day = 0, month = 0;
             rawresegment::DayAndMonth(serial, o.day_is_age, reference_date, day, month);

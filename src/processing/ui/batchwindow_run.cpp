@@ -29,6 +29,14 @@ void ShowInformation(const QString& text)
     ui::messageBox(text, QStringLiteral("Batch"), ui::btnOk, ui::Icon::Information);
 }
 
+// What a failure says to the user: the server's text of a database error.
+QString ErrorText(const std::exception& e)
+{
+    if (const auto* db = dynamic_cast<const platform::db::DbError*>(&e))
+        return db->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- start
@@ -196,9 +204,7 @@ void Tbatch::ApplicationEvents1Idle(bool& done)
     } catch (const std::exception& e) {
         // The engine may have stopped within a file: a picture that waited is not drawn.
         picture_pending = false;
-        StopRunWithError(dynamic_cast<const platform::db::DbError*>(&e)
-                             ? static_cast<const platform::db::DbError&>(e).message()
-                             : QString::fromLocal8Bit(e.what()));
+        StopRunWithError(ErrorText(e));
     }
     // A run goes on at the next idle moment, without waiting for another window message; the
     // events that came meanwhile (a click on "Break the batch") are handled first.
@@ -300,21 +306,70 @@ void Tbatch::RunEnded(const RunEnd& end)
     }
 }
 
+QString Tbatch::StopDriver()
+{
+    if (!driver)
+        return {};
+    // The files still being filed are waited for and told; one that fails without a database
+    // error (its raw-feature rows could not be written) ends the waiting.
+    try {
+        driver->Stop();
+    } catch (const std::exception& e) {
+        return ErrorText(e);
+    }
+    return {};
+}
+
 void Tbatch::StopRunWithError(const QString& reason)
 {
     running = false;
-    if (driver)
-        driver->Stop();
+    const QString also = StopDriver();
+    const QString resume = ShowWhereRunStopped();
     breakIt->setEnabled(false);
     SetLight(false);
     status->setText(QStringLiteral("The batch stopped: ") + reason);
     tally.log << QStringLiteral("The batch stopped: ") + reason;
+    if (!also.isEmpty())
+        tally.log << QStringLiteral("The batch stopped: ") + also;
+    if (!resume.isEmpty())
+        tally.log << resume;
     ShowLog();
     const QString misfiled = tally.MisfiledText();
     ui::messageBox(QStringLiteral("an exception has occured, could not finish the batch")
                        + (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason)
+                       + (resume.isEmpty() ? QString() : QStringLiteral("\n\n") + resume)
                        + (misfiled.isEmpty() ? QString() : QStringLiteral("\n\n") + misfiled),
                    QStringLiteral("Warning"), ui::btnOk, ui::Icon::Warning);
+}
+
+QString Tbatch::ShowWhereRunStopped()
+{
+    if (raw_mode)
+        return RawStopNote();
+    if (!driver)
+        return {};
+    // The sound list's selection follows each file as its reading begins, ahead of the files
+    // still being filed: a run begun again from there would leave out the files analysed and
+    // not filed. It goes back to the first file not stored.
+    const RunDriver::ResumePoint at = driver->Resume();
+    if (at.path.isEmpty())
+        return {};
+    if (at.folder != driver->FolderIndex())
+        FolderEntered(at.folder, QString(), QStringList());
+    const QDir folder(soundList->directory());
+    int row = -1;
+    for (int i = 0; i < soundList->count() && row < 0; ++i)
+        if (folder.filePath(soundList->item(i)->text()) == at.path)
+            row = i;
+    if (row < 0 && at.file < soundList->count())
+        row = at.file;
+    if (row >= 0)
+        soundList->setCurrentRow(row);
+    return QStringLiteral("The first file this run did not finish is %1 (file %2 of %3). It is "
+                          "selected now, so \"Batch all\" begins with it.")
+        .arg(at.path)
+        .arg(at.file + 1)
+        .arg(at.count);
 }
 
 // ---------------------------------------------------------------- break and end
@@ -324,11 +379,25 @@ void Tbatch::breakItClick()
     const bool was_running = running;
     breakIt->setEnabled(false);
     running = false;
-    if (driver)
-        driver->Stop();
+    QString failure = StopDriver();
     ShowPendingPicture();
+    // The break waits for the files being filed: when filing one failed meanwhile, the run
+    // ends as a failed run does, with the reason (before, it said the batch was complete).
+    if (failure.isEmpty() && was_running && !raw_mode && driver)
+        failure = driver->Failure();
+    if (!failure.isEmpty()) {
+        StopRunWithError(failure);
+        return;
+    }
     SetLight(false);
     status->setText(QStringLiteral("The batch is now complete"));
+    if (was_running) {
+        const QString resume = ShowWhereRunStopped();
+        if (!resume.isEmpty()) {
+            tally.log << QStringLiteral("The batch was broken off. ") + resume;
+            ShowLog();
+        }
+    }
     if (DataForm && option)
         RecordsNum->setText(QString::number(DataForm->CountRecords(option->syllable_table)));
     if (was_running)
@@ -338,18 +407,23 @@ void Tbatch::breakItClick()
 void Tbatch::HaltRun(const QString& why)
 {
     running = false;
-    if (driver)
-        driver->Stop();
+    const QString also = StopDriver();
     breakIt->setEnabled(false);
     SetLight(false);
     status->setText(why);
     files_processedN->setText(QString::number(tally.files_processed));
+    const QString resume = ShowWhereRunStopped();
     tally.log << QStringLiteral("The batch stopped: ") + why;
+    if (!also.isEmpty())
+        tally.log << QStringLiteral("The batch stopped: ") + also;
+    if (!resume.isEmpty())
+        tally.log << resume;
     ShowLog();
     const QString misfiled = tally.MisfiledText();
     ui::messageBox(QStringLiteral("The batch has stopped after %1 file(s):\n\n%2")
                            .arg(tally.files_processed)
                            .arg(why)
+                       + (resume.isEmpty() ? QString() : QStringLiteral("\n\n") + resume)
                        + (misfiled.isEmpty() ? QString() : QStringLiteral("\n\n") + misfiled),
                    QStringLiteral("Batch"), ui::btnOk, ui::Icon::Warning);
     if (DataForm && option)

@@ -159,6 +159,15 @@ NumLabel* TOptionsWindow::AddLabel(QGridLayout* grid, int row, int column, doubl
     return n;
 }
 
+NumLabel* TOptionsWindow::AddPosition(QGridLayout* grid, int row, int column,
+                                      const OptTrackBar& bar, const char* name)
+{
+    auto* n = ui::Number(grid->parentWidget(), name, bar.position(), 0);
+    grid->addWidget(n, row, column);
+    refreshers_.push_back([n, &bar] { n->setValue(bar.position()); });
+    return n;
+}
+
 RadioGroup* TOptionsWindow::AddRadio(OptRadioGroup& group, const char* name, const QString& caption,
                                      int columns)
 {

@@ -82,6 +82,10 @@ private:
                        const QString& caption, int column = 1);
     NumLabel* AddLabel(QGridLayout* grid, int row, int column, double Toption::*value,
                        const char* name, int decimals, const QString& unit = {});
+    // A slider whose position is its value (the engine or a feature scale reads the position):
+    // the position, shown beside it as it moves.
+    NumLabel* AddPosition(QGridLayout* grid, int row, int column, const OptTrackBar& bar,
+                          const char* name);
     RadioGroup* AddRadio(OptRadioGroup& group, const char* name, const QString& caption,
                          int columns = 1);
     QCheckBox* AddCheck(OptCheckBox& box, const char* name, const QString& caption);

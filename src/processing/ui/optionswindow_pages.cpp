@@ -63,8 +63,10 @@ void TOptionsWindow::BuildFrequencyAnalysis()
     AddSlider(g, r, o->frequency_range, "frequency_range", QStringLiteral("Frequency range"));
     AddLabel(g, r++, 2, &Toption::frequency_range_val, "frequency_range_val", 1,
              QStringLiteral("Hz"));
-    AddSlider(g, r++, o->contour_biasTB, "contour_biasTB", QStringLiteral("Contour bias"));
-    AddSlider(g, r++, o->contour_thresh, "contour_thresh", QStringLiteral("Contour threshold"));
+    AddSlider(g, r, o->contour_biasTB, "contour_biasTB", QStringLiteral("Contour bias"));
+    AddPosition(g, r++, 2, o->contour_biasTB, "contour_bias_val");
+    AddSlider(g, r, o->contour_thresh, "contour_thresh", QStringLiteral("Contour threshold"));
+    AddPosition(g, r++, 2, o->contour_thresh, "contour_thresh_val");
 }
 
 void TOptionsWindow::BuildFeatureCalculation()
@@ -118,7 +120,8 @@ void TOptionsWindow::BuildFeatureCalculation()
     AddSlider(g, r, o->state_transition_TB, "state_transition_TB",
               QStringLiteral("State transition threshold"));
     AddLabel(g, r++, 2, &Toption::state_transition_Num, "state_transition_Num", 1);
-    AddSlider(g, r++, o->missmatchesTb, "missmatchesTb", QStringLiteral("Mismatches to reject"));
+    AddSlider(g, r, o->missmatchesTb, "missmatchesTb", QStringLiteral("Mismatches to reject"));
+    AddPosition(g, r++, 2, o->missmatchesTb, "missmatches_val");
     QCheckBox* cont =
         AddCheck(o->calc_continuity, "calc_continuity", QStringLiteral("calculate continuity"));
     cont->setHidden(true);
@@ -282,15 +285,18 @@ void TOptionsWindow::BuildSyllableDetection()
     AddSlider(g, r, o->Entropy_threshold, "Entropy_threshold",
               QStringLiteral("Wiener entropy threshold"));
     AddLabel(g, r++, 2, &Toption::enttreshL, "enttreshL", 2);
-    AddSlider(g, r++, o->Amplitude_thresh, "Amplitude_thresh",
+    AddSlider(g, r, o->Amplitude_thresh, "Amplitude_thresh",
               QStringLiteral("Amplitude threshold"));
-    AddSlider(g, r++, o->Noise_ratio, "Noise_ratio", QStringLiteral("Noise ratio"));
+    AddPosition(g, r++, 2, o->Amplitude_thresh, "Amplitude_thresh_val");
+    AddSlider(g, r, o->Noise_ratio, "Noise_ratio", QStringLiteral("Noise ratio"));
+    AddPosition(g, r++, 2, o->Noise_ratio, "Noise_ratio_val");
     g->addWidget(AddRadio(o->noise_detect, "noise_detect", QStringLiteral("Noise detection"), 2),
                  r++, 0, 1, 4);
     g->addWidget(AddRadio(o->sound_detection_terms, "sound_detection_terms",
                           QStringLiteral("Sound detection")),
                  r++, 0, 1, 4);
-    AddSlider(g, r++, o->sldrBrightness, "sldrBrightness", QStringLiteral("Display contrast"));
+    AddSlider(g, r, o->sldrBrightness, "sldrBrightness", QStringLiteral("Display contrast"));
+    AddPosition(g, r++, 2, o->sldrBrightness, "sldrBrightness_val");
     auto* fine =
         ui::Named(new QPushButton(QStringLiteral("fine segmentation"), page), "fine_segmentation");
     BindButton(fine, o->fine_segmentation);

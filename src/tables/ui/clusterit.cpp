@@ -109,7 +109,7 @@ TclusterIt::TclusterIt(QWidget* owner) : TModuleWindow(owner)
     tracer = CClusterTracer();
     if (DataForm) {
         store_ = std::make_unique<clustering::ScreenSettingStore>(*DataForm,
-                                                                  clustering::MainDatabase());
+                                                                  TDataForm::MainDatabase());
         DataForm->current_table = &DataForm->Records;
     }
     LoadSettings();

@@ -434,7 +434,10 @@ void TclusterIt::select_quarryClick()
         manual_selection = clustering::SelectWhere(*DataForm, select_it->text());
     } catch (const DbError& e) {
         manual_selection = {};
-        Warn(QStringLiteral("The condition was refused: %1").arg(e.message()));
+        // A condition that ran too long was not refused: its message says what happened.
+        Warn(platform::db::tookTooLong(e)
+                 ? e.message()
+                 : QStringLiteral("The condition was refused: %1").arg(e.message()));
     }
     recs1->setText(QString::number(manual_selection.rows));
 }
@@ -447,7 +450,9 @@ void TclusterIt::BitBtn3Click()
         manual_selection = clustering::SelectFreeStyle(*DataForm, select_it->text());
     } catch (const DbError& e) {
         manual_selection = {};
-        Warn(QStringLiteral("The query was refused: %1").arg(e.message()));
+        Warn(platform::db::tookTooLong(e)
+                 ? e.message()
+                 : QStringLiteral("The query was refused: %1").arg(e.message()));
     }
     recs1->setText(QString::number(manual_selection.rows));
 }

@@ -1,0 +1,104 @@
+// The time labels under a paged sound's preview strip: each stands under the strip's pixel for
+// its time, whatever the strip's width and the sound's length, so that a click on the strip at
+// a label opens the page that starts at the label's time.
+#include "explore_fixture.h"
+#include "explore/exploration_rules.h"
+#include "processing/song_files.h"
+#include "support/left_click.h"
+
+#include <cmath>
+#include <vector>
+
+using namespace explore;
+
+// ---------------------------------------------------------------- the window
+
+namespace {
+
+class PreviewLabelsTest : public ExploreWindowTest {
+protected:
+    // A song of the given length: a syllable every 400 ms over a faint noise floor.
+    QString song(double seconds)
+    {
+        const QString folder = home_->path() + "/labels";
+        QDir().mkpath(folder);
+        std::vector<songtest::Syllable> syllables;
+        for (double t = 100; t + 150 < seconds * 1000; t += 400)
+            syllables.push_back({t, t + 150, 3000});
+        const QString path = folder + QStringLiteral("/song_%1s.wav").arg(seconds);
+        songtest::Write(path, songtest::WaveBytes(songtest::Song(syllables, seconds), 44100));
+        return path;
+    }
+
+    // The labels as drawn under the strip: runs of dark columns of the scale's picture (a gap
+    // of more than 6 white columns parts two labels), in the strip's pixels.
+    struct Drawn {
+        double centre;
+        int width;
+    };
+    std::vector<Drawn> drawnLabels() const
+    {
+        const QImage scale = w->s1.preview_scale->Picture();
+        const int offset = w->s1.preview_scale->x() - w->s1.preview_sono->x();
+        std::vector<Drawn> labels;
+        int first = -1, last = -1;
+        for (int x = 0; x <= scale.width(); ++x) {
+            bool dark = false;
+            for (int y = 1; x < scale.width() && y < scale.height() - 1 && !dark; ++y)
+                dark = qGray(scale.pixel(x, y)) < 128;
+            if (dark) {
+                if (first >= 0 && x - last > 7) {
+                    labels.push_back({offset + (first + last) / 2.0, last - first + 1});
+                    first = -1;
+                }
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        if (first >= 0)
+            labels.push_back({offset + (first + last) / 2.0, last - first + 1});
+        return labels;
+    }
+};
+
+}  // namespace
+
+TEST_F(PreviewLabelsTest, AClickAtALabelOpensThePageThatStartsAtItsTime)
+{
+    struct Case {
+        double seconds;  // 0: the real song (9.08 s)
+        int strip;       // the strip's width; 0: as the window lays it out
+    };
+    const Case cases[] = {{0, 0}, {6, 0}, {30, 0}, {0, 400}, {30, 900}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.seconds > 0 ? c.seconds : 9.08) << " s, strip "
+                                        << (c.strip > 0 ? c.strip : 650));
+        TImageControl* strip = w->s1.preview_sono;
+        if (c.strip > 0)
+            strip->resize(c.strip, strip->height());
+        openPaged(1, c.seconds > 0 ? song(c.seconds) : Song44k());
+        ASSERT_TRUE(w->pagination1);
+        ASSERT_TRUE(w->s1.preview_scale->isVisible());
+        const int frames = w->frame_count1;
+        const double ms = w->calc1.ms_per_frame;
+        ASSERT_GT(frames, 5000);
+        const double file_ms = frames * ms;
+        const QStringList texts = PreviewScaleTexts(frames, w->s1.advanceTb->value());
+        const std::vector<Drawn> drawn = drawnLabels();
+        ASSERT_EQ(drawn.size(), 4u);
+        for (size_t k = 0; k < drawn.size(); ++k) {
+            SCOPED_TRACE(texts[static_cast<int>(k)].toStdString());
+            // The label stands inside the strip.
+            EXPECT_GE(drawn[k].centre - drawn[k].width / 2.0, 0);
+            EXPECT_LE(drawn[k].centre + drawn[k].width / 2.0, strip->width());
+            LeftClickAt(strip, QPointF(drawn[k].centre, strip->height() / 2.0));
+            const double page_ms = (w->page_start1 - 1000) * ms;
+            const double label_ms = texts[static_cast<int>(k)].toDouble() * 1000;
+            // One label's width on the strip, in the file's time.
+            const double label_width_ms = drawn[k].width * file_ms / strip->width();
+            EXPECT_NEAR(page_ms, label_ms, label_width_ms)
+                << "the page opened at " << page_ms << " ms";
+        }
+    }
+}
