@@ -299,9 +299,10 @@ QString StepPastTheEndText(int from, int at, int first, int max, int interval, i
     // step could pass the end again (517 rows, 1 shown: 500, then 15, then 4 ended the movie).
     const int advised = SlideThatPlaysOn(at, first, max, interval, slide);
     const int always = interval + 2;
-    const QString set = advised > always
-                            ? QStringLiteral("Set \"slide\" to %1, or to %2 or less,").arg(advised).arg(always)
-                            : QStringLiteral("Set \"slide\" to %1 or less").arg(advised);
+    const QString set =
+        advised > always
+            ? QStringLiteral("Set \"slide\" to %1, or to %2 or less,").arg(advised).arg(always)
+            : QStringLiteral("Set \"slide\" to %1 or less").arg(advised);
     return QStringLiteral("The movie cannot play through this table: a step of \"slide\" (%1 "
                           "syllables) jumps past its end, as only %2 syllables lie between the "
                           "movie's %3 and the end. %4 and press Start again.")
