@@ -183,8 +183,17 @@ QStringList PreviewScaleTexts(int frame_count, double ms_per_frame)
 {
     const long long step = std::llround(frame_count * ms_per_frame);
     QStringList texts;
-    for (int k = 0; k <= 3; ++k)
-        texts << QString::number((k + 1) * step * 0.0002, 'g', 15).left(3);
+    for (int k = 0; k <= 3; ++k) {
+        // Three characters, but never fewer than the whole seconds: cut to three, the 1452 s of
+        // an hour's recording read "145", and a click on that label opened the page at 1452 s.
+        // A point left at the end goes ("12." reads "12").
+        QString text = QString::number((k + 1) * step * 0.0002, 'g', 15);
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        text.truncate(std::max<qsizetype>(3, point < 0 ? text.size() : point));
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+        texts << text;
+    }
     return texts;
 }
 
@@ -196,11 +205,14 @@ std::vector<ScaleLabel> PreviewScaleLabels(int frame_count, double ms_per_frame,
     if (width <= 0 || frame_count <= 0 || ms_per_frame <= 0)
         return labels;
     const QStringList texts = PreviewScaleTexts(frame_count, ms_per_frame);
+    const double file_ms = frame_count * ms_per_frame;
     int right = 0;  // the right end of the label shown before
     for (int k = 0; k < texts.size(); ++k) {
         const int w = std::max(text_width(texts[k]), 0);
-        // The label's time is (k + 1) fifths of the file, so it stands at as much of the strip.
-        const double at = width * (k + 1) / 5.0;
+        // The label stands at the time it reads, about (k + 1) fifths of the file: its text is
+        // cut, so at the fifth itself "0.2" of a 1.49-s file would stand 98 ms late, two
+        // labels' widths on the strip.
+        const double at = width * texts[k].toDouble() * 1000.0 / file_ms;
         const int left = std::clamp(static_cast<int>(std::lround(at - w / 2.0)), 0,
                                     std::max(width - w, 0));
         if (!labels.empty() && left < right + kScaleLabelGap)

@@ -129,7 +129,8 @@ struct CursorPlace {
     int width = 0;
 };
 CursorPlace PreviewCursor(int width, int frame_count, int page_start, bool paged);
-// The four texts of the preview strip's time scale (seconds / 5, three characters each).
+// The four texts of the preview strip's time scale, the seconds of the file's four fifths: three
+// characters each, or the whole seconds when they take more (a point left at the end goes).
 QStringList PreviewScaleTexts(int frame_count, double ms_per_frame);
 // One label of the preview strip's time scale: its text and the pixel of the strip where its
 // left edge stands.
@@ -138,12 +139,12 @@ struct ScaleLabel {
     int left = 0;
 };
 // Where the four texts of PreviewScaleTexts stand under a strip `width` pixels wide: each is
-// centred on the strip's pixel for its time ((k + 1) fifths of the file), so that a click on
-// the strip above it opens the page at that time, whatever the strip's width and the file's
-// length. A label that would reach past an end of the strip is moved inside it; one that would
-// come nearer than kScaleLabelGap pixels to the label before it is left out (a narrow strip
-// shows fewer labels, never labels over each other). `text_width` gives a text's width in the
-// scale's font.
+// centred on the strip's pixel for the time it reads (about (k + 1) fifths of the file), so
+// that a click on the strip above it opens the page at that time, whatever the strip's width
+// and the file's length. A label that would reach past an end of the strip is moved inside it;
+// one that would come nearer than kScaleLabelGap pixels to the label before it is left out (a
+// narrow strip shows fewer labels, never labels over each other). `text_width` gives a text's
+// width in the scale's font.
 inline constexpr int kScaleLabelGap = 4;
 std::vector<ScaleLabel> PreviewScaleLabels(int frame_count, double ms_per_frame, int width,
                                            const std::function<int(const QString&)>& text_width);

@@ -262,14 +262,54 @@ bool StepPassesTheEnd(int first, int max, int interval, int slide)
     return StepReachesTheEnd(first, first, max, interval, slide);
 }
 
-QString StepPastTheEndText(int slide, int room, bool from_first_position)
+bool MoviePlaysOn(int pos, int first, int max, int interval, int slide)
 {
+    // On to the step that starts the movie again, then one whole round from where that lands:
+    // the rounds after it are the same.
+    const int last = std::max(first, max);
+    int p = std::clamp(pos, first, last);
+    for (int round = 0; round < 2; ++round) {
+        for (bool again = false; !again;) {
+            if (StepReachesTheEnd(p, first, max, interval, slide))
+                return false;
+            const int next = std::clamp(StepPosition(p, max, interval, slide, false), first, last);
+            again = next <= p;
+            p = next;
+        }
+    }
+    return true;
+}
+
+int SlideThatPlaysOn(int pos, int first, int max, int interval, int slide)
+{
+    // A slide of at most the syllables shown plus 2 never passes the end: a step from below
+    // the maximum less that much stays below the maximum.
+    const int always = std::max(interval + 2, 1);
+    for (int s = slide - 1; s > always; --s)
+        if (MoviePlaysOn(pos, first, max, interval, s))
+            return s;
+    return std::clamp(slide - 1, 1, always);
+}
+
+QString StepPastTheEndText(int from, int at, int first, int max, int interval, int slide)
+{
+    // The slide named plays on from where the movie stands (Start goes on from there) and
+    // through the table again and again; one of at most the syllables shown plus 2 does so for
+    // any table. Before, the text asked for a slide below the syllables left, with which a later
+    // step could pass the end again (517 rows, 1 shown: 500, then 15, then 4 ended the movie).
+    const int advised = SlideThatPlaysOn(at, first, max, interval, slide);
+    const int always = interval + 2;
+    const QString set =
+        advised > always
+            ? QStringLiteral("Set \"slide\" to %1, or to %2 or less,").arg(advised).arg(always)
+            : QStringLiteral("Set \"slide\" to %1 or less").arg(advised);
     return QStringLiteral("The movie cannot play through this table: a step of \"slide\" (%1 "
                           "syllables) jumps past its end, as only %2 syllables lie between the "
-                          "movie's %3 and the end. Set \"slide\" below %2 and press Start again.")
+                          "movie's %3 and the end. %4 and press Start again.")
         .arg(slide)
-        .arg(room)
-        .arg(from_first_position ? QStringLiteral("first position") : QStringLiteral("position"));
+        .arg(max - from)
+        .arg(from == first ? QStringLiteral("first position") : QStringLiteral("position"))
+        .arg(set);
 }
 
 int SelectionLoop(int pos, int selection_start, int selection_end)

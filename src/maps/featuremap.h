@@ -168,10 +168,19 @@ bool StepReachesTheEnd(int pos, int first, int max, int interval, int slide);
 // The same from the control's first position: such a movie would show an empty chart every
 // other tick and never play through the table.
 bool StepPassesTheEnd(int first, int max, int interval, int slide);
-// What the window says when a forward step of `slide` syllables would pass the table's end,
-// `room` syllables lying between the position the step leaves and the end: the control's first
-// position when Start refuses the movie, the movie's position when the movie ends there.
-QString StepPastTheEndText(int slide, int room, bool from_first_position);
+// Whether a movie played forward from `pos` by steps of `slide` plays on for ever: every
+// step lands before the table's last row until the movie starts again from its first position,
+// and so does every step of the rounds from there.
+bool MoviePlaysOn(int pos, int first, int max, int interval, int slide);
+// The largest slide below `slide` with which the movie plays on from `pos` (MoviePlaysOn); at
+// least the smaller of `slide` - 1 and the syllables shown plus 2, which plays on in any table.
+int SlideThatPlaysOn(int pos, int first, int max, int interval, int slide);
+// What the window says when a forward step of `slide` syllables from `from` would pass the
+// table's end (`from`: the control's first position when Start refuses the movie, the movie's
+// position when the movie ends there): the syllables between `from` and the end, and a slide
+// with which the movie plays on from `at`, where it goes on at the next Start
+// (SlideThatPlaysOn).
+QString StepPastTheEndText(int from, int at, int first, int max, int interval, int slide);
 // The position a tick then loops back to, or -1: with a selection end set, reaching it starts
 // the selection again.
 int SelectionLoop(int pos, int selection_start, int selection_end);

@@ -277,6 +277,36 @@ TEST(PageRules, PreviewCursorAndScale)
     EXPECT_EQ(PreviewScaleTexts(0, 1.0), (QStringList{"0", "0", "0", "0"}));
 }
 
+TEST(PreviewStripLabels, TheTextsReadTheFifthsOfTheFileAndKeepTheirWholeSeconds)
+{
+    // Three characters, the whole seconds always: cut to three, the fifths of an hour's
+    // recording read "726", "145", "217", "290".
+    const struct {
+        int frames;
+        double ms_per_frame;
+        QStringList texts;
+    } cases[] = {
+        {9080, 1.0, {"1.8", "3.6", "5.4", "7.2"}},
+        {1490, 1.0, {"0.2", "0.5", "0.8", "1.1"}},
+        {62500, 1.0, {"12", "25", "37", "50"}},
+        {600000, 1.0, {"120", "240", "360", "480"}},
+        {3632000, 1.0, {"726", "1452", "2179", "2905"}},
+        {36000000, 1.0, {"7200", "14400", "21600", "28800"}},
+        {9080, 0.725, {"1.3", "2.6", "3.9", "5.2"}},
+    };
+    for (const auto& c : cases) {
+        const QStringList texts = PreviewScaleTexts(c.frames, c.ms_per_frame);
+        EXPECT_EQ(texts, c.texts) << c.frames << " frames of " << c.ms_per_frame << " ms";
+        // Each reads its fifth of the file to within the last digit it shows.
+        for (int k = 0; k < texts.size(); ++k) {
+            const double fifth = (k + 1) * c.frames * c.ms_per_frame / 5000.0;
+            const double unit = texts[k].contains('.') ? 0.1 : 1.0;
+            EXPECT_LE(texts[k].toDouble(), fifth + 1e-9) << texts[k].toStdString();
+            EXPECT_GT(texts[k].toDouble(), fifth - unit - 1e-9) << texts[k].toStdString();
+        }
+    }
+}
+
 TEST(PreviewStripLabels, EachLabelStandsUnderItsTimeInsideTheStripAndApartFromTheOthers)
 {
     // A text is 7 pixels a character wide here.
@@ -291,7 +321,8 @@ TEST(PreviewStripLabels, EachLabelStandsUnderItsTimeInsideTheStripAndApartFromTh
         {9080, 1.0, 650, 4},    {9080, 1.0, 1000, 4},  {9080, 1.0, 400, 4},
         {30000, 1.0, 650, 4},   {6000, 1.0, 650, 4},   {120000, 1.0, 650, 4},
         {9080, 0.725, 650, 4},  {9080, 1.0, 100, 2},   {9080, 1.0, 60, 2},
-        {9080, 1.0, 20, 1},     {0, 1.0, 650, 0},
+        {9080, 1.0, 20, 1},     {0, 1.0, 650, 0},      {1490, 1.0, 650, 4},
+        {3632000, 1.0, 650, 4}, {36000000, 1.0, 650, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frames << " frames of " << c.ms_per_frame
@@ -314,9 +345,9 @@ TEST(PreviewStripLabels, EachLabelStandsUnderItsTimeInsideTheStripAndApartFromTh
             // Apart from the label before it.
             EXPECT_GE(l.left, right + kScaleLabelGap);
             right = l.left + w;
-            // Under its time: the label's centre at the strip's pixel for (k + 1) fifths of the
-            // file, unless that would put it past an end of the strip.
-            const double at = c.width * (k + 1) / 5.0;
+            // Under its time: the label's centre at the strip's pixel for the time it reads,
+            // unless that would put it past an end of the strip.
+            const double at = c.width * l.text.toDouble() * 1000.0 / (c.frames * c.ms_per_frame);
             const double centre = l.left + w / 2.0;
             if (at - w / 2.0 >= 0 && at + w / 2.0 <= c.width) {
                 EXPECT_NEAR(centre, at, 1.0) << l.text.toStdString();

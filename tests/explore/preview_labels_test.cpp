@@ -6,6 +6,7 @@
 #include "processing/song_files.h"
 #include "support/left_click.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -60,6 +61,17 @@ protected:
             labels.push_back({offset + (first + last) / 2.0, last - first + 1});
         return labels;
     }
+
+    // A click where the user sees a point of the strip, on whatever stands on top there: inside
+    // the cursor that frames the page shown, the cursor takes it.
+    static void clickStripAt(TImageControl* strip, const QPointF& at)
+    {
+        QWidget* parent = strip->parentWidget();
+        const QPoint p = strip->mapTo(parent, at.toPoint());
+        QWidget* top = parent->childAt(p);
+        ASSERT_NE(top, nullptr);
+        LeftClickAt(top, QPointF(top->mapFrom(parent, p)));
+    }
 };
 
 }  // namespace
@@ -70,19 +82,23 @@ TEST_F(PreviewLabelsTest, AClickAtALabelOpensThePageThatStartsAtItsTime)
         double seconds;  // 0: the real song (9.08 s)
         int strip;       // the strip's width; 0: as the window lays it out
     };
-    const Case cases[] = {{0, 0}, {6, 0}, {30, 0}, {0, 400}, {30, 900}};
+    // On the 3-s song the cursor over the strip (a third of it) covers the next label.
+    const Case cases[] = {{0, 0}, {6, 0}, {30, 0}, {0, 400}, {30, 900}, {3, 0}, {3, 400}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.seconds > 0 ? c.seconds : 9.08) << " s, strip "
                                         << (c.strip > 0 ? c.strip : 650));
+        // A strip of another width than the window's 650 pixels, wholly in view.
         TImageControl* strip = w->s1.preview_sono;
-        if (c.strip > 0)
-            strip->resize(c.strip, strip->height());
+        const int width = c.strip > 0 ? c.strip : 650;
+        strip->resize(width, strip->height());
+        QWidget* panel = strip->parentWidget();
+        panel->resize(std::max(panel->width(), strip->x() + width + 14), panel->height());
         openPaged(1, c.seconds > 0 ? song(c.seconds) : Song44k());
         ASSERT_TRUE(w->pagination1);
         ASSERT_TRUE(w->s1.preview_scale->isVisible());
         const int frames = w->frame_count1;
         const double ms = w->calc1.ms_per_frame;
-        ASSERT_GT(frames, 5000);
+        ASSERT_GT(frames, 2500);
         const double file_ms = frames * ms;
         const QStringList texts = PreviewScaleTexts(frames, w->s1.advanceTb->value());
         const std::vector<Drawn> drawn = drawnLabels();
@@ -92,9 +108,15 @@ TEST_F(PreviewLabelsTest, AClickAtALabelOpensThePageThatStartsAtItsTime)
             // The label stands inside the strip.
             EXPECT_GE(drawn[k].centre - drawn[k].width / 2.0, 0);
             EXPECT_LE(drawn[k].centre + drawn[k].width / 2.0, strip->width());
-            LeftClickAt(strip, QPointF(drawn[k].centre, strip->height() / 2.0));
+            clickStripAt(strip, QPointF(drawn[k].centre, strip->height() / 2.0));
             const double page_ms = (w->page_start1 - 1000) * ms;
             const double label_ms = texts[static_cast<int>(k)].toDouble() * 1000;
+            // A time within the file's last page opens that page, which holds it.
+            const int last_page = frames - 1000;
+            if (label_ms > last_page * ms) {
+                EXPECT_EQ(w->page_start1 - 1000, last_page);
+                continue;
+            }
             // One label's width on the strip, in the file's time.
             const double label_width_ms = drawn[k].width * file_ms / strip->width();
             EXPECT_NEAR(page_ms, label_ms, label_width_ms)

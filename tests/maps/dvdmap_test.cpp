@@ -430,7 +430,9 @@ TEST_F(MapWindowTest, StartWithASlidePastTheTablesEndSaysWhatToChange)
     w->play->click();
     const QString said = ui::DialogScript::shownTexts().join('\n');
     EXPECT_TRUE(said.contains("\"slide\" (500 syllables)")) << said.toStdString();
-    EXPECT_TRUE(said.contains("Set \"slide\" below 190")) << said.toStdString();
+    EXPECT_TRUE(said.contains("only 190 syllables lie between the movie's first position"))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("Set \"slide\" to 189, or to 152 or less,")) << said.toStdString();
     EXPECT_FALSE(w->Timer1->isActive());
     EXPECT_TRUE(w->play->isEnabled());
 
@@ -467,11 +469,13 @@ TEST_F(MapWindowTest, AMovieThatReachesTheTablesEndInAnyStepEndsAndSaysWhy)
         int last_position;  // where the movie stands when it ends (0: it plays on)
         int steps;          // steps played before it ends (or played and seen to go on)
         int room;           // syllables between that position and the table's end
+        int named;          // the slide the window names, with which the movie plays on
     };
     const Case cases[] = {
-        {517, 1, 500, 501, 1, 16},   // the first step plays, the second would pass the end
-        {1000, 1, 300, 901, 3, 99},  // three steps play
-        {340, 150, 189, 0, 6, 0},    // it wraps to its first position before the end: plays on
+        {517, 1, 500, 501, 1, 16, 3},   // the first step plays, the second would pass the end
+        {1000, 1, 300, 901, 3, 99, 12}, // three steps play
+        {340, 150, 189, 0, 6, 0, 0},    // it wraps to its first position before the end: plays on
+        {518, 1, 15, 511, 34, 7, 5},    // a slide below the 16 left at 501 ends later
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rows << " rows, " << c.shown << " shown, slide "
@@ -509,8 +513,31 @@ TEST_F(MapWindowTest, AMovieThatReachesTheTablesEndInAnyStepEndsAndSaysWhy)
         EXPECT_TRUE(said.contains("The movie cannot play through this table")) << said.toStdString();
         EXPECT_TRUE(said.contains(QStringLiteral("\"slide\" (%1 syllables)").arg(c.slide)))
             << said.toStdString();
-        EXPECT_TRUE(said.contains(QStringLiteral("Set \"slide\" below %1").arg(c.room)))
+        EXPECT_TRUE(said.contains(QStringLiteral("only %1 syllables lie between").arg(c.room)))
             << said.toStdString();
+        const QString named = c.named > c.shown + 2
+                                  ? QStringLiteral("Set \"slide\" to %1, or to %2 or less,")
+                                        .arg(c.named)
+                                        .arg(c.shown + 2)
+                                  : QStringLiteral("Set \"slide\" to %1 or less").arg(c.named);
+        EXPECT_TRUE(said.contains(named)) << said.toStdString();
+        // With the slide it names, Start goes on from there and the movie plays on: past the
+        // step that starts it again and through the table twice more, no frame empty.
+        w->slide->setValue(c.named);
+        ui::DialogScript::clear();
+        w->play->click();
+        int rounds = 0;
+        for (int step = 0; rounds < 3 && step < 5000; ++step) {
+            const int before = w->Location->value();
+            w->Timer1Timer();
+            ASSERT_TRUE(w->Timer1->isActive()) << "step " << step << " from " << before;
+            EXPECT_GT(w->chart->MarkCount(), 0) << "step " << step;
+            rounds += w->Location->value() <= before;
+        }
+        EXPECT_EQ(rounds, 3);
+        EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty());
+        w->stop->click();
+        w->slide->setValue(c.slide);
         // Played backward the control never passes the end: the movie plays on.
         w->backword->click();
         ui::DialogScript::clear();

@@ -139,6 +139,59 @@ TEST(MapTimeControl, SelectionLoopsAndOpenChecks)
     EXPECT_EQ(t.min, 1);
 }
 
+TEST(MapTimeControl, TheSlideNamedAtTheTablesEndPlaysOnAndNoLargerOneDoes)
+{
+    // A movie played through the time control as its ticks move it (TrackRange keeps the
+    // position within the range): whether it plays `rounds` rounds, from `pos`, without a step
+    // landing on the table's last row.
+    const auto plays = [](int pos, int first, int max, int interval, int slide) {
+        TrackRange r;
+        r.SetMax(max);
+        r.SetMin(first);
+        r.SetPosition(pos);
+        for (int rounds = 0; rounds < 3;) {
+            const int before = r.pos;
+            r.SetPosition(StepPosition(r.pos, r.max, interval, slide, false));
+            if (r.pos >= max)
+                return false;
+            rounds += r.pos <= before;
+        }
+        return true;
+    };
+    const struct {
+        int pos, first, max, interval, slide;
+        int named;  // the slide the window names
+    } cases[] = {
+        {1, 1, 517, 1, 500, 257},      // Start: a step from 258 lands on 515, then again
+        {501, 1, 517, 1, 500, 3},      // the movie at 501: none above 3 plays on from there
+        {511, 1, 517, 1, 15, 4},       // at 511, slide 15 (the window asked for "below 16")
+        {150, 150, 340, 150, 500, 189},
+        {1, 1, 1000, 1, 300, 0},
+        {1, 1, 100000, 10, 2000, 0},
+        {700, 40, 5000, 40, 900, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.pos << " in " << c.first << ".." << c.max
+                                        << ", " << c.interval << " shown, slide " << c.slide);
+        const int named = SlideThatPlaysOn(c.pos, c.first, c.max, c.interval, c.slide);
+        if (c.named > 0)
+            EXPECT_EQ(named, c.named);
+        EXPECT_LT(named, c.slide);
+        EXPECT_TRUE(plays(c.pos, c.first, c.max, c.interval, named));
+        EXPECT_TRUE(MoviePlaysOn(c.pos, c.first, c.max, c.interval, named));
+        for (int s = named + 1; s < c.slide; ++s) {
+            EXPECT_FALSE(plays(c.pos, c.first, c.max, c.interval, s)) << "slide " << s;
+            EXPECT_FALSE(MoviePlaysOn(c.pos, c.first, c.max, c.interval, s)) << "slide " << s;
+        }
+        // Any slide up to the syllables shown plus 2 plays on.
+        for (int s = 1; s <= c.interval + 2; ++s)
+            EXPECT_TRUE(MoviePlaysOn(c.pos, c.first, c.max, c.interval, s)) << "slide " << s;
+        const QString text = StepPastTheEndText(c.pos, c.pos, c.first, c.max, c.interval, c.slide);
+        EXPECT_TRUE(text.contains(QStringLiteral("Set \"slide\" to %1").arg(named)))
+            << text.toStdString();
+    }
+}
+
 TEST(MapJumps, StopAtTheNextHourOrDayAndAtBothEnds)
 {
     // Hours 8 (1000 rows), 9 (700 rows), 10 (500 rows).

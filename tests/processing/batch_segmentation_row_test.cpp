@@ -3,7 +3,9 @@
 // "max syll dur", "max bout dur") tells of the marks drawn, as an analysis at those settings
 // does.
 #include "batch_fixture.h"
+#include "support/windowfit.h"
 
+#include <QAbstractSlider>
 #include <QCheckBox>
 #include <QTableWidget>
 #include <QFile>
@@ -106,4 +108,50 @@ TEST_F(BatchSegmentationRowTest, TheRowFollowsEveryChangeOfTheBoxesAsAnAnalysisS
     // The boxes do change what is found.
     std::sort(seen.begin(), seen.end());
     EXPECT_GT(std::unique(seen.begin(), seen.end()) - seen.begin(), 2);
+}
+
+TEST_F(BatchSegmentationRowTest, TheLongestBoutFollowsTheMinimumStopAndTheRowStandsWhole)
+{
+    // The minimum stop duration is the gap that ends a bout: moving it marks the bouts again,
+    // and the row's longest bout is the one an analysis at that gap finds. "Bout ends when
+    // stop>" only decides which files are saved: it changes no mark and no figure.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(QString(VIRELLE_TEST_DATA) + "/bf_gy6or6_song_16bit_44k.wav",
+                            dir.filePath("gy6or6_June_18_2007_10_30_00.wav")));
+    walkWizard("gy6or6", 3, dir.path(), false);
+    TFrame1& panel = *w->Frame1;
+    for (QCheckBox* box : {panel.smoothGraphCB, panel.adaptThreshCB, panel.secondaryFeatureCB})
+        setBox(box, true);
+    panel.min_stop_durTb->triggerAction(QAbstractSlider::SliderToMaximum);
+    doubleClickSoundFile(0);
+    const std::array<QString, 3> analysed = row();
+
+    // As the Home key moves it.
+    panel.min_stop_durTb->triggerAction(QAbstractSlider::SliderToMinimum);
+    const std::array<QString, 3> shown = row();
+    EXPECT_NE(shown[2], analysed[2]) << "the longest bout kept the gap analysed last";
+    EXPECT_DOUBLE_EQ(shown[2].toDouble(),
+                     runs(w->feature_calc.bout_frames, 0).longest * w->feature_calc.ms_per_frame);
+    const std::vector<uint8_t> bouts = w->feature_calc.bout_frames;
+    doubleClickSoundFile(0);
+    EXPECT_EQ(row(), shown);
+    EXPECT_EQ(w->feature_calc.bout_frames, bouts);
+
+    panel.bout_stop->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(row(), shown);
+
+    // The row's captions and figures stand whole in view beside the sonogram.
+    windowfit::Settle();
+    QTableWidget* grid = w->analysis_summary;
+    const QRect view = grid->viewport()->rect();
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 4; c <= 6; ++c) {
+            const QTableWidgetItem* item = grid->item(r, c);
+            ASSERT_NE(item, nullptr);
+            const QRect cell = grid->visualItemRect(item);
+            EXPECT_TRUE(view.contains(cell)) << item->text().toStdString();
+            EXPECT_LE(grid->fontMetrics().horizontalAdvance(item->text()), cell.width())
+                << item->text().toStdString();
+        }
+    }
 }

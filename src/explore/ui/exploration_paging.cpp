@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -217,6 +218,7 @@ void TForm1::preview_cursorMouseDown(int n, int x)
     PagingControls& p = n == 1 ? paging1 : paging2;
     p.cursor_grab = x;
     p.cursor_dragging = true;
+    p.cursor_moved = false;
 }
 
 void TForm1::preview_cursorMouseMove(int n, int x)
@@ -224,6 +226,11 @@ void TForm1::preview_cursorMouseMove(int n, int x)
     PagingControls& p = n == 1 ? paging1 : paging2;
     if (!p.cursor_dragging)
         return;
+    // The cursor follows once the pointer has gone as far as a drag takes; a shorter move is
+    // part of a click.
+    if (!p.cursor_moved && std::abs(x - p.cursor_grab) < QApplication::startDragDistance())
+        return;
+    p.cursor_moved = true;
     SoundControls& c = S(n).c;
     const int origin = c.preview_sono->x();
     const int left = std::clamp(c.preview_cursor->x() + x - p.cursor_grab, origin,
@@ -237,9 +244,17 @@ void TForm1::preview_cursorMouseUp(int n)
     if (!p.cursor_dragging)
         return;
     p.cursor_dragging = false;
-    // As a release on the strip where the cursor's left edge stands.
     SoundControls& c = S(n).c;
-    preview_sonoMouseUp(this, c.preview_cursor->x() - c.preview_sono->x());
+    const int left = c.preview_cursor->x() - c.preview_sono->x();
+    // A click on the cursor is a click on the strip it frames: the page starts at the pixel
+    // clicked, as beside the cursor. (Before, it opened the page shown again: on a sound of a
+    // few seconds the cursor covers the next time label, and a click on it did nothing.)
+    if (!p.cursor_moved) {
+        preview_sonoMouseUp(this, left + p.cursor_grab);
+        return;
+    }
+    // A drag: as a release on the strip where the cursor's left edge stands.
+    preview_sonoMouseUp(this, left);
 }
 
 // ---------------------------------------------------------------- page moves

@@ -138,9 +138,11 @@ struct ExplorationWidgets {
                  *pitchL = nullptr, *AmplitudeL = nullptr, *PgoodL = nullptr,
                  *Principal_frN = nullptr, *continuity_tN = nullptr, *continuity_fN = nullptr,
                  *slopeN = nullptr;
-        // A drag of the strip's cursor: where the pointer took it.
+        // A press on the strip's cursor: where the pointer took it, and whether the cursor has
+        // moved since (a drag) or not (a click).
         int cursor_grab = 0;
         bool cursor_dragging = false;
+        bool cursor_moved = false;
     };
     PagingControls paging1, paging2;
     // ---- analysis-setting controls and settings templates (exploration_settings.cpp)

@@ -268,8 +268,9 @@ void TDVD_map::playClick()
     if (!raw_mode && forword->isDown()
         && maps::StepPassesTheEnd(Location->minimum(), Location->maximum(), interval->value(),
                                   slide->value())) {
-        const int room = Location->maximum() - Location->minimum();
-        ui::messageBox(maps::StepPastTheEndText(slide->value(), room, true),
+        ui::messageBox(maps::StepPastTheEndText(Location->minimum(), Location->value(),
+                                                Location->minimum(), Location->maximum(),
+                                                interval->value(), slide->value()),
                        QStringLiteral("Information"), ui::btnOk, ui::Icon::Information);
         return;
     }
@@ -314,8 +315,9 @@ void TDVD_map::Timer1Timer()
         Timer1->stop();
         play->setEnabled(true);
         stop->setEnabled(false);
-        ui::messageBox(maps::StepPastTheEndText(slide->value(),
-                                                Location->maximum() - Location->value(), false),
+        const int at = Location->value();
+        ui::messageBox(maps::StepPastTheEndText(at, at, Location->minimum(), Location->maximum(),
+                                                interval->value(), slide->value()),
                        QStringLiteral("Information"), ui::btnOk, ui::Icon::Information);
         return;
     }

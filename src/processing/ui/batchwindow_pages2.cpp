@@ -108,6 +108,9 @@ void Tbatch::BuildSonogramPanel()
 
     analysis_summary = ui::Named(new QTableWidget(2, 8, sonogram_display), "analysis_summary");
     analysis_summary->horizontalHeader()->setVisible(false);
+    // Each column as wide as its caption and figure, so that the row stands whole beside the
+    // sonogram (at 100 pixels a column "max syll dur" stood cut and "max bout dur" out of view).
+    analysis_summary->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     analysis_summary->verticalHeader()->setVisible(false);
     ui::FitRows(analysis_summary);
     g->addWidget(analysis_summary, 4, 0, 1, 2);

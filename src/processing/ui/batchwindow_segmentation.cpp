@@ -31,7 +31,10 @@ SegmentationSet* Tbatch::PanelSet(const SegmentationPanel&, SegmentationControl 
 void Tbatch::PanelChanged(const SegmentationPanel&, SegmentationControl control)
 {
     switch (control) {
-        case SegmentationControl::MinStop:
+        // "Bout ends when stop>" is a saving criterion, which no mark shows. The minimum stop
+        // duration is the gap that ends a bout, so the bouts and the summary row's longest bout
+        // follow it as they follow the rest of the panel. (Before, the row kept the longest
+        // bout of the settings analysed last until the next double click.)
         case SegmentationControl::BoutStop:
             break;
         case SegmentationControl::Save:
