@@ -5,6 +5,7 @@
 #include "song_files.h"
 
 #include "support/sparse_wave.h"
+#include "support/windowfit.h"
 
 #include <QListWidget>
 #include <QRegularExpression>
@@ -66,6 +67,10 @@ TEST_F(BatchMemoryTest, ARecordingTooLongForTheMemoryIsListedAsRefusedAndTheOthe
     // Some 43 million frames at a hundred bytes and more each.
     EXPECT_GT(m.captured(1).toDouble(), 4.0);
     EXPECT_LT(m.captured(1).toDouble(), 20.0);
+    // It reads whole where it is listed, at the window's size. Before, it ran on to the right of
+    // the list, three times the list's width.
+    EXPECT_TRUE(ProgressReadsWhole(w->progress, {w->skipped_files, w->batch_log}));
+    EXPECT_TRUE(windowfit::ButtonsInView(w));
 
     // The files before and after it are filed: their file rows, frames and syllables.
     const QString table = "file_table_bird1";
