@@ -204,7 +204,7 @@ int CKX_FeatureCalc::Calc(const RunParameters& parameters, CWavIterator* const* 
     slaves = std::clamp(slaves, 0, 5);
     const int L = frame_geometry::DataWindow(parameters.FFT_window);
     const int advance = static_cast<int>(parameters.advance_window);
-    const int samples = static_cast<int>(std::min<int64_t>(readers[0]->SampleCount(), 2000000000));
+    const int samples = static_cast<int>(std::min(readers[0]->SampleCount(), kMostRunSamples));
     RunPlan plan;
     plan.whole = true;
     plan.alloc_samples = samples;

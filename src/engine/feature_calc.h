@@ -47,6 +47,9 @@ public:
     CKX_FeatureCalc& operator=(const CKX_FeatureCalc&) = delete;
 
     // ================================================================= run
+    // The most samples a whole-file run reads (samples are counted in 32-bit numbers): the
+    // callers refuse a longer sound (AnalysisLengthRefusal) rather than have its end left out.
+    static constexpr int64_t kMostRunSamples = 2000000000;
     // The most frames a whole-file run computes on `samples` samples with a data window of
     // `window` samples and an advance of `advance` samples (at least 0).
     static int MaxFrames(int samples, int window, float advance);

@@ -25,8 +25,8 @@ size_t CKX_FeatureCalc::RunMemory(const RunParameters& p, int64_t samples, int s
     if (advance < 1 || samples < advance)
         return 0;
     const int L = frame_geometry::DataWindow(p.FFT_window);
-    // A whole-file run reads at most 2 000 000 000 samples.
-    const int64_t read = std::min<int64_t>(samples, 2000000000);
+    // A whole-file run reads at most kMostRunSamples samples.
+    const int64_t read = std::min(samples, kMostRunSamples);
     const size_t n = page ? static_cast<size_t>(kPageFrames)
                           : static_cast<size_t>(std::max<int64_t>(
                                 read / advance,

@@ -29,6 +29,28 @@ QString AnalysisMemoryRefusal(const QString& file, double seconds, int64_t need,
              platform::memoryText(free), source);
 }
 
+QString AnalysisLengthRefusal(const QString& file, int64_t samples, int rate)
+{
+    if (samples <= CKX_FeatureCalc::kMostRunSamples)
+        return {};
+    const double r = rate > 0 ? rate : 1;
+    const double read = static_cast<double>(CKX_FeatureCalc::kMostRunSamples) / r;
+    const double all = static_cast<double>(samples) / r;
+    return QStringLiteral("The sound file %1 lasts %2; an analysis of a whole sound reads at most "
+                          "%3 samples (%4 at %5 Hz), so its last %6 would be left out. It was not "
+                          "analysed.")
+        .arg(platform::fileNameOf(file), SoundLengthText(all))
+        .arg(CKX_FeatureCalc::kMostRunSamples)
+        .arg(SoundLengthText(read))
+        .arg(rate)
+        .arg(SoundLengthText(std::ceil(all - read)));
+}
+
+QString AnalysisLengthRefusal(const QString& file, const CWavIterator& reader)
+{
+    return AnalysisLengthRefusal(file, reader.SampleCount(), reader.SampleRate());
+}
+
 QString AnalysisMemoryRefusal(const QString& file, const CWavIterator& reader,
                               const CKX_FeatureCalc& engine, const RunParameters& parameters,
                               int slaves, bool page, int64_t filed_per_frame)
@@ -38,7 +60,7 @@ QString AnalysisMemoryRefusal(const QString& file, const CWavIterator& reader,
     if (samples <= 0 || advance < 1)
         return {};
     const int64_t frames = page ? CKX_FeatureCalc::kPageFrames
-                                : std::min<int64_t>(samples, 2000000000) / advance + 1;
+                                : std::min(samples, CKX_FeatureCalc::kMostRunSamples) / advance + 1;
     const int64_t need = static_cast<int64_t>(engine.RunMemory(parameters, samples, slaves, page))
                          + std::max<int64_t>(filed_per_frame, 0) * frames;
     const platform::FreeMemory free = platform::freeMemory();

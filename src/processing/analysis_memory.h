@@ -15,6 +15,14 @@ struct RunParameters;
 // A length of sound as h:mm:ss (0:00:12, 12:37:48).
 QString SoundLengthText(double seconds);
 
+// The message that refuses a whole analysis of `file` (`samples` samples at `rate` Hz) that
+// holds more samples than a whole-file run reads (CKX_FeatureCalc::kMostRunSamples: 12:35:51 at
+// 44100 Hz); "" when it holds no more. Such a sound opens page by page in the exploration window.
+// Before, the run read the first samples only and said nothing of the rest.
+QString AnalysisLengthRefusal(const QString& file, int64_t samples, int rate);
+// The same for the open sound of `reader`.
+QString AnalysisLengthRefusal(const QString& file, const CWavIterator& reader);
+
 // The message that refuses the analysis of `file` (`seconds` of sound) that needs `need` bytes
 // of which `held` are held for it already (room an engine uses again), when the program can take
 // `free` bytes more (what set that figure is named by `source`); "" when it fits or nothing is

@@ -84,10 +84,13 @@ EngineVerdict EngineRun::Analyse(const QString& path)
     // before the analysis begins (it would end the program): the run goes on with the next.
     // Its results' rows take 2 bytes a value with the filer while the engine holds them.
     const int slaves = std::clamp(slave_count_, 0, raw_export::kMaxSlaves);
-    const QString refusal = AnalysisMemoryRefusal(
-        path, reader, engine_, parameters, slaves, false,
-        static_cast<int64_t>(sizeof(int16_t))
-            * (raw_export::kFrameValues + slaves * raw_export::kSlaveValues));
+    // So is a sound longer than a whole analysis reads: its end would be left out unsaid.
+    QString refusal = AnalysisLengthRefusal(path, reader);
+    if (refusal.isEmpty())
+        refusal = AnalysisMemoryRefusal(
+            path, reader, engine_, parameters, slaves, false,
+            static_cast<int64_t>(sizeof(int16_t))
+                * (raw_export::kFrameValues + slaves * raw_export::kSlaveValues));
     if (!refusal.isEmpty()) {
         v.kind = EngineVerdict::Kind::TooLarge;
         v.reason = refusal;

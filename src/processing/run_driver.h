@@ -22,7 +22,8 @@ struct EngineVerdict {
         Rejected,    // analysed; it does not
         Unreadable,  // it could not be read (reason)
         TooShort,    // it holds too little sound to be analysed (reason)
-        TooLarge,    // its analysis would need more memory than the program can take (reason)
+        TooLarge,    // its analysis would need more memory than the program can take, or more
+                     // samples than a whole analysis reads (reason)
     };
     Kind kind = Kind::Rejected;
     QString reason;
@@ -99,7 +100,8 @@ struct RunOutcome {
         TimeStamp,   // its recording time could not be found
         Unreadable,  // it could not be read
         TooShort,    // it holds too little sound
-        TooLarge,    // its analysis would need more memory than the program can take (reason)
+        TooLarge,    // its analysis would need more memory than the program can take, or more
+                     // samples than a whole analysis reads (reason)
         Refused,     // it was accepted, but its rows could not be stored as they are
         PassedOver,  // the run was told to pass it over unread (reason)
     };

@@ -532,6 +532,36 @@ TEST_F(OpenTest, ASoundTooLongForTheMemoryIsRefusedAndTheWindowGoesOn)
     EXPECT_GT(w->frames2, 1000);
 }
 
+// A whole sound longer than an analysis reads (13 hours at 44100 Hz, more than 2 000 000 000
+// samples) is refused with its length and what would be left out, before its memory is weighed;
+// its pages open. Before, the window analysed its first 12:35:51 as the whole sound.
+TEST_F(OpenTest, AWholeSoundLongerThanAnAnalysisReadsIsRefusedAndItsPagesOpen)
+{
+    openWhole(1, Song44k());
+    ASSERT_TRUE(w->sound1_loaded);
+    const int frames = w->frames1;
+    QTemporaryDir dir;
+    const QString hours = dir.filePath("long_June_18_2007_10_31_00.wav");
+    ASSERT_TRUE(sparsewave::Write(hours, 13 * 3600));
+    sparsewave::MemoryLimit limit(200);
+
+    ui::DialogScript::clear();
+    openWhole(1, hours);
+    EXPECT_EQ(messages(),
+              QStringList{"The sound file long_June_18_2007_10_31_00.wav lasts 13:00:00; an "
+                          "analysis of a whole sound reads at most 2000000000 samples (12:35:51 "
+                          "at 44100 Hz), so its last 0:24:09 would be left out. It was not "
+                          "analysed."});
+    EXPECT_EQ(w->sound1_path, Song44k());
+    EXPECT_EQ(w->frames1, frames);
+
+    ui::DialogScript::clear();
+    openPaged(1, hours);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    EXPECT_EQ(w->sound1_path, hours);
+    EXPECT_EQ(w->frames1, CKX_FeatureCalc::kPageFrames - 1);
+}
+
 // ---------------------------------------------------------------- segmentation
 
 TEST_F(OpenTest, MovingTheThresholdSegmentsAgain)

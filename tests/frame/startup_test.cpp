@@ -136,6 +136,53 @@ TEST_F(StartupTest, LoginRefusesValuesThatCannotBeReadBack)
     ui::DialogScript::clear();
 }
 
+// The statement timeouts that the environment (or server.ini) sets hold from the first start
+// on: the login dialog shows no field for them. Before, the connection of the run that asked
+// for the login took the default 300 seconds whatever VIRELLE_DB_TIMEOUT said.
+TEST_F(StartupTest, TheFirstLoginKeepsTheStatementTimeoutsSet)
+{
+    struct Saved {
+        const char* name;
+        bool set;
+        QByteArray value;
+    } saved[] = {{"VIRELLE_DB_TIMEOUT", false, {}}, {"VIRELLE_DB_CONDITION_TIMEOUT", false, {}}};
+    for (Saved& s : saved) {
+        s.set = qEnvironmentVariableIsSet(s.name);
+        s.value = qgetenv(s.name);
+    }
+    qputenv("VIRELLE_DB_TIMEOUT", "7");
+    qputenv("VIRELLE_DB_CONDITION_TIMEOUT", "5");
+    QFile::remove(home_->path() + "/db.properties");
+    TDataForm::loginPrompt = AskLogin;
+    ui::DialogScript::answerModal([this](QObject* o) {
+        auto* d = qobject_cast<TLoginDialog*>(o);
+        EXPECT_NE(d, nullptr);
+        if (!d)
+            return int(ui::mrCancel);
+        d->database->setText(dbName_);
+        d->socket->setText(testdb::server().socket);
+        d->server->setText(testdb::server().host);
+        d->port->setValue(testdb::server().port);
+        d->accept();
+        return d->result() == QDialog::Accepted ? int(ui::mrOk) : int(ui::mrCancel);
+    });
+    for (const char* start : {"the first start", "the next start"}) {
+        SCOPED_TRACE(start);
+        const platform::db::ServerParams server = gateway().MyConnection1.server();
+        EXPECT_EQ(server.timeout, 7);
+        EXPECT_EQ(server.conditionTimeout, 5);
+        gateway_.reset();
+    }
+    EXPECT_EQ(ui::DialogScript::pending(), 0);
+    TDataForm::loginPrompt = nullptr;
+    for (const Saved& s : saved) {
+        if (s.set)
+            qputenv(s.name, s.value);
+        else
+            qunsetenv(s.name);
+    }
+}
+
 TEST_F(StartupTest, CancelledFirstLoginEndsStartUp)
 {
     QFile::remove(home_->path() + "/db.properties");

@@ -38,6 +38,39 @@ TEST(AnalysisMemory, ARefusalNamesTheFileItsLengthAndTheMemoryItNeeds)
     }
 }
 
+// A whole analysis reads at most 2 000 000 000 samples: a longer sound is refused, with its
+// length, where the analysis would stop and how much of its end would be left out. Before, the
+// analysis read the first 2 000 000 000 samples and said nothing of the rest.
+TEST(AnalysisMemory, ASoundLongerThanAWholeAnalysisReadsIsRefused)
+{
+    struct Case {
+        const char* what;
+        int64_t samples;
+        int rate;
+        QString message;  // "" when a whole analysis reads it all
+    };
+    const Case cases[] = {
+        {"12 hours", int64_t{12} * 3600 * 44100, 44100, ""},
+        {"exactly as many samples as it reads", 2000000000, 44100, ""},
+        {"one sample more", 2000000001, 44100,
+         "The sound file long.wav lasts 12:35:51; an analysis of a whole sound reads at most "
+         "2000000000 samples (12:35:51 at 44100 Hz), so its last 0:00:01 would be left out. It "
+         "was not analysed."},
+        {"12.7 hours", 2016252000, 44100,
+         "The sound file long.wav lasts 12:42:00; an analysis of a whole sound reads at most "
+         "2000000000 samples (12:35:51 at 44100 Hz), so its last 0:06:09 would be left out. It "
+         "was not analysed."},
+        {"12 hours at 48000 Hz", int64_t{12} * 3600 * 48000, 48000,
+         "The sound file long.wav lasts 12:00:00; an analysis of a whole sound reads at most "
+         "2000000000 samples (11:34:26 at 48000 Hz), so its last 0:25:34 would be left out. It "
+         "was not analysed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(AnalysisLengthRefusal("/data/day1/long.wav", c.samples, c.rate), c.message);
+    }
+}
+
 TEST(AnalysisMemory, TheMemoryLimitLowersWhatTheProgramCanTake)
 {
     const platform::FreeMemory machine = platform::freeMemory();

@@ -22,15 +22,58 @@
 #include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
     *os << '"' << s.toStdString() << '"';
+}
+
+// The progress page of a run reads at the window's size without scrolling sideways: the page
+// is no wider than its view (a long status wraps), and every message of `lists` wraps within the
+// list's width, its lines all inside its row. The failure names what runs past.
+inline ::testing::AssertionResult ProgressReadsWhole(QWidget* progress,
+                                                     std::initializer_list<QListWidget*> lists)
+{
+    QApplication::processEvents();
+    QStringList past;
+    if (auto* scroll = progress->findChild<QScrollArea*>()) {
+        if (scroll->horizontalScrollBar()->maximum() > 0)
+            past << QStringLiteral("the page, %1 px wider than its view")
+                        .arg(scroll->horizontalScrollBar()->maximum());
+    } else {
+        past << QStringLiteral("the page has no view");
+    }
+    for (QListWidget* list : lists) {
+        const int room = list->viewport()->width();
+        const QFontMetrics fm = list->fontMetrics();
+        for (int i = 0; i < list->count(); ++i) {
+            const QString text = list->item(i)->text();
+            const QRect row = list->visualItemRect(list->item(i));
+            const int lines =
+                fm.boundingRect(QRect(0, 0, row.width(), 1000000), Qt::TextWordWrap, text)
+                    .height();
+            if (row.width() > room || lines > row.height())
+                past << QStringLiteral("%1 \"%2\" (%3 x %4 px for %5 px of lines in a %6 px wide "
+                                       "view)")
+                            .arg(list->objectName(), text)
+                            .arg(row.width())
+                            .arg(row.height())
+                            .arg(lines)
+                            .arg(room);
+        }
+    }
+    if (!past.isEmpty())
+        return ::testing::AssertionFailure()
+               << "runs past its room: " << past.join("; ").toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 class BatchWindowTest : public DbTest {

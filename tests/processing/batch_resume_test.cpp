@@ -8,6 +8,7 @@
 
 #include "platform/ui/radiogroup.h"
 #include "support/own_server.h"
+#include "support/windowfit.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -124,6 +125,12 @@ TEST_F(BatchResumeTest, AfterAStopTheFirstFileNotStoredIsSelectedAndARunAgainFil
         }
         EXPECT_EQ(w->batch_log->item(w->batch_log->count() - 1)->text(),
                   k.warned ? note : "The batch was broken off. " + note);
+        // The reason and where the run stopped read whole on the progress page.
+        EXPECT_TRUE(ProgressReadsWhole(w->progress, {w->skipped_files, w->batch_log}));
+        EXPECT_TRUE(windowfit::ButtonsInView(w));
+        // The progress page counts every file the run told of, the one that failed too.
+        EXPECT_EQ(w->files_acceptedN->text(), QString::number(k.resume));
+        EXPECT_EQ(w->files_processedN->text(), QString::number(k.resume + (k.warned ? 1 : 0)));
         // The review page says where the next run begins.
         EXPECT_TRUE(w->run_start->text().contains(names[k.resume]))
             << w->run_start->text().toStdString();

@@ -414,8 +414,11 @@ bool TForm1::RefusedForMemory(int n, const QString& file, const CWavIterator& re
         return false;
     // A sound whose analysis would not fit the memory the program can take now is not
     // analysed (it would end the program): the page keeps the sound it shows.
-    const QString refusal =
-        AnalysisMemoryRefusal(file, reader, S(n).calc, option->Snapshot(), 0, paged);
+    // So is a whole sound longer than an analysis reads (its end would be left out); its pages
+    // open.
+    QString refusal = paged ? QString() : AnalysisLengthRefusal(file, reader);
+    if (refusal.isEmpty())
+        refusal = AnalysisMemoryRefusal(file, reader, S(n).calc, option->Snapshot(), 0, paged);
     if (refusal.isEmpty())
         return false;
     ui::messageBox(refusal, QString(), ui::btnOk);

@@ -9,7 +9,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-TLoginDialog::TLoginDialog(const LoginValues& preset, QWidget* parent) : QDialog(parent)
+TLoginDialog::TLoginDialog(const LoginValues& preset, QWidget* parent)
+    : QDialog(parent), preset_(preset)
 {
     setObjectName(QStringLiteral("LoginDialog"));
     setWindowTitle(QStringLiteral("Connect to MySQL"));
@@ -44,7 +45,7 @@ TLoginDialog::TLoginDialog(const LoginValues& preset, QWidget* parent) : QDialog
 
 LoginValues TLoginDialog::Values() const
 {
-    LoginValues v;
+    LoginValues v = preset_;
     v.user = user->text();
     v.password = password->text();
     v.database = database->text();

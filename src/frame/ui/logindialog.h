@@ -19,11 +19,16 @@ public:
     QSpinBox* port;
     QLineEdit* socket;
 
+    // The values typed, over the preset's: the server's settings the dialog does not show (the
+    // statement timeouts of VIRELLE_DB_TIMEOUT or server.ini) stay as they were preset.
     LoginValues Values() const;
     // Checks the typed values; shows why one cannot be kept in db.properties and answers false.
     bool CheckValues();
 
     void accept() override;
+
+private:
+    LoginValues preset_;
 };
 
 // Asks for the login through the dialog layer (tests answer it); false on Cancel.

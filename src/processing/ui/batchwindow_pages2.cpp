@@ -37,6 +37,22 @@ QChartView* NewChart(QWidget* parent, const char* name)
     return view;
 }
 
+// A list of messages, each a sentence or more (a file's path and why it was passed over, where a
+// run stopped): each line wraps at the list's width, so a message reads whole without scrolling
+// sideways. Before, a line ran on to the right of the list, most of it out of view.
+// The list takes the height its page leaves (at least a few lines), not a height of its own: the
+// page's wrapped status asks its layout for the height it prefers, which would otherwise count
+// the lists' own and push the page's last button out of view.
+void WrapLines(QListWidget* list)
+{
+    list->setWordWrap(true);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setResizeMode(QListView::Adjust);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    list->setMinimumHeight(4 * list->fontMetrics().lineSpacing() + 2 * list->frameWidth());
+}
+
 }  // namespace
 
 void Tbatch::BuildSonogramPanel()
@@ -341,6 +357,8 @@ void Tbatch::BuildProgressPage()
     st->setFixedSize(24, 24);
     st->setAutoFillBackground(true);
     status = ui::Label(progress, "status", QStringLiteral("Inactive"));
+    // A stopped run's reason is long: it wraps, so the figures below stay in view.
+    status->setWordWrap(true);
     g->addWidget(st, r, 0);
     g->addWidget(status, r++, 1, 1, 2);
     auto row = [&](const QString& caption, QLabel* value) {
@@ -370,10 +388,14 @@ void Tbatch::BuildProgressPage()
         ui::Label(progress, "batch_saving", QStringLiteral("syllable and raw features tables"));
     row(QStringLiteral("Saving to:"), batch_saving);
     skipped_files = ui::Named(new QListWidget(progress), "skipped_files");
+    WrapLines(skipped_files);
+    g->setRowStretch(r, 1);
     g->addWidget(skipped_files, r++, 0, 1, 3);
     g->addWidget(new QLabel(QStringLiteral("What the batch did with sound files:"), progress), r++,
                  0, 1, 3);
     batch_log = ui::Named(new QListWidget(progress), "batch_log");
+    WrapLines(batch_log);
+    g->setRowStretch(r, 1);
     g->addWidget(batch_log, r++, 0, 1, 3);
     breakIt = ui::Button(progress, "breakIt", QStringLiteral("Break the batch"));
     breakIt->setEnabled(false);

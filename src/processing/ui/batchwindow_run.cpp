@@ -327,6 +327,9 @@ void Tbatch::StopRunWithError(const QString& reason)
     const QString resume = ShowWhereRunStopped();
     breakIt->setEnabled(false);
     SetLight(false);
+    // The files told since the last one began count too (before, the page kept the count shown
+    // when that file began, below the files accepted).
+    files_processedN->setText(QString::number(tally.files_processed));
     status->setText(QStringLiteral("The batch stopped: ") + reason);
     tally.log << QStringLiteral("The batch stopped: ") + reason;
     if (!also.isEmpty())
@@ -391,6 +394,7 @@ void Tbatch::breakItClick()
     }
     SetLight(false);
     status->setText(QStringLiteral("The batch is now complete"));
+    files_processedN->setText(QString::number(tally.files_processed));
     if (was_running) {
         const QString resume = ShowWhereRunStopped();
         if (!resume.isEmpty()) {
