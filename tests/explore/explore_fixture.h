@@ -106,6 +106,19 @@ protected:
     // Opens a sound's file as a whole ("full file") or page by page.
     void openWhole(int sound, const QString& file) { open(sound, {file, 0, {}}); }
     void openPaged(int sound, const QString& file) { open(sound, {file, 1, {}}); }
+    // The real song as sound 1, a syllable of it outlined by one click, as Target clusters
+    // compares it.
+    void openOutlined()
+    {
+        Choice song;
+        song.file = Song44k();
+        open(1, song);
+        ASSERT_TRUE(w->sound1_loaded);
+        w->s1.CalcMode->setItemIndex(1);
+        w->s1.features_display->setCurrentIndex(2);
+        w->Image1MouseDown(Qt::LeftButton, syllableFrame(w->calc1), 100);
+        ASSERT_TRUE(w->interval_stats1);
+    }
 
     // The texts of the message boxes shown since the last clear.
     QStringList messages() const

@@ -11,22 +11,10 @@ namespace {
 
 class SimBatchConditionTest : public ExploreWindowTest {
 protected:
-    // Target clusters compares sound 1's outline: one syllable, outlined by two clicks.
+    // Target clusters compares sound 1's outline.
     void outlineForTargetClusters()
     {
-        Choice song;
-        song.file = Song44k();
-        open(1, song);
-        ASSERT_TRUE(w->sound1_loaded);
-        w->s1.features_display->setCurrentIndex(2);
-        w->s1.CalcMode->setItemIndex(0);
-        const int x = syllableFrame(w->calc1, 40);
-        for (int k = 0; k < 2 && w->outline_state1 != 0; ++k)
-            w->Image1MouseDown(Qt::LeftButton, 1, 100);
-        ASSERT_EQ(w->outline_state1, 0);
-        w->Image1MouseDown(Qt::LeftButton, x - 10, 100);
-        w->Image1MouseDown(Qt::LeftButton, std::min(x + 150, w->frames1 - 2), 100);
-        ASSERT_EQ(w->outline_state1, 2);
+        openOutlined();
         w->SetBatchMode(2);
     }
     void TearDown() override

@@ -38,19 +38,6 @@ protected:
     {
         return w->batch_log->toPlainText().split('\n', Qt::SkipEmptyParts);
     }
-    // The real song as sound 1, a syllable of it outlined by one click, as Target clusters
-    // compares it.
-    void openOutlined()
-    {
-        Choice song;
-        song.file = Song44k();
-        open(1, song);
-        ASSERT_TRUE(w->sound1_loaded);
-        w->s1.CalcMode->setItemIndex(1);
-        w->s1.features_display->setCurrentIndex(2);
-        w->Image1MouseDown(Qt::LeftButton, syllableFrame(w->calc1), 100);
-        ASSERT_TRUE(w->interval_stats1);
-    }
     // The first `ms` of the two real recordings as files of the data root, added `times` times
     // to List1 (the 44.1 kHz song) and List2 (the 32 kHz one); the similarity table emptied.
     std::pair<QString, QString> listsOfParts(int ms, int times)

@@ -328,7 +328,7 @@ void CheckHeader(const QHeaderView* header, Check& check)
 
 ::testing::AssertionResult TextsPlain(QWidget* window)
 {
-    // A backslash before one of these is an escape of written markup, never part of a caption.
+    // A backslash before one of these is a stray escape, never part of a caption.
     static const QRegularExpression escape(QStringLiteral(R"(\\[()_*\[])"));
     QStringList stray;
     auto look = [&stray](const QWidget* w, const QString& text) {

@@ -42,8 +42,9 @@ void Settle();
 ::testing::AssertionResult TextsWhole(QWidget* window);
 
 // No caption of the window (its title, a label, a button, a group title, a tab, a choice of a
-// combo box; shown or not) carries a backslash escape of written markup before "(", ")", "_",
-// "*" or "[". The failure names each such text with its widget.
+// combo box; shown or not) carries a stray backslash before "(", ")", "_", "*" or "[" (the
+// feature space's variable list once showed "FM \(deriv)" for "FM (deriv)"). The failure names
+// each such text with its widget.
 ::testing::AssertionResult TextsPlain(QWidget* window);
 
 // Each listed entry of `list` reads as an entry of its own: the text of one (a wrapped one's lines

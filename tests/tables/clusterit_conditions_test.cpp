@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 class ClusterConditionTest : public LauncherWindowTest<TclusterIt> {
@@ -128,24 +130,20 @@ TEST_F(ClusterConditionTest, ConditionsReadOnlyTheRowsOfThisDatabase)
     for (const Refused& r : kRefused) {
         SCOPED_TRACE(r.condition);
         const QString condition = typed(r.condition);
-        // The manual tab's condition.
-        ui::DialogScript::clear();
-        w->select_it->setText(condition);
-        w->select_quarry->click();
-        ASSERT_EQ(ui::DialogScript::shownTexts().size(), 1);
-        const QString selected = ui::DialogScript::shownTexts()[0];
-        EXPECT_TRUE(selected.contains("Nothing was run")) << selected.toStdString();
-        EXPECT_TRUE(selected.contains(QString::fromUtf8(r.named))) << selected.toStdString();
-        EXPECT_EQ(w->recs1->text(), "0");
-        // The same condition in a free-style query.
-        ui::DialogScript::clear();
-        w->select_it->setText("SELECT recnum FROM syll_c WHERE " + condition);
-        w->BitBtn3->click();
-        ASSERT_EQ(ui::DialogScript::shownTexts().size(), 1);
-        const QString queried = ui::DialogScript::shownTexts()[0];
-        EXPECT_TRUE(queried.contains("Nothing was run")) << queried.toStdString();
-        EXPECT_TRUE(queried.contains(QString::fromUtf8(r.named))) << queried.toStdString();
-        EXPECT_EQ(w->recs1->text(), "0");
+        // The manual tab's condition, then the same condition in a free-style query.
+        const std::pair<QPushButton*, QString> typings[] = {
+            {w->select_quarry, condition},
+            {w->BitBtn3, "SELECT recnum FROM syll_c WHERE " + condition}};
+        for (const auto& [button, text] : typings) {
+            ui::DialogScript::clear();
+            w->select_it->setText(text);
+            button->click();
+            ASSERT_EQ(ui::DialogScript::shownTexts().size(), 1);
+            const QString shown = ui::DialogScript::shownTexts()[0];
+            EXPECT_TRUE(shown.contains("Nothing was run")) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(r.named))) << shown.toStdString();
+            EXPECT_EQ(w->recs1->text(), "0");
+        }
         // The filter of the Records table: refused when applied, and refused when the table
         // opens with it.
         ui::DialogScript::clear();

@@ -1,9 +1,9 @@
 #pragma once
-// Builders of named controls. Every control that code or a test finds carries its documented
-// name as its object name; a builder makes the control, names it, gives it its caption or items
-// and its starting value. A control goes into a layout, or stands at a fixed place on its parent
-// where a place is given (pages of fixed places: the Data Management window, the animals form,
-// the launcher, the table dialog).
+// Builders of named controls. Every control that code or a test finds carries its name (the
+// window's member name: `soundList`, `Timer1`) as its object name; a builder makes the control,
+// names it, gives it its caption or items and its starting value. A control goes into a layout,
+// or stands at a fixed place on its parent where a place is given (pages of fixed places: the
+// Data Management window, the animals form, the launcher, the table dialog).
 #include "platform/ui/numlabel.h"
 #include "platform/ui/pickers.h"
 #include "platform/ui/radiogroup.h"
