@@ -174,8 +174,9 @@ TEST(MapTimeControl, TheSlideNamedAtTheTablesEndPlaysOnAndNoLargerOneDoes)
         SCOPED_TRACE(testing::Message() << "from " << c.pos << " in " << c.first << ".." << c.max
                                         << ", " << c.interval << " shown, slide " << c.slide);
         const int named = SlideThatPlaysOn(c.pos, c.first, c.max, c.interval, c.slide);
-        if (c.named > 0)
+        if (c.named > 0) {
             EXPECT_EQ(named, c.named);
+        }
         EXPECT_LT(named, c.slide);
         EXPECT_TRUE(plays(c.pos, c.first, c.max, c.interval, named));
         EXPECT_TRUE(MoviePlaysOn(c.pos, c.first, c.max, c.interval, named));
