@@ -17,6 +17,32 @@
 
 namespace bench {
 
+namespace {
+
+QByteArray le16(uint16_t v)
+{
+    QByteArray b(2, '\0');
+    qToLittleEndian<uint16_t>(v, b.data());
+    return b;
+}
+
+QByteArray le32(uint32_t v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian<uint32_t>(v, b.data());
+    return b;
+}
+
+// The 44-byte header of a mono 16-bit wave of `data_bytes` bytes of samples.
+QByteArray MonoWaveHeader(int rate, uint32_t data_bytes)
+{
+    return QByteArray("RIFF") + le32(36 + data_bytes) + "WAVE" + "fmt " + le32(16) + le16(1)
+           + le16(1) + le32(static_cast<uint32_t>(rate)) + le32(static_cast<uint32_t>(rate * 2))
+           + le16(2) + le16(16) + "data" + le32(data_bytes);
+}
+
+} // namespace
+
 platform::db::ServerParams Server()
 {
     platform::db::ServerParams p;
@@ -28,24 +54,10 @@ platform::db::ServerParams Server()
 
 QByteArray WaveBytes(const std::vector<int16_t>& samples, int rate)
 {
-    auto le16 = [](uint16_t v) {
-        QByteArray b(2, '\0');
-        qToLittleEndian<uint16_t>(v, b.data());
-        return b;
-    };
-    auto le32 = [](uint32_t v) {
-        QByteArray b(4, '\0');
-        qToLittleEndian<uint32_t>(v, b.data());
-        return b;
-    };
     QByteArray data(static_cast<qsizetype>(samples.size() * 2), '\0');
     for (size_t i = 0; i < samples.size(); ++i)
         qToLittleEndian<int16_t>(samples[i], data.data() + 2 * i);
-    const QByteArray fmt = le16(1) + le16(1) + le32(static_cast<uint32_t>(rate))
-                           + le32(static_cast<uint32_t>(rate * 2)) + le16(2) + le16(16);
-    const QByteArray body = QByteArray("WAVE") + "fmt " + le32(16) + fmt + "data"
-                            + le32(static_cast<uint32_t>(data.size())) + data;
-    return QByteArray("RIFF") + le32(static_cast<uint32_t>(body.size())) + body;
+    return MonoWaveHeader(rate, static_cast<uint32_t>(data.size())) + data;
 }
 
 void WriteWave(const QString& path, const std::vector<float>& values, int rate)
@@ -87,21 +99,8 @@ void WriteSongFile(const QString& path, int seconds)
     int rate = 44100;
     const std::vector<float> song = SongRecording(rate);
     const int64_t total = static_cast<int64_t>(rate) * seconds;
-    auto le16 = [](uint16_t v) {
-        QByteArray b(2, '\0');
-        qToLittleEndian<uint16_t>(v, b.data());
-        return b;
-    };
-    auto le32 = [](uint32_t v) {
-        QByteArray b(4, '\0');
-        qToLittleEndian<uint32_t>(v, b.data());
-        return b;
-    };
     const uint32_t data_bytes = static_cast<uint32_t>(total * 2);
-    const QByteArray header = QByteArray("RIFF") + le32(36 + data_bytes) + "WAVE" + "fmt "
-                              + le32(16) + le16(1) + le16(1) + le32(static_cast<uint32_t>(rate))
-                              + le32(static_cast<uint32_t>(rate * 2)) + le16(2) + le16(16)
-                              + "data" + le32(data_bytes);
+    const QByteArray header = MonoWaveHeader(rate, data_bytes);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(header) != header.size())
         std::abort();

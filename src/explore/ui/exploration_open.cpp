@@ -168,9 +168,7 @@ void TForm1::OpenSound(int n)
     // The file is read before anything of the page changes: a file that went bad after it was
     // chosen leaves the page with the sound it shows (its name, picture, animal, tables, pages
     // and syllables), and both sounds play as before (the open button closed their players).
-    CWavIterator reader;
-    if (reader.Open(file, option->channel.itemIndex()) == CWavIterator::kOpenFailed) {
-        ui::messageBox(OpenFailureText(reader), QString(), ui::btnOk);
+    auto playAsBefore = [this] {
         for (int k : {1, 2}) {
             if (k == 1 ? !sound1_loaded : !sound2_loaded)
                 continue;
@@ -178,17 +176,16 @@ void TForm1::OpenSound(int n)
             S(k).c.player->Open();
             S(k).c.play->setEnabled(true);
         }
+    };
+    CWavIterator reader;
+    if (reader.Open(file, option->channel.itemIndex()) == CWavIterator::kOpenFailed) {
+        ui::messageBox(OpenFailureText(reader), QString(), ui::btnOk);
+        playAsBefore();
         return;
     }
     const bool chosen_paging = n == 1 ? option->pagination1 : option->pagination2;
     if (RefusedForMemory(n, file, reader, chosen_paging)) {
-        for (int k : {1, 2}) {
-            if (k == 1 ? !sound1_loaded : !sound2_loaded)
-                continue;
-            SetPlayerRange(k);
-            S(k).c.player->Open();
-            S(k).c.play->setEnabled(true);
-        }
+        playAsBefore();
         return;
     }
     if ((s.c.pagination->itemIndex() == 1) != chosen_paging)
