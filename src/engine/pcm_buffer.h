@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 // A filter applied to each block as it is loaded.
@@ -27,6 +28,10 @@ public:
     virtual void ResetState() {}
     virtual State SaveState() const { return {}; }
     virtual void RestoreState(const State&) {}
+    // What decides the filter's output: two filters of equal settings give the same samples
+    // from the same state. A reader hands the states it kept at block starts only to a filter
+    // of the same settings; empty (this default) for a filter whose states are never handed on.
+    virtual std::string Settings() const { return {}; }
 };
 
 // One buffer of samples: positions [Start(), End()) of the file, or empty (both -1).

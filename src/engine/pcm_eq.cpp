@@ -1,9 +1,11 @@
 #include "engine/pcm_eq.h"
 
 #include <algorithm>
+#include <cstdio>
 
 void CKX_PcmEq::FilterPcm(int16_t* samples, int count)
 {
+    filtered_ += std::max(count, 0);
     for (int i = 0; i < count; ++i) {
         x_[0] = x_[1];
         x_[1] = x_[2];
@@ -35,4 +37,13 @@ void CKX_PcmEq::RestoreState(const State& state)
 {
     std::copy_n(state.begin(), 3, x_);
     std::copy_n(state.begin() + 3, 3, y_);
+}
+
+std::string CKX_PcmEq::Settings() const
+{
+    // The coefficients decide the output; they are fixed, so every high-pass filter of the
+    // program filters alike.
+    char text[96];
+    std::snprintf(text, sizeof text, "high-pass %.17g %.17g %.17g", kGain, kFeedback1, kFeedback2);
+    return text;
 }

@@ -4,6 +4,9 @@
 // rate of the file.
 #include "engine/pcm_buffer.h"
 
+#include <cstdint>
+#include <string>
+
 class CKX_PcmEq : public CKX_PcmBufferFilter {
 public:
     // Input gain (the feed-forward coefficient) and the two feedback coefficients.
@@ -21,8 +24,13 @@ public:
     void ResetState() override;
     State SaveState() const override;
     void RestoreState(const State& state) override;
+    std::string Settings() const override;
+
+    // The samples this filter has filtered since it was made (the work of the runs it served).
+    int64_t FilteredSamples() const { return filtered_; }
 
 private:
+    int64_t filtered_ = 0;
     // Inputs after the gain: x[n-2], x[n-1], x[n]; outputs: y[n-2], y[n-1], y[n].
     float x_[3] = {0, 0, 0};
     float y_[3] = {0, 0, 0};

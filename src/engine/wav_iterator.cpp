@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -40,17 +41,42 @@ CWavIterator::~CWavIterator()
     Close();
 }
 
+namespace {
+
+// The size and modification time of a file (-1 and 0 when it cannot be read).
+void FileIdentity(const QString& path, qint64& size, qint64& modified_ms)
+{
+    const QFileInfo info(path);
+    size = info.exists() ? info.size() : -1;
+    modified_ms = info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
+}
+
+}  // namespace
+
 int CWavIterator::Open(const QString& path, int stereoChannel)
 {
     Close();
+    closed_states_ = CWavFilterStates();
     error_.clear();
-    return OpenFile(platform::mapPath(path), stereoChannel);
+    const QString mapped = platform::mapPath(path);
+    // Taken before the file is read: a change while it opens makes the states kept from this
+    // reading differ from those of a later reading.
+    FileIdentity(mapped, source_size_, source_modified_ms_);
+    const int result = OpenFile(mapped, stereoChannel);
+    if (result != kOpenFailed) {
+        source_path_ = mapped;
+        stereo_choice_ = stereoChannel;
+    }
+    return result;
 }
 
 void CWavIterator::Close()
 {
+    if (filter_ && file_.isOpen())
+        closed_states_ = TakeFilterStates();
     CloseFile();
     filter_ = nullptr;
+    filter_settings_.clear();
     buffers_.SetFilter(nullptr);
     scratch_buffer_.SetFilter(nullptr);
     filter_states_.clear();
@@ -74,6 +100,10 @@ void CWavIterator::CloseFile()
     std::fill(block_.begin(), block_.end(), int16_t(0));
     buffers_.ResetBuffers();
     filter_states_.clear();
+    source_path_.clear();
+    stereo_choice_ = 0;
+    source_size_ = -1;
+    source_modified_ms_ = 0;
 }
 
 int CWavIterator::Fail(const QString& message)
@@ -90,10 +120,54 @@ void CWavIterator::SetFilter(CKX_PcmBufferFilter* filter)
     scratch_buffer_.SetFilter(filter);
     buffers_.ResetBuffers();
     filter_states_.clear();
+    filter_settings_.clear();
     if (filter_) {
         filter_->ResetState();
         filter_states_.push_back(filter_->SaveState());
+        filter_settings_ = filter_->Settings();
     }
+}
+
+CWavFilterStates CWavIterator::TakeFilterStates()
+{
+    if (!filter_ || !file_.isOpen() || filter_states_.empty())
+        return std::exchange(closed_states_, CWavFilterStates());
+    CWavFilterStates kept;
+    kept.file = source_path_;
+    kept.stereo_choice = stereo_choice_;
+    kept.chosen_channel = chosen_channel_;
+    kept.file_size = source_size_;
+    kept.modified_ms = source_modified_ms_;
+    kept.sample_count = sample_count_;
+    kept.block_size = block_size_;
+    kept.filter_settings = filter_settings_;
+    // The reader goes on from the first block's fresh state, as after SetFilter. The filter
+    // itself is not called: this runs from Close, when its owner may be letting it go.
+    const CKX_PcmBufferFilter::State fresh = filter_states_.front();
+    kept.states = std::move(filter_states_);
+    filter_states_.assign(1, fresh);
+    return kept;
+}
+
+bool CWavIterator::AdoptFilterStates(CWavFilterStates&& states)
+{
+    if (!filter_ || !file_.isOpen() || states.states.size() <= filter_states_.size())
+        return false;
+    if (filter_settings_.empty() || states.filter_settings != filter_settings_
+        || states.file.isEmpty() || states.file != source_path_
+        || states.stereo_choice != stereo_choice_ || states.chosen_channel != chosen_channel_
+        || states.sample_count != sample_count_ || states.block_size != block_size_
+        || states.file_size < 0 || states.file_size != source_size_
+        || states.modified_ms != source_modified_ms_)
+        return false;
+    // The file on disk must still be the one both readings opened.
+    qint64 size = -1;
+    qint64 modified_ms = 0;
+    FileIdentity(source_path_, size, modified_ms);
+    if (size != source_size_ || modified_ms != source_modified_ms_)
+        return false;
+    filter_states_ = std::move(states.states);
+    return true;
 }
 
 QString CWavIterator::NewScratchFile(const QString& stem, const QString& suffix)

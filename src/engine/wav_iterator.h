@@ -11,6 +11,12 @@
 // (CKX_PcmEq). The filter runs over the file's samples in order from the first one with a fresh
 // state, exactly once per sample: whatever order blocks are read in, and however often, a position
 // always gives the same value.
+//
+// The reader keeps the filter's state at the start of each block it has reached. A caller that
+// attaches a new filter, or opens the file in a new reader, can hand those states on
+// (TakeFilterStates, AdoptFilterStates): a block far into the file is then filtered from the
+// state a run from the first sample leaves there, without running the filter over the blocks
+// before it again.
 #include "engine/pcm_buffer.h"
 #include "engine/wav_format.h"
 
@@ -19,7 +25,26 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+// The filter's states at the block starts of one sound, and what they belong to: the file (its
+// path, size and modification time when it was opened), the channel read and the filter's
+// settings. Only a reader of that same unchanged file, channel and filter setting takes them up.
+struct CWavFilterStates {
+    QString file;
+    int stereo_choice = 0;
+    int chosen_channel = -1;
+    qint64 file_size = -1;
+    qint64 modified_ms = 0;
+    int64_t sample_count = 0;
+    int block_size = 0;
+    std::string filter_settings;
+    // states[b]: the filter's state at the start of block b, for blocks 0 .. size() - 1.
+    std::vector<CKX_PcmBufferFilter::State> states;
+
+    bool empty() const { return states.empty(); }
+};
 
 class CWavIterator {
 public:
@@ -50,6 +75,17 @@ public:
     // another file, which both detach it. Samples buffered before are dropped, so every sample
     // served from now on is filtered; the filter's state is managed by the reader from here on.
     void SetFilter(CKX_PcmBufferFilter* filter);
+    // Hands over the filter's states at the block starts reached so far, with what they belong
+    // to; the reader goes on as if its filter had just been attached. After Close (an analysis
+    // run closes its readers when it ends) the states the reader had reached until then, once;
+    // empty when no filter was attached, and after Open.
+    CWavFilterStates TakeFilterStates();
+    // Takes up states handed over by a reader (this one or another) of the same file, unchanged
+    // since both opened it, read on the same channel, for a filter of the same settings as the
+    // one attached now, when they reach further than the reader's own. Anything else (another
+    // file or channel, a file changed since, another filter setting, no filter attached) is
+    // refused: false, and the reader goes on as it was.
+    bool AdoptFilterStates(CWavFilterStates&& states);
 
     // The position of the first sample: always 0.
     int64_t FirstSample() const { return 0; }
@@ -100,8 +136,17 @@ private:
     int64_t data_end_ = 0;
     CKX_PcmBufferMgr buffers_;
     CKX_PcmBufferFilter* filter_ = nullptr;  // not owned
+    std::string filter_settings_;  // the filter's Settings() when it was attached
     // Filter state at the start of block b, for the blocks reached so far.
     std::vector<CKX_PcmBufferFilter::State> filter_states_;
+    // What the open file was when it was opened: the path given (mapped), the channel choice,
+    // the size and modification time (-1 and 0 when it could not be read).
+    QString source_path_;
+    int stereo_choice_ = 0;
+    qint64 source_size_ = -1;
+    qint64 source_modified_ms_ = 0;
+    // The states reached before the last Close, until they are taken or a file opens.
+    CWavFilterStates closed_states_;
     CKX_PcmBuffer scratch_buffer_;
     QStringList scratch_files_;
     int chosen_channel_ = -1;

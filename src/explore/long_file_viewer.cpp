@@ -166,8 +166,13 @@ void EngineViewerScanner::NewFilter()
 {
     if (!reader_.IsOpen())
         return;
+    // The new filter takes up the states the last one reached at the file's block starts: a
+    // page far into the file is filtered from the state a run from sample 0 leaves at its
+    // start, without the filter running over every sample before it again at each step.
+    CWavFilterStates reached = reader_.TakeFilterStates();
     auto filter = std::make_unique<CKX_PcmEq>();
     reader_.SetFilter(filter.get());
+    reader_.AdoptFilterStates(std::move(reached));
     filter_ = std::move(filter);
 }
 

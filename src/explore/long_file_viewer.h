@@ -27,7 +27,8 @@ public:
     virtual void Close() = 0;
     // The coarse scan of the whole file; it may close the file.
     virtual void QuickScan() = 0;
-    // A new high-pass filter on the reader, from a fresh state.
+    // A new high-pass filter on the reader, from a fresh state (filtering each sample as a run
+    // from sample 0 does).
     virtual void NewFilter() = 0;
     // Scanning goes on from the window that starts at `sample` (the file opened again when the
     // coarse scan closed it). False when the file cannot be read.
@@ -120,13 +121,16 @@ public:
     void ClearStrips() override;
 
     const QString& Path() const { return path_; }
+    // The filter of the step shown (a new one each step); nullptr before a file is open.
+    const CKX_PcmEq* Filter() const { return filter_.get(); }
     // Why the last Open failed (the reader's reason); empty after an Open that succeeded.
     const QString& OpenError() const { return open_error_; }
 
 private:
     CKX_FeatureCalc calc_;
     CWavIterator reader_;
-    // The filter attached to the reader (each step attaches a new one).
+    // The filter attached to the reader (each step attaches a new one, which takes up the
+    // states the one before reached).
     std::unique_ptr<CKX_PcmEq> filter_;
     RunParameters params_;
     QString path_;

@@ -563,7 +563,6 @@ bool TForm1::AnalyzeOpened(int n, CWavIterator& reader, const QString& file, boo
     if (o.stop_processing)
         return false;
 
-    CKX_PcmEq filter;
     samples = static_cast<int>(std::min<int64_t>(reader.SampleCount(), INT32_MAX));
     const int seconds = rate > 0 ? samples / rate : 0;
     RadioGroup* radio = s.c.pagination;
@@ -617,8 +616,14 @@ bool TForm1::AnalyzeOpened(int n, CWavIterator& reader, const QString& file, boo
     }
 
     analysed_path = file;
-    if (equalize->isChecked())
-        reader.SetFilter(&filter);
+    SoundFilter& high_pass = sound_filters[static_cast<size_t>(n - 1)];
+    const bool filtered = equalize->isChecked();
+    if (filtered) {
+        // The states an earlier load of this file reached: the page is filtered from its own
+        // start (the reader refuses them for another file, channel or a file changed since).
+        reader.SetFilter(&high_pass.filter);
+        reader.AdoptFilterStates(std::move(high_pass.reached));
+    }
     CWavIterator* readers[1] = {&reader};
     const RunParameters parameters = o.Snapshot();
     // The syllables are those of the sound or page this run analyses, not also an earlier
@@ -633,7 +638,10 @@ bool TForm1::AnalyzeOpened(int n, CWavIterator& reader, const QString& file, boo
         s.calc.CalcRange(parameters, readers, 0, first_frame, end_sample);
     else
         s.calc.Calc(parameters, readers, 0);
-    // The filter and the reader are released; the picture shows the new columns from here on.
+    // The filter's states are kept for the next load; the reader is released and the picture
+    // shows the new columns from here on.
+    if (filtered)
+        high_pass.reached = reader.TakeFilterStates();
     reader.Close();
     // The similarity durations follow sound 1's frame spacing.
     if (n == 1)

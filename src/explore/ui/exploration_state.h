@@ -3,6 +3,8 @@
 // outlines and pages, the lists' counters, the scoring's flags and the segmentation's requests.
 // The window derives from ExplorationState, so that its handlers name each as a member of the
 // window.
+#include "engine/pcm_eq.h"
+#include "engine/wav_iterator.h"
 #include "explore/outline.h"
 
 #include <QString>
@@ -54,6 +56,14 @@ struct ExplorationState {
     bool preview_toggle1 = true, preview_toggle2 = true;
     bool paging_changed = false;
     bool display_ready1 = false, display_ready2 = false;
+    // Each sound's high-pass filter and its states at the block starts of the sound's file
+    // reached so far: a page load takes them up where the loads before it left them, so a page
+    // far into a long file is filtered from its own start, not from the file's first sample.
+    struct SoundFilter {
+        CKX_PcmEq filter;
+        CWavFilterStates reached;
+    };
+    std::array<SoundFilter, 2> sound_filters;
 
     // ---- result lists, scoring and the batch (their pages fill them)
     int pointer_row1 = 1, pointer_row2 = 1;
