@@ -57,6 +57,16 @@ double MeanDistance(const FrameFeatures& f, int a, int b)
 
 // ---------------------------------------------------------------- period
 
+bool HasSoundFrame(const FrameFeatures& f, int a, int b)
+{
+    if (!f.Valid())
+        return false;
+    for (int x = std::max(a, 0); x < std::min(b, f.count); ++x)
+        if (f.sound[x])
+            return true;
+    return false;
+}
+
 double SoundWindowDistance(const FrameFeatures& f, int p, int m)
 {
     double sum = 0;

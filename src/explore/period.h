@@ -3,6 +3,8 @@
 // feature distance of an interval, the period estimate with its random baseline, the durations
 // of acoustic states, and the axis and text line of the rhythm spectrum. The exploration
 // window's Rhythm and options pages call these; they run headless.
+#include "explore/paging.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -39,8 +41,17 @@ double MeanDistance(const FrameFeatures& f, int a, int b);
 
 // ---------------------------------------------------------------- period
 
-// Frames a period estimate needs outlined.
-constexpr int kPeriodLeastFrames = 1000;
+// Whether any of frames a .. b - 1 is a sound frame.
+bool HasSoundFrame(const FrameFeatures& f, int a, int b);
+
+// Frames a period estimate needs outlined: about a second of sound at the default frame spacing
+// (1 ms), and what the whole outline of a full page holds. A page shows 1000 of the file's
+// frames; its run keeps frames 1 .. 999 and a new outline spans frames 1 to 998, so 997 frames.
+// The walks draw their starts over the first two thirds of the interval and compare windows of
+// 50 frames up to 25 frames before its end, so the longest period every start can reach is a
+// third of the interval less 25 frames: 307 frames over 997 as over 1000. (Before, 1000 frames
+// were asked, which no page could give.)
+constexpr int kPeriodLeastFrames = kPageFrames - 3;
 // Frames a comparison window reaches before and after its frame.
 constexpr int kPeriodWindowBefore = 25;
 constexpr int kPeriodWindowAfter = 24;

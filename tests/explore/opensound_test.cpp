@@ -1,9 +1,12 @@
 // The open-sound dialog's paging proposal and comments, and the animal a sound file belongs to
 // with the tables the exploration window then uses.
 #include "explore_fixture.h"
+#include "engine/wav_builder.h"
 #include "explore/exploration_store.h"
 
 #include <QFile>
+#include <QFontMetrics>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -96,6 +99,102 @@ TEST_F(DialogTest, CommentsOfASelectedFile)
     d.file_comments->clear();
     d.sound_listClick();
     EXPECT_EQ(d.file_comments->toPlainText(), "louder");
+}
+
+// A file the reader refuses is named so in the yellow label with the reader's reason, which
+// reads whole at the dialog's size; a move to a folder where no file is selected clears it.
+TEST_F(DialogTest, AnUnreadableFileIsToldWithTheReadersReason)
+{
+    using namespace wavtest;
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("elsewhere"));
+    const QByteArray second(8820, '\0');  // a second of zeros at 16 bits, mono
+    struct Kind {
+        const char* file;
+        QByteArray bytes;
+        QString reason;
+    };
+    const Kind kinds[] = {
+        {"eight_bit.wav", riff(chunk("fmt ", fmtBody(1, 1, 44100, 8)) + chunk("data", second)),
+         "The wave file holds 8-bit samples; only 16-bit PCM sound can be read."},
+        {"twenty_four_bit.wav",
+         riff(chunk("fmt ", fmtBody(1, 1, 44100, 24)) + chunk("data", second)),
+         "The wave file holds 24-bit samples; only 16-bit PCM sound can be read."},
+        {"float.wav", riff(chunk("fmt ", fmtBody(3, 1, 44100, 32)) + chunk("data", second)),
+         "The wave file holds floating-point samples; only 16-bit PCM sound can be read."},
+        {"notes.wav", QByteArray("08:15 first song of the day, two bouts\n"),
+         "The file is not a wave file (no RIFF/WAVE header)."},
+        {"three_channels.wav",
+         riff(chunk("fmt ", fmtBody(1, 3, 44100, 16)) + chunk("data", second + second.left(2))),
+         "The wave file has 3 channels; only mono and stereo files can be read."},
+    };
+    for (const Kind& k : kinds)
+        ASSERT_TRUE(writeFile(dir.filePath(k.file), k.bytes));
+
+    struct Seen {
+        bool shown = false;
+        QString text, tooltip;
+        bool whole = false, clear = false, ok = true;
+    };
+    QList<Seen> seen;
+    bool cleared = false;
+    ui::DialogScript::answerModal([&](QObject* object) {
+        auto& d = *qobject_cast<Topen_sound*>(object);
+        d.FormActivate();
+        d.DirectoryListBox1->setDirectory(dir.path());
+        QLabel* label = d.invalid;
+        for (const Kind& k : kinds) {
+            const auto items = d.sound_list->findItems(k.file, Qt::MatchExactly);
+            if (items.size() != 1)
+                break;
+            d.sound_list->setCurrentItem(items.first());
+            emit d.sound_list->itemClicked(items.first());
+            Seen s;
+            s.shown = !label->isHidden();
+            s.text = label->text();
+            s.tooltip = label->toolTip();
+            // Its lines stand whole in the label's room, and no control shown lies under it.
+            const QRect room = label->contentsRect();
+            const QRect needed = label->fontMetrics().boundingRect(
+                QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, s.text);
+            s.whole = label->wordWrap() && needed.width() <= room.width()
+                      && needed.height() <= room.height()
+                      && d.rect().contains(label->geometry());
+            s.clear = true;
+            for (QWidget* other : d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (other != label && !other->isHidden()
+                    && other->geometry().intersects(label->geometry()))
+                    s.clear = false;
+            s.ok = d.OKBtn->isEnabled();
+            seen << s;
+        }
+        // The user opens another folder; no file is selected there.
+        for (int i = 0; i < d.DirectoryListBox1->count(); ++i) {
+            QListWidgetItem* item = d.DirectoryListBox1->item(i);
+            if (item->text().trimmed() == "elsewhere")
+                emit d.DirectoryListBox1->itemActivated(item);
+        }
+        cleared = d.DirectoryListBox1->directory() == dir.filePath("elsewhere")
+                  && d.sound_list->fileName().isEmpty() && d.invalid->isHidden()
+                  && d.too_long->isHidden();
+        d.reject();
+        return static_cast<int>(ui::mrCancel);
+    });
+    w->s1.open_button->click();
+
+    ASSERT_EQ(seen.size(), std::size(kinds));
+    for (int i = 0; i < seen.size(); ++i) {
+        const Kind& k = kinds[i];
+        const Seen& s = seen[i];
+        SCOPED_TRACE(k.file);
+        EXPECT_TRUE(s.shown);
+        EXPECT_EQ(s.text, QString(15, ' ') + "Cannot open wave file\n" + k.reason);
+        EXPECT_TRUE(s.tooltip.startsWith(k.reason)) << s.tooltip.toStdString();
+        EXPECT_TRUE(s.whole);
+        EXPECT_TRUE(s.clear);
+        EXPECT_FALSE(s.ok);
+    }
+    EXPECT_TRUE(cleared);
 }
 
 // ---------------------------------------------------------------- animals and tables

@@ -164,9 +164,13 @@ TEST(Period, ShortIntervalsAndFailures)
 {
     const Sound s = Periodic(3000, 200);
     std::mt19937 g(1);
-    // Under 1000 frames: no walk.
-    const explore::PeriodRun none = explore::WalkPeriods(s.View(), 1, 1000, 1.17f, 1.04f, g);
+    // Under the frames a full page's whole outline holds (997): no walk; from them on, walks.
+    const explore::PeriodRun none = explore::WalkPeriods(
+        s.View(), 1, explore::kPeriodLeastFrames, 1.17f, 1.04f, g);
     EXPECT_EQ(none.successes + none.failures, 0);
+    const explore::PeriodRun page = explore::WalkPeriods(
+        s.View(), 1, 1 + explore::kPeriodLeastFrames, 1.17f, 1.04f, g);
+    EXPECT_GT(page.successes + page.failures, 0);
 
     // 97 failures give values, 98 give -1; the 20th of the 40 sorted values is shown.
     struct Case {

@@ -102,13 +102,19 @@ TEST_F(PeriodWindowTest, PeriodOfTheSongIsCalculatedAndSaved)
 TEST_F(PeriodWindowTest, ShortIntervalShowsTheMeanDistanceAndTheMessage)
 {
     openSong();
-    w->period1.median->setValue(12);
-    w->start1 = 1000;
-    w->end1 = 1999;  // 999 frames
     w->period1.calc->click();
-    EXPECT_EQ(messages(), QStringList{kTooShort});
+    ASSERT_FALSE(w->period1.median->text().isEmpty());
+    ui::DialogScript::clear();
+    w->start1 = 1000;
+    w->end1 = 1996;  // 996 frames
+    w->period1.calc->click();
+    EXPECT_EQ(messages(),
+              QStringList{kTooShort
+                          + "\nThe outlined interval holds 996 frames; a period needs 997."});
     EXPECT_GT(w->period1.mean->value(), 0);
-    EXPECT_EQ(w->period1.median->value(), 12);
+    // The period of the interval before is not shown as this one's.
+    EXPECT_EQ(w->period1.median->text(), "");
+    EXPECT_EQ(w->period1.random->text(), "");
     // Without "Period" only the mean distance is computed.
     ui::DialogScript::clear();
     w->period_estimate->setChecked(false);

@@ -267,6 +267,8 @@ public:
     void save_periodClick();
     void save_period2Click();
     void SavePeriodRow(int sound);
+    // The sound's period labels show nothing and "Save" has nothing to store (1 or 2).
+    void ClearPeriodPanel(int sound);
     // The p value of a period slider (TBperiod: ThreshNum2, TBperThresh: ThreshNum3).
     void PeriodSliderChange(QObject* sender);
     void calc_rhythmClick();

@@ -426,8 +426,10 @@ bool TForm1::LoadOpened(int n, CWavIterator& reader, const QString& path, int dr
                         bool paged, int start)
 {
     Sound s = S(n);
-    // What the engine held is gone from here on, whether or not the analysis ends.
+    // What the engine held is gone from here on, whether or not the analysis ends; so is the
+    // period computed on it (the labels showed the sound or page before).
     ++analyses[static_cast<size_t>(n)];
+    ClearPeriodPanel(n);
     if (n == 1 ? aux_objects1 : aux_objects2)
         n == 1 ? ReleaseSound1Objects() : ReleaseSound2Objects();
     if (DataForm) {

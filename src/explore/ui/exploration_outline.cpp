@@ -221,7 +221,7 @@ void TForm1::ForgetOutline(int sound)
     (sound == 1 ? outlined1 : outlined2) = false;
     ForgetMeasurement(sound);
     // A period computed on the previous sound is not this sound's.
-    (sound == 1 ? period_result1 : period_result2) = PeriodResult{};
+    ClearPeriodPanel(sound);
     (sound == 1 ? paging1 : paging2).drag_cursor->hide();
     dragging = false;
 }

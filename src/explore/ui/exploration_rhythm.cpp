@@ -146,6 +146,9 @@ void TForm1::BuildPeriodPages()
         p.save->setToolTip(QStringLiteral("Save the mean distance and periods in the similarity "
                                           "table"));
     }
+    // Nothing is computed yet.
+    ClearPeriodPanel(1);
+    ClearPeriodPanel(2);
     ui::Label(periods, nullptr, QStringLiteral("Calc sound 1"), {8, 184, 90, 16});
     ui::Label(periods, nullptr, QStringLiteral("calc sound 2"), {208, 184, 90, 16});
     period_estimate = ui::Check(periods, "period_estimate", QStringLiteral("Period"), true,
@@ -291,30 +294,51 @@ void TForm1::calc_period2Click()
     CalcPeriod(1);
 }
 
+void TForm1::ClearPeriodPanel(int sound)
+{
+    PeriodPanel& panel = sound == 1 ? period1 : period2;
+    for (NumLabel* label : {panel.mean, panel.median, panel.random})
+        label->clearValue();
+    (sound == 1 ? period_result1 : period_result2) = PeriodResult{};
+}
+
 void TForm1::CalcPeriod(int sound)
 {
     PeriodPanel& panel = sound == 0 ? period1 : period2;
     PeriodResult& result = sound == 0 ? period_result1 : period_result2;
-    const explore::FrameFeatures f = PeriodFeatures(sound);
-    if (!(sound == 0 ? sound1_loaded : sound2_loaded) || !f.Valid()) {
-        ui::showMessage(sound == 0 ? QStringLiteral("Please open sound 1 and try again")
-                                   : QStringLiteral("Please open sound 2 and try again"));
-        return;
-    }
+    // The panel shows what this Calc finds and nothing of an earlier one (of another interval
+    // or sound): a Calc that gives no period leaves its labels empty.
+    ClearPeriodPanel(sound + 1);
+    const QString number = QString::number(sound + 1);
     const int a = sound == 0 ? start1 : start2;
     const int b = sound == 0 ? end1 : end2;
     const double ms = (sound == 0 ? calc1 : calc2).ms_per_frame;
+    // The interval by the file's frames: a page's columns start at the page's first frame.
+    const int offset = PageOffset(sound + 1);
+    result.computed = true;
+    result.start = offset + a;
+    result.end = offset + b;
+    result.start_ms = result.start * ms;
+
+    if (!(sound == 0 ? sound1_loaded : sound2_loaded)) {
+        result.refusal = QStringLiteral("sound %1 is not open").arg(number);
+        ui::showMessage(QStringLiteral("Please open sound %1 and try again").arg(number));
+        return;
+    }
+    const explore::FrameFeatures f = PeriodFeatures(sound);
+    if (!f.Valid()) {
+        // An empty recording, or one shorter than a frame's advance: the run made no frame.
+        result.refusal = QStringLiteral("sound %1 is too short for one frame").arg(number);
+        ui::showMessage(QStringLiteral("Sound %1 is too short for one frame: there is nothing "
+                                       "to compute a period of.")
+                            .arg(number));
+        return;
+    }
 
     // 1. The mean distance.
     const double mean = explore::MeanDistance(f, a, b);
     panel.mean->setValue(mean);
-    result = PeriodResult{};
-    result.computed = true;
-    // The interval by the file's frames: a page's columns start at the page's first frame.
-    const int offset = PageOffset(sound + 1);
-    result.start = offset + a;
-    result.end = offset + b;
-    result.start_ms = result.start * ms;
+    result.has_mean = true;
     result.mean = mean;
 
     // 2 - 5. The period and its baseline.
@@ -322,8 +346,37 @@ void TForm1::CalcPeriod(int sound)
         return;
     const double reject = explore::PeriodThreshold(TBperiod->value());
     const double accept = explore::PeriodThreshold(TBperThresh->value());
-    if (b - a < explore::kPeriodLeastFrames) {
-        ui::messageBox(kPeriodTooShort, QStringLiteral("Period"), ui::btnOk);
+    const int length = b - a;
+    if (length < explore::kPeriodLeastFrames) {
+        result.refusal = QStringLiteral("the outlined interval holds %1 frames, and a period "
+                                        "needs %2")
+                             .arg(length)
+                             .arg(explore::kPeriodLeastFrames);
+        QString text = kPeriodTooShort
+                       + QStringLiteral("\nThe outlined interval holds %1 frames; a period "
+                                        "needs %2.")
+                             .arg(length)
+                             .arg(explore::kPeriodLeastFrames);
+        // A page too short for any such interval (the last page of a sound): the sound opened
+        // whole gives one.
+        const int page_outline = (sound == 0 ? frames1 : frames2) - 2;
+        if ((sound == 0 ? pagination1 : pagination2)
+            && page_outline < explore::kPeriodLeastFrames)
+            text += QStringLiteral(" No interval of this page is that long: open the sound "
+                                   "whole (\"full file\" in the open-sound dialog) to outline "
+                                   "one.");
+        ui::messageBox(text, QStringLiteral("Period"), ui::btnOk);
+        return;
+    }
+    if (!explore::HasSoundFrame(f, a, b)) {
+        // The walks would compare windows of the noise floor only: what they gave was no
+        // period of the song.
+        result.refusal = QStringLiteral("the outlined interval holds no sound");
+        ui::messageBox(QStringLiteral("The outlined interval of sound %1 holds no sound (no "
+                                      "frame is marked as sound at the present thresholds): "
+                                      "there is no period to find.")
+                           .arg(number),
+                       QStringLiteral("Period"), ui::btnOk);
         return;
     }
     PeriodSliderChange(panel.calc);
@@ -332,6 +385,7 @@ void TForm1::CalcPeriod(int sound)
     const explore::PeriodValues v = explore::SummarisePeriods(run, ms);
     panel.median->setValue(v.median_period);
     panel.random->setValue(v.random_period);
+    result.has_period = true;
     result.median = v.median_period;
     result.random = v.random_period;
 }
@@ -357,13 +411,28 @@ void TForm1::save_period2Click()
 
 void TForm1::SavePeriodRow(int sound)
 {
+    // The row holds what the sound's labels show: the last Calc of the outlined interval.
     const PeriodResult& r = sound == 0 ? period_result1 : period_result2;
     const int offset = PageOffset(sound + 1);
     const int a = offset + (sound == 0 ? start1 : start2);
     const int b = offset + (sound == 0 ? end1 : end2);
+    if (!(sound == 0 ? sound1_loaded : sound2_loaded)) {
+        ui::showMessage(QStringLiteral("No period was saved: sound %1 is not open.")
+                            .arg(sound + 1));
+        return;
+    }
     if (!r.computed || r.start != a || r.end != b) {
         ui::showMessage(QStringLiteral("Please click Calc first: nothing was computed on the "
                                        "outlined interval of this sound"));
+        return;
+    }
+    if (!r.refusal.isEmpty()) {
+        // Stored, its period columns would hold 0 as a period the labels do not show.
+        QString text = QStringLiteral("No period was saved: %1.").arg(r.refusal);
+        if (r.has_mean)
+            text += QStringLiteral(" Uncheck \"Period\" and click Calc to save the mean "
+                                   "distance alone.");
+        ui::showMessage(text);
         return;
     }
     if (!DataForm)
@@ -377,9 +446,12 @@ void TForm1::SavePeriodRow(int sound)
         row.start2 = static_cast<float>(r.start_ms);
     }
     row.similarity = static_cast<float>(r.mean);
-    // The int columns take the periods rounded.
-    row.period = static_cast<int>(std::lround(r.median));
-    row.random_period = static_cast<int>(std::lround(r.random));
+    // The int columns take the periods rounded; a mean distance computed alone ("Period"
+    // unchecked) leaves them at their 0.
+    if (r.has_period) {
+        row.period = static_cast<int>(std::lround(r.median));
+        row.random_period = static_cast<int>(std::lround(r.random));
+    }
     try {
         DataForm->SaveSimilarityScore(row, {});
     } catch (const platform::db::DbError& e) {

@@ -118,13 +118,18 @@ struct ExplorationState {
     bool save_image_sound2 = false;
 
     // ================================================================= period and feature space
-    // What the last "Calc" of a sound computed, and on which interval (the file's frames).
+    // What the last "Calc" of a sound computed, and on which interval (the file's frames): what
+    // the sound's period labels show, which "Save" stores. `refusal` says why it gave no period
+    // when one was asked for (the interval too short or silent, the sound not open or too
+    // short for a frame).
     struct PeriodResult {
         bool computed = false;
         int start = 0, end = 0;
         double start_ms = 0;
+        bool has_mean = false, has_period = false;
         double mean = 0;
         double median = 0, random = 0;
+        QString refusal;
     };
     PeriodResult period_result1, period_result2;
     // The sound a press on Image8 outlines: 0 sound 1, 1 sound 2 (SelectSound's item).

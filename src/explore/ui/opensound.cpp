@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -41,6 +42,9 @@ QSlider* CaptionedSlider(QWidget* parent, const char* name, const QString& capti
     ui::Label(parent, nullptr, unit, {594, y, 40, 20});
     return s;
 }
+
+// The yellow label's text for a file that cannot be opened; the reader's reason follows it.
+const QString kCannotOpen = QString(15, QLatin1Char(' ')) + QStringLiteral("Cannot open wave file");
 
 }  // namespace
 
@@ -66,8 +70,11 @@ Topen_sound::Topen_sound(QWidget* owner, OpenSoundTarget* target)
     duration = ui::Label(this, "duration", QStringLiteral("0"), {318, 162, 60, 20});
     ui::Label(this, nullptr, QStringLiteral("Sampling rate:"), {390, 162, 90, 20});
     sampling = ui::Label(this, "sampling", QStringLiteral("-"), {482, 162, 80, 20});
-    invalid = ui::Label(this, "invalid", QString(15, ' ') + QStringLiteral("Cannot open wave file"),
-                        {216, 184, 443, 20});
+    // Three lines down to the player: its text, then the reader's reason (two lines at most);
+    // the long-file warning under it is never shown with it.
+    invalid = ui::Label(this, "invalid", kCannotOpen, {216, 184, 443, 44});
+    invalid->setWordWrap(true);
+    invalid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     too_long = ui::Label(this, "too_long",
                          QStringLiteral("warning: this file might be too long and will take a "
                                         "while to analyze"),
@@ -126,8 +133,14 @@ Topen_sound::Topen_sound(QWidget* owner, OpenSoundTarget* target)
     disconnect(CancelBtn, &QPushButton::clicked, this, nullptr);
     connect(OKBtn, &QPushButton::clicked, this, &Topen_sound::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &Topen_sound::reject);
-    connect(DirectoryListBox1, &ui::DirectoryListBox::changed, this,
-            [this] { sound_list->setDirectory(DirectoryListBox1->directory()); });
+    connect(DirectoryListBox1, &ui::DirectoryListBox::changed, this, [this] {
+        sound_list->setDirectory(DirectoryListBox1->directory());
+        // The yellow labels told of the file clicked in the folder before.
+        if (sound_list->fileName().isEmpty()) {
+            invalid->hide();
+            too_long->hide();
+        }
+    });
     connect(sound_list, &QListWidget::itemClicked, this, [this] { sound_listClick(); });
     connect(sound_list, &QListWidget::itemDoubleClicked, this, [this] { sound_listDblClick(); });
     connect(gain, &QSlider::valueChanged, this, [this] {
@@ -252,8 +265,9 @@ void Topen_sound::sound_listClick()
 
     const int channel = option ? option->channel.itemIndex() : CWavIterator::UseLeft;
     if (reader.Open(file, channel) == CWavIterator::kOpenFailed) {
-        // Nothing of a file that cannot be read is offered: no OK, no preview, no facts.
-        invalid->show();
+        // Nothing of a file that cannot be read is offered: no OK, no preview, no facts; the
+        // label says why.
+        ShowUnreadable(file);
         too_long->hide();
         OKBtn->setEnabled(false);
         duration->setText(QStringLiteral("0"));
@@ -307,6 +321,30 @@ void Topen_sound::sound_listClick()
         play->setFileName(file);
         play->Open();
     }
+}
+
+void Topen_sound::ShowUnreadable(const QString& file)
+{
+    // The reader's reason, without the path of the file the list shows selected.
+    const QString whole = reader.ErrorText();
+    QString reason = whole;
+    const QString path_note = QStringLiteral(" (%1)").arg(file);
+    if (reason.endsWith(path_note))
+        reason.chop(path_note.size());
+    // A reason longer than the label's two lines for it (one that names a long path) is
+    // shortened in the middle; the tooltip holds it whole.
+    const QFontMetrics metrics = invalid->fontMetrics();
+    const QRect room = invalid->contentsRect();
+    auto fits = [&](const QString& text) {
+        const QRect needed =
+            metrics.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, text);
+        return needed.width() <= room.width() && needed.height() <= room.height();
+    };
+    if (!reason.isEmpty() && !fits(kCannotOpen + QLatin1Char('\n') + reason))
+        reason = metrics.elidedText(reason, Qt::ElideMiddle, room.width());
+    invalid->setText(reason.isEmpty() ? kCannotOpen : kCannotOpen + QLatin1Char('\n') + reason);
+    invalid->setToolTip(whole);
+    invalid->show();
 }
 
 void Topen_sound::sound_listDblClick()

@@ -110,6 +110,8 @@ private:
     bool no_block_flag_ = false;
     // The preview image shows nothing.
     void BlankPreview();
+    // The yellow label says that the file cannot be opened, and the reader's reason.
+    void ShowUnreadable(const QString& file);
 
     OpenSoundTarget* target_;
 };

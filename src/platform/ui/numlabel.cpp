@@ -12,6 +12,14 @@ NumLabel::NumLabel(QWidget* parent, int decimals) : QLabel(parent), decimals_(de
 void NumLabel::setValue(double value)
 {
     value_ = value;
+    has_value_ = true;
+    showValue();
+}
+
+void NumLabel::clearValue()
+{
+    value_ = 0.0;
+    has_value_ = false;
     showValue();
 }
 
@@ -25,5 +33,5 @@ void NumLabel::showValue()
 {
     // Real numbers are shown with "." whatever the user's locale, as everywhere in the program,
     // with at most the given decimals, without trailing zeros.
-    setText(platform::formatDecimals(value_, decimals_));
+    setText(has_value_ ? platform::formatDecimals(value_, decimals_) : QString());
 }
