@@ -292,7 +292,7 @@ TEST_F(ChunkedResegmentTest, RawPathPagesAndTableList)
     ASSERT_EQ(series.size(), 1);
     click("forward");
     EXPECT_EQ(axesOf(w->multi_chart2), before);
-    EXPECT_EQ(w->multi_chart2->chart()->series(), series);
+    ASSERT_EQ(w->multi_chart2->chart()->series(), series);
     EXPECT_EQ(static_cast<QScatterSeries*>(series.front())->count(), 4999);
 }
 

@@ -698,12 +698,13 @@ TEST(MarkChart, ClearedChartDrawsAgainInTheSameSeries)
     ASSERT_EQ(series.size(), 2);
     auto at = [&](int i) { return static_cast<QScatterSeries*>(series[i]); };
     c.ClearGraph();
+    ASSERT_EQ(c.chart()->series(), series);
     EXPECT_EQ(at(0)->count() + at(1)->count(), 0);
 
     c.MarkAt(lime, 0, 3, 3);
     c.MarkAt(lime, 0, 4, 4);
     c.Redraw();
-    EXPECT_EQ(c.chart()->series(), series);
+    ASSERT_EQ(c.chart()->series(), series);
     EXPECT_EQ(at(0)->color(), QColor(lime));
     EXPECT_EQ(at(0)->markerShape(), QScatterSeries::MarkerShapeRectangle);
     EXPECT_EQ(at(0)->markerSize(), 2);
@@ -717,7 +718,7 @@ TEST(MarkChart, ClearedChartDrawsAgainInTheSameSeries)
     c.MarkAt(lime, 26, 7, 7);
     c.Redraw();
     ASSERT_EQ(c.chart()->series().size(), 3);
-    EXPECT_EQ(c.chart()->series().mid(0, 2), series);
+    ASSERT_EQ(c.chart()->series().mid(0, 2), series);
     EXPECT_EQ(at(0)->color(), QColor(blue));
     EXPECT_EQ(at(0)->markerShape(), QScatterSeries::MarkerShapeCircle);
     EXPECT_EQ(at(0)->markerSize(), 7);
