@@ -323,8 +323,9 @@ TEST_F(ResegmentTest, PlotsOfTheRowsKeepTheirSeriesAndMemory)
     ASSERT_EQ(plot->count(), 600);
     EXPECT_EQ(plot->at(0).x(), 1);
     EXPECT_EQ(plot->at(599).x(), 600);
-    const auto* x = qobject_cast<QValueAxis*>(w->multi_chart2->chart()->axes(Qt::Horizontal).front());
-    const auto* y = qobject_cast<QValueAxis*>(w->multi_chart2->chart()->axes(Qt::Vertical).front());
+    QChart* chart = w->multi_chart2->chart();
+    const auto* x = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
+    const auto* y = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
     ASSERT_TRUE(x && y);
     EXPECT_EQ(x->max(), 5000);
     EXPECT_EQ(y->max(), 100);

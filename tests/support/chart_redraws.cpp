@@ -73,13 +73,16 @@ QString ShownAgainstKept(const TMarkChart& chart, int kind)
             continue;
         const std::vector<QPointF> kept = chart.Marks(series->color().rgb(), kind);
         if (points != QList<QPointF>(kept.begin(), kept.end()))
-            problems << QStringLiteral("the series of colour %1 shows %2 points, the chart keeps %3")
+            problems << QStringLiteral("the series of colour %1 shows %2 points, the chart "
+                                       "keeps %3")
                             .arg(series->color().name())
                             .arg(points.size())
                             .arg(kept.size());
     }
     if (shown != chart.MarkCount())
-        problems << QStringLiteral("%1 points shown, %2 marks kept").arg(shown).arg(chart.MarkCount());
+        problems << QStringLiteral("%1 points shown, %2 marks kept")
+                        .arg(shown)
+                        .arg(chart.MarkCount());
     return problems.join(QStringLiteral("; "));
 }
 
