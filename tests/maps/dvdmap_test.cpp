@@ -15,6 +15,7 @@
 #include "platform/ui/speedbuttons.h"
 #include "processing/option.h"
 #include "store/dataform.h"
+#include "support/chart_redraws.h"
 #include "support/launcher_windows.h"
 #include "support/testdb.h"
 #include "support/windowfit.h"
@@ -171,6 +172,49 @@ TEST_F(MapWindowTest, TwoDFramesInTheClustersColoursAndTrimming)
     w->cluster_mode->click();
     EXPECT_EQ(w->Timer1->interval(), 50);
     EXPECT_FALSE(w->line->isChecked());
+}
+
+// A movie that clears its chart at every frame (the 2-D movie with "clear" ticked, the raw-feature
+// movie) keeps the chart's series over 200 frames: each frame shows its own rows alone, and the
+// program's memory stays where it was.
+TEST_F(MapWindowTest, MovieFramesKeepTheChartsSeriesAndMemory)
+{
+    makeTable("syll_frames", 10000);
+    DataForm->CreateRawFeaturesTable("raw_frames", 0);
+    admin().exec("INSERT INTO raw_frames (time, file_index, amplitude, pitch, goodness, FM, "
+                 "entropy) SELECT seq * 10, 1, 60, 2000, 500 + seq % 100, 100 + seq % 50, -300 "
+                 "FROM seq_1_to_9000");
+    struct Case {
+        const char* table;
+        bool raw;
+        int marks;  // the marks of one frame
+    };
+    for (const Case& c : {Case{"syll_frames", false, 1000}, Case{"raw_frames", true, 1000}}) {
+        SCOPED_TRACE(c.table);
+        TDVD_map* w = open();
+        // 1000 rows a frame, 20 rows further on at every frame, the chart cleared each time.
+        w->interval->setValue(1000);
+        w->slide->setValue(20);
+        if (!w->clear->isChecked())
+            w->clear->click();
+        w->color_scheme->setItemIndex(0);
+        choose(w, c.table);
+        ASSERT_TRUE(w->play->isEnabled());
+        ASSERT_EQ(w->raw_mode, c.raw);
+        TMarkChart* chart = c.raw ? w->raw_features_chart : w->chart;
+        const redraws::Outcome o = redraws::Run({chart}, 200, 20, [w] { w->Timer1Timer(); });
+        EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
+            << ui::DialogScript::shownTexts().join("\n").toStdString();
+        // Clusters 1 to 3 in three colours; raw frames in red.
+        EXPECT_EQ(o.after_warmup.size(), c.raw ? 1 : 3);
+        EXPECT_EQ(o.after_last, o.after_warmup);
+        EXPECT_EQ(chart->MarkCount(), c.marks);
+        EXPECT_EQ(redraws::ShownAgainstKept(*chart, w->marker_kind), "");
+        // A chart that made new series at every frame grew by some 120 MB over these 180
+        // frames; reading the rows takes next to nothing.
+        EXPECT_LT(o.growth_mb, 25) << "resident memory grew by " << o.growth_mb << " MB";
+        w->close();
+    }
 }
 
 TEST_F(MapWindowTest, LinesAreItemsTrimmedWithTheirMarksAndTakeTheLineWidth)

@@ -2,6 +2,7 @@
 // window on the real server.
 #include "batch_fixture.h"
 #include "song_files.h"
+#include "support/chart_redraws.h"
 
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QScatterSeries>
+#include <QValueAxis>
 #include <QSlider>
 #include <QTemporaryDir>
 
@@ -282,13 +285,52 @@ TEST_F(ChunkedResegmentTest, RawPathPagesAndTableList)
                                        "Do raw-to-syll batch", "set slaves",
                                        "-> brain syllable table"}));
 
-    // The plot of the next rows takes new axes; the old ones go.
+    // The plot of the next rows keeps its series and axes.
     const QList<QPointer<QAbstractAxis>> before = axesOf(w->multi_chart2);
     ASSERT_EQ(before.size(), 2);
+    const QList<QAbstractSeries*> series = w->multi_chart2->chart()->series();
+    ASSERT_EQ(series.size(), 1);
     click("forward");
-    for (const auto& axis : before)
-        EXPECT_TRUE(axis.isNull());
-    EXPECT_EQ(w->multi_chart2->chart()->axes().size(), 2);
+    EXPECT_EQ(axesOf(w->multi_chart2), before);
+    ASSERT_EQ(w->multi_chart2->chart()->series(), series);
+    EXPECT_EQ(static_cast<QScatterSeries*>(series.front())->count(), 4999);
+}
+
+// "from the start" and "next rows" plot the table's first rows again: over 200 plots the chart
+// keeps its series and axes, shows the rows of one plot, and the program's memory stays where
+// it was.
+TEST_F(ResegmentTest, PlotsOfTheRowsKeepTheirSeriesAndMemory)
+{
+    DataForm->CreateRawFeaturesTable("raw_plot", 0);
+    admin().exec("INSERT INTO raw_plot (time, file_index, amplitude) SELECT seq * 10, 0, seq % 90 "
+                 "FROM seq_1_to_600");
+    click("raw_to_syll");
+    for (int i = 0; i < w->tables->count(); ++i)
+        w->tables->item(i)->setSelected(w->tables->item(i)->text() == "raw_plot");
+    click("add");
+    click("show_rawtosylltables");
+    ASSERT_EQ(w->multi_chart2->chart()->series().size(), 1);
+    const QList<QPointer<QAbstractAxis>> axes = axesOf(w->multi_chart2);
+    const redraws::Outcome o = redraws::Run({w->multi_chart2}, 200, 20, [this] {
+        click("BitBtn15");
+        click("BitBtn14");
+    });
+    EXPECT_EQ(o.after_warmup.size(), 1);
+    EXPECT_EQ(o.after_last, o.after_warmup);
+    EXPECT_EQ(axesOf(w->multi_chart2), axes);
+    // The 600 rows at 1 .. 600, the amplitude axis 0 .. 100 and the rows' axis 0 .. 5000.
+    const auto* plot = static_cast<QScatterSeries*>(o.after_last.front());
+    ASSERT_EQ(plot->count(), 600);
+    EXPECT_EQ(plot->at(0).x(), 1);
+    EXPECT_EQ(plot->at(599).x(), 600);
+    QChart* chart = w->multi_chart2->chart();
+    const auto* x = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
+    const auto* y = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
+    ASSERT_TRUE(x && y);
+    EXPECT_EQ(x->max(), 5000);
+    EXPECT_EQ(y->max(), 100);
+    // A chart that took a new series and axes at every plot grew by some 90 MB over these 180.
+    EXPECT_LT(o.growth_mb, 20) << "resident memory grew by " << o.growth_mb << " MB";
 }
 
 TEST_F(BatchWindowTest, RhythmBatchSumsFilesIntoLines)
@@ -339,13 +381,18 @@ TEST_F(BatchWindowTest, RhythmBatchSumsFilesIntoLines)
     EXPECT_EQ(w->rhythm_lines.rhythm_line, 4);
     EXPECT_GT(lineSum(3), 0);
 
-    // Each column's chart takes new axes; the old ones go.
+    // Each column's chart keeps its series and axes: over 200 columns it shows the spectrum of
+    // one column, and the program's memory stays where it was.
     const QList<QPointer<QAbstractAxis>> before = axesOf(w->rhythm_chart);
     ASSERT_EQ(before.size(), 2);
-    click("calc_rhythm");
-    for (const auto& axis : before)
-        EXPECT_TRUE(axis.isNull());
-    EXPECT_EQ(w->rhythm_chart->chart()->axes().size(), 2);
+    const redraws::Outcome o =
+        redraws::Run({w->rhythm_chart}, 200, 20, [this] { click("calc_rhythm"); });
+    EXPECT_EQ(o.after_warmup.size(), 1);
+    EXPECT_EQ(o.after_last, o.after_warmup);
+    EXPECT_EQ(axesOf(w->rhythm_chart), before);
+    EXPECT_EQ(static_cast<QXYSeries*>(o.after_last.front())->count(), 500);
+    // A chart that took a new series and axes at every column grew by some 36 MB over these 180.
+    EXPECT_LT(o.growth_mb, 8) << "resident memory grew by " << o.growth_mb << " MB";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/ui/radiogroup.h"
 #include "processing/option.h"
 #include "store/dataform.h"
+#include "support/chart_redraws.h"
 #include "support/launcher_windows.h"
 #include "support/testdb.h"
 #include "support/windowfit.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScatterSeries>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -683,6 +685,49 @@ TEST(MarkChart, KeepsTheNewestMarksAndDrawsLines)
     EXPECT_EQ(c.SegmentCount(), 0);
 }
 
+// A clear empties the chart's series at once; the marks drawn after it take the same series in
+// the order they come, each drawn in its new colour and kind, the later over the earlier.
+TEST(MarkChart, ClearedChartDrawsAgainInTheSameSeries)
+{
+    TMarkChart c;
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), lime = qRgb(0, 255, 0);
+    c.MarkAt(red, 1, 1, 1);
+    c.MarkAt(blue, 14, 2, 2);
+    c.Redraw();
+    const QList<QAbstractSeries*> series = c.chart()->series();
+    ASSERT_EQ(series.size(), 2);
+    auto at = [&](int i) { return static_cast<QScatterSeries*>(series[i]); };
+    c.ClearGraph();
+    ASSERT_EQ(c.chart()->series(), series);
+    EXPECT_EQ(at(0)->count() + at(1)->count(), 0);
+
+    c.MarkAt(lime, 0, 3, 3);
+    c.MarkAt(lime, 0, 4, 4);
+    c.Redraw();
+    ASSERT_EQ(c.chart()->series(), series);
+    EXPECT_EQ(at(0)->color(), QColor(lime));
+    EXPECT_EQ(at(0)->markerShape(), QScatterSeries::MarkerShapeRectangle);
+    EXPECT_EQ(at(0)->markerSize(), 2);
+    EXPECT_EQ(at(0)->points(), (QList<QPointF>{{3, 3}, {4, 4}}));
+    EXPECT_EQ(at(1)->count(), 0);
+
+    // Blue first now: it takes the first series, and red is drawn over it.
+    c.ClearGraph();
+    c.MarkAt(blue, 14, 5, 5);
+    c.MarkAt(red, 1, 6, 6);
+    c.MarkAt(lime, 26, 7, 7);
+    c.Redraw();
+    ASSERT_EQ(c.chart()->series().size(), 3);
+    ASSERT_EQ(c.chart()->series().mid(0, 2), series);
+    EXPECT_EQ(at(0)->color(), QColor(blue));
+    EXPECT_EQ(at(0)->markerShape(), QScatterSeries::MarkerShapeCircle);
+    EXPECT_EQ(at(0)->markerSize(), 7);
+    EXPECT_EQ(at(1)->color(), QColor(red));
+    EXPECT_EQ(at(1)->markerSize(), 4);
+    EXPECT_EQ(at(1)->points(), (QList<QPointF>{{6, 6}}));
+    EXPECT_EQ(c.Marks(lime, 26), (std::vector<QPointF>{{7, 7}}));
+}
+
 TEST_F(ClusterWindowTest, MovieColoursByStoredIdentifierAndRestartsAtTheEnd)
 {
     makeTable("syll_mv", Mix(180, 140, 80));  // 400 rows
@@ -713,4 +758,32 @@ TEST_F(ClusterWindowTest, MovieColoursByStoredIdentifierAndRestartsAtTheEnd)
     EXPECT_EQ(w->Location->value(), 150);
     w->movie->click();
     EXPECT_FALSE(w->movie_on);
+}
+
+// "redo" clears the three charts and draws them again: over 200 redos they keep their series,
+// show the last clustering alone, and the program's memory stays where it was.
+TEST_F(ClusterWindowTest, RedoKeepsTheChartsSeriesAndMemory)
+{
+    makeTable("syll_redo", Mix(150, 100, 50));
+    TclusterIt* w = open();
+    w->warnings->setChecked(false);
+    w->analyze_all->setChecked(true);
+    openTable(w, "syll_redo");
+    ASSERT_TRUE(w->StartClick());
+    const redraws::Outcome o =
+        redraws::Run({w->chart, w->chart2, w->chart3}, 200, 20, [w] { w->redo->click(); });
+    EXPECT_FALSE(o.after_warmup.isEmpty());
+    EXPECT_EQ(o.after_last, o.after_warmup);
+    // Every syllable once in the all-data chart and once in a cluster's colour.
+    EXPECT_EQ(w->chart3->MarkCount(), w->clusters.syllables);
+    EXPECT_EQ(w->chart2->MarkCount() + w->chart->MarkCount(), w->clusters.syllables);
+    EXPECT_EQ(w->clusters.syllables, 299);
+    for (TMarkChart* chart : {w->chart, w->chart2, w->chart3})
+        EXPECT_EQ(redraws::ShownAgainstKept(*chart, w->marker_style), "")
+            << chart->objectName().toStdString();
+    // Charts that made new series at every redo grew by some 80 MB over these 180 redos; the
+    // clustering itself takes next to nothing.
+    EXPECT_LT(o.growth_mb, 20) << "resident memory grew by " << o.growth_mb << " MB";
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
+        << ui::DialogScript::shownTexts().join("\n").toStdString();
 }

@@ -38,6 +38,19 @@ void ShapeOf(int kind, QScatterSeries::MarkerShape& shape, qreal& size)
     }
 }
 
+// A series drawn as marks of this colour and kind.
+void StyleSeries(QScatterSeries* series, QRgb colour, int kind)
+{
+    QScatterSeries::MarkerShape shape;
+    qreal size;
+    ShapeOf(kind, shape, size);
+    series->setMarkerShape(shape);
+    series->setMarkerSize(size);
+    series->setColor(QColor(colour));
+    series->setBorderColor(QColor(colour));
+    series->setPen(Qt::NoPen);
+}
+
 }  // namespace
 
 TMarkChart::TMarkChart(QWidget* parent) : QChartView(new QChart, parent)
@@ -96,18 +109,26 @@ void TMarkChart::Attach(QAbstractSeries* series)
 TMarkChart::MarkSeries& TMarkChart::SeriesFor(QRgb colour, int kind)
 {
     MarkSeries& m = marks_[{colour, kind}];
-    if (!m.series) {
+    if (m.series)
+        return m;
+    // The next series of the chart serves this colour and kind: after a clear, keys take the
+    // series in the order they come, so the marks stack as they did when they were first drawn,
+    // and a chart redrawn with the same marks keeps every series as it was.
+    const Key key{colour, kind};
+    if (slots_used_ < slots_.size()) {
+        Slot& slot = slots_[slots_used_];
+        if (slot.key != key) {
+            StyleSeries(slot.series, colour, kind);
+            slot.key = key;
+        }
+        m.series = slot.series;
+    } else {
         m.series = new QScatterSeries;
-        QScatterSeries::MarkerShape shape;
-        qreal size;
-        ShapeOf(kind, shape, size);
-        m.series->setMarkerShape(shape);
-        m.series->setMarkerSize(size);
-        m.series->setColor(QColor(colour));
-        m.series->setBorderColor(QColor(colour));
-        m.series->setPen(Qt::NoPen);
+        StyleSeries(m.series, colour, kind);
         Attach(m.series);
+        slots_.push_back({m.series, key});
     }
+    ++slots_used_;
     return m;
 }
 
@@ -191,11 +212,16 @@ void TMarkChart::SetMaxMarks(int marks) { max_marks_ = std::max(0, marks); }
 
 void TMarkChart::ClearGraph()
 {
-    for (auto& [key, m] : marks_) {
-        chart()->removeSeries(m.series);
-        delete m.series;
-    }
+    // The series are emptied, not removed. A series taken out of a chart leaves its drawing
+    // (some 2 kB a mark) to be deleted when the program next returns to its event loop; a chart
+    // cleared and redrawn many times before that (a batch of redraws in one handler, a window
+    // driven step by step) grew by megabytes a redraw, and making a thousand marks' items anew
+    // at every redraw cost time as well.
+    for (auto& [key, m] : marks_)
+        if (m.series->count() > 0)
+            m.series->clear();
     marks_.clear();
+    slots_used_ = 0;
     entries_.clear();
     mark_count_ = segment_count_ = item_count_ = 0;
     grouped_ = item_pending_ = has_pen_ = false;

@@ -7,7 +7,10 @@
 // without grid lines; the mouse zooms by dragging (up: in, down: out, about the pressed point),
 // pans, or zooms to a rectangle it draws (a double click goes back to the range last set). Items
 // added are shown at the next Redraw, so a window adds thousands and draws once. One Qt Charts
-// series serves each colour and kind of mark; the segments are painted over the plot.
+// series serves each colour and kind of mark; the segments are painted over the plot. The series
+// live as long as the chart: clearing empties them, and the marks drawn after it take them again
+// in the order the chart holds them, so a chart cleared and redrawn at every file or frame keeps
+// the same series and its memory stays where it was.
 //
 // Shared by the clustering window, the feature-map window and the live window with slave
 // channels.
@@ -57,7 +60,8 @@ public:
     void RemoveOldest(int count);
     // The pen width of lines, the ones drawn and those to come.
     void SetLineWidth(int width);
-    // Removes every mark and line (shown at once).
+    // Removes every mark and line (shown at once); the chart's series stay, emptied, for the
+    // marks that follow.
     void ClearGraph();
     // Shows what was added since the last Redraw.
     void Redraw();
@@ -99,12 +103,21 @@ private:
         int kind;
         QPointF from, to;
     };
+    // A series of the chart and the colour and kind it is drawn in.
+    struct Slot {
+        QScatterSeries* series;
+        Key key;
+    };
     MarkSeries& SeriesFor(QRgb colour, int kind);
     void Attach(class QAbstractSeries* series);
     void Add(Entry entry);
 
     QValueAxis* x_axis_;
     QValueAxis* y_axis_;
+    // Every series the chart holds, in the chart's order (the later drawn over the earlier);
+    // the first `slots_used_` serve the keys of marks_, the others are empty.
+    std::vector<Slot> slots_;
+    size_t slots_used_ = 0;
     std::map<Key, MarkSeries> marks_;
     std::deque<Entry> entries_;
     int mark_count_ = 0, segment_count_ = 0, item_count_ = 0;

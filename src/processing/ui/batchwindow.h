@@ -47,9 +47,12 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QLineSeries;
+class QScatterSeries;
 class QScrollArea;
 class QSlider;
 class QSplitter;
+class QValueAxis;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
@@ -121,6 +124,10 @@ public:
     bool raw_rows_plotted = false;
     // The first rows of the table the feature plot shows.
     std::vector<RawFeatureRow> raw_plot_rows;
+    // The feature plot's series and axes: made at its first drawing, kept for every later one.
+    QScatterSeries* raw_plot_series = nullptr;
+    QValueAxis* raw_plot_x = nullptr;
+    QValueAxis* raw_plot_y = nullptr;
     // The day serial (days since 30 December 1899) that "day=age" counts from.
     int reference_date = 0;
     // The program run's flushed syllables when the re-segmentation began.
@@ -349,6 +356,10 @@ public:
     QSlider* angleZ;
     QSlider* colors;
     QCheckBox* do_rhythm;
+    // The rhythm spectrum's series and axes in rhythm_chart: made at the first column, kept.
+    QLineSeries* rhythm_column_series = nullptr;
+    QValueAxis* rhythm_column_x = nullptr;
+    QValueAxis* rhythm_column_y = nullptr;
 
     // ---- progress
     QLabel* counter;

@@ -288,16 +288,22 @@ void Tbatch::DrawRawTableFeature()
         default:
             break;
     }
-    QChart* chart = multi_chart2->chart();
-    chart->removeAllSeries();
-    // A removed axis is the caller's again: it goes with the series it served.
-    for (QAbstractAxis* axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
+    // One series and two axes serve every plot: their points and ranges are replaced. (Before,
+    // each plot took a new series and new axes, and Qt Charts kept memory for each series taken
+    // out: some 10 MB a plot of 5000 rows until the program went back to its event loop.)
+    if (!raw_plot_series) {
+        QChart* chart = multi_chart2->chart();
+        raw_plot_series = new QScatterSeries;
+        raw_plot_series->setColor(Qt::blue);
+        raw_plot_series->setMarkerSize(3);
+        chart->addSeries(raw_plot_series);
+        raw_plot_x = new QValueAxis;
+        raw_plot_y = new QValueAxis;
+        chart->addAxis(raw_plot_x, Qt::AlignBottom);
+        chart->addAxis(raw_plot_y, Qt::AlignLeft);
+        raw_plot_series->attachAxis(raw_plot_x);
+        raw_plot_series->attachAxis(raw_plot_y);
     }
-    auto* points = new QScatterSeries;
-    points->setColor(Qt::blue);
-    points->setMarkerSize(3);
     if (!raw_rows_plotted) {
         raw_plot_rows = DataForm->ReadRawScanNext(raw_table_name, 5000);
         raw_rows_plotted = true;
@@ -306,6 +312,8 @@ void Tbatch::DrawRawTableFeature()
     if (option)
         e.SetParameters(option->Snapshot());
     const int rows = std::min(static_cast<int>(raw_plot_rows.size()), 4999);
+    QList<QPointF> points;
+    points.reserve(rows);
     double value = 0;
     for (int r = 1; r <= rows; ++r) {
         e.LoadFrameFromRow(raw_plot_rows[static_cast<size_t>(r - 1)]);
@@ -321,17 +329,11 @@ void Tbatch::DrawRawTableFeature()
             case 8: value = e.cur_continuity_f; break;
             default: break;
         }
-        points->append(r, value);
+        points << QPointF(r, value);
     }
-    chart->addSeries(points);
-    auto* x = new QValueAxis;
-    x->setRange(0, 5000);
-    auto* y = new QValueAxis;
-    y->setRange(low, high);
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    points->attachAxis(x);
-    points->attachAxis(y);
+    raw_plot_series->replace(points);
+    raw_plot_x->setRange(0, 5000);
+    raw_plot_y->setRange(low, high);
     multi_chart2->show();
 }
 

@@ -77,20 +77,29 @@ float Tbatch::AddRhythmColumn()
                               : option                      ? option->advanceTb
                                                             : 1.0;
 
-    QChart* chart = rhythm_chart->chart();
-    chart->removeAllSeries();
-    // A removed axis is the caller's again: it goes with the series it served.
-    for (QAbstractAxis* axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
+    // One series and two axes serve every column: their points and ranges are replaced. (Before,
+    // each column took a new series and new axes, and Qt Charts kept memory for each series taken
+    // out until the program went back to its event loop, which a rhythm batch does only at its
+    // end.)
+    if (!rhythm_column_series) {
+        QChart* chart = rhythm_chart->chart();
+        rhythm_column_series = new QLineSeries;
+        rhythm_column_series->setColor(Qt::red);
+        chart->addSeries(rhythm_column_series);
+        rhythm_column_x = new QValueAxis;
+        rhythm_column_y = new QValueAxis;
+        chart->addAxis(rhythm_column_x, Qt::AlignBottom);
+        chart->addAxis(rhythm_column_y, Qt::AlignLeft);
+        rhythm_column_series->attachAxis(rhythm_column_x);
+        rhythm_column_series->attachAxis(rhythm_column_y);
     }
-    auto* series = new QLineSeries;
-    series->setColor(Qt::red);
-    series->append(0, 0);
+    QList<QPointF> points;
+    points.reserve(size);
+    points << QPointF(0, 0);
     for (int b = 1; b < size; ++b)
-        series->append(RhythmLines::Frequency(b, advance_ms),
-                       b < static_cast<int>(spectrum.size()) ? spectrum[b] : 0.0f);
-    chart->addSeries(series);
+        points << QPointF(RhythmLines::Frequency(b, advance_ms),
+                          b < static_cast<int>(spectrum.size()) ? spectrum[b] : 0.0f);
+    rhythm_column_series->replace(points);
 
     rhythm_spect->SetGridSize(size, std::max({100, rhythm_spect->Rows(), lines.rhythm_line + 1}));
     rhythm_spect->SetMeshVisible(false);
@@ -107,14 +116,8 @@ float Tbatch::AddRhythmColumn()
         rhythm_spect->update();
     }
 
-    auto* x = new QValueAxis;
-    x->setRange(0, RhythmLines::Frequency(size - 1, advance_ms));
-    auto* y = new QValueAxis;
-    y->setRange(0, added.spectrum_max > 0 ? added.spectrum_max : 1.0);
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    series->attachAxis(x);
-    series->attachAxis(y);
+    rhythm_column_x->setRange(0, RhythmLines::Frequency(size - 1, advance_ms));
+    rhythm_column_y->setRange(0, added.spectrum_max > 0 ? added.spectrum_max : 1.0);
     rhythm_chart->show();
     return answer;
 }
