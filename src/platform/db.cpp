@@ -159,8 +159,9 @@ QString quoteIdentifier(const QString& name)
     QString out;
     for (const QString& part : parts) {
         if (!isValidIdentifier(part))
-            throw DbError(QStringLiteral("Invalid name: \"%1\". A name must start with a letter "
-                                         "and hold only letters, digits and _.")
+            throw DbError(QStringLiteral("Invalid name: \"%1\". A name must start with a letter, "
+                                         "hold only letters, digits and _, and have at most 64 "
+                                         "characters.")
                               .arg(name));
         if (!out.isEmpty())
             out += '.';

@@ -321,8 +321,13 @@ public:
     void deleteRow();
 
     QString selectStatement() const;
+    // Some fields of every row the filter selects, in no order and without the row limit, under
+    // the time the server allows a typed condition (a scan of a long table may take long).
+    QString scanStatement(const QStringList& fields) const;
 
 private:
+    // " WHERE (filter)" when the filter is in force, "" otherwise; a refused filter throws.
+    QString whereClause() const;
     // Reads the rows of selectStatement(); a filter the server stopped for its time says so.
     void runSelect();
     void loadKeys();

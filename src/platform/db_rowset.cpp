@@ -309,16 +309,31 @@ QString filterOf(const QString& table)
 
 }  // namespace
 
+QString Table::whereClause() const
+{
+    if (!filtered_ || filter_.trimmed().isEmpty())
+        return {};
+    requireReadOnlyCondition(*conn_, filter_, filterOf(table_));
+    // On lines of its own and in parentheses: a filter that ends in a comment or an OR
+    // leaves the order and the limit after it in force.
+    return QStringLiteral(" WHERE (\n") + filter_ + QStringLiteral("\n)");
+}
+
+QString Table::scanStatement(const QStringList& fields) const
+{
+    QStringList columns;
+    for (QString f : fields)
+        columns << '`' + f.replace('`', QStringLiteral("``")) + '`';
+    return withTypedStatementTime(*conn_, QStringLiteral("SELECT ") + columns.join(", ")
+                                              + QStringLiteral(" FROM ") + quoteIdentifier(table_)
+                                              + whereClause());
+}
+
 QString Table::selectStatement() const
 {
-    QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table_);
-    const bool filtering = filtered_ && !filter_.trimmed().isEmpty();
-    if (filtering) {
-        requireReadOnlyCondition(*conn_, filter_, filterOf(table_));
-        // On lines of its own and in parentheses: a filter that ends in a comment or an OR
-        // leaves the order and the limit after it in force.
-        sql += QStringLiteral(" WHERE (\n") + filter_ + QStringLiteral("\n)");
-    }
+    const QString where = whereClause();
+    const bool filtering = !where.isEmpty();
+    QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table_) + where;
     if (!order_.trimmed().isEmpty()) {
         QStringList parts;
         for (const QString& f : order_.split(QRegularExpression(QStringLiteral("[;,]")),

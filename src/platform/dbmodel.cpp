@@ -3,6 +3,8 @@
 #include "platform/dialogs.h"
 #include "platform/numfmt.h"
 
+#include <QSqlQuery>
+
 #include <map>
 
 namespace platform::db {
@@ -314,6 +316,46 @@ void DataLink::setCurrentSourceRow(int row)
     if (auto* table = dynamic_cast<Table*>(set_); table && table->state() != Table::State::Browse)
         table->cancel();
     set_->setRecNo(row + 1);
+}
+
+bool DataLink::limitReached() const
+{
+    auto* table = dynamic_cast<Table*>(set_);
+    return table && table->active() && table->limit() > 0
+           && model_->totalRows() >= table->limit();
+}
+
+std::optional<qint64> DataLink::matchingRows()
+{
+    auto* table = dynamic_cast<Table*>(set_);
+    if (!table || !proxy_->hasFilters() || !limitReached() || model_->stale())
+        return std::nullopt;
+    const QMap<int, QString>& filters = proxy_->filters();
+    if (count_ && count_->generation == table->generation() && count_->filters == filters)
+        return count_->rows;
+    Count count{table->generation(), filters, std::nullopt};
+    QStringList fields;
+    std::vector<QString> conditions;
+    for (auto it = filters.cbegin(); it != filters.cend(); ++it) {
+        fields << model_->fieldName(it.key());
+        conditions.push_back(it.value());
+    }
+    try {
+        auto q = table->connection().execute(table->scanStatement(fields), true);
+        qint64 rows = 0;
+        while (q->next()) {
+            bool all = true;
+            for (size_t c = 0; all && c < conditions.size(); ++c)
+                all = DataSetFilter::matches(q->value(static_cast<int>(c)), conditions[c]);
+            rows += all ? 1 : 0;
+        }
+        count.rows = rows;
+    } catch (const DbError&) {
+        // Not counted (the server stopped the scan for its time, or it failed): the grid says
+        // that the row limit was reached instead.
+    }
+    count_ = std::move(count);
+    return count_->rows;
 }
 
 }  // namespace platform::db

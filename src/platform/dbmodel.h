@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QSortFilterProxyModel>
 #include <memory>
+#include <optional>
 
 namespace platform::db {
 
@@ -86,6 +87,8 @@ public:
     void setColumnFilter(int column, const QString& condition);
     QString columnFilter(int column) const { return filters_.value(column); }
     bool hasFilters() const { return !filters_.isEmpty(); }
+    // The conditions by column.
+    const QMap<int, QString>& filters() const { return filters_; }
     // Removes every condition and the sort order.
     void clearAll();
 
@@ -116,6 +119,16 @@ public:
     // current row is dropped first, so it can never be posted to another row.
     void setCurrentSourceRow(int row);
 
+    // Whether the rows read stop at the table's row limit: the table may hold more.
+    bool limitReached() const;
+    // The rows of the whole table that the filter's conditions match, when the rows read stop
+    // at the row limit (a count over the rows read would leave out the rest). The conditions
+    // are tried on the table's own rows, read from the server column by column for the
+    // conditions' columns only, under the time the server allows a typed condition. Counted
+    // once for each set of conditions and each reading of the set; nothing when the count is
+    // not needed (no condition, the limit not reached) or the server did not give it.
+    std::optional<qint64> matchingRows();
+
     DataLink(const DataLink&) = delete;
     DataLink& operator=(const DataLink&) = delete;
 
@@ -124,6 +137,13 @@ private:
     RowSet* set_;
     std::unique_ptr<DataSetModel> model_;
     std::unique_ptr<DataSetFilter> proxy_;
+    // The last count of matchingRows(), with the reading and the conditions it was made for.
+    struct Count {
+        quint64 generation = 0;
+        QMap<int, QString> filters;
+        std::optional<qint64> rows;
+    };
+    std::optional<Count> count_;
 };
 
 }  // namespace platform::db

@@ -299,16 +299,25 @@ void TDataForm::OpenTableOn(platform::db::Table& table, const QString& name)
     }
 }
 
-bool CheckTypedTableName(const QString& name)
+bool CheckTypedTableName(const QString& name, const QString& prefix)
 {
     if (!name.isEmpty() && name[0] >= '0' && name[0] <= '9') {
         ui::messageBox(QStringLiteral("Error: table name must start with a letter."),
                        QStringLiteral("Warning"), ui::btnOk, ui::Icon::Warning);
         return false;
     }
-    if (!platform::db::isValidIdentifier(name)) {
-        ui::messageBox(QStringLiteral("Error: table name must start with a letter and hold only "
-                                      "letters, digits and _."),
+    // The length counts with the prefix. Before, a name that fit alone but not with its prefix
+    // passed here and was refused later for its letters, and the limit was named nowhere.
+    if (!platform::db::isValidIdentifier(name) || name.size() + prefix.size() > kMaxTableName) {
+        const QString typed =
+            prefix.isEmpty() ? QString()
+                             : QStringLiteral(" (%1 after the prefix %2)")
+                                   .arg(kMaxTableName - prefix.size())
+                                   .arg(prefix);
+        ui::messageBox(QStringLiteral("Error: table name must start with a letter, hold only "
+                                      "letters, digits and _, and have at most %1 characters%2.")
+                           .arg(kMaxTableName)
+                           .arg(typed),
                        QStringLiteral("Warning"), ui::btnOk, ui::Icon::Warning);
         return false;
     }

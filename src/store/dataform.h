@@ -343,8 +343,9 @@ public:
     // The grid shows the rows of the statement last run for rows (RunQuery).
     void Button1Click();
     // Exports the syllable table of Song1 to an Excel workbook, opens it and says where it was
-    // written (and when no program opened it).
-    void ToExelClick();
+    // written (and when no program opened it). progress is told how far the writing has got
+    // (see CXlsxExport::Export), so a window can show it.
+    void ToExelClick(const std::function<void(int percent)>& progress = {});
     // Shows a file dialog with its remembered settings; answers the chosen path ("" on Cancel)
     // and remembers it.
     QString ExecuteSaveDialog(FileDialogState& dialog, const QString& caption);
@@ -392,5 +393,9 @@ QStringList RawFeatureColumns(int slaves);
 extern TDataForm* DataForm;
 
 // "Error: table name must start with a letter." when a typed name begins with a digit.
-// Answers whether the name may be used as a table name (shows the program's messages).
-bool CheckTypedTableName(const QString& name);
+// Answers whether the name may be used as a table name (shows the program's messages). prefix:
+// what the command puts before the typed name ("syll_"): the whole name must keep to the
+// server's limit of kMaxTableName characters, and the message says how many may be typed.
+bool CheckTypedTableName(const QString& name, const QString& prefix = {});
+// The server's limit on a table name.
+constexpr int kMaxTableName = 64;

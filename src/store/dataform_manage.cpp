@@ -294,7 +294,7 @@ QString TDataForm::ExecuteOpenDialog(FileDialogState& dialog, const QString& cap
     return chosen;
 }
 
-void TDataForm::ToExelClick()
+void TDataForm::ToExelClick(const std::function<void(int percent)>& progress)
 {
     // The dialog is shared with the backup: it proposes "sql" again on every way out.
     struct Restore {
@@ -321,7 +321,7 @@ void TDataForm::ToExelClick()
                != ui::mrYes)
         return;
     qint64 rows = 0;
-    const QString error = CXlsxExport::Export(MyConnection1, table, path, &rows);
+    const QString error = CXlsxExport::Export(MyConnection1, table, path, &rows, progress);
     if (!error.isEmpty()) {
         ui::messageBox(QStringLiteral("The table %1 could not be exported to %2: %3")
                            .arg(table, path, error),

@@ -245,9 +245,10 @@ bool TDataForm::new_tableClick()
                         answer)
         || answer.isEmpty())
         return false;
-    if (!CheckTypedTableName(answer))
+    const QString prefix = QStringLiteral("syll_");
+    if (!CheckTypedTableName(answer, prefix))
         return false;
-    const QString name = QStringLiteral("syll_") + answer;
+    const QString name = prefix + answer;
     CreateSyllableTable(name);
     OpenTableOn(*current_table, name);
     CountRecsClick();

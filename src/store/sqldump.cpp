@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cerrno>
 
 using platform::db::DbError;
@@ -466,11 +467,17 @@ bool CSqlRestorer::readMore(QStringList& out)
     return true;
 }
 
-QStringList CSqlRestorer::tablesReplaced()
+QStringList CSqlRestorer::tablesReplaced(const std::function<void(int percent)>& progress)
 {
     QFile f(path_);
     if (!f.open(QIODevice::ReadOnly))
         return {};
+    const qint64 size = std::max<qint64>(1, f.size());
+    auto report = [&progress](int percent) {
+        if (progress)
+            progress(percent);
+    };
+    report(0);
     QStringDecoder decoder(QStringDecoder::Utf8);
     CSqlScriptSplitter splitter;
     QStringList written;
@@ -490,7 +497,9 @@ QStringList CSqlRestorer::tablesReplaced()
         }
         splitter.feed(QString(decoder(block)), statements);
         collect(statements);
+        report(static_cast<int>(std::min<qint64>(99, f.pos() * 100 / size)));
     }
+    report(100);
     const QString database = conn_->database();
     QStringList existing;
     QSqlQuery q = conn_->run(QStringLiteral("SHOW TABLES"));

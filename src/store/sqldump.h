@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -105,8 +106,9 @@ public:
     CSqlRestorer(platform::db::Connection& connection, const QString& path);
 
     // The tables of the current database that the script would drop, create or write into and
-    // that exist now (names as the server lists them). Reads the whole script once.
-    QStringList tablesReplaced();
+    // that exist now (names as the server lists them). Reads the whole script once; progress is
+    // told the percentage of the file read after each block, and 100 at the end.
+    QStringList tablesReplaced(const std::function<void(int percent)>& progress = {});
 
     // Runs statements for one bounded piece of work; false when the restore has ended.
     bool step();

@@ -1,6 +1,7 @@
 #include "store/xlsxexport.h"
 
 #include "platform/numfmt.h"
+#include "platform/paths.h"
 #include "store/tablereader.h"
 
 #include <QDateTime>
@@ -8,10 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <xlsxwriter.h>
 
 using platform::db::DbError;
@@ -87,7 +90,14 @@ public:
     explicit Workbook(const QString& path)
     {
         lxw_workbook_options options{};
+        // Rows go to a scratch file as they are written, so memory stays the same for any
+        // number of rows; cells hold their texts inline (no shared-strings part).
         options.constant_memory = LXW_TRUE;
+        // The scratch files (as large as the sheets' XML, hundreds of megabytes for a million
+        // syllables) are the program's: under the data root, not the system's temp folder.
+        // Before, they went to the system's temp folder.
+        tmpdir_ = QFile::encodeName(platform::scratchDir());
+        options.tmpdir = tmpdir_.data();
         path_ = QFile::encodeName(path);
         wb_ = workbook_new_opt(path_.constData(), &options);
         if (wb_) {
@@ -134,6 +144,7 @@ public:
     lxw_format* headerFormat() const { return headerFormat_; }
 
 private:
+    QByteArray tmpdir_;
     QByteArray path_;
     lxw_workbook* wb_ = nullptr;
     lxw_format* dateFormat_ = nullptr;
@@ -143,8 +154,13 @@ private:
 }  // namespace
 
 QString CXlsxExport::Export(platform::db::Connection& connection, const QString& table,
-                            const QString& path, qint64* rowsOut)
+                            const QString& path, qint64* rowsOut,
+                            const std::function<void(int percent)>& progress)
 {
+    auto report = [&progress](int percent) {
+        if (progress)
+            progress(percent);
+    };
     if (rowsOut)
         *rowsOut = 0;
     const QFileInfo target(path);
@@ -191,6 +207,8 @@ QString CXlsxExport::Export(platform::db::Connection& connection, const QString&
             row = 0;
         };
         newSheet();
+        report(0);
+        const qint64 expected = std::max<qint64>(1, reader.rowCount());
         std::vector<QVector<TableValue>> rows;
         while (reader.next(rows)) {
             for (const auto& r : rows) {
@@ -238,8 +256,20 @@ QString CXlsxExport::Export(platform::db::Connection& connection, const QString&
                 }
                 ++written;
             }
+            report(static_cast<int>(std::min(written, expected) * kRowsShare / expected));
         }
-        const QString closeError = wb.close();
+        // Packing the sheets into the file takes a good part of the time and reports nothing
+        // on its way: with someone to tell, it runs beside, and the progress is told as work
+        // of unknown length (-1) until it has ended.
+        QString closeError;
+        if (progress) {
+            auto packing = std::async(std::launch::async, [&wb] { return wb.close(); });
+            while (packing.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+                report(-1);
+            closeError = packing.get();
+        } else {
+            closeError = wb.close();
+        }
         if (!closeError.isEmpty()) {
             discard();
             return closeError;
@@ -257,5 +287,6 @@ QString CXlsxExport::Export(platform::db::Connection& connection, const QString&
     }
     if (rowsOut)
         *rowsOut = written;
+    report(100);
     return {};
 }

@@ -275,7 +275,7 @@ TEST_F(SyllableTest, NewTableHandler)
         {"", true, nullptr, nullptr},
         {"abc", false, nullptr, nullptr},
         {"12abc", true, "Error: table name must start with a letter.", nullptr},
-        {"a-b", true, "Error: table name must start with a letter and hold only letters, digits and _.", nullptr},
+        {"a-b", true, "Error: table name must start with a letter, hold only letters, digits and _, and have at most 64 characters (59 after the prefix syll_).", nullptr},
         {"abc", true, nullptr, "syll_abc"},
     };
     for (const auto& c : cases) {

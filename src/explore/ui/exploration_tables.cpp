@@ -17,6 +17,7 @@
 #include "platform/ui/numlabel.h"
 #include "platform/ui/pagecontrol.h"
 #include "platform/ui/radiogroup.h"
+#include "platform/ui/workprogress.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -298,7 +299,9 @@ void TForm1::ToExcelClick()
         return;
     try {
         DataForm->Song1.setTableName(DataForm->Records.tableName());
-        DataForm->ToExelClick();
+        // No bar of its own here: the wait cursor and a window that repaints while it runs.
+        ui::WorkProgress progress;
+        DataForm->ToExelClick([&progress](int percent) { progress.report(percent); });
     } catch (const DbError& e) {
         TellProblem(e.message());
     }

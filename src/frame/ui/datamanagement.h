@@ -171,6 +171,8 @@ public:
 
     // ---------------------------------------------------------- Export data
     QPushButton* ToExel;
+    // How far the running export has got.
+    QProgressBar* excel_progress;
     QPushButton* SimToExcel;
     QPushButton* export_data;
     QPushButton* new_brain_table;

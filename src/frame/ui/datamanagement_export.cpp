@@ -4,6 +4,7 @@
 #include "frame/ui/datamanagement.h"
 #include "platform/ui/builders.h"
 #include "platform/ui/windowfit.h"
+#include "platform/ui/workprogress.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -24,6 +25,9 @@ void TDataManagement::BuildExportPage()
     SimToExcel =
         ui::Button(excel, "SimToExcel", QStringLiteral("Similarity to Excel"), {230, 110, 170, 34});
     SimToExcel->hide();
+    excel_progress = ui::Named(new QProgressBar(excel), "excel_progress", {16, 158, 384, 22});
+    excel_progress->setRange(0, 100);
+    excel_progress->setValue(0);
 
     auto* mat = ui::Named(new QGroupBox(QStringLiteral("Export to Matlab"), p), "matlab_panel",
                           {460, 20, 500, 200});
@@ -52,8 +56,12 @@ void TDataManagement::BuildExportPage()
 
 void TDataManagement::ToExelClick()
 {
-    if (DataForm)
-        DataForm->ToExelClick();
+    if (!DataForm)
+        return;
+    // The export runs in one call: its bar, the wait cursor and the window's repaint show it
+    // going. Before, the window stood unpainted until the workbook was written.
+    ui::WorkProgress progress(excel_progress);
+    DataForm->ToExelClick([&progress](int percent) { progress.report(percent); });
 }
 
 void TDataManagement::Button1Click()

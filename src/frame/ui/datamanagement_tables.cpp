@@ -9,6 +9,7 @@
 #include "platform/ui/builders.h"
 #include "platform/ui/idle.h"
 #include "platform/ui/windowfit.h"
+#include "platform/ui/workprogress.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -242,7 +243,16 @@ void TDataManagement::restore_tableClick()
     if (path.isEmpty())
         return;
     auto restorer = std::make_unique<CSqlRestorer>(DataForm->MyConnection1, platform::mapPath(path));
-    const QStringList replaced = restorer->tablesReplaced();
+    // The whole script is read for the tables it replaces before anything is asked: the bar,
+    // the wait cursor and the window's repaint show the reading. Before, the window stood
+    // unpainted until the question came.
+    QStringList replaced;
+    {
+        ui::WorkProgress reading(restore_progress);
+        replaced = restorer->tablesReplaced([&reading](int percent) { reading.report(percent); });
+    }
+    // The bar is the restore's again.
+    restore_progress->setValue(0);
     if (!replaced.isEmpty()
         && ui::messageBox(QStringLiteral("Restoring %1 replaces these tables of the database %2: "
                                          "%3. Continue?")

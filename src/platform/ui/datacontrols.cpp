@@ -334,13 +334,24 @@ void DBGrid::UpdateFooter()
     const int shown = link_ ? link_->proxy()->rowCount() : 0;
     const int total = link_ ? link_->model()->totalRows() : 0;
     // A table read up to its row limit holds more rows than the grid has: say so.
-    auto* table = link_ ? dynamic_cast<Table*>(link_->dataSet()) : nullptr;
-    const bool limited = table && table->limit() > 0 && total >= table->limit();
-    // Under a filter the count is of the rows the filter leaves (all rows are read then).
+    const bool limited = link_ && link_->limitReached();
     const bool filtered = link_ && link_->proxy()->hasFilters();
-    count_->setText(filtered  ? QStringLiteral("Records: %1").arg(shown)
-                    : limited ? QStringLiteral("Records: %1 (row limit reached)").arg(total)
-                              : QStringLiteral("Records: %1").arg(total));
+    QString count;
+    if (filtered && limited) {
+        // The filter sees only the rows read; the count is of the whole table's rows that it
+        // matches. Before, the rows the filter left among those read were given as the count.
+        const std::optional<qint64> all = link_->matchingRows();
+        count = !all            ? QStringLiteral("Records: %1 (row limit reached)").arg(shown)
+                : *all == shown ? QStringLiteral("Records: %1").arg(shown)
+                                : QStringLiteral("Records: %1 (row limit reached, %2 shown)")
+                                      .arg(*all)
+                                      .arg(shown);
+    } else {
+        count = filtered  ? QStringLiteral("Records: %1").arg(shown)
+                : limited ? QStringLiteral("Records: %1 (row limit reached)").arg(total)
+                          : QStringLiteral("Records: %1").arg(total);
+    }
+    count_->setText(count);
     summary_->setText(QStringLiteral("%1 of %2 rows shown").arg(shown).arg(total));
 }
 
@@ -348,7 +359,10 @@ void DBGrid::Sync()
 {
     if (!link_)
         return;
-    link_->sync();
+    // Rows read again under a filter are all read, as when the filter was applied, so the
+    // filter sees every row up to the limit.
+    if (link_->sync() && link_->proxy()->hasFilters())
+        link_->model()->fetchAll();
     UpdateFooter();
     ShowSetRow();
 }
@@ -407,6 +421,11 @@ void DBGrid::ApplyFilter()
 {
     if (!link_)
         return;
+    // Reading the rows up to the limit, and counting the table's rows past it, take a while.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
     for (const auto& [column, edit] : filterEdits_)
         link_->proxy()->setColumnFilter(column, edit->text());
     if (link_->proxy()->hasFilters())
