@@ -407,8 +407,12 @@ QString StartRecorder(const DetachedStart& start)
 
 QString FileKey(const QString& bare_name)
 {
-    const qsizetype from = std::max<qsizetype>(bare_name.size() - 21, 0);
-    return bare_name.mid(from, 17);
+    const qsizetype prefix_end = bare_name.indexOf(QLatin1Char('_'), 1);
+    const qsizetype from = prefix_end < 0 ? 0 : prefix_end + 1;
+    qsizetype to = bare_name.lastIndexOf(QLatin1Char('.'));
+    if (to < from)
+        to = bare_name.size();
+    return bare_name.mid(from, to - from);
 }
 
 int EntropyLineY(int position)

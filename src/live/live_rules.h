@@ -188,10 +188,15 @@ extern const QString kRecorderName;
 // brain tables hold five.
 constexpr int kMaxAnalysedSlaves = 5;
 
-// The key by which a slave channel's file is matched to its master file: of the bare name (no
-// folder) of length L, the text from position L - 20 (counted from 1; from the first character
-// when that is below 1), at most 17 characters. For a recorder's name these are the 17
-// characters before ".wav": "R0_June_18_2007_36900000.wav" has the key "_18_2007_36900000".
+// The key by which a slave channel's file is matched to its master file: the recording part of
+// its bare name (no folder), that is what follows the channel prefix (the first field, up to the
+// first "_" from the second character on, as the time-stamp reader skips it) and stands before
+// the extension (the last "."). "R0_June_19_2007_1.wav", "S1_June_19_2007_1.wav" and
+// "S10_June_19_2007_1.WAV" all have the key "June_19_2007_1", whatever their lengths. A name
+// without a prefix ("S1~40123.456789.wav") is its own key without the extension. Before, the key
+// was the 17 characters that start 20 from the end of the name, which for names of 21 or 22
+// characters (recordings of the first seconds after midnight, short months and days) held
+// the channel prefix, so master and slaves never matched.
 QString FileKey(const QString& bare_name);
 
 // The height (pixels from the top) of the secondary threshold's line over the derivative image

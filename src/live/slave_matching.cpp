@@ -10,6 +10,29 @@ namespace live {
 
 const QString SlaveMatcher::kUnmatchedFolder = QStringLiteral("unmatched");
 
+namespace {
+
+QString KeyOf(const QString& path)
+{
+    return FileKey(QFileInfo(path).fileName());
+}
+
+// Moves the file into the unmatched folder; answers whether it went, and notes what became of
+// it.
+bool MoveUnmatched(const QString& path, QStringList& notes)
+{
+    QString why;
+    const QString now_at = LiveChannel::Rescue(path, SlaveMatcher::kUnmatchedFolder, &why);
+    if (now_at.isEmpty()) {
+        notes << QStringLiteral("%1 could not be moved: %2").arg(QFileInfo(path).fileName(), why);
+        return false;
+    }
+    notes << QStringLiteral("%1 was moved to %2").arg(QFileInfo(path).fileName(), now_at);
+    return true;
+}
+
+}  // namespace
+
 SlaveMatch SlaveMatcher::Match(const QString& master, const std::vector<int>& slaves,
                                const QStringList& folders, qint64 now_ms)
 {
@@ -19,7 +42,7 @@ SlaveMatch SlaveMatcher::Match(const QString& master, const std::vector<int>& sl
     }
     SlaveMatch m;
     m.complete = true;
-    const QString key = FileKey(QFileInfo(master).fileName());
+    const QString key = KeyOf(master);
     for (size_t i = 0; i < slaves.size(); ++i) {
         const int s = slaves[i];
         FileReadiness& ready = readiness_[s];
@@ -28,19 +51,21 @@ SlaveMatch SlaveMatcher::Match(const QString& master, const std::vector<int>& sl
         ready.Retain(listed);
         QString found;
         for (const QString& f : listed) {
-            if (found.isEmpty() && FileKey(QFileInfo(f).fileName()) == key)
+            if (found.isEmpty() && KeyOf(f) == key)
                 found = f;
             else
                 ready.Note(f);
         }
         if (found.isEmpty()) {
             m.files << QString();
+            m.whole.push_back(false);
             m.complete = false;
             m.waiting << QStringLiteral("slave %1 has no file %2 yet").arg(s).arg(key);
             continue;
         }
         const FileReadiness::Verdict v = ready.Look(found, now_ms);
         m.files << found;
+        m.whole.push_back(v.state == FileReadiness::State::Ready);
         if (v.state != FileReadiness::State::Ready) {
             m.complete = false;
             m.waiting << (v.why.isEmpty()
@@ -52,30 +77,59 @@ SlaveMatch SlaveMatcher::Match(const QString& master, const std::vector<int>& sl
     return m;
 }
 
-QString SlaveMatcher::GiveUp(const QString& master, const QStringList& slave_files)
+QString SlaveMatcher::GiveUp(const QString& master, const SlaveMatch& match)
 {
     QStringList notes;
-    auto move = [&notes](const QString& path) {
-        if (path.isEmpty() || !QFileInfo::exists(path))
-            return;
-        QString why;
-        const QString now_at = LiveChannel::Rescue(path, kUnmatchedFolder, &why);
-        notes << (now_at.isEmpty() ? QStringLiteral("%1 could not be moved: %2")
-                                         .arg(QFileInfo(path).fileName(), why)
-                                   : QStringLiteral("%1 was moved to %2")
-                                         .arg(QFileInfo(path).fileName(), now_at));
-    };
-    move(master);
-    for (const QString& f : slave_files)
-        move(f);
-    for (auto& [s, ready] : readiness_)
-        for (const QString& f : slave_files)
-            ready.Forget(f);
+    const QString head = QStringLiteral("%1 found no file of every active slave within %2 s: ")
+                             .arg(QFileInfo(master).fileName())
+                             .arg(kUnmatchedMs / 1000);
     Done();
-    return QStringLiteral("%1 found no file of every active slave within %2 s: %3")
-        .arg(QFileInfo(master).fileName())
-        .arg(kUnmatchedMs / 1000)
-        .arg(notes.join(QStringLiteral("; ")));
+    if (!MoveUnmatched(master, notes)) {
+        // The set stays together in its input folders, and is waited for afresh.
+        return head + notes.join(QStringLiteral("; "))
+               + QStringLiteral("; its slave files stay with it");
+    }
+    given_up_.insert(KeyOf(master));
+    for (int i = 0; i < match.files.size(); ++i) {
+        const QString& f = match.files[i];
+        if (f.isEmpty() || !QFileInfo::exists(f))
+            continue;
+        if (i < static_cast<int>(match.whole.size()) && match.whole[static_cast<size_t>(i)]) {
+            if (MoveUnmatched(f, notes))
+                for (auto& [s, ready] : readiness_)
+                    ready.Forget(f);
+        } else {
+            notes << QStringLiteral("%1 follows once it is whole").arg(QFileInfo(f).fileName());
+        }
+    }
+    return head + notes.join(QStringLiteral("; "));
+}
+
+QStringList SlaveMatcher::Follow(const std::vector<int>& slaves, const QStringList& folders,
+                                 qint64 now_ms, const QStringList& masters)
+{
+    QStringList notes;
+    for (const QString& master : masters)
+        given_up_.erase(KeyOf(master));
+    if (given_up_.empty())
+        return notes;
+    for (size_t i = 0; i < slaves.size(); ++i) {
+        FileReadiness& ready = readiness_[slaves[i]];
+        const QStringList listed = ListSoundFilesAnyCase(folders.value(static_cast<int>(i)));
+        for (const QString& f : listed) {
+            if (!given_up_.count(KeyOf(f)))
+                continue;
+            const FileReadiness::State state = ready.Look(f, now_ms).state;
+            if (state != FileReadiness::State::Ready && state != FileReadiness::State::Overdue)
+                continue;
+            QStringList moved;
+            if (MoveUnmatched(f, moved))
+                ready.Forget(f);
+            notes << QStringLiteral("slave %1, its master given up: ").arg(slaves[i])
+                         + moved.join(QString());
+        }
+    }
+    return notes;
 }
 
 void SlaveMatcher::Done()

@@ -12,7 +12,7 @@
 // With --master and --slaves N it writes for the live window with slave channels instead: the
 // master channel's files ("R0_June_18_2007_36900000.wav", the song) into in0 and, recorded at
 // the same moments, the files of slaves 1 .. N ("S2_June_18_2007_36900000.wav": a tone, or
-// another recording) into in1 .. inN; their names share the 17 characters before ".wav".
+// another recording) into in1 .. inN; their names share everything after the channel prefix.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>

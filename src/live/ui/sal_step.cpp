@@ -133,6 +133,13 @@ bool Tsal::ProcessMasterStep()
         step_note_ = untexted.join(QStringLiteral("; "));
         startup_state->setText(step_note_);
     }
+    // Slave files of masters given up follow them into rescue/unmatched once whole.
+    if (const QStringList followed = matcher.Follow(slaves, folders, now, master->Listed());
+        !followed.isEmpty()) {
+        const QString note = followed.join(QStringLiteral("; "));
+        SetStatus(note, Qt::magenta);
+        startup_state->setText(note);
+    }
     if (look.file.isEmpty()) {
         for (size_t j = 0; j < slaves.size(); ++j)
             ShowList(FileListBox[static_cast<size_t>(slaves[j])],
@@ -146,7 +153,7 @@ bool Tsal::ProcessMasterStep()
         ShowList(FileListBox[static_cast<size_t>(s)], files);
     if (!match.complete) {
         if (matcher.Overdue(now)) {
-            const QString note = matcher.GiveUp(look.file, match.files);
+            const QString note = matcher.GiveUp(look.file, match);
             SetStatus(note, Qt::magenta);
             startup_state->setText(note);
             return false;
