@@ -325,6 +325,15 @@ bool DataLink::limitReached() const
            && model_->totalRows() >= table->limit();
 }
 
+bool DataLink::countKnown() const
+{
+    auto* table = dynamic_cast<Table*>(set_);
+    if (!table || !proxy_->hasFilters() || !limitReached() || model_->stale())
+        return true;
+    return count_ && count_->generation == table->generation()
+           && count_->filters == proxy_->filters();
+}
+
 std::optional<qint64> DataLink::matchingRows()
 {
     auto* table = dynamic_cast<Table*>(set_);

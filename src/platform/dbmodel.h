@@ -128,6 +128,9 @@ public:
     // once for each set of conditions and each reading of the set; nothing when the count is
     // not needed (no condition, the limit not reached) or the server did not give it.
     std::optional<qint64> matchingRows();
+    // Whether matchingRows() would answer without reading the table (counted already, or no
+    // count needed).
+    bool countKnown() const;
 
     DataLink(const DataLink&) = delete;
     DataLink& operator=(const DataLink&) = delete;

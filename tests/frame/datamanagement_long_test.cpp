@@ -267,6 +267,70 @@ TEST_F(LongDataTest, TheExportShowsItsProgressAndKeepsItsScratchInTheDataRoot)
     EXPECT_TRUE(QDir(platform::scratchDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// Clicks and keys given while the export runs are dropped: a double-click on "Syllables to
+// Excel" exports once, and nothing starts when the export has ended. Before, the input was held
+// back during the export and delivered after it, which started a second export.
+TEST_F(LongDataTest, InputGivenDuringTheExportIsDroppedNotReplayed)
+{
+    TDataManagement& w = *w_;
+    makeSyllables("syll_d", 20000, 20000);
+    openSyllables("syll_d");
+    w.datapages->setCurrentWidget(w.Export);
+    QApplication::processEvents();
+    QTemporaryDir out;
+    const QString target = out.filePath("syll_d.xlsx");
+
+    // At the bar's first move the user clicks the button again and presses space on it.
+    bool clicked = false;
+    QObject::connect(w.excel_progress, &QProgressBar::valueChanged, w.excel_progress, [&](int v) {
+        if (clicked || v <= 0 || v >= 100)
+            return;
+        clicked = true;
+        const QPoint at = w.ToExel->rect().center();
+        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                               QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+            QApplication::postEvent(
+                w.ToExel, new QMouseEvent(t, at, w.ToExel->mapToGlobal(at), Qt::LeftButton,
+                                          t == QEvent::MouseButtonRelease ? Qt::NoButton
+                                                                          : Qt::LeftButton,
+                                          Qt::NoModifier));
+        w.ToExel->setFocus();
+        for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+            QApplication::postEvent(w.ToExel, new QKeyEvent(t, Qt::Key_Space, Qt::NoModifier, " "));
+    });
+    const auto previousOpen = TDataForm::openDocument;
+    TDataForm::openDocument = [](const QString&) { return true; };
+    ui::DialogScript::clear();
+    ui::DialogScript::answerPath(target);
+    ui::DialogScript::answerPath(target);  // what a second export would be given
+    w.ToExel->click();
+    // The export has ended: whatever input was kept would arrive now.
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    TDataForm::openDocument = previousOpen;
+
+    ASSERT_TRUE(clicked);
+    QStringList kinds;
+    for (const auto& shown : ui::DialogScript::shown())
+        kinds << shown.kind;
+    EXPECT_EQ(kinds.join(", ").toStdString(), "save, message");
+    EXPECT_EQ(ui::DialogScript::shown().back().text,
+              QStringLiteral("The table syll_d was exported to %1 (20000 rows).").arg(target));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // Input after the work reaches the window again.
+    ui::DialogScript::clear();
+    ui::DialogScript::answerPath(QString());
+    const QPoint at = w.ToExel->rect().center();
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(t, at, w.ToExel->mapToGlobal(at), Qt::LeftButton,
+                          t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(w.ToExel, &click);
+    }
+    ASSERT_EQ(ui::DialogScript::shown().size(), 1u);
+    EXPECT_EQ(ui::DialogScript::shown()[0].kind, "save");
+}
+
 // Before a restore asks whether to replace tables, it reads the whole script: the restore's bar
 // shows the reading, then stands at 0 for the restore itself.
 TEST_F(LongDataTest, TheReadingBeforeARestoreShowsItsProgress)

@@ -340,7 +340,21 @@ void DBGrid::UpdateFooter()
     if (filtered && limited) {
         // The filter sees only the rows read; the count is of the whole table's rows that it
         // matches. Before, the rows the filter left among those read were given as the count.
-        const std::optional<qint64> all = link_->matchingRows();
+        // Counting reads the table's filtered columns (about a second for a million rows):
+        // the wait cursor shows it.
+        const bool counting = !link_->countKnown();
+        if (counting)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        std::optional<qint64> all;
+        try {
+            all = link_->matchingRows();
+        } catch (...) {
+            if (counting)
+                QApplication::restoreOverrideCursor();
+            throw;
+        }
+        if (counting)
+            QApplication::restoreOverrideCursor();
         count = !all            ? QStringLiteral("Records: %1 (row limit reached)").arg(shown)
                 : *all == shown ? QStringLiteral("Records: %1").arg(shown)
                                 : QStringLiteral("Records: %1 (row limit reached, %2 shown)")

@@ -1,9 +1,46 @@
 #include "platform/ui/workprogress.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <algorithm>
 
 namespace ui {
+
+namespace {
+
+// Swallows the user's input while work runs. The repaint lets it reach the queue's end and be
+// dropped there. Before, input was held back (processEvents without user input) and Qt
+// delivered it when the work had ended, so a double-click started the work a second time.
+class InputDrop : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        switch (e->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::ContextMenu:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::TabletPress:
+            case QEvent::TabletRelease:
+                return true;
+            case QEvent::Close:
+                // The window's close button; the program's own close() still closes.
+                return e->spontaneous();
+            default:
+                return QObject::eventFilter(watched, e);
+        }
+    }
+};
+
+}  // namespace
 
 WorkProgress::WorkProgress(QProgressBar* bar) : bar_(bar)
 {
@@ -23,13 +60,18 @@ WorkProgress::~WorkProgress()
 
 void WorkProgress::busy(bool on)
 {
-    if (on == busy_)
+    if (on == static_cast<bool>(dropInput_))
         return;
-    busy_ = on;
-    if (on)
+    if (on) {
+        dropInput_ = std::make_unique<InputDrop>();
+        QCoreApplication::instance()->installEventFilter(dropInput_.get());
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
+    } else {
+        // Input that came during the work's last stretch is dropped too, not left for later.
+        QCoreApplication::processEvents();
+        dropInput_.reset();
         QApplication::restoreOverrideCursor();
+    }
 }
 
 void WorkProgress::report(int percent)
@@ -43,12 +85,14 @@ void WorkProgress::report(int percent)
         bar_->setRange(minimum_, maximum_);
         bar_->setValue(minimum_ + std::min(percent, 100) * (maximum_ - minimum_) / 100);
     }
-    if (end)
+    if (end) {
         busy(false);
-    if (!end && sinceRepaint_.isValid() && sinceRepaint_.elapsed() < kRepaintMs)
         return;
-    // Paint events and timers only: a click or a key waits for the end of the work.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < kRepaintMs)
+        return;
+    // Paint events and timers run; input reaches the filter and is dropped.
+    QCoreApplication::processEvents();
     sinceRepaint_.start();
 }
 

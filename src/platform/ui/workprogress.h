@@ -1,11 +1,15 @@
 #pragma once
 // Progress of long work that runs on the user-interface thread in one call (an export, the
 // reading of a script before a restore): while it runs, the wait cursor shows, a bar follows
-// the work and the windows repaint. User input waits until the work has ended (Qt delivers it
-// then), so nothing starts inside the work.
+// the work and the windows repaint. Input given while it runs (clicks, keys, the wheel, a
+// window's close button) is dropped, never kept for later: a double-click on the button that
+// started the work starts nothing, during the work or after it.
 #include <QElapsedTimer>
+#include <QObject>
 #include <QPointer>
 #include <QProgressBar>
+
+#include <memory>
 
 namespace ui {
 
@@ -15,10 +19,10 @@ public:
     explicit WorkProgress(QProgressBar* bar = nullptr);
     ~WorkProgress();
 
-    // The work has reached this percentage: the first report shows the wait cursor, 100 (or
-    // more) ends it. A negative percentage is work whose length is not known: the bar runs as
-    // a busy bar until the next percentage. The windows repaint at most every kRepaintMs of
-    // work, and at 100.
+    // The work has reached this percentage: the first report shows the wait cursor and starts
+    // dropping input, 100 (or more) ends both. A negative percentage is work whose length is
+    // not known: the bar runs as a busy bar until the next percentage. The windows repaint at
+    // most every kRepaintMs of work, and at 100.
     void report(int percent);
 
     WorkProgress(const WorkProgress&) = delete;
@@ -32,7 +36,8 @@ private:
     QPointer<QProgressBar> bar_;
     int minimum_ = 0, maximum_ = 100; // the bar's range, given back after a busy stretch
     QElapsedTimer sinceRepaint_;
-    bool busy_ = false;
+    // Drops input while the work runs (installed on the application).
+    std::unique_ptr<QObject> dropInput_;
 };
 
 }  // namespace ui
