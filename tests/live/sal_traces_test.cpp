@@ -40,6 +40,8 @@ TEST_F(SalTest, TraceChartsKeepTheirSeriesAndMemoryOverTwoHundredFiles)
     // Charts that made new series at every file grew by some 260 MB over these 180 files (the
     // items of a removed series wait for the event loop, which a test does not run); filing
     // the files themselves takes next to nothing.
-    EXPECT_LT(o.growth_mb, 40) << "resident memory grew by " << o.growth_mb << " MB";
+    if (redraws::kResidentMemoryTells) {
+        EXPECT_LT(o.growth_mb, 40) << "resident memory grew by " << o.growth_mb << " MB";
+    }
     w->stopClick();
 }

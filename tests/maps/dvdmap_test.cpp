@@ -212,7 +212,9 @@ TEST_F(MapWindowTest, MovieFramesKeepTheChartsSeriesAndMemory)
         EXPECT_EQ(redraws::ShownAgainstKept(*chart, w->marker_kind), "");
         // A chart that made new series at every frame grew by some 120 MB over these 180
         // frames; reading the rows takes next to nothing.
-        EXPECT_LT(o.growth_mb, 25) << "resident memory grew by " << o.growth_mb << " MB";
+        if (redraws::kResidentMemoryTells) {
+            EXPECT_LT(o.growth_mb, 25) << "resident memory grew by " << o.growth_mb << " MB";
+        }
         w->close();
     }
 }

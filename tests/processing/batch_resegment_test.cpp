@@ -330,7 +330,9 @@ TEST_F(ResegmentTest, PlotsOfTheRowsKeepTheirSeriesAndMemory)
     EXPECT_EQ(x->max(), 5000);
     EXPECT_EQ(y->max(), 100);
     // A chart that took a new series and axes at every plot grew by some 90 MB over these 180.
-    EXPECT_LT(o.growth_mb, 20) << "resident memory grew by " << o.growth_mb << " MB";
+    if (redraws::kResidentMemoryTells) {
+        EXPECT_LT(o.growth_mb, 20) << "resident memory grew by " << o.growth_mb << " MB";
+    }
 }
 
 TEST_F(BatchWindowTest, RhythmBatchSumsFilesIntoLines)
@@ -392,7 +394,9 @@ TEST_F(BatchWindowTest, RhythmBatchSumsFilesIntoLines)
     EXPECT_EQ(axesOf(w->rhythm_chart), before);
     EXPECT_EQ(static_cast<QXYSeries*>(o.after_last.front())->count(), 500);
     // A chart that took a new series and axes at every column grew by some 36 MB over these 180.
-    EXPECT_LT(o.growth_mb, 8) << "resident memory grew by " << o.growth_mb << " MB";
+    if (redraws::kResidentMemoryTells) {
+        EXPECT_LT(o.growth_mb, 8) << "resident memory grew by " << o.growth_mb << " MB";
+    }
 }
 
 }  // namespace

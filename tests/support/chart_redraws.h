@@ -16,6 +16,15 @@ namespace redraws {
 // read.
 long long ResidentBytes();
 
+// Whether the resident memory tells what redraws keep: not under AddressSanitizer, whose
+// quarantine holds freed memory back from reuse, so the resident size grows with every
+// allocation made and freed.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMemoryTells = false;
+#else
+constexpr bool kResidentMemoryTells = true;
+#endif
+
 struct Outcome {
     QList<QAbstractSeries*> after_warmup;  // the charts' series after the warm-up, chart by chart
     QList<QAbstractSeries*> after_last;    // and after the last redraw

@@ -783,7 +783,9 @@ TEST_F(ClusterWindowTest, RedoKeepsTheChartsSeriesAndMemory)
             << chart->objectName().toStdString();
     // Charts that made new series at every redo grew by some 80 MB over these 180 redos; the
     // clustering itself takes next to nothing.
-    EXPECT_LT(o.growth_mb, 20) << "resident memory grew by " << o.growth_mb << " MB";
+    if (redraws::kResidentMemoryTells) {
+        EXPECT_LT(o.growth_mb, 20) << "resident memory grew by " << o.growth_mb << " MB";
+    }
     EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
         << ui::DialogScript::shownTexts().join("\n").toStdString();
 }
