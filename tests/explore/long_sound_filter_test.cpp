@@ -6,6 +6,7 @@
 #include "explore/long_file_viewer.h"
 #include "explore_fixture.h"
 #include "support/left_click.h"
+#include "support/open_sound_answer.h"
 #include "wav_builder.h"
 
 #include <QApplication>
@@ -117,19 +118,7 @@ protected:
     // "Open Sound" of the Viewer page, the file picked in the dialog.
     void OpenInViewer(const QString& file)
     {
-        ui::DialogScript::answerModal([file](QObject* object) {
-            auto& d = *qobject_cast<Topen_sound*>(object);
-            d.FormActivate();
-            const QFileInfo info(file);
-            d.DirectoryListBox1->setDirectory(info.absolutePath());
-            const auto items = d.sound_list->findItems(info.fileName(), Qt::MatchExactly);
-            if (items.isEmpty())
-                return static_cast<int>(ui::mrCancel);
-            d.sound_list->setCurrentItem(items.first());
-            d.sound_listClick();
-            d.OKBtnClick();
-            return static_cast<int>(ui::mrOk);
-        });
+        AnswerOpenSoundWith(file, false);
         w->open_viewer->click();
     }
     // The filter work of the Viewer's last step (each step has a filter of its own).

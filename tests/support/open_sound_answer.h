@@ -1,6 +1,7 @@
 #pragma once
 // The answer the user gives the open-sound dialog when a sound is opened by hand: the file
-// clicked in the dialog's list, "full file", OK (Cancel when the list does not show the file).
+// clicked in the dialog's list, "full file" (unless full_file is false: the dialog's own
+// choice stays), OK (Cancel when the list does not show the file).
 #include "explore/ui/opensound.h"
 #include "platform/dialogs.h"
 #include "platform/ui/filelists.h"
@@ -9,9 +10,9 @@
 #include <QFileInfo>
 #include <QListWidget>
 
-inline void AnswerOpenSoundWith(const QString& file)
+inline void AnswerOpenSoundWith(const QString& file, bool full_file = true)
 {
-    ui::DialogScript::answerModal([file](QObject* object) {
+    ui::DialogScript::answerModal([file, full_file](QObject* object) {
         auto& d = *qobject_cast<Topen_sound*>(object);
         d.FormActivate();
         const QFileInfo info(file);
@@ -21,7 +22,7 @@ inline void AnswerOpenSoundWith(const QString& file)
             return static_cast<int>(ui::mrCancel);
         d.sound_list->setCurrentItem(items.first());
         d.sound_listClick();
-        if (d.pagination->item(0)->isEnabled())
+        if (full_file && d.pagination->item(0)->isEnabled())
             d.pagination->setItemIndex(0);
         d.OKBtnClick();
         return static_cast<int>(ui::mrOk);
