@@ -197,6 +197,70 @@ TEST_F(DialogTest, AnUnreadableFileIsToldWithTheReadersReason)
     EXPECT_TRUE(cleared);
 }
 
+// "Search file" can choose any file. A wave file elsewhere is previewed as if clicked in the
+// list; a file the list does not show (its name does not end in .wav) is refused with its reason,
+// and the file clicked before is no longer offered.
+TEST_F(DialogTest, SearchFileTakesAWaveFileAndTellsWhyAnyOtherIsRefused)
+{
+    QTemporaryDir dir;
+    const QString song = dir.filePath("found.wav");
+    const QString renamed = dir.filePath("song.wave");
+    const QString notes = dir.filePath("notes.txt");
+    ASSERT_TRUE(QFile::copy(Song44k(), song));
+    ASSERT_TRUE(QFile::copy(Song44k(), renamed));
+    ASSERT_TRUE(wavtest::writeFile(notes, QByteArray("08:15 first song of the day\n")));
+
+    struct Case {
+        QString chosen;
+        bool ok;
+        QString label;  // empty: hidden
+    };
+    const Case cases[] = {
+        {song, true, {}},
+        {notes, false,
+         QString(15, ' ') + "Cannot open wave file\nThe file is not a wave file (no RIFF/WAVE header)."},
+        {song, true, {}},
+        {renamed, false,
+         QString(15, ' ') + "Cannot open wave file\nOnly files whose names end in .wav are listed "
+                            "and opened; rename the file to open it."},
+    };
+    struct Seen {
+        bool ok = false, comments = false;
+        QString label, duration, selected;
+    };
+    QList<Seen> seen;
+    ui::DialogScript::answerModal([&](QObject* object) {
+        auto& d = *qobject_cast<Topen_sound*>(object);
+        d.FormActivate();
+        for (const Case& c : cases) {
+            ui::DialogScript::answerPath(c.chosen);
+            d.BitBtn1->click();
+            Seen s;
+            s.ok = d.OKBtn->isEnabled();
+            s.comments = d.save_comments->isEnabled();
+            s.label = d.invalid->isHidden() ? QString() : d.invalid->text();
+            s.duration = d.duration->text();
+            s.selected = d.sound_list->fileName();
+            seen << s;
+        }
+        d.reject();
+        return static_cast<int>(ui::mrCancel);
+    });
+    w->s1.open_button->click();
+
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (int i = 0; i < seen.size(); ++i) {
+        const Case& c = cases[i];
+        const Seen& s = seen[i];
+        SCOPED_TRACE(c.chosen.toStdString());
+        EXPECT_EQ(s.ok, c.ok);
+        EXPECT_EQ(s.comments, c.ok);
+        EXPECT_EQ(s.label, c.label);
+        EXPECT_EQ(s.duration, c.ok ? "9" : "0");
+        EXPECT_EQ(s.selected, c.ok ? song : QString());
+    }
+}
+
 // ---------------------------------------------------------------- animals and tables
 
 class AnimalTest : public ExploreWindowTest {

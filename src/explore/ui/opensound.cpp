@@ -265,14 +265,7 @@ void Topen_sound::sound_listClick()
 
     const int channel = option ? option->channel.itemIndex() : CWavIterator::UseLeft;
     if (reader.Open(file, channel) == CWavIterator::kOpenFailed) {
-        // Nothing of a file that cannot be read is offered: no OK, no preview, no facts; the
-        // label says why.
-        ShowUnreadable(file);
-        too_long->hide();
-        OKBtn->setEnabled(false);
-        duration->setText(QStringLiteral("0"));
-        sampling->setText(QStringLiteral("-"));
-        BlankPreview();
+        RefuseFile(file, reader.ErrorText());
         return;
     }
     sample_rate = static_cast<int>(reader.SampleRate());
@@ -323,10 +316,21 @@ void Topen_sound::sound_listClick()
     }
 }
 
-void Topen_sound::ShowUnreadable(const QString& file)
+void Topen_sound::RefuseFile(const QString& file, const QString& whole)
 {
-    // The reader's reason, without the path of the file the list shows selected.
-    const QString whole = reader.ErrorText();
+    // Nothing of a file that cannot be opened is offered: no OK, no preview, no facts; the
+    // label says why.
+    ShowUnreadable(file, whole);
+    too_long->hide();
+    OKBtn->setEnabled(false);
+    duration->setText(QStringLiteral("0"));
+    sampling->setText(QStringLiteral("-"));
+    BlankPreview();
+}
+
+void Topen_sound::ShowUnreadable(const QString& file, const QString& whole)
+{
+    // The reason, without the path of the file it names.
     QString reason = whole;
     const QString path_note = QStringLiteral(" (%1)").arg(file);
     if (reason.endsWith(path_note))
@@ -365,8 +369,23 @@ void Topen_sound::BitBtn1Click()
     DirectoryListBox1->setDirectory(info.absolutePath());
     sound_list->setDirectory(info.absolutePath());
     const auto found = sound_list->findItems(info.fileName(), Qt::MatchExactly);
-    if (found.isEmpty())
+    if (found.isEmpty()) {
+        // A file the list does not show (its name does not end in .wav) is not offered; the
+        // label says why: the reader's reason, or the list's rule for a file it could read.
+        const int channel = option ? option->channel.itemIndex() : CWavIterator::UseLeft;
+        QString reason;
+        if (reader.Open(chosen, channel) == CWavIterator::kOpenFailed) {
+            reason = reader.ErrorText();
+        } else {
+            reader.Close();
+            reason = QStringLiteral("Only files whose names end in .wav are listed and opened; "
+                                    "rename the file to open it.");
+        }
+        file_comments->clear();
+        save_comments->setEnabled(false);
+        RefuseFile(chosen, reason);
         return;
+    }
     sound_list->setCurrentItem(found.first());
     sound_listClick();
 }

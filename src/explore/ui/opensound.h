@@ -110,8 +110,10 @@ private:
     bool no_block_flag_ = false;
     // The preview image shows nothing.
     void BlankPreview();
-    // The yellow label says that the file cannot be opened, and the reader's reason.
-    void ShowUnreadable(const QString& file);
+    // A file that cannot be opened: OK disabled, no preview and no facts; the yellow label says
+    // so, with the reason.
+    void RefuseFile(const QString& file, const QString& reason);
+    void ShowUnreadable(const QString& file, const QString& reason);
 
     OpenSoundTarget* target_;
 };
