@@ -17,6 +17,22 @@ DurationFacts FileDuration(int64_t samples, int rate, int threshold)
     return f;
 }
 
+QString UnlistedFileReason(const QString& name, bool lvd)
+{
+    if (!name.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) {
+        // A .lvd recording renamed to .wav would be read as a wave file, and refused.
+        if (lvd)
+            return QStringLiteral("Only files whose names end in .wav are listed and opened; "
+                                  "a .lvd recording is not opened here.");
+        return QStringLiteral("Only files whose names end in .wav are listed and opened; "
+                              "rename the file to open it.");
+    }
+    // A name that ends in .wav is left out only when the file is hidden (its name begins with
+    // a dot).
+    return QStringLiteral("Hidden files are not listed or opened; rename the file so that its "
+                          "name does not begin with a dot to open it.");
+}
+
 QString AnimalOfFileName(const QString& name)
 {
     if (name.isEmpty())

@@ -1,9 +1,10 @@
 #pragma once
 // The computations of the exploration window and its open-sound dialog that need no widgets:
-// how long a file is and which paging the dialog proposes, the animal a file name stands for,
-// which sound a re-segmentation serves, the sound flags of a range of frames, the time and
-// frequency axes, the display gain, the smoothing of feature curves, the page steps, the preview
-// cursor and the positions the players play. The window's handlers call these; they run headless.
+// how long a file is and which paging the dialog proposes, why its list leaves a file out, the
+// animal a file name stands for, which sound a re-segmentation serves, the sound flags of a range
+// of frames, the time and frequency axes, the display gain, the smoothing of feature curves, the
+// page steps, the preview cursor and the positions the players play. The window's handlers call
+// these; they run headless.
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -27,6 +28,11 @@ struct DurationFacts {
     bool propose_full_file = true; // shorter than the threshold: "full file" is chosen for it
 };
 DurationFacts FileDuration(int64_t samples, int rate, int threshold);
+
+// Why the dialog's file list (names ending in .wav, in any letter case; hidden files left out)
+// does not show a file the reader could read: `name` without folder, `lvd` when the reader read
+// it as a .lvd recording. The advice to rename is given only where a new name helps.
+QString UnlistedFileReason(const QString& name, bool lvd);
 
 // The animal a sound file's name (without folder) stands for in the lab notebook: its first
 // character and those after it up to the first "_" or ".", at most seven characters, never the

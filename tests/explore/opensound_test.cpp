@@ -3,7 +3,9 @@
 #include "explore_fixture.h"
 #include "engine/wav_builder.h"
 #include "explore/exploration_store.h"
+#include "platform/ui/mediaplayer.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QFontMetrics>
 #include <QTemporaryDir>
@@ -198,17 +200,23 @@ TEST_F(DialogTest, AnUnreadableFileIsToldWithTheReadersReason)
 }
 
 // "Search file" can choose any file. A wave file elsewhere is previewed as if clicked in the
-// list; a file the list does not show (its name does not end in .wav) is refused with its reason,
-// and the file clicked before is no longer offered.
+// list; a file the list does not show (its name does not end in .wav, or it is hidden) is refused
+// with its reason, and the file clicked before is no longer offered.
 TEST_F(DialogTest, SearchFileTakesAWaveFileAndTellsWhyAnyOtherIsRefused)
 {
     QTemporaryDir dir;
     const QString song = dir.filePath("found.wav");
     const QString renamed = dir.filePath("song.wave");
     const QString notes = dir.filePath("notes.txt");
+    const QString recording = dir.filePath("channel_1.lvd");
+    const QString hidden = dir.filePath(".take_2.wav");
     ASSERT_TRUE(QFile::copy(Song44k(), song));
     ASSERT_TRUE(QFile::copy(Song44k(), renamed));
     ASSERT_TRUE(wavtest::writeFile(notes, QByteArray("08:15 first song of the day\n")));
+    // A .lvd recording the reader reads well, and a wave file the list leaves out as hidden:
+    // for neither would a name ending in .wav help.
+    ASSERT_TRUE(wavtest::writeFile(recording, wavtest::lvd(44100, 1, std::vector<int16_t>(44100))));
+    ASSERT_TRUE(QFile::copy(Song44k(), hidden));
 
     struct Case {
         QString chosen;
@@ -223,6 +231,13 @@ TEST_F(DialogTest, SearchFileTakesAWaveFileAndTellsWhyAnyOtherIsRefused)
         {renamed, false,
          QString(15, ' ') + "Cannot open wave file\nOnly files whose names end in .wav are listed "
                             "and opened; rename the file to open it."},
+        {song, true, {}},
+        {recording, false,
+         QString(15, ' ') + "Cannot open wave file\nOnly files whose names end in .wav are listed "
+                            "and opened; a .lvd recording is not opened here."},
+        {hidden, false,
+         QString(15, ' ') + "Cannot open wave file\nHidden files are not listed or opened; rename "
+                            "the file so that its name does not begin with a dot to open it."},
     };
     struct Seen {
         bool ok = false, comments = false;
@@ -259,6 +274,59 @@ TEST_F(DialogTest, SearchFileTakesAWaveFileAndTellsWhyAnyOtherIsRefused)
         EXPECT_EQ(s.duration, c.ok ? "9" : "0");
         EXPECT_EQ(s.selected, c.ok ? song : QString());
     }
+}
+
+// With "enable playbacks" ticked a clicked file is loaded for playing; a file refused after it,
+// chosen with "Search file" or clicked in the list, leaves none loaded: the play button never
+// plays the file chosen before under a refusal.
+TEST_F(DialogTest, ARefusedFileLeavesNoEarlierFileLoadedForPlayback)
+{
+    QTemporaryDir dir;
+    const QString song = dir.filePath("found.wav");
+    const QString notes = dir.filePath("notes.txt");
+    const QString broken = dir.filePath("broken.wav");
+    ASSERT_TRUE(QFile::copy(Song44k(), song));
+    ASSERT_TRUE(wavtest::writeFile(notes, QByteArray("08:15 first song of the day\n")));
+    ASSERT_TRUE(wavtest::writeFile(broken, QByteArray("RIFF")));
+
+    QList<bool> loaded, refused;
+    QList<QString> labels;
+    ui::DialogScript::answerModal([&](QObject* object) {
+        auto& d = *qobject_cast<Topen_sound*>(object);
+        d.FormActivate();
+        d.play->setOutputProbe([] { return true; });  // a machine with an audio output
+        d.playbacks->click();
+        auto search = [&](const QString& file) {
+            ui::DialogScript::answerPath(file);
+            d.BitBtn1->click();
+        };
+        auto click = [&](const QString& name) {
+            const auto items = d.sound_list->findItems(name, Qt::MatchExactly);
+            ASSERT_EQ(items.size(), 1);
+            d.sound_list->setCurrentItem(items.first());
+            emit d.sound_list->itemClicked(items.first());
+        };
+        auto look = [&](QList<bool>& into) {
+            into << (d.play->isOpen() && d.play->fileName() == song);
+            labels << (d.invalid->isHidden() ? QString() : d.invalid->text().section('\n', 0, 0));
+        };
+        search(song);
+        look(loaded);
+        search(notes);
+        look(refused);
+        click("found.wav");
+        look(loaded);
+        click("broken.wav");
+        look(refused);
+        d.reject();
+        return static_cast<int>(ui::mrCancel);
+    });
+    w->s1.open_button->click();
+
+    const QString cannot = QString(15, ' ') + "Cannot open wave file";
+    EXPECT_EQ(labels, (QList<QString>{{}, cannot, {}, cannot}));
+    EXPECT_EQ(loaded, (QList<bool>{true, true}));
+    EXPECT_EQ(refused, (QList<bool>{false, false}));
 }
 
 // ---------------------------------------------------------------- animals and tables

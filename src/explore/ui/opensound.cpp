@@ -318,11 +318,12 @@ void Topen_sound::sound_listClick()
 
 void Topen_sound::RefuseFile(const QString& file, const QString& whole)
 {
-    // Nothing of a file that cannot be opened is offered: no OK, no preview, no facts; the
-    // label says why.
+    // Nothing of a file that cannot be opened is offered: no OK, no preview, no facts, and no
+    // file clicked before stays loaded for playing; the label says why.
     ShowUnreadable(file, whole);
     too_long->hide();
     OKBtn->setEnabled(false);
+    play->Close();
     duration->setText(QStringLiteral("0"));
     sampling->setText(QStringLiteral("-"));
     BlankPreview();
@@ -370,16 +371,17 @@ void Topen_sound::BitBtn1Click()
     sound_list->setDirectory(info.absolutePath());
     const auto found = sound_list->findItems(info.fileName(), Qt::MatchExactly);
     if (found.isEmpty()) {
-        // A file the list does not show (its name does not end in .wav) is not offered; the
-        // label says why: the reader's reason, or the list's rule for a file it could read.
+        // A file the list does not show (its name does not end in .wav, or it is hidden) is not
+        // offered; the label says why: the reader's reason, or the list's rule for a file it
+        // could read.
         const int channel = option ? option->channel.itemIndex() : CWavIterator::UseLeft;
         QString reason;
         if (reader.Open(chosen, channel) == CWavIterator::kOpenFailed) {
             reason = reader.ErrorText();
         } else {
+            const bool lvd = reader.IsLvd();
             reader.Close();
-            reason = QStringLiteral("Only files whose names end in .wav are listed and opened; "
-                                    "rename the file to open it.");
+            reason = explore::UnlistedFileReason(info.fileName(), lvd);
         }
         file_comments->clear();
         save_comments->setEnabled(false);

@@ -110,8 +110,8 @@ private:
     bool no_block_flag_ = false;
     // The preview image shows nothing.
     void BlankPreview();
-    // A file that cannot be opened: OK disabled, no preview and no facts; the yellow label says
-    // so, with the reason.
+    // A file that cannot be opened: OK disabled, no preview, no facts and nothing loaded for
+    // playing; the yellow label says so, with the reason.
     void RefuseFile(const QString& file, const QString& reason);
     void ShowUnreadable(const QString& file, const QString& reason);
 
