@@ -9,6 +9,7 @@
 #include "platform/ui/numlabel.h"
 #include "platform/ui/pagecontrol.h"
 #include "platform/ui/radiogroup.h"
+#include "platform/ui/waitcursor.h"
 #include "processing/option.h"
 
 #include <QApplication>
@@ -47,11 +48,6 @@ protected:
 
 private:
     Handler down_, move_, up_;
-};
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
 QLabel* Caption(QWidget* parent, const QString& text, int x, int y, int w)
@@ -300,7 +296,7 @@ bool TForm1::LoadPage(int n)
     target_sound1 = n == 1;
     if (s.path.isEmpty())
         return false;
-    WaitCursor wait;
+    ui::WaitCursor wait;
     return n == 1 ? LoadSound1Page(sound1_path, 1, page_start1) : LoadSound2(sound2_path, 1);
 }
 
@@ -390,7 +386,7 @@ void TForm1::paginationClick(QObject* sender)
     if (n == 2 && option)
         option->pagination2 = paged;
     if (!s.path.isEmpty()) {
-        WaitCursor wait;
+        ui::WaitCursor wait;
         // Paging starts again at the file's first page.
         s.page_start = 0;
         s.page_pos = 0;

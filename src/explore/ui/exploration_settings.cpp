@@ -12,6 +12,7 @@
 #include "platform/ui/pagecontrol.h"
 #include "platform/ui/radiogroup.h"
 #include "platform/ui/speedbuttons.h"
+#include "platform/ui/waitcursor.h"
 #include "processing/option.h"
 #include "store/dataform.h"
 
@@ -65,11 +66,6 @@ protected:
 
 private:
     QColor colour_;
-};
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
 }  // namespace
@@ -313,7 +309,7 @@ void TForm1::boostClick()
         option->boost_amp.setChecked(boost->isChecked());
         option->boost_ampClick();
     }
-    WaitCursor wait;
+    ui::WaitCursor wait;
     UpdateDisplay(1);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/ui/radiogroup.h"
 #include "platform/ui/selectiontrackbar.h"
 #include "platform/ui/speedbuttons.h"
+#include "platform/ui/waitcursor.h"
 #include "processing/option.h"
 #include "store/dataform.h"
 
@@ -39,12 +40,6 @@ const char* ImageFormat(const QString& path)
 {
     return path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? "PNG" : "BMP";
 }
-
-// The hourglass while a jump or a histogram runs.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 
@@ -561,7 +556,7 @@ template <class Jump>
 void RunJump(TDVD_map& w, bool& stepping, TDVD_map::Cursor& cursor, Jump jump)
 {
     (void)w;
-    WaitCursor wait;
+    ui::WaitCursor wait;
     stepping = true;
     try {
         jump(cursor);
@@ -756,7 +751,7 @@ void TDVD_map::do_histogramClick()
             return;
         }
     }
-    WaitCursor wait;
+    ui::WaitCursor wait;
     if (st.daily) {
         hist_columns = 50;
         interval->setValue(histInt->value());

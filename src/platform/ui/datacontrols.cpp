@@ -1,4 +1,5 @@
 #include "platform/ui/datacontrols.h"
+#include "platform/ui/waitcursor.h"
 
 #include "platform/dialogs.h"
 #include "platform/ui/builders.h"
@@ -342,19 +343,11 @@ void DBGrid::UpdateFooter()
         // matches. Before, the rows the filter left among those read were given as the count.
         // Counting reads the table's filtered columns (about a second for a million rows):
         // the wait cursor shows it.
-        const bool counting = !link_->countKnown();
-        if (counting)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
         std::optional<qint64> all;
-        try {
+        {
+            const WaitCursor wait(!link_->countKnown());
             all = link_->matchingRows();
-        } catch (...) {
-            if (counting)
-                QApplication::restoreOverrideCursor();
-            throw;
         }
-        if (counting)
-            QApplication::restoreOverrideCursor();
         count = !all            ? QStringLiteral("Records: %1 (row limit reached)").arg(shown)
                 : *all == shown ? QStringLiteral("Records: %1").arg(shown)
                                 : QStringLiteral("Records: %1 (row limit reached, %2 shown)")
@@ -436,10 +429,7 @@ void DBGrid::ApplyFilter()
     if (!link_)
         return;
     // Reading the rows up to the limit, and counting the table's rows past it, take a while.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const WaitCursor wait;
     for (const auto& [column, edit] : filterEdits_)
         link_->proxy()->setColumnFilter(column, edit->text());
     if (link_->proxy()->hasFilters())

@@ -6,6 +6,7 @@
 #include "processing/ui/segmentationframe.h"
 #include "store/dataform.h"
 #include "platform/dialogs.h"
+#include "platform/ui/charts/valueaxes.h"
 #include "platform/ui/radiogroup.h"
 #include "processing/raw_resegment.h"
 
@@ -292,17 +293,12 @@ void Tbatch::DrawRawTableFeature()
     // each plot took a new series and new axes, and Qt Charts kept memory for each series taken
     // out: some 10 MB a plot of 5000 rows until the program went back to its event loop.)
     if (!raw_plot_series) {
-        QChart* chart = multi_chart2->chart();
         raw_plot_series = new QScatterSeries;
         raw_plot_series->setColor(Qt::blue);
         raw_plot_series->setMarkerSize(3);
-        chart->addSeries(raw_plot_series);
-        raw_plot_x = new QValueAxis;
-        raw_plot_y = new QValueAxis;
-        chart->addAxis(raw_plot_x, Qt::AlignBottom);
-        chart->addAxis(raw_plot_y, Qt::AlignLeft);
-        raw_plot_series->attachAxis(raw_plot_x);
-        raw_plot_series->attachAxis(raw_plot_y);
+        const ui::ValueAxes axes = ui::AddWithValueAxes(multi_chart2->chart(), raw_plot_series);
+        raw_plot_x = axes.x;
+        raw_plot_y = axes.y;
     }
     if (!raw_rows_plotted) {
         raw_plot_rows = DataForm->ReadRawScanNext(raw_table_name, 5000);

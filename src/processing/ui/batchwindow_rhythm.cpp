@@ -9,6 +9,7 @@
 #include "platform/ui/radiogroup.h"
 #include "processing/rhythm_lines.h"
 #include "platform/ui/charts/surfaceplot.h"
+#include "platform/ui/charts/valueaxes.h"
 
 #include <QChart>
 #include <QChartView>
@@ -82,16 +83,12 @@ float Tbatch::AddRhythmColumn()
     // out until the program went back to its event loop, which a rhythm batch does only at its
     // end.)
     if (!rhythm_column_series) {
-        QChart* chart = rhythm_chart->chart();
         rhythm_column_series = new QLineSeries;
         rhythm_column_series->setColor(Qt::red);
-        chart->addSeries(rhythm_column_series);
-        rhythm_column_x = new QValueAxis;
-        rhythm_column_y = new QValueAxis;
-        chart->addAxis(rhythm_column_x, Qt::AlignBottom);
-        chart->addAxis(rhythm_column_y, Qt::AlignLeft);
-        rhythm_column_series->attachAxis(rhythm_column_x);
-        rhythm_column_series->attachAxis(rhythm_column_y);
+        const ui::ValueAxes axes =
+            ui::AddWithValueAxes(rhythm_chart->chart(), rhythm_column_series);
+        rhythm_column_x = axes.x;
+        rhythm_column_y = axes.y;
     }
     QList<QPointF> points;
     points.reserve(size);
