@@ -1,8 +1,8 @@
 #include "feature_test_util.h"
 
 #include "engine/wav_iterator.h"
+#include "wav_builder.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -114,38 +114,10 @@ std::vector<float> Song(int n, double rate, const std::vector<SongPart>& parts, 
 
 void WriteWave(const QString& path, const std::vector<float>& samples, int rate)
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
-    auto u32 = [&](uint32_t v) {
-        char b[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
-        f.write(b, 4);
-    };
-    auto u16 = [&](uint16_t v) {
-        char b[2] = {char(v & 0xFF), char(v >> 8)};
-        f.write(b, 2);
-    };
-    f.write("RIFF", 4);
-    u32(dataBytes + 36);
-    f.write("WAVE", 4);
-    f.write("fmt ", 4);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(static_cast<uint32_t>(rate));
-    u32(static_cast<uint32_t>(rate * 2));
-    u16(2);
-    u16(16);
-    f.write("data", 4);
-    u32(dataBytes);
-    std::vector<char> bytes(dataBytes);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const long v = std::lround(std::clamp<double>(samples[i], -32768, 32767));
-        const uint16_t u = static_cast<uint16_t>(static_cast<int16_t>(v));
-        bytes[2 * i] = char(u & 0xFF);
-        bytes[2 * i + 1] = char(u >> 8);
-    }
-    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    std::vector<int16_t> pcm(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        pcm[i] = static_cast<int16_t>(std::lround(std::clamp<double>(samples[i], -32768, 32767)));
+    ASSERT_TRUE(wavtest::writeFile(path, wavtest::monoWave(pcm, static_cast<uint32_t>(rate))));
 }
 
 bool FeedFrames(CKX_FeatureCalc& calc, const std::vector<float>& x, float rate, int count,

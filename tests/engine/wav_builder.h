@@ -90,9 +90,19 @@ inline QByteArray riff(const QByteArray& chunks)
     return QByteArray("RIFF", 4) + le32(static_cast<uint32_t>(4 + chunks.size())) + QByteArray("WAVE", 4) + chunks;
 }
 
+// The 44-byte header of a mono 16-bit PCM wave whose data chunk claims `dataBytes` bytes: the
+// one header every test's plain wave file starts with, whether its samples follow, are fewer
+// than it claims, or are left to a sparse file.
+inline QByteArray monoWaveHeader(uint32_t rate, uint32_t dataBytes)
+{
+    return QByteArray("RIFF", 4) + le32(36 + dataBytes) + QByteArray("WAVE", 4)
+           + chunk("fmt ", fmtBody(1, 1, rate, 16)) + QByteArray("data", 4) + le32(dataBytes);
+}
+
 inline QByteArray monoWave(const std::vector<int16_t>& samples, uint32_t rate = 44100)
 {
-    return riff(chunk("fmt ", fmtBody(1, 1, rate, 16)) + chunk("data", pcm16(samples)));
+    const QByteArray data = pcm16(samples);
+    return monoWaveHeader(rate, static_cast<uint32_t>(data.size())) + data;
 }
 
 inline QByteArray stereoWave(const std::vector<int16_t>& left, const std::vector<int16_t>& right,

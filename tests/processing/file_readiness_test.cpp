@@ -24,10 +24,7 @@ QByteArray Samples(int n)
 QByteArray Wave(int samples, int declared)
 {
     const QByteArray data = Samples(samples);
-    QByteArray b = "RIFF" + wavtest::le32(static_cast<uint32_t>(36 + 2 * declared)) + "WAVE";
-    b += wavtest::chunk("fmt ", wavtest::fmtBody(1, 1, 44100, 16));
-    b += "data" + wavtest::le32(static_cast<uint32_t>(2 * declared)) + data;
-    return b;
+    return wavtest::monoWaveHeader(44100, static_cast<uint32_t>(2 * declared)) + data;
 }
 
 void Write(const QString& path, const QByteArray& bytes)

@@ -1,11 +1,12 @@
 #pragma once
 // Synthetic recordings for the batch tests: a song of tone syllables with known onsets and
 // offsets, written as a 16-bit mono wave file, and malformed files written byte by byte.
+#include "engine/wav_builder.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
-#include <QtEndian>
 
 #include <cmath>
 #include <cstdint>
@@ -20,27 +21,10 @@ struct Syllable {
     double frequency_hz;
 };
 
+// A 16-bit mono wave file of the samples.
 inline QByteArray WaveBytes(const std::vector<int16_t>& samples, int rate)
 {
-    auto le16 = [](uint16_t v) {
-        QByteArray b(2, '\0');
-        qToLittleEndian<uint16_t>(v, b.data());
-        return b;
-    };
-    auto le32 = [](uint32_t v) {
-        QByteArray b(4, '\0');
-        qToLittleEndian<uint32_t>(v, b.data());
-        return b;
-    };
-    QByteArray data;
-    data.reserve(static_cast<qsizetype>(samples.size() * 2));
-    for (int16_t s : samples)
-        data += le16(static_cast<uint16_t>(s));
-    QByteArray fmt = le16(1) + le16(1) + le32(static_cast<uint32_t>(rate))
-                     + le32(static_cast<uint32_t>(rate * 2)) + le16(2) + le16(16);
-    QByteArray body = QByteArray("WAVE") + "fmt " + le32(16) + fmt + "data"
-                      + le32(static_cast<uint32_t>(data.size())) + data;
-    return QByteArray("RIFF") + le32(static_cast<uint32_t>(body.size())) + body;
+    return wavtest::monoWave(samples, static_cast<uint32_t>(rate));
 }
 
 // A song: harmonic tone syllables (a fundamental and two overtones, with a smooth onset and

@@ -2,10 +2,11 @@
 // A long recording that takes no room: a mono 16-bit wave header claiming `seconds` of sound at
 // `rate`, and the file's size set to match without writing the samples (the system keeps it as
 // a sparse file, which reads as silence).
+#include "engine/wav_builder.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <QtEndian>
 
 #include <cstdint>
 
@@ -16,21 +17,8 @@ inline bool Write(const QString& path, int64_t seconds, int rate = 44100)
     const int64_t data = seconds * rate * 2;
     if (data > 0xFFFFFFFFLL - 36)
         return false;
-    auto le16 = [](uint16_t v) {
-        QByteArray b(2, '\0');
-        qToLittleEndian<uint16_t>(v, b.data());
-        return b;
-    };
-    auto le32 = [](uint32_t v) {
-        QByteArray b(4, '\0');
-        qToLittleEndian<uint32_t>(v, b.data());
-        return b;
-    };
-    const QByteArray header = QByteArray("RIFF") + le32(static_cast<uint32_t>(36 + data)) + "WAVE"
-                              + "fmt " + le32(16) + le16(1) + le16(1)
-                              + le32(static_cast<uint32_t>(rate))
-                              + le32(static_cast<uint32_t>(rate * 2)) + le16(2) + le16(16) + "data"
-                              + le32(static_cast<uint32_t>(data));
+    const QByteArray header =
+        wavtest::monoWaveHeader(static_cast<uint32_t>(rate), static_cast<uint32_t>(data));
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(header) == header.size()
            && f.resize(header.size() + data);
