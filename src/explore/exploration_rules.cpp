@@ -78,14 +78,16 @@ int ChooseSound(bool sent_by_sound1, bool sent_by_sound2, bool request1, bool re
 void MarkSoundFrames(int first, int end, int min_stop_dur, const std::function<bool(int)>& is_sound,
                      uint8_t* flags)
 {
-    int gap = 0;
+    // The range's first frames follow no sound, as a run's first frames do.
+    long long gap = static_cast<long long>(min_stop_dur) + 1;
     for (int i = first; i < end; ++i) {
         if (is_sound(i)) {
             flags[i] = 1;
             gap = 0;
         } else {
             flags[i] = min_stop_dur >= gap ? 1 : 0;
-            ++gap;
+            if (gap <= min_stop_dur)
+                ++gap;
         }
     }
 }

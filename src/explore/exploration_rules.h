@@ -55,8 +55,8 @@ int ChooseSound(bool sent_by_sound1, bool sent_by_sound2, bool request1, bool re
                 bool target_sound1);
 
 // Rewrites flags[first .. end - 1]: 1 for a sound frame (is_sound), and for the first
-// min_stop_dur + 1 silent frames after one; a gap counter that starts at 0 makes the range's
-// first silent frames count as following sound too.
+// min_stop_dur + 1 silent frames after one. The range's first frames follow no sound: when
+// silent they are marked silent, as an analysis run marks a file's first frames.
 void MarkSoundFrames(int first, int end, int min_stop_dur, const std::function<bool(int)>& is_sound,
                      uint8_t* flags);
 
