@@ -88,6 +88,17 @@ struct TimeLabel {
 // columns from 0, in whole multiples of 200 frames' time.
 std::vector<TimeLabel> TimeLabels(bool paged, int page_start, double ms_per_frame, int width);
 
+// The labels under an image `width` columns wide shown stretched ("fit screen") over `shown`
+// pixels, with `text_width` the pixels a label's text takes at its natural size. The labels
+// are those of TimeLabels, thinned to every 1st, 2nd, 5th, 10th, 20th, 50th ... so that each
+// stands at least kFitLabelGap pixels clear of the next; x is the label's left edge in the
+// shown pixels. A label that would run past the right edge ends at it, unless it would then
+// come nearer than the gap to the one before, when it is left out.
+inline constexpr int kFitLabelGap = 12;
+std::vector<TimeLabel> FitScreenTimeLabels(bool paged, int page_start, double ms_per_frame,
+                                           int width, int shown,
+                                           const std::function<int(const QString&)>& text_width);
+
 // The scale an image is drawn with (a larger one is darker). Automatic: the sound's peak power
 // x 1e-11 (derivative images) or x 2e-11 (others), at least 1. Otherwise from the gain slider's
 // position: e^(position / 1500) for the spectral derivatives, e^((position + 3000) x 0.0005) for
