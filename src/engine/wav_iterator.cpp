@@ -212,10 +212,9 @@ int CWavIterator::OpenLvd(const QString& path)
         return Fail(QStringLiteral("The .lvd file %1 is too short to hold its header.").arg(path));
     // A wave file given a .lvd name: its header read as four doubles gives a nonsense rate.
     if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
-        return Fail(QStringLiteral("The file %1 is not a .lvd recording: it holds a wave header "
-                                   "(RIFF/WAVE). Give it a name ending in .wav to open it as a "
-                                   "wave file.")
-                        .arg(path));
+        // Short enough to stand whole in the open-sound dialog's label.
+        return Fail(QStringLiteral("Not a .lvd recording: it holds a wave header; name it .wav "
+                                   "to open it."));
     for (int i = 0; i < 4; ++i)
         lvd_header_[i] = bigEndianDouble(head + 8 * i);
     const double rate = lvd_header_[0];
