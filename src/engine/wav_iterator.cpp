@@ -210,6 +210,11 @@ int CWavIterator::OpenLvd(const QString& path)
     char head[32];
     if (file_.read(head, 32) != 32)
         return Fail(QStringLiteral("The .lvd file %1 is too short to hold its header.").arg(path));
+    // A wave file given a .lvd name: its header read as four doubles gives a nonsense rate.
+    if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
+        // Short enough to stand whole in the open-sound dialog's label.
+        return Fail(QStringLiteral("Not a .lvd recording: it holds a wave header; name it .wav "
+                                   "to open it."));
     for (int i = 0; i < 4; ++i)
         lvd_header_[i] = bigEndianDouble(head + 8 * i);
     const double rate = lvd_header_[0];

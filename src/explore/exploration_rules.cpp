@@ -1,6 +1,7 @@
 #include "explore/exploration_rules.h"
 
 #include "engine/savitzky_golay.h"
+#include "explore/paging.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,14 +79,16 @@ int ChooseSound(bool sent_by_sound1, bool sent_by_sound2, bool request1, bool re
 void MarkSoundFrames(int first, int end, int min_stop_dur, const std::function<bool(int)>& is_sound,
                      uint8_t* flags)
 {
-    int gap = 0;
+    // The range's first frames follow no sound, as a run's first frames do.
+    long long gap = static_cast<long long>(min_stop_dur) + 1;
     for (int i = first; i < end; ++i) {
         if (is_sound(i)) {
             flags[i] = 1;
             gap = 0;
         } else {
             flags[i] = min_stop_dur >= gap ? 1 : 0;
-            ++gap;
+            if (gap <= min_stop_dur)
+                ++gap;
         }
     }
 }
@@ -115,6 +118,51 @@ std::vector<TimeLabel> TimeLabels(bool paged, int page_start, double ms_per_fram
             labels.push_back({k * 200, QString::number(k * step)});
     }
     return labels;
+}
+
+std::vector<TimeLabel> FitScreenTimeLabels(bool paged, int page_start, double ms_per_frame,
+                                           int width, int shown,
+                                           const std::function<int(const QString&)>& text_width)
+{
+    std::vector<TimeLabel> out;
+    if (width <= 0 || shown <= 0)
+        return out;
+    const std::vector<TimeLabel> all = TimeLabels(paged, page_start, ms_per_frame, width);
+    if (all.empty())
+        return out;
+    const double scale = static_cast<double>(shown) / width;  // shown pixels per column
+    std::vector<int> widths;
+    int widest = 0;
+    for (const TimeLabel& label : all) {
+        widths.push_back(std::max(text_width(label.text), 0));
+        widest = std::max(widest, widths.back());
+    }
+    // The labels stand 200 columns apart: take every m-th, m the first of 1, 2, 5, 10, 20 ...
+    // that leaves the widest label its gap.
+    const double spacing = all.size() > 1 ? (all[1].x - all[0].x) * scale : shown;
+    const long long nice[3] = {1, 2, 5};
+    long long m = 1, decade = 1;
+    for (int i = 1; m * spacing < widest + kFitLabelGap && m < static_cast<long long>(all.size());
+         ++i) {
+        if (i % 3 == 0)
+            decade *= 10;
+        m = nice[i % 3] * decade;
+    }
+    int right = 0;  // the right end of the label before
+    for (size_t k = 0; k < all.size(); k += static_cast<size_t>(m)) {
+        const int w = widths[k];
+        const int at = static_cast<int>(std::lround(all[k].x * scale));
+        // A page's end stands just past its picture; any other label past it is not drawn.
+        const bool page_end = paged && all[k].x == kPageFrames && width >= kPageFrames - 2;
+        if (at > shown && !page_end)
+            break;
+        const int left = std::max(0, std::min(at, shown - w));
+        if (!out.empty() && left < right + kFitLabelGap)
+            continue;
+        out.push_back({left, all[k].text});
+        right = left + w;
+    }
+    return out;
 }
 
 double DisplayGain(bool automatic, int position, bool derivative, double peak_power)

@@ -55,8 +55,8 @@ int ChooseSound(bool sent_by_sound1, bool sent_by_sound2, bool request1, bool re
                 bool target_sound1);
 
 // Rewrites flags[first .. end - 1]: 1 for a sound frame (is_sound), and for the first
-// min_stop_dur + 1 silent frames after one; a gap counter that starts at 0 makes the range's
-// first silent frames count as following sound too.
+// min_stop_dur + 1 silent frames after one. The range's first frames follow no sound: when
+// silent they are marked silent, as an analysis run marks a file's first frames.
 void MarkSoundFrames(int first, int end, int min_stop_dur, const std::function<bool(int)>& is_sound,
                      uint8_t* flags);
 
@@ -87,6 +87,17 @@ struct TimeLabel {
 // page's first frame (page_start - 1000) over the page's 1000 frames; whole: one every 200
 // columns from 0, in whole multiples of 200 frames' time.
 std::vector<TimeLabel> TimeLabels(bool paged, int page_start, double ms_per_frame, int width);
+
+// The labels under an image `width` columns wide shown stretched ("fit screen") over `shown`
+// pixels, with `text_width` the pixels a label's text takes at its natural size. The labels
+// are those of TimeLabels, thinned to every 1st, 2nd, 5th, 10th, 20th, 50th ... so that each
+// stands at least kFitLabelGap pixels clear of the next; x is the label's left edge in the
+// shown pixels. A label that would run past the right edge ends at it, unless it would then
+// come nearer than the gap to the one before, when it is left out.
+inline constexpr int kFitLabelGap = 12;
+std::vector<TimeLabel> FitScreenTimeLabels(bool paged, int page_start, double ms_per_frame,
+                                           int width, int shown,
+                                           const std::function<int(const QString&)>& text_width);
 
 // The scale an image is drawn with (a larger one is darker). Automatic: the sound's peak power
 // x 1e-11 (derivative images) or x 2e-11 (others), at least 1. Otherwise from the gain slider's

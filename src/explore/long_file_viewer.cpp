@@ -10,7 +10,8 @@ namespace explore {
 
 void ViewerPager::Prepare()
 {
-    forward_ = true;
+    // Nothing is loaded until Open succeeds: there is nothing to step forward to.
+    forward_ = false;
     back_ = false;
     count_page_ = true;
     scanner_.ClearStrips();
@@ -23,6 +24,7 @@ bool ViewerPager::Open(const QString& path)
     if (!scanner_.Open(path))
         return false;
     loaded_ = true;
+    forward_ = true;
     page_ = 1;
     starts_.assign(1, 0);
     // The coarse scan leaves the file at its end: page 1 starts again at sample 0.
@@ -81,7 +83,7 @@ void ViewerPager::Forward()
 
 void ViewerPager::Back()
 {
-    forward_ = true;
+    forward_ = loaded_;
     if (page_ <= 1 || !loaded_)
         return;
     // The page before the one shown starts where it started when it was shown.

@@ -342,17 +342,25 @@ TEST_F(WavIteratorTest, BrokenLvdFilesAreRefused)
     const struct {
         const char* name;
         QByteArray bytes;
+        QString says;  // what the message says
     } cases[] = {
-        {"short.lvd", lvd(44100, 1, {}).left(20)},
-        {"zero_rate.lvd", lvd(0, 1, {1, 2, 3})},
-        {"nan_rate.lvd", lvd(nan, 1, {1, 2, 3})},
-        {"negative_rate.lvd", lvd(-8000, 1, {1, 2, 3})},
+        {"short.lvd", lvd(44100, 1, {}).left(20), " is too short to hold its header."},
+        {"zero_rate.lvd", lvd(0, 1, {1, 2, 3}), "declares a sample rate of 0 Hz"},
+        {"nan_rate.lvd", lvd(nan, 1, {1, 2, 3}), "declares a sample rate of nan Hz"},
+        {"negative_rate.lvd", lvd(-8000, 1, {1, 2, 3}), "declares a sample rate of -8000 Hz"},
+        // A 44100-Hz wave file renamed: not read as a .lvd header of a nonsense rate.
+        {"renamed_wave.lvd", monoWave(std::vector<int16_t>(4410, 7), 44100),
+         "Not a .lvd recording: it holds a wave header; name it .wav to open it."},
+        {"renamed_stereo.LVD", stereoWave({1, 2}, {3, 4}),
+         "Not a .lvd recording: it holds a wave header; name it .wav to open it."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CWavIterator reader;
-        EXPECT_EQ(reader.Open(file(c.name, c.bytes)), CWavIterator::kOpenFailed);
-        EXPECT_FALSE(reader.ErrorText().isEmpty());
+        const QString path = file(c.name, c.bytes);
+        EXPECT_EQ(reader.Open(path), CWavIterator::kOpenFailed);
+        EXPECT_TRUE(reader.ErrorText().contains(c.says)) << reader.ErrorText().toStdString();
+        EXPECT_EQ(reader.SampleCount(), 0);
     }
     // A header with no samples is an empty sound, not an error.
     CWavIterator reader;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -111,12 +112,15 @@ TEST(SegmentationRules, SoundFlagsWithTheStopTolerance)
     // min_stop_dur 3: four silent frames after sound stay marked, the fifth is the first silent.
     EXPECT_EQ(mark({1, 0, 0, 0, 0, 0, 0, 1, 0}, 3, 0, 9),
               (std::vector<int>{1, 1, 1, 1, 1, 0, 0, 1, 1}));
-    // A range that begins with silence behaves the same way.
-    EXPECT_EQ(mark({0, 0, 0, 0, 0, 0, 1}, 3, 0, 7), (std::vector<int>{1, 1, 1, 1, 0, 0, 1}));
-    // No tolerance: only sound frames, but the first frame of the range.
-    EXPECT_EQ(mark({0, 0, 1, 0, 0}, 0, 0, 5), (std::vector<int>{1, 0, 1, 1, 0}));
-    // Only the range is rewritten.
-    EXPECT_EQ(mark({1, 0, 0, 0, 0, 0}, 1, 2, 5), (std::vector<int>{9, 9, 1, 1, 0, 9}));
+    // A range that begins with silence: its first frames follow no sound, as a run's do.
+    EXPECT_EQ(mark({0, 0, 0, 0, 0, 0, 1}, 3, 0, 7), (std::vector<int>{0, 0, 0, 0, 0, 0, 1}));
+    // No tolerance: only sound frames and the one after each.
+    EXPECT_EQ(mark({0, 0, 1, 0, 0}, 0, 0, 5), (std::vector<int>{0, 0, 1, 1, 0}));
+    // Only the range is rewritten, and a sound frame before it is not one of its own.
+    EXPECT_EQ(mark({1, 0, 0, 1, 0, 0}, 1, 2, 6), (std::vector<int>{9, 9, 0, 1, 1, 1}));
+    // A tolerance as large as an int holds every silent frame after sound, none before it.
+    EXPECT_EQ(mark({0, 1, 0, 0}, std::numeric_limits<int>::max(), 0, 4),
+              (std::vector<int>{0, 1, 1, 1}));
     // An empty range writes nothing.
     EXPECT_EQ(mark({1, 1}, 3, 1, 1), (std::vector<int>{9, 9}));
 }

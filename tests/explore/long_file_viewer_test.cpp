@@ -183,6 +183,8 @@ TEST(LongFileViewer, UnreadableFileLeavesTheViewerEmpty)
     v.Prepare();
     EXPECT_FALSE(v.Open(QStringLiteral("broken.wav")));
     EXPECT_FALSE(v.loaded());
+    EXPECT_FALSE(v.forward_enabled());
+    EXPECT_FALSE(v.back_enabled());
     EXPECT_TRUE(s.strip_firsts.empty());
     EXPECT_EQ(s.clears, 1);
     // Nothing to step through.

@@ -5,11 +5,13 @@
 #include "explore_fixture.h"
 #include "platform/ui/idle.h"
 #include "platform/ui/reportlist.h"
+#include "processing/song_files.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 using namespace explore;
 
@@ -239,6 +241,45 @@ TEST_F(PagingWindowTest, APagedSoundMeasuresAsTheWholeSoundOnLaterPages)
         ASSERT_EQ(w->outline_state1, 0);
         ASSERT_EQ(w->outline_state2, 0);
     }
+}
+
+TEST_F(PagingWindowTest, TheFirstPageMarksItsSoundFramesAsLaterVisitsAndTheWholeRunDo)
+{
+    // Syllables that run over the first page's last frames (999, 1000 ms in) and over the
+    // second page's first ones.
+    QTemporaryDir dir;
+    const QString song = dir.filePath("across_pages.wav");
+    songtest::Write(song, songtest::WaveBytes(songtest::Song({{150, 300, 2500}, {900, 1100, 3000},
+                                                              {1980, 2150, 2000}},
+                                                             3.0),
+                                              44100));
+    openWhole(1, song);
+    openPaged(2, song);
+    ASSERT_TRUE(w->pagination2);
+    ASSERT_EQ(w->page_start2, 1000);
+    ASSERT_DOUBLE_EQ(w->calc2.ms_per_frame, w->calc1.ms_per_frame);
+    // Frames 1 .. 999 of the first page: the file's frames 1 .. 999.
+    auto marks = [](const CKX_FeatureCalc& e) {
+        QString out;
+        for (size_t i = 1; i < 1000; ++i)
+            out += i < e.sound_frames.size() && e.sound_frames[i] ? '1' : '0';
+        return out;
+    };
+    const QString whole = marks(w->calc1);
+    ASSERT_EQ(whole[998], '1') << "frame 999 of the whole run is sound";
+    ASSERT_EQ(whole.left(100).count('1'), 0);
+    const QString opened = marks(w->calc2);
+
+    w->display->setCurrentPage(w->Song2);
+    w->paging2.advanceDisplay->click();
+    ASSERT_EQ(w->page_start2, 2000);
+    w->paging2.goBackDisplay->click();
+    ASSERT_EQ(w->page_start2, 1000);
+    const QString revisited = marks(w->calc2);
+
+    EXPECT_EQ(opened, whole);
+    EXPECT_EQ(revisited, whole);
+    EXPECT_EQ(opened, revisited);
 }
 
 TEST_F(PagingWindowTest, TheModeSwitchAndItsIgnoredClicks)

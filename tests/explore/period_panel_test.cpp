@@ -79,6 +79,13 @@ TEST_F(PeriodPanelTest, LabelsMessageAndStoredRowAgree)
     songtest::Write(song, songtest::WaveBytes(songtest::Song(Motifs(2.6), 2.6), 44100));
     const QString silence = dir.filePath("silence.wav");
     songtest::Write(silence, songtest::WaveBytes(songtest::Song({}, 2.0), 44100));
+    // A lone 2-ms burst in 1.5 s of the noise floor: sound frames, but nothing that repeats.
+    const QString burst = dir.filePath("burst.wav");
+    std::vector<int16_t> burst_samples = songtest::Song({}, 1.5);
+    for (int i = 0; i < 88; ++i)
+        burst_samples[static_cast<size_t>(33075 + i)] =
+            static_cast<int16_t>(20000 * std::sin(2 * M_PI * 3000 * i / 44100.0));
+    songtest::Write(burst, songtest::WaveBytes(burst_samples, 44100));
     const QString crumb = dir.filePath("crumb.wav");
     songtest::Write(crumb, songtest::WaveBytes(std::vector<int16_t>(20, 100), 44100));
 
@@ -103,13 +110,17 @@ TEST_F(PeriodPanelTest, LabelsMessageAndStoredRowAgree)
     };
     const QString uncheck =
         QStringLiteral(" Uncheck \"Period\" and click Calc to save the mean distance alone.");
+    const QString no_period = QStringLiteral(
+        "No period was found in the outlined interval of sound 1: 100 of 100 random starts did "
+        "not move away from their window and come back to it.");
     const Case cases[] = {
         {"the song opened whole", [&] { openWhole(1, song); }, 1, {}, true, true, {}, true},
-        {"an interval too short after the valid one", [&] { outline(1000, 1500); }, 1,
+        // The new outline takes the valid Calc's labels away before this Calc.
+        {"an interval too short outlined after the valid one", [&] { outline(1000, 1500); }, 1,
          too_short.arg(500), true, false,
          "No period was saved: the outlined interval holds 500 frames, and a period needs 997."
              + uncheck,
-         false},
+         true},
         {"the mean distance alone", [&] { w->period_estimate->click(); }, 1, {}, true, false,
          {}, false},
         {"the song page by page: a page's whole outline",
@@ -132,6 +143,9 @@ TEST_F(PeriodPanelTest, LabelsMessageAndStoredRowAgree)
          "The outlined interval of sound 1 holds no sound (no frame is marked as sound at the "
          "present thresholds): there is no period to find.",
          true, false, "No period was saved: the outlined interval holds no sound." + uncheck, true},
+        {"a search that finds no period", [&] { openWhole(1, burst); }, 1, no_period, true,
+         false, "No period was saved: no period was found in the outlined interval." + uncheck,
+         true},
         {"a sound shorter than one frame", [&] { openWhole(1, crumb); }, 1,
          "Sound 1 is too short for one frame: there is nothing to compute a period of.", false,
          false, "No period was saved: sound 1 is too short for one frame.", true},

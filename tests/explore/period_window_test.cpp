@@ -317,6 +317,43 @@ TEST_F(PeriodWindowTest, UnreadableViewerFileLeavesItEmpty)
     EXPECT_TRUE(blank(w->viewer_images[0]->Picture()));
 }
 
+TEST_F(PeriodWindowTest, ViewerWithNothingLoadedOffersNoStep)
+{
+    QTemporaryDir dir;
+    const QString broken = dir.filePath("broken.wav");
+    songtest::Write(broken, QByteArray("RIFF....WAVEfmt nothing here"));
+    auto cancel = [this] {
+        ui::DialogScript::answerModal([](QObject*) { return static_cast<int>(ui::mrCancel); });
+        w->open_viewer->click();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"Open Sound cancelled in a new window", cancel},
+        {"Open Sound cancelled after a song was paged", [&] {
+             openViewer(Song44k());
+             ASSERT_TRUE(w->forward->isEnabled());
+             w->forward->click();
+             ASSERT_TRUE(w->backwards->isEnabled());
+             cancel();
+         }},
+        {"an unreadable file", [&] { openViewer(broken); }},
+        {"Open Sound cancelled after the unreadable file", cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::DialogScript::clear();
+        c.act();
+        EXPECT_FALSE(w->viewer_loaded());
+        EXPECT_FALSE(w->forward->isEnabled());
+        EXPECT_FALSE(w->backwards->isEnabled());
+        for (TImageControl* image : w->viewer_images)
+            EXPECT_TRUE(blank(image->Picture())) << image->objectName().toStdString();
+    }
+}
+
 TEST_F(PeriodWindowTest, FeatureSpacePlotsTheInterval)
 {
     openSong();

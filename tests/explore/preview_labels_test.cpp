@@ -36,6 +36,7 @@ protected:
     struct Drawn {
         double centre;
         int width;
+        double middle = 0;  // the text's middle row on the scale
     };
     std::vector<Drawn> drawnLabels() const
     {
@@ -59,12 +60,26 @@ protected:
         }
         if (first >= 0)
             labels.push_back({offset + (first + last) / 2.0, last - first + 1});
+        // The rows the text covers.
+        for (Drawn& label : labels) {
+            int top = -1, bottom = -1;
+            const int x0 = static_cast<int>(label.centre - label.width / 2.0) - offset;
+            for (int y = 1; y < scale.height() - 1; ++y)
+                for (int x = std::max(x0, 0); x < std::min(x0 + label.width + 1, scale.width());
+                     ++x)
+                    if (qGray(scale.pixel(x, y)) < 128) {
+                        if (top < 0)
+                            top = y;
+                        bottom = y;
+                    }
+            label.middle = (top + bottom) / 2.0;
+        }
         return labels;
     }
 
-    // A click where the user sees a point of the strip, on whatever stands on top there: inside
-    // the cursor that frames the page shown, the cursor takes it.
-    static void clickStripAt(TImageControl* strip, const QPointF& at)
+    // A click where the user sees a point of the strip or of its scale, on whatever stands on
+    // top there: inside the cursor that frames the page shown, the cursor takes it.
+    static void clickAt(QWidget* strip, const QPointF& at)
     {
         QWidget* parent = strip->parentWidget();
         const QPoint p = strip->mapTo(parent, at.toPoint());
@@ -103,24 +118,37 @@ TEST_F(PreviewLabelsTest, AClickAtALabelOpensThePageThatStartsAtItsTime)
         const QStringList texts = PreviewScaleTexts(frames, w->s1.advanceTb->value());
         const std::vector<Drawn> drawn = drawnLabels();
         ASSERT_EQ(drawn.size(), 4u);
+        TImageControl* scale = w->s1.preview_scale;
+        const int offset = scale->x() - strip->x();
         for (size_t k = 0; k < drawn.size(); ++k) {
-            SCOPED_TRACE(texts[static_cast<int>(k)].toStdString());
-            // The label stands inside the strip.
-            EXPECT_GE(drawn[k].centre - drawn[k].width / 2.0, 0);
-            EXPECT_LE(drawn[k].centre + drawn[k].width / 2.0, strip->width());
-            clickStripAt(strip, QPointF(drawn[k].centre, strip->height() / 2.0));
-            const double page_ms = (w->page_start1 - 1000) * ms;
-            const double label_ms = texts[static_cast<int>(k)].toDouble() * 1000;
-            // A time within the file's last page opens that page, which holds it.
-            const int last_page = frames - 1000;
-            if (label_ms > last_page * ms) {
-                EXPECT_EQ(w->page_start1 - 1000, last_page);
-                continue;
+            // A click on the strip above the label, and one on the label's text.
+            for (const bool on_text : {false, true}) {
+              SCOPED_TRACE(texts[static_cast<int>(k)].toStdString()
+                           + (on_text ? " (its text)" : " (above it)"));
+              // The label stands inside the strip.
+              EXPECT_GE(drawn[k].centre - drawn[k].width / 2.0, 0);
+              EXPECT_LE(drawn[k].centre + drawn[k].width / 2.0, strip->width());
+              const double label_ms = texts[static_cast<int>(k)].toDouble() * 1000;
+              const int last_page = frames - 1000;
+              // A page at the strip's other end first, so that each click has a page to open.
+              const bool late = label_ms > file_ms / 2;
+              clickAt(strip, QPointF(late ? 1 : strip->width() - 2, strip->height() / 2.0));
+              const int before = w->page_start1;
+              if (on_text)
+                  clickAt(scale, QPointF(drawn[k].centre - offset, drawn[k].middle));
+              else
+                  clickAt(strip, QPointF(drawn[k].centre, strip->height() / 2.0));
+              const double page_ms = (w->page_start1 - 1000) * ms;
+              // A time within the file's last page opens that page, which holds it.
+              if (label_ms > last_page * ms) {
+                  EXPECT_EQ(w->page_start1 - 1000, last_page);
+                  continue;
+              }
+              // One label's width on the strip, in the file's time.
+              const double label_width_ms = drawn[k].width * file_ms / strip->width();
+              EXPECT_NEAR(page_ms, label_ms, label_width_ms)
+                  << "the page opened at " << page_ms << " ms (" << before << " before)";
             }
-            // One label's width on the strip, in the file's time.
-            const double label_width_ms = drawn[k].width * file_ms / strip->width();
-            EXPECT_NEAR(page_ms, label_ms, label_width_ms)
-                << "the page opened at " << page_ms << " ms";
         }
     }
 }

@@ -279,6 +279,8 @@ void TForm1::stretchClick(QObject* sender)
         s.c.image->SetStretch(true);
         s.c.image->resize(s.c.scroll->viewport()->width() - 10, s.c.image->height());
     }
+    // The time labels as the view shows them.
+    DrawTimeLabels(n);
 }
 
 // ---------------------------------------------------------------- analysis sliders

@@ -636,10 +636,16 @@ bool TForm1::AnalyzeOpened(int n, CWavIterator& reader, const QString& file, boo
     // Whether the run accepts the file (it found sound) does not decide what the page shows: a
     // file without sound shows its silence, one too short for a frame no picture, never the
     // picture of the sound analysed before.
-    if (paged)
+    if (paged) {
         s.calc.CalcRange(parameters, readers, 0, first_frame, end_sample);
-    else
+        // The run segments its frames but the last, which ends a file; a page's last frame is
+        // one of the file's like any other and is marked as a page move marks it (before, the
+        // first page left its frame 999 silent where the pages after it and the whole sound
+        // marked it).
+        MarkSoundFrames(1, s.calc.frames + 1, n - 1);
+    } else {
         s.calc.Calc(parameters, readers, 0);
+    }
     // The filter's states are kept for the next load; the reader is released and the picture
     // shows the new columns from here on.
     if (filtered)

@@ -96,6 +96,7 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, int x, int y)
         if (outline_state1 == 0) {
             outlined1 = false;
             interval_stats1 = false;
+            ClearPeriodPanel(1);
             start1 = step.start;
             marked_start1 = step.start;
             MarkLine(1, step.start, Qt::red);
@@ -164,6 +165,7 @@ void TForm1::Image2MouseDown(Qt::MouseButton button, int x, int y)
         if (outline_state2 == 0) {
             outlined2 = false;
             interval_stats2 = false;
+            ClearPeriodPanel(2);
             start2 = step.start;
             MarkLine(2, step.start, Qt::red);
             outline_state2 = 1;
@@ -183,6 +185,8 @@ void TForm1::CompleteOutline(int sound, int end, bool by_release)
 {
     Sound s = S(sound);
     interval_changed = true;
+    // The last Calc's labels belong to the interval before.
+    ClearPeriodPanel(sound);
     s.end = end;
     if (sound == 1)
         marked_end1 = end;
@@ -373,6 +377,7 @@ void TForm1::ou1Click()
     image.Line(marked_end1, 0, marked_end1, 240);
     start1 = marked_start1;
     end1 = marked_end1;
+    ClearPeriodPanel(1);
     stats_sound = 0;
     const bool signal = IntervalStatistics(marked_start1, marked_end1);
     interval_has_signal1 = signal;

@@ -25,6 +25,17 @@
 
 namespace {
 
+// The strip pixel above a point of the time scale under the strip (picture pixels of the
+// scale): the scale spans the strip's columns.
+int StripPixelOfScale(const SoundControls& c, int x)
+{
+    const TImageControl& scale = *c.preview_scale;
+    const int pw = scale.Picture().width();
+    if (pw > 0 && scale.Stretch())
+        x = static_cast<int>(static_cast<int64_t>(x) * scale.width() / pw);
+    return x + scale.x() - c.preview_sono->x();
+}
+
 // Hands a widget's pointer presses, moves and releases to the window.
 class PointerFilter : public QObject {
 public:
@@ -108,6 +119,21 @@ void TForm1::BuildPagingControls()
         connect(c.preview_sono, &TImageControl::mouseUp, this,
                 [this, n, strip = c.preview_sono](Qt::MouseButton, Qt::KeyboardModifiers, int x,
                                                   int) { preview_sonoMouseUp(strip, x); });
+        // A label under the strip stands for the time above it: a click on its text opens
+        // that page as a click on the strip does.
+        connect(c.preview_scale, &TImageControl::mouseDown, this,
+                [this, n](Qt::MouseButton button, Qt::KeyboardModifiers, int x, int) {
+                    if (button != Qt::LeftButton)
+                        return;
+                    SoundControls& sc = S(n).c;
+                    sc.preview_cursor->move(sc.preview_sono->x() + StripPixelOfScale(sc, x),
+                                            sc.preview_cursor->y());
+                });
+        connect(c.preview_scale, &TImageControl::mouseUp, this,
+                [this, n](Qt::MouseButton button, Qt::KeyboardModifiers, int x, int) {
+                    if (button == Qt::LeftButton)
+                        JumpToStripPixel(n, StripPixelOfScale(S(n).c, x));
+                });
 
         BuildReadout(n);
         BindPointerReadout(c.image);

@@ -383,6 +383,19 @@ void TForm1::CalcPeriod(int sound)
     std::mt19937 generator = period_generator(a, b);
     const explore::PeriodRun run = explore::WalkPeriods(f, a, b, reject, accept, generator);
     const explore::PeriodValues v = explore::SummarisePeriods(run, ms);
+    if (!v.found) {
+        // Too many starts never left their window and came back to it (a lone burst in noise):
+        // there is no period to show, and -1 would read, and be stored, as one.
+        result.refusal = QStringLiteral("no period was found in the outlined interval");
+        ui::messageBox(QStringLiteral("No period was found in the outlined interval of sound "
+                                      "%1: %2 of %3 random starts did not move away from "
+                                      "their window and come back to it.")
+                           .arg(number)
+                           .arg(run.failures)
+                           .arg(run.failures + run.successes),
+                       QStringLiteral("Period"), ui::btnOk);
+        return;
+    }
     panel.median->setValue(v.median_period);
     panel.random->setValue(v.random_period);
     result.has_period = true;

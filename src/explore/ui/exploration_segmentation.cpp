@@ -15,10 +15,13 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -241,6 +244,48 @@ void TForm1::HideFeatureLines(CKX_FeatureCalc& engine)
             image->lines[i].visible = 0;
 }
 
+namespace {
+
+// Draws `text` into a picture that is shown scaled down by x_scale and y_scale (picture pixels
+// per shown pixel), so that it shows at its natural size with its left top corner at the shown
+// point (x, y): the text is drawn at its natural size apart, and every picture pixel takes the
+// pixel of it that the shown pixel it falls in shows.
+void DrawShownText(QImage& picture, int x, double y, const QString& text, const QFont& font,
+                   double x_scale, double y_scale)
+{
+    const QFontMetrics metrics(font, &picture);
+    QImage alone(std::max(metrics.horizontalAdvance(text), 1), metrics.height(),
+                 QImage::Format_RGB32);
+    alone.fill(Qt::white);
+    {
+        QPainter painter(&alone);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(0, metrics.ascent(), text);
+    }
+    const int top = static_cast<int>(std::lround(y));
+    const int c0 = std::max(static_cast<int>(std::floor(x * x_scale)), 0);
+    const int c1 = std::min(static_cast<int>(std::ceil((x + alone.width()) * x_scale)) + 1,
+                            picture.width());
+    const int r0 = std::max(static_cast<int>(std::floor(top * y_scale)), 0);
+    const int r1 = std::min(static_cast<int>(std::ceil((top + alone.height()) * y_scale)) + 1,
+                            picture.height());
+    for (int r = r0; r < r1; ++r) {
+        const int i = static_cast<int>(std::floor((r + 0.5) / y_scale)) - top;
+        if (i < 0 || i >= alone.height())
+            continue;
+        const QRgb* from = reinterpret_cast<const QRgb*>(alone.constScanLine(i));
+        QRgb* to = reinterpret_cast<QRgb*>(picture.scanLine(r));
+        for (int c = c0; c < c1; ++c) {
+            const int j = static_cast<int>(std::floor((c + 0.5) / x_scale)) - x;
+            if (j >= 0 && j < alone.width())
+                to[c] = from[j];
+        }
+    }
+}
+
+}  // namespace
+
 void TForm1::DrawTimeLabels(int sound)
 {
     Sound s = S(sound);
@@ -251,6 +296,28 @@ void TForm1::DrawTimeLabels(int sound)
     image.SetPictureSize(width, 280);
     image.SetFontSize(9);
     image.SetBrushColor(Qt::white);
+    // The labels drawn before (of the other view) go.
+    image.FillRect(0, 251, width, 280);
+    if (s.c.stretch->itemIndex() == 0 && image.Stretch() && image.width() > 0
+        && image.height() > 0) {
+        // "fit screen": the picture is squeezed into the control, and labels drawn at their
+        // size in it would be squeezed with it past reading. They are spaced by the room each
+        // takes on the screen and drawn as wide (and high) as the picture is squeezed, so that
+        // they show whole at their natural size.
+        const int shown = image.width();
+        const double x_scale = static_cast<double>(width) / shown;
+        const double y_scale = 280.0 / image.height();
+        const std::vector<explore::TimeLabel> labels = explore::FitScreenTimeLabels(
+            s.pagination, s.page_start, SoundMsPerFrame(sound), width, shown,
+            [&image](const QString& text) { return image.TextWidth(text); });
+        QImage picture = image.Picture();
+        QFont font = image.font();
+        font.setPointSize(9);
+        for (const explore::TimeLabel& label : labels)
+            DrawShownText(picture, label.x, 251.0 / y_scale, label.text, font, x_scale, y_scale);
+        image.SetPicture(picture);
+        return;
+    }
     for (const explore::TimeLabel& label :
          explore::TimeLabels(s.pagination, s.page_start, SoundMsPerFrame(sound), width)) {
         // A label at the picture's right end would run past it: it ends at the edge instead.
