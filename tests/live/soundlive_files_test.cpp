@@ -666,10 +666,15 @@ TEST_F(LiveWindowTest, StartMakesNoDailyFolderAFileIsFiledIntoItsOwnDaysFolder)
     const int today = static_cast<int>(QDate(2007, 5, 1).daysTo(QDate::currentDate()));
     Start();
     EXPECT_FALSE(QFileInfo::exists(Out(0, today)));
+    // Nor a raw-feature table of today's age: a day's table comes with its first file.
+    const QString today_table = QStringLiteral("raw_b1_%1").arg(today);
+    EXPECT_FALSE(tables().contains(today_table));
     TickUntilFiled();
     EXPECT_EQ(Count("file_table_b1"), 1);
     EXPECT_EQ(Files(Out(0, kAge)).size(), 1);
     EXPECT_EQ(QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({QString::number(kAge)}));
+    EXPECT_GT(Count("raw_b1_48"), 0);
+    EXPECT_FALSE(tables().contains(today_table));
     w->stopClick();
 }
 
