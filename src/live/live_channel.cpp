@@ -2,13 +2,16 @@
 // what became of it.
 #include "live/live_channel.h"
 
+#include "live/folder_claim.h"
 #include "platform/filemove.h"
 #include "platform/paths.h"
+#include "processing/filing_note.h"
 #include "processing/option.h"
 #include "processing/sound_output.h"
 #include "store/animaldates.h"
 #include "store/dataform.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,6 +84,8 @@ LiveChannel::LiveChannel(int channel_, TDataForm* gateway, RunOutcomeSink& sink)
 
 void LiveChannel::Begin()
 {
+    unsettled_ = false;
+    next_settle_ms_ = 0;
     tables_made.clear();
     failures_.clear();
     readiness_.Clear();
@@ -176,9 +181,38 @@ QStringList LiveChannel::RescueUntextedNames(const QString& folder)
     return notes;
 }
 
+QString LiveChannel::NotesOf(const QString& input_folder)
+{
+    const QByteArray key = FolderClaims::FolderKey(input_folder).toUtf8();
+    return FolderClaims::LockFolder() + QStringLiteral("/filing_")
+           + QString::fromLatin1(
+                 QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16))
+           + QLatin1Char('_');
+}
+
+QStringList LiveChannel::SettleInterrupted(const QString& input_folder, qint64 now_ms)
+{
+    QStringList said;
+    unsettled_ = false;
+    if (!gateway_)
+        return said;
+    for (const QString& note : filing_note::Pending(NotesOf(input_folder))) {
+        const filing_note::Settled s = filing_note::Settle(*gateway_, note);
+        if (s.kind == filing_note::Settled::Kind::Unsettled)
+            unsettled_ = true;
+        said << s.text;
+    }
+    next_settle_ms_ = now_ms + 30000;
+    return said;
+}
+
 LiveLook LiveChannel::Look(const QString& input_folder, qint64 now_ms)
 {
     LiveLook look;
+    // A filing the server could not answer for at Start is settled once it answers.
+    const QStringList settled =
+        unsettled_ && now_ms >= next_settle_ms_ ? SettleInterrupted(input_folder, now_ms)
+                                                : QStringList();
     // Said last, so that the status shows it.
     look.untexted = RescueUntextedNames(platform::mapPath(input_folder));
     for (auto it = undeleted_slaves.begin(); it != undeleted_slaves.end();) {
@@ -249,7 +283,7 @@ LiveLook LiveChannel::Look(const QString& input_folder, qint64 now_ms)
                 break;
         }
     }
-    look.notes << look.untexted;
+    look.notes << look.untexted << settled;
     return look;
 }
 
@@ -341,6 +375,7 @@ void LiveChannel::BeginFile(const LiveFileContext& c, const QString& path)
     f.live_channel = channel + 1;
     f.rejected = 1;
     f.rejected_folder.clear();
+    f.notes = NotesOf(c.input_folder);
 }
 
 void LiveChannel::MakeTable(const QString& name, const std::function<void()>& make)
@@ -389,7 +424,9 @@ void LiveChannel::MakeTables(const QString& raw_table)
 void LiveChannel::MakeStartTables(const LiveFileContext& c)
 {
     context_ = c;
-    MakeTables(c.raw_table);
+    // Under the daily policy the raw-feature table of a day is made when a file of that day is
+    // filed into it, as its folder is: Start makes none for today's age.
+    MakeTables(c.daily_folders ? QString() : c.raw_table);
 }
 
 void LiveChannel::PlaceSavedFile(LiveFileResult& result)

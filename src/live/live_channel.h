@@ -169,6 +169,15 @@ public:
     // The files of the folder at the last look (full paths, in the order they are taken).
     const QStringList& Listed() const { return listed_; }
 
+    // Filings of the input folder that did not end (the program died between the move of a
+    // file and the commit of its rows, or whether the rows were stored could not be told):
+    // each is settled (filing_note.h), the file filed where its rows name it or moved back into
+    // its input folder to be taken again. Answers what became of each. Start settles them; a
+    // look settles those the server could not answer for, at most every 30 s.
+    QStringList SettleInterrupted(const QString& input_folder, qint64 now_ms = 0);
+    // Where the notes of the filings of an input folder go (a path prefix in the data root).
+    static QString NotesOf(const QString& input_folder);
+
     // Before the driver takes `path`: the context into the parameter block (as the window's
     // construction and Start set it, the channel's own, the window's choices) and the engine's
     // parameters from it.
@@ -182,7 +191,8 @@ public:
     // A step ended without an exception.
     void StepDone() { failures_.clear(); }
     // Monitoring starts: the tables the channel's save mode files into (CREATE ... IF NOT
-    // EXISTS), whatever another window or an earlier Start made.
+    // EXISTS), whatever another window or an earlier Start made; under the daily policy no
+    // raw-feature table (a day's is made with its first file).
     void MakeStartTables(const LiveFileContext& context);
 
     // ================================================================= what the channel keeps
@@ -222,6 +232,10 @@ private:
     FileReadiness readiness_;
     QStringList listed_;
     std::map<QString, int> failures_;  // files whose steps raised, and how often running
+    // Filings left unsettled since this monitoring began (the server did not answer), and when
+    // a look tries them again.
+    bool unsettled_ = false;
+    qint64 next_settle_ms_ = 0;
     // What the filing of the current step did, for Settle.
     bool dropped_ = false;
     std::array<int, kKinds> tally_before_{};

@@ -4,16 +4,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace platform {
 
@@ -42,6 +46,51 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
     return 0;
 }
 
+// The longest name the folder takes, in bytes.
+long nameLimit(const QByteArray& folder)
+{
+    const long limit = ::pathconf(folder.isEmpty() ? "." : folder.constData(), _PC_NAME_MAX);
+    return limit > 0 ? limit : NAME_MAX;
+}
+
+// The folder and the name of a path, as bytes.
+QByteArray folderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+QByteArray nameOf(const QByteArray& path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// The hidden name of the copy a move across file systems makes beside its target:
+// ".<name>.virelle-<process id>.XXXXXX", the name cut short enough for the folder to take it.
+QByteArray copyTemplate(const QByteArray& target)
+{
+    const QByteArray folder = folderOf(target);
+    const QByteArray tail = ".virelle-" + QByteArray::number(QCoreApplication::applicationPid())
+                            + ".XXXXXX";
+    QByteArray name = nameOf(target);
+    const qsizetype room = nameLimit(folder) - 1 - tail.size();
+    if (name.size() > room) {
+        // Cut where a character begins, so that a name of text stays text.
+        qsizetype cut = std::max<qsizetype>(room, 1);
+        while (cut > 1 && (static_cast<uchar>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.truncate(cut);
+    }
+    return folder + "/." + name + tail;
+}
+
+// Whether two paths name one file (one inode of one device).
+bool sameFile(const QByteArray& a, const QByteArray& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(a.constData(), &sa) == 0 && ::stat(b.constData(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool sameContent(const QString& a, const QString& b)
 {
     QFile fa(a), fb(b);
@@ -58,42 +107,99 @@ bool sameContent(const QString& a, const QString& b)
 
 }  // namespace
 
-int removeStaleMoveCopies(const QString& folder)
+namespace {
+
+// The process id in a name of the form ".<name>.virelle-<process id>.XXXXXX", or 0.
+qint64 copyOwner(const QByteArray& name)
 {
-    static const QRegularExpression ours(
-        QStringLiteral("^\\..+\\.virelle-([0-9]+)\\.[A-Za-z0-9]{6}$"));
-    const QDir dir(folder);
-    if (!dir.exists())
+    static const QByteArray mark = ".virelle-";
+    const qsizetype at = name.lastIndexOf(mark);
+    if (!name.startsWith('.') || at < 2 || name.size() - at < mark.size() + 8)
         return 0;
-    int removed = 0;
-    const auto entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& f : entries) {
-        const auto m = ours.match(f.fileName());
-        if (f.isSymLink() || !m.hasMatch())
-            continue;
-        bool ok = false;
-        const qint64 pid = m.captured(1).toLongLong(&ok);
-        if (!ok || pid <= 0 || pid > INT_MAX)
+    const QByteArray rest = name.mid(at + mark.size());
+    const qsizetype dot = rest.indexOf('.');
+    if (dot < 1 || rest.size() - dot - 1 != 6)
+        return 0;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        const bool digit = c >= '0' && c <= '9';
+        const bool alnum = digit || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (i < dot ? !digit : i > dot && !alnum)
+            return 0;
+    }
+    bool ok = false;
+    const qint64 pid = rest.left(dot).toLongLong(&ok);
+    return ok && pid > 0 && pid <= INT_MAX ? pid : 0;
+}
+
+// removeStaleMoveCopies on a folder named by its bytes (the copies of names that are no text
+// too).
+int sweepStaleCopies(const QByteArray& folder)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return 0;
+    std::vector<QByteArray> stale;
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        const qint64 pid = copyOwner(name);
+        if (pid == 0)
             continue;
         // A process of that number still running may be the one making the copy.
         if (QCoreApplication::applicationPid() == pid || ::kill(static_cast<pid_t>(pid), 0) == 0
             || errno != ESRCH)
             continue;
-        if (QFile::remove(f.absoluteFilePath()))
+        stale.push_back(folder + '/' + name);
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const QByteArray& path : stale) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)
+            && ::unlink(path.constData()) == 0)
             ++removed;
     }
     return removed;
 }
 
+}  // namespace
+
+int removeStaleMoveCopies(const QString& folder)
+{
+    return sweepStaleCopies(QFile::encodeName(folder));
+}
+
 QString moveFileSafely(const QString& source, const QString& target)
 {
     const QFileInfo src(source);
+    if (src.isSymbolicLink()) {
+        // A link is moved as the file it names, and goes with it: moved itself, a relative link
+        // would point nowhere, and left behind it would.
+        const QString real = src.canonicalFilePath();
+        if (real.isEmpty() || !QFileInfo(real).isFile())
+            return QStringLiteral("%1 is a symbolic link to %2, which is no file")
+                .arg(source, src.symLinkTarget());
+        const QString why = moveFileSafely(real, target);
+        if (why.isEmpty())
+            QFile::remove(source);
+        return why;
+    }
     if (!src.isFile())
         return QStringLiteral("%1 is not a file").arg(source);
-    if (QFileInfo::exists(target))
-        return QStringLiteral("%1 exists already").arg(target);
     const QByteArray from = QFile::encodeName(source);
     const QByteArray to = QFile::encodeName(target);
+    if (QFileInfo::exists(target)) {
+        // The same recording there already (a move that was cut short after placing its copy):
+        // the source goes, and the recording is left once.
+        if (QFileInfo(target).isFile() && !QFileInfo(target).isSymbolicLink()
+            && !sameFile(from, to) && sameContent(source, target)) {
+            if (QFile::remove(source))
+                return {};
+            return QStringLiteral("%1 is in %2 already, but cannot be removed here")
+                .arg(src.fileName(), QFileInfo(target).absolutePath());
+        }
+        return QStringLiteral("%1 exists already").arg(target);
+    }
     const int e = renameNoReplace(from, to);
     if (e == 0)
         return {};
@@ -107,10 +213,8 @@ QString moveFileSafely(const QString& source, const QString& target)
     removeStaleMoveCopies(dst.absolutePath());
     QString temp;
     {
-        QTemporaryFile copy(dst.absolutePath() + QStringLiteral("/.") + dst.fileName()
-                            + QStringLiteral(".virelle-")
-                            + QString::number(QCoreApplication::applicationPid())
-                            + QStringLiteral(".XXXXXX"));
+        QTemporaryFile copy(QFile::decodeName(copyTemplate(QFile::encodeName(
+            dst.absolutePath() + QLatin1Char('/') + dst.fileName()))));
         copy.setAutoRemove(false);
         errno = 0;
         if (!copy.open())
@@ -176,6 +280,21 @@ QString moveRawNameSafely(const QByteArray& source, const QByteArray& target, bo
 {
     if (exists)
         *exists = false;
+    struct stat link {};
+    if (::lstat(source.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        // A link is moved as the file it names, and goes with it (see moveFileSafely).
+        char* real = ::realpath(source.constData(), nullptr);
+        struct stat st {};
+        const bool file = real && ::stat(real, &st) == 0 && S_ISREG(st.st_mode);
+        const QByteArray named = real ? QByteArray(real) : QByteArray();
+        std::free(real);
+        if (!file)
+            return QStringLiteral("it is a symbolic link to no file");
+        const QString why = moveRawNameSafely(named, target, exists);
+        if (why.isEmpty())
+            ::unlink(source.constData());
+        return why;
+    }
     const int e = renameNoReplace(source, target);
     if (e == 0)
         return {};
@@ -183,20 +302,23 @@ QString moveRawNameSafely(const QByteArray& source, const QByteArray& target, bo
         *exists = true;
     if (e != EXDEV)
         return systemError(e);
+
+    // Another file system: a copy under a hidden name beside the target, flushed, put in place
+    // and only then the source removed, so that no part of a copy ever bears the file's name.
+    sweepStaleCopies(folderOf(target));
     const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return systemError(errno);
     struct stat st {};
     const bool stated = ::fstat(in, &st) == 0;
-    const mode_t mode = stated ? (st.st_mode & 07777) : 0600;
-    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    QByteArray temp = copyTemplate(target);
+    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
     if (out < 0) {
         const int why = errno;
         ::close(in);
-        if (why == EEXIST && exists)
-            *exists = true;
         return systemError(why);
     }
+    (void)::fchmod(out, stated ? (st.st_mode & 07777) : 0600);
     int failure = 0;
     char block[1 << 16];
     for (;;) {
@@ -232,11 +354,20 @@ QString moveRawNameSafely(const QByteArray& source, const QByteArray& target, bo
     if (::close(out) != 0 && !failure)
         failure = errno;
     ::close(in);
-    if (!failure && ::unlink(source.constData()) != 0)
-        failure = errno;
+    if (!failure) {
+        failure = renameNoReplace(temp, target);
+        if (failure == EEXIST && exists)
+            *exists = true;
+    }
     if (failure) {
-        ::unlink(target.constData());
+        ::unlink(temp.constData());
         return systemError(failure);
+    }
+    if (::unlink(source.constData()) != 0) {
+        // The source cannot go: the copy goes instead, so the file is not doubled.
+        const int why = errno;
+        ::unlink(target.constData());
+        return systemError(why);
     }
     return {};
 }

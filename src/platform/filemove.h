@@ -11,14 +11,21 @@ namespace platform {
 // compared with the source, put in place and only then is the source removed (the copy keeps
 // the source's modification time and permission bits). On any failure the source stays where
 // it was and no partial copy is left. Answers "" on success, else why the move failed.
-// The copy is named ".<name>.virelle-<process id>.XXXXXX" while it is made.
+// The copy is named ".<name>.virelle-<process id>.XXXXXX" while it is made (the name cut short
+// where the folder would not take it whole).
+// A target that holds the same bytes already (a move cut short after placing its copy) takes the
+// place of the move: the source is removed, so the recording is left once.
+// A symbolic link is moved as the file it names, and the link is removed with it, so a moved
+// name is never a link that points nowhere; a link to no file is refused.
 QString moveFileSafely(const QString& source, const QString& target);
 
 // Moves the file named by the bytes `source` to the bytes `target` (names as the file system
 // holds them, whether or not they are text), never over an existing file: a rename, or across
-// file systems a copy made in place, flushed and only then the source removed. On failure the
-// source stays and no partial copy is left. Answers "" on success, else why; `exists` tells
-// whether the failure was an existing target.
+// file systems a copy made under a hidden name beside the target (as moveFileSafely names it),
+// flushed, renamed into place and only then the source removed, so a move cut short never
+// leaves part of a file under the target's name. On failure the source stays and no partial
+// copy is left. A link is moved as the file it names. Answers "" on success, else why; `exists`
+// tells whether the failure was an existing target.
 QString moveRawNameSafely(const QByteArray& source, const QByteArray& target, bool* exists = nullptr);
 
 // Removes from `folder` the copies that a move of another run of this program left unfinished

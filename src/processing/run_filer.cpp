@@ -8,6 +8,7 @@
 #include "store/dataform.h"
 #include "platform/filemove.h"
 #include "platform/paths.h"
+#include "processing/filing_note.h"
 #include "processing/raw_export.h"
 
 #include <QFile>
@@ -241,15 +242,19 @@ void RunFiler::MoveSoundFiles(std::vector<PlannedMove>& moves, int slave_count)
     }
 }
 
-void RunFiler::ReturnSoundFiles(const std::vector<PlannedMove>& moves)
+void RunFiler::ReturnSoundFiles(const std::vector<PlannedMove>& moves, const QString& note)
 {
+    bool back = true;
     for (const PlannedMove& m : moves) {
         const QString source = platform::mapPath(m.source);
         if (m.source.isEmpty() || m.now_at.isEmpty() || m.now_at == source)
             continue;
-        // When the way back fails, the file stays safe where it went.
-        platform::moveFileSafely(m.now_at, source);
+        // When the way back fails, the file stays safe where it went, and its note with it.
+        if (!platform::moveFileSafely(m.now_at, source).isEmpty())
+            back = false;
     }
+    if (back && !note.isEmpty())
+        QFile::remove(note);
 }
 
 void RunFiler::SaveSoundFiles(const CKX_FeatureCalc& engine, const FiledSound& sound)
@@ -415,11 +420,39 @@ void RunFiler::EndOfFile(const FiledAnalysis& engine, const FiledSound& sound)
         qint64 first_recnum = 0;
         TDataForm::SyllableRecnums recnums;
         bool committing = false;
+        // The note of the moves while the rows are not committed.
+        const QString note = c.notes.isEmpty() || moves.empty()
+                                 ? QString()
+                                 : filing_note::NotePath(c.notes,
+                                                         platform::mapPath(moves.front().source));
         auto undo = [&] {
             raw_time = kept_raw_time;
             frames_saved = 0;
             // No rows name the file: it goes back to where it was.
-            ReturnSoundFiles(moves);
+            ReturnSoundFiles(moves, note);
+        };
+        QString database;
+        auto writeNote = [&](TDataForm& gateway) {
+            if (note.isEmpty())
+                return;
+            if (database.isEmpty())
+                database = gateway.MyConnection1.database();
+            filing_note::Note said;
+            said.database = database;
+            if (file_row) {
+                said.file_table = c.tables.file_table;
+                said.file_index = file_index;
+            }
+            if (rows > 0) {
+                said.syllable_table = c.tables.syllable_table;
+                said.first_recnum = first_recnum;
+            }
+            said.file_name = file_name;
+            for (const PlannedMove& m : moves)
+                if (!m.source.isEmpty())
+                    said.moves.push_back({platform::mapPath(m.source),
+                                       m.now_at.isEmpty() ? m.target : m.now_at});
+            filing_note::Write(note, said);
         };
         try {
             TDataForm& gateway = Database(gateway_);
@@ -441,7 +474,8 @@ void RunFiler::EndOfFile(const FiledAnalysis& engine, const FiledSound& sound)
             }
             // The sound file goes while the rows can still follow it: a file that ends up under
             // another name (a name taken in the rescue folder) or stays where it was is named
-            // as it is stored.
+            // as it is stored. The note of the moves stands before the first of them.
+            writeNote(gateway);
             MoveSoundFiles(moves, engine.slave_count);
             if (!moves.empty()) {
                 const QString stored_name = platform::fileNameOf(moves.front().now_at);
@@ -456,15 +490,24 @@ void RunFiler::EndOfFile(const FiledAnalysis& engine, const FiledSound& sound)
                     file_name = stored_name;
                 }
             }
+            // The note says where the files are now and what the rows call them.
+            writeNote(gateway);
+            if (between_move_and_commit)
+                between_move_and_commit();
             committing = true;
             transaction.Commit();
+            if (!note.isEmpty())
+                QFile::remove(note);
         } catch (const platform::db::DbError& e) {
             // A COMMIT whose answer was lost may have stored the rows: then the file is stored,
-            // and stays where they say.
+            // and stays where they say. When the server cannot tell, the note stays for the next
+            // Start to settle.
             if (!committing || !StoredAfterAll(e, file_row, rows, first_recnum)) {
                 undo();
                 throw;
             }
+            if (!note.isEmpty())
+                QFile::remove(note);
         } catch (...) {
             undo();
             throw;
@@ -588,20 +631,21 @@ RejectedFiling RunFiler::FileRejected(const QString& path)
             } else {
                 folder = sound_output::SoundOutputFolderOf(choices.rejected_folder);
             }
-            const QString target = folder + QFileInfo(real).fileName();
-            if (QFileInfo(platform::mapPath(target)).absoluteFilePath()
-                == QFileInfo(real).absoluteFilePath()) {
+            // The folder is mapped, then the name appended: "\" and ":" are characters of a
+            // Linux name.
+            const QString target = platform::mapPath(folder) + QFileInfo(real).fileName();
+            if (QFileInfo(target).absoluteFilePath() == QFileInfo(real).absoluteFilePath()) {
                 done.fate = RejectedFiling::Fate::InFolderAlready;
                 break;
             }
-            if (MoveSoundFile(path, target)) {
+            if (MoveSoundFile(real, target)) {
                 if (folder_problem.isEmpty()) {
                     done.fate = RejectedFiling::Fate::Moved;
-                    done.moved_to = platform::mapPath(target);
+                    done.moved_to = target;
                 } else {
                     done.fate = RejectedFiling::Fate::Misfiled;
                     done.misfiled.push_back(
-                        {real, platform::mapPath(target),
+                        {real, target,
                          folder_problem
                              + QStringLiteral(" (the folder %1 could not be made)")
                                    .arg(platform::mapPath(choices.rejected_folder))});

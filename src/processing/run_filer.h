@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class CKX_FeatureCalc;
@@ -53,6 +54,10 @@ struct FilingChoices {
     // under its own name.
     int rejected = 0;
     QString rejected_folder;  // stored form
+    // While an accepted file that is moved has rows not yet committed, a note says where its
+    // files came from and went (filing_note.h): the notes of the run begin with this path; ""
+    // keeps none.
+    QString notes;
 };
 
 // One sound file to file, with the facts of its recording.
@@ -130,6 +135,9 @@ public:
 
     // What the run files and where (set when a run begins).
     FilingChoices choices;
+    // Called, when set, between the move of a file's sound files and the commit of its rows (a
+    // test stands a crash there).
+    std::function<void()> between_move_and_commit;
 
     // ================================================================= accepted files
     // The end-of-file step for an accepted file, from the engine's results of its last run:
@@ -138,7 +146,10 @@ public:
     // the sound file(s), the rows naming the file as it was stored; then the live channel's
     // syllable tally. A failed statement undoes every row of the file, leaves the sound file
     // where it was and goes on to the caller (DbError; RowsRefused when the file's rows could
-    // not be stored as they are). frames_saved and syllables_saved say what went in.
+    // not be stored as they are). frames_saved and syllables_saved say what went in. With
+    // choices.notes, a note of the moves stands from before the move to the end of the
+    // transaction, and stays when the program dies or whether the rows were stored cannot be
+    // told.
     void EndOfFile(const CKX_FeatureCalc& engine, const FiledSound& sound);
     // The same from results taken from the engine earlier.
     void EndOfFile(const FiledAnalysis& analysis, const FiledSound& sound);
@@ -218,8 +229,9 @@ private:
     // `failure` with what is known when the server cannot tell.
     bool StoredAfterAll(const platform::db::DbError& failure, bool file_row, int rows,
                         qint64 first_recnum);
-    // Moves back what MoveSoundFiles moved (the file's rows were undone).
-    void ReturnSoundFiles(const std::vector<PlannedMove>& moves);
+    // Moves back what MoveSoundFiles moved (the file's rows were undone); the note goes when
+    // every file is back.
+    void ReturnSoundFiles(const std::vector<PlannedMove>& moves, const QString& note);
     // The raw-feature writer; the file row names stored_file, the real path of the sound file.
     bool WriteRawFeatures(const FiledAnalysis& analysis, const FiledSound& sound, bool accepted,
                           bool may_delete_rejected, const QString& stored_file);

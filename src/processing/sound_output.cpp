@@ -13,6 +13,9 @@
 
 #include <iterator>
 
+#include <climits>
+#include <unistd.h>
+
 namespace sound_output {
 
 const QString kProblemsSavingText = QStringLiteral(
@@ -23,6 +26,13 @@ const QString kTargetExistsText = QStringLiteral(
     "The destination folder already contains a sound file with the same name, you might be "
     "saving the same task twice...  -- process will now halt");
 const QString kRescueFolder = QStringLiteral("c:\\rescue\\");
+
+QString KeptText(const QString& file, const QString& reason)
+{
+    return QStringLiteral("%1 could not be saved: %2. It stays where it was, and the analysis "
+                          "is paused.")
+        .arg(file, reason);
+}
 
 QString CannotCreateFolderText()
 {
@@ -75,17 +85,46 @@ QString SoundOutputFolderOf(QString folder)
 
 namespace {
 
-// A name in folder for file_name that no file has yet: name.wav, name~1.wav, name~2.wav ...
+// The longest file name the folder takes, in bytes.
+qsizetype NameLimit(const QString& folder)
+{
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? limit : NAME_MAX;
+}
+
+// stem + mark + suffix, the stem cut (by whole characters) until the name fits `limit` bytes;
+// "" when even the mark and the suffix do not.
+QString FittedName(QString stem, const QString& mark, const QString& suffix, qsizetype limit)
+{
+    while (QFile::encodeName(stem + mark + suffix).size() > limit) {
+        if (stem.isEmpty())
+            return QString();
+        stem.chop(stem.size() > 1 && stem.back().isLowSurrogate() ? 2 : 1);
+    }
+    return stem + mark + suffix;
+}
+
+// A name in folder for file_name that no file has yet: name.wav, name~1.wav, name~2.wav ...,
+// each within the file system's limit on the length of a name (the stem shortened); "" when no
+// such name can be made.
 QString freeNameIn(const QString& folder, const QString& file_name)
 {
-    const QString base = QDir(folder).filePath(file_name);
-    if (!QFileInfo::exists(base))
-        return base;
+    const qsizetype limit = NameLimit(folder);
     const QFileInfo info(file_name);
     const QString stem = info.completeBaseName();
     const QString suffix = info.suffix().isEmpty() ? QString() : '.' + info.suffix();
+    const QString whole = QFile::encodeName(file_name).size() <= limit
+                              ? file_name
+                              : FittedName(stem, QString(), suffix, limit);
+    if (whole.isEmpty())
+        return QString();
+    if (!QFileInfo::exists(QDir(folder).filePath(whole)))
+        return QDir(folder).filePath(whole);
     for (int n = 1;; ++n) {
-        const QString candidate = QDir(folder).filePath(stem + '~' + QString::number(n) + suffix);
+        const QString name = FittedName(stem, '~' + QString::number(n), suffix, limit);
+        if (name.isEmpty())
+            return QString();
+        const QString candidate = QDir(folder).filePath(name);
         if (!QFileInfo::exists(candidate))
             return candidate;
     }
@@ -102,11 +141,26 @@ MoveReport MoveWithoutLoss(const QString& source, const QString& target,
         report.status = MoveStatus::Moved;
         return report;
     }
-    if (!QFileInfo::exists(source) || !platform::ensureFolder(rescue_folder))
+    if (!QFileInfo::exists(source))
         return report;
+    // When the rescue folder cannot take the file either, the reason says why it could not.
+    const QString kept = report.reason;
+    auto notRescued = [&](const QString& why) {
+        report.reason = QStringLiteral("%1; nor could it go into the rescue folder %2: %3")
+                            .arg(kept, rescue_folder, why);
+        return report;
+    };
+    if (!platform::ensureFolder(rescue_folder))
+        return notRescued(QStringLiteral("the folder cannot be made"));
+    QString why;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const QString rescue = freeNameIn(rescue_folder, platform::fileNameOf(target));
-        if (platform::moveFileSafely(source, rescue).isEmpty()) {
+        if (rescue.isEmpty())
+            return notRescued(QStringLiteral("the name %1 is too long for the folder to take "
+                                             "even when shortened")
+                                  .arg(platform::fileNameOf(target)));
+        why = platform::moveFileSafely(source, rescue);
+        if (why.isEmpty()) {
             report.status = MoveStatus::Rescued;
             report.rescue_path = rescue;
             return report;
@@ -114,7 +168,7 @@ MoveReport MoveWithoutLoss(const QString& source, const QString& target,
         if (!QFileInfo::exists(rescue))
             break;  // not a name taken meanwhile: the rescue folder cannot take the file
     }
-    return report;
+    return notRescued(why);
 }
 
 bool MoveSoundFile(const QString& source, const QString& target, int& series_start,
@@ -142,9 +196,10 @@ bool MoveSoundFile(const QString& source, const QString& target, int& series_sta
 
     o.error_code_text = target;
     if (report.status == MoveStatus::Kept) {
-        // The file stays in its input folder, where a live window would take it again.
+        // The file stays in its input folder, where a live window would take it again: the
+        // processing stops, saying why the file could be stored nowhere.
         o.stop_processing = true;
-        o.output_error_text = kProblemsSavingText;
+        o.output_error_text = KeptText(from, report.reason);
     }
 
     int& count = FailureCount();

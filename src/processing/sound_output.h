@@ -17,6 +17,9 @@ namespace sound_output {
 extern const QString kProblemsSavingText;
 // The halt message when the target of a file exists and overwriting is not allowed.
 extern const QString kTargetExistsText;
+// The halt message when a file could be stored neither at its target nor in the rescue folder:
+// the file and why.
+QString KeptText(const QString& file, const QString& reason);
 // The fallback output folder, in its stored form.
 extern const QString kRescueFolder;
 // The notice given when an output folder cannot be made; it names the folder the rescue
@@ -55,7 +58,9 @@ struct MoveReport {
 };
 
 // Moves a file (real paths) to target, or, when that fails or target exists, into
-// rescue_folder under the target's name (made unique there). Never replaces a file; removes the
+// rescue_folder under the target's name (made unique there and, shortened, kept within the
+// file system's limit on a name's length). When the file stays, reason says why it could reach
+// neither place. Never replaces a file; removes the
 // source only after the file is safely elsewhere.
 MoveReport MoveWithoutLoss(const QString& source, const QString& target,
                            const QString& rescue_folder);
@@ -71,7 +76,7 @@ struct MoveOutcome {
 // the parameter block:
 // - target exists and no_overwrite is set: stop_processing and kTargetExistsText; nothing moves;
 // - a failed move: error_code_text = target; the file is rescued (or kept, which also stops the
-//   processing, since the file would otherwise be analysed again);
+//   processing with KeptText, since the file would otherwise be analysed again);
 // - the halt rule: the problems_before_halt-th failure of a series that began less than 600 s
 //   earlier sets stop_processing and kProblemsSavingText; the count restarts after each check.
 // series_start and check_time are the caller's times of the failure series. outcome, when

@@ -287,6 +287,24 @@ TEST_F(SalTest, ADayChangeIsAChangeOfTheMasterFilesDate)
     w->stopClick();
 }
 
+TEST_F(SalTest, StartMakesNoRawTableForTodaysAgeAFileFillsItsOwnDays)
+{
+    // Recordings older than today: only the table of their own day is made.
+    w->slave_active[0]->setChecked(true);
+    Record({"--slaves", "1", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    const int today = static_cast<int>(QDate(2007, 5, 1).daysTo(QDate::currentDate()));
+    Start();
+    ASSERT_TRUE(w->monitoring);
+    EXPECT_FALSE(tables().contains(RawTable(today)));
+    EXPECT_LT(TickUntilFiled(), 200);
+    EXPECT_EQ(w->file_table_recs0->value(), 1) << w->rec1->text().toStdString();
+    EXPECT_GT(Count(RawTable(kAge)), 0);
+    EXPECT_EQ(w->ms_table1->text(), RawTable(kAge));
+    EXPECT_EQ(w->slaves_in_table->value(), 1);
+    EXPECT_FALSE(tables().contains(RawTable(today)));
+    w->stopClick();
+}
+
 TEST_F(SalTest, PauseHoldsTheAnalysis)
 {
     Record({"--slaves", "0", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:15:00"});

@@ -43,11 +43,18 @@ TEST_F(SalSettingsExample, StartUpFillsRowsTwoToTwelveAndMakesTheAnimalsTables)
     EXPECT_EQ(w->file_table->text(), "file_table_001");
     EXPECT_TRUE(tables().contains("syll_001"));
     EXPECT_TRUE(tables().contains("file_table_001"));
-    // Two slave channels: 14 columns and five per slave.
+    // Under the daily policy the day's raw-feature table comes with the day's first file.
+    EXPECT_FALSE(tables().contains("raw_001_40"));
+    // Under the size policy Start makes it for the two slave channels: 14 columns and five per
+    // slave.
+    w->folder_choice->setItemIndex(0);
+    Start();
+    ASSERT_TRUE(w->monitoring);
     EXPECT_EQ(column("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema=DATABASE() "
                      "AND table_name='raw_001_40'")[0],
               24);
     EXPECT_EQ(w->slaves_in_table->value(), 2);
+    w->stopClick();
     // Any whole number but 0 checks a slave ("7" slave 2); "0" leaves slave 3 unchecked.
     EXPECT_TRUE(w->slave_active[0]->isChecked());
     EXPECT_TRUE(w->slave_active[1]->isChecked());
@@ -190,6 +197,8 @@ TEST_F(SalTest, SavingNothingUnlocksTheEditsOnlyWhileStoppedAndWarns)
 
 TEST_F(SalTest, SixActiveSlavesAreRefusedNamingTheCount)
 {
+    // Under the size policy, where Start makes the raw-feature table.
+    w->folder_choice->setItemIndex(0);
     for (int s = 1; s <= 6; ++s)
         w->slave_active[static_cast<size_t>(s - 1)]->setChecked(true);
     ui::DialogScript::clear();
@@ -198,7 +207,7 @@ TEST_F(SalTest, SixActiveSlavesAreRefusedNamingTheCount)
     EXPECT_TRUE(w->start->isEnabled());
     ASSERT_EQ(ui::DialogScript::shownTexts().size(), 1);
     EXPECT_TRUE(ui::DialogScript::shownTexts()[0].contains("6 slave channels are active"));
-    // Five are taken (the empty raw-feature table made for none is made again for them).
+    // Five are taken, and the raw-feature table is made for them.
     w->slave_active[5]->setChecked(false);
     Start();
     EXPECT_TRUE(w->monitoring);
@@ -208,9 +217,13 @@ TEST_F(SalTest, SixActiveSlavesAreRefusedNamingTheCount)
 
 TEST_F(SalTest, ARawTableWithTooFewSlaveColumnsIsDroppedOnlyAfterYes)
 {
+    // Today's table of an earlier session, made for no slave channel and holding rows; the size
+    // policy, under which Start makes the table it files into.
     const int age = static_cast<int>(QDate(2007, 5, 1).daysTo(QDate::currentDate()));
     const QString raw = QStringLiteral("raw_001_%1").arg(age);
+    DataForm->CreateRawFeaturesTable(raw, 0);
     ASSERT_TRUE(tables().contains(raw));
+    w->folder_choice->setItemIndex(0);
     admin().exec("INSERT INTO " + raw + " (time, file_index) VALUES (1, 1), (2, 1)");
     w->slave_active[0]->setChecked(true);
     ui::DialogScript::clear();

@@ -401,13 +401,15 @@ TEST_F(LiveWindowTest, AnAcceptedFileThatCouldNotBeMovedAnywhereIsNeverDeleted)
     Start();
     Tick(3);
     // The file's rows are stored and name it where it stayed; monitoring stopped with the
-    // output stage's message.
+    // output stage's message, which says why the file could be stored nowhere.
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_FALSE(w->monitoring);
     EXPECT_EQ(column("SELECT COUNT(*) FROM file_table_b1")[0], 1);
     const int rows = column("SELECT COUNT(*) FROM syll_b1")[0];
     EXPECT_GT(rows, 0);
-    EXPECT_TRUE(ui::DialogScript::shownTexts().join(" ").contains("problems saving sound files"));
+    const QString said = ui::DialogScript::shownTexts().join(" ");
+    EXPECT_TRUE(said.contains(file + " could not be saved: ")) << said.toStdString();
+    EXPECT_TRUE(said.contains("nor could it go into the rescue folder")) << said.toStdString();
     // Later ticks neither delete it nor file it again.
     Start();
     Tick(10);
@@ -666,10 +668,15 @@ TEST_F(LiveWindowTest, StartMakesNoDailyFolderAFileIsFiledIntoItsOwnDaysFolder)
     const int today = static_cast<int>(QDate(2007, 5, 1).daysTo(QDate::currentDate()));
     Start();
     EXPECT_FALSE(QFileInfo::exists(Out(0, today)));
+    // Nor a raw-feature table of today's age: a day's table comes with its first file.
+    const QString today_table = QStringLiteral("raw_b1_%1").arg(today);
+    EXPECT_FALSE(tables().contains(today_table));
     TickUntilFiled();
     EXPECT_EQ(Count("file_table_b1"), 1);
     EXPECT_EQ(Files(Out(0, kAge)).size(), 1);
     EXPECT_EQ(QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({QString::number(kAge)}));
+    EXPECT_GT(Count("raw_b1_48"), 0);
+    EXPECT_FALSE(tables().contains(today_table));
     w->stopClick();
 }
 

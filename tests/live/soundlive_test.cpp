@@ -147,6 +147,8 @@ TEST_F(LiveWindowTest, TheTablesAreMadeAtEveryStartAndWhileMonitoringTheWindowSt
 {
     w->save[0]->setCurrentIndex(live::kAll);
     w->save[1]->setCurrentIndex(live::kSoundOnly);
+    // The size policy, under which the raw-feature table of today's age is the one files go to.
+    w->folder_choice->setItemIndex(0);
     Start();
     const int days = static_cast<int>(QDate(2007, 5, 1).daysTo(QDate::currentDate()));
     const QString raw = QStringLiteral("raw_b1_%1").arg(days);
@@ -170,6 +172,12 @@ TEST_F(LiveWindowTest, TheTablesAreMadeAtEveryStartAndWhileMonitoringTheWindowSt
     Start();
     EXPECT_TRUE(tables().contains("syll_b1"));
     EXPECT_TRUE(tables().contains(raw));
+    w->stopClick();
+    // Under the daily policy a day's raw-feature table comes with the day's first file.
+    w->folder_choice->setItemIndex(1);
+    admin().exec("DROP TABLE " + raw);
+    Start();
+    EXPECT_FALSE(tables().contains(raw));
     w->stopClick();
 }
 

@@ -9,6 +9,17 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 void writeFile(const QString& path, const QByteArray& content)
@@ -16,6 +27,19 @@ void writeFile(const QString& path, const QByteArray& content)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     f.write(content);
+}
+
+// The names of a folder's files as the file system holds them.
+std::vector<QByteArray> rawNames(const QString& folder)
+{
+    std::vector<QByteArray> names;
+    if (DIR* d = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    return names;
 }
 
 QByteArray readFile(const QString& path)
@@ -114,6 +138,141 @@ TEST(MoveFileSafely, StaleCopiesOfDeadRunsAreSweptFromTheTargetFolder)
     for (const auto& c : cases)
         EXPECT_EQ(QFile::exists(dir.filePath(c.name)), c.stays) << c.name.toStdString();
     EXPECT_EQ(platform::removeStaleMoveCopies(dir.filePath("no-such-folder")), 0);
+}
+
+// A symbolic link is moved as the file it names, on one file system and across two; a link to
+// no file is refused and stays.
+TEST(MoveFileSafely, ALinkIsMovedAsTheFileItNamesAndNeverLeftPointingNowhere)
+{
+    QTemporaryDir here;
+    QTemporaryDir other(QStringLiteral("/dev/shm/virelle-link-XXXXXX"));
+    ASSERT_TRUE(here.isValid());
+    struct Case {
+        const char* what;
+        QString target_folder;
+        bool dangling;
+    };
+    std::vector<Case> cases = {{"one file system", here.filePath("out"), false},
+                               {"link to no file", here.filePath("out"), true}};
+    if (other.isValid())
+        cases.push_back({"another file system", other.path(), false});
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = here.filePath(QStringLiteral("case%1").arg(n++));
+        QDir().mkpath(folder + "/in");
+        QDir().mkpath(folder + "/rec");
+        QDir().mkpath(c.target_folder);
+        if (!c.dangling)
+            writeFile(folder + "/rec/song.wav", "the recording");
+        const QString link = folder + "/in/song.wav";
+        ASSERT_TRUE(QFile::link("../rec/song.wav", link));
+        const QString target = c.target_folder + QStringLiteral("/song%1.wav").arg(n);
+        const QString why = platform::moveFileSafely(link, target);
+        if (c.dangling) {
+            EXPECT_TRUE(why.contains("is a symbolic link to")) << why.toStdString();
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
+            EXPECT_FALSE(QFileInfo::exists(target));
+            continue;
+        }
+        EXPECT_EQ(why, "");
+        EXPECT_FALSE(QFileInfo(target).isSymLink());
+        EXPECT_EQ(readFile(target), "the recording");
+        EXPECT_FALSE(QFileInfo(link).isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(folder + "/rec/song.wav"));
+    }
+}
+
+// A target that holds the same bytes already is what a move cut short after placing its copy
+// left: the source goes instead of a second copy. A target of other bytes, or the source itself
+// under another name, stays as it is with the source.
+TEST(MoveFileSafely, ATargetOfTheSameBytesTakesThePlaceOfTheMove)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* what;
+        QByteArray target;  // "" a hard link of the source
+        bool source_goes;
+    } cases[] = {
+        {"the same bytes", "the recording", true},
+        {"other bytes", "another recording", false},
+        {"the same file", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString a = dir.filePath("a.wav"), b = dir.filePath("b.wav");
+        QFile::remove(a);
+        QFile::remove(b);
+        writeFile(a, "the recording");
+        if (c.target.isEmpty())
+            ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()), 0);
+        else
+            writeFile(b, c.target);
+        const QString why = platform::moveFileSafely(a, b);
+        EXPECT_EQ(why.isEmpty(), c.source_goes) << why.toStdString();
+        EXPECT_EQ(QFileInfo::exists(a), !c.source_goes);
+        EXPECT_EQ(readFile(b), c.target.isEmpty() ? "the recording" : c.target);
+    }
+}
+
+// A move of a name that is no text across file systems, cut short while it copies: no part of
+// the copy bears the file's name, and a later move into that folder sweeps the part away.
+TEST(MoveRawNameSafely, ACopyCutShortNeverLeavesAPartUnderTheFilesName)
+{
+    QTemporaryDir from(QStringLiteral("/dev/shm/virelle-raw-XXXXXX"));
+    QTemporaryDir to;
+    struct stat a {}, b {};
+    if (!from.isValid() || !to.isValid() || ::stat(QFile::encodeName(from.path()), &a) != 0
+        || ::stat(QFile::encodeName(to.path()), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system to move across";
+    // The source is a pipe: the copy reads what the test writes, then waits for more.
+    const QByteArray source = QFile::encodeName(from.path()) + "/song\xff.wav";
+    const QByteArray target = QFile::encodeName(to.path()) + "/song\xff.wav";
+    ASSERT_EQ(::mkfifo(source.constData(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::moveRawNameSafely(source, target);
+        ::_exit(0);
+    }
+    const int pipe = ::open(source.constData(), O_WRONLY);
+    ASSERT_GE(pipe, 0);
+    const QByteArray part(64 * 1024, 'x');
+    ASSERT_EQ(::write(pipe, part.constData(), static_cast<size_t>(part.size())), part.size());
+    // Until the copy holds what was written.
+    auto copied = [&] {
+        qint64 bytes = 0;
+        for (const QByteArray& name : rawNames(to.path())) {
+            struct stat st {};
+            if (::stat((QFile::encodeName(to.path()) + '/' + name).constData(), &st) == 0)
+                bytes += st.st_size;
+        }
+        return bytes;
+    };
+    for (int i = 0; i < 1000 && copied() < part.size(); ++i)
+        ::usleep(10000);
+    EXPECT_EQ(copied(), part.size());
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(pipe);
+
+    EXPECT_NE(::access(target.constData(), F_OK), 0) << "a part of the copy bears the file's name";
+    const std::vector<QByteArray> left = rawNames(to.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left.front().startsWith(".song\xff.wav.virelle-" + QByteArray::number(child) + "."))
+        << left.front().toStdString();
+    // The next move into the folder, of a file that is whole, sweeps the dead run's part.
+    ::unlink(source.constData());
+    {
+        const int fd = ::open(source.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "the recording", 13), 13);
+        ::close(fd);
+    }
+    EXPECT_EQ(platform::moveRawNameSafely(source, target), "");
+    EXPECT_EQ(rawNames(to.path()), std::vector<QByteArray>{"song\xff.wav"});
+    ::unlink(target.constData());
 }
 
 }  // namespace

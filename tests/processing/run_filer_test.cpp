@@ -740,6 +740,28 @@ TEST_F(OutputTest, RejectedFilesStayGoOrMoveAsTheRunWasTold)
     }
 }
 
+// A rejected-files folder typed in its Windows form takes a file whose name holds "\\": the
+// folder is mapped, then the name appended.
+TEST_F(OutputTest, ARejectedFileKeepsItsWholeNameInAFolderTypedInWindowsForm)
+{
+    const QString input = home_->path() + "/in/back\\slash.wav";
+    QDir().mkpath(home_->path() + "/in");
+    {
+        QFile f(input);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a rejected recording");
+    }
+    RunFiler f(DataForm);
+    f.choices.rejected = 2;
+    f.choices.rejected_folder = QStringLiteral("c:\\rej\\");
+    const RejectedFiling done = f.FileRejected(input);
+    EXPECT_EQ(done.fate, RejectedFiling::Fate::Moved);
+    EXPECT_TRUE(done.misfiled.empty()) << (done.misfiled.empty() ? "" : done.misfiled[0].reason.toStdString());
+    EXPECT_EQ(done.moved_to, home_->path() + "/rej/back\\slash.wav");
+    EXPECT_TRUE(QFileInfo::exists(home_->path() + "/rej/back\\slash.wav"));
+    EXPECT_FALSE(QFileInfo::exists(input));
+}
+
 // ---------------------------------------------------------------- sound files, no database
 
 class SoundFiling : public fx::EngineTest {

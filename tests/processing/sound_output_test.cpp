@@ -222,6 +222,37 @@ TEST_F(SoundOutputTest, RescuedFilesTakeFreeNames)
     EXPECT_EQ(readFile(rescued("a~1.wav")), "older");
 }
 
+// A name near the file system's limit, taken at the target and in the rescue folder: the rescue
+// name is shortened to fit. When the rescue folder cannot take the file at all, the halt says why
+// the file could be stored nowhere, not that the disk may be full.
+TEST_F(SoundOutputTest, ARescueNameKeepsWithinTheNameLimitAndAFileKeptSaysWhy)
+{
+    const QString name = QString(250, 'n') + ".wav";  // 254 bytes
+    writeFile(root + "/rejected/" + name, "an older file");
+    writeFile(rescued(name), "an older rescued file");
+    writeFile(root + "/in/" + name, "the recording");
+    ASSERT_TRUE(move(root + "/in/" + name, root + "/rejected/" + name) == false);
+    EXPECT_FALSE(option->stop_processing) << option->output_error_text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(root + "/in/" + name));
+    const QString shortened = QString(249, 'n') + "~1.wav";  // 255 bytes
+    EXPECT_EQ(readFile(rescued(shortened)), "the recording");
+    EXPECT_EQ(readFile(rescued(name)), "an older rescued file");
+    EXPECT_EQ(readFile(root + "/rejected/" + name), "an older file");
+
+    // The rescue folder's place is a file: the file stays, and the halt names it and the reasons.
+    QDir(rescueFolder()).removeRecursively();
+    writeFile(root + "/rescue", "not a folder");
+    writeFile(root + "/in/" + name, "the recording");
+    EXPECT_FALSE(move(root + "/in/" + name, root + "/rejected/" + name));
+    EXPECT_EQ(readFile(root + "/in/" + name), "the recording");
+    EXPECT_TRUE(option->stop_processing);
+    const QString said = option->output_error_text;
+    EXPECT_TRUE(said.startsWith(root + "/in/" + name + " could not be saved: ")) << said.toStdString();
+    EXPECT_TRUE(said.contains("exists already")) << said.toStdString();
+    EXPECT_TRUE(said.contains("nor could it go into the rescue folder")) << said.toStdString();
+    EXPECT_FALSE(said.contains("disk is not full")) << said.toStdString();
+}
+
 TEST_F(SoundOutputTest, AFullOrReadOnlyTargetSendsTheFileToTheRescueFolder)
 {
     const QByteArray bytes = soundBytes(200 << 10, 3);
@@ -288,7 +319,11 @@ TEST_F(SoundOutputTest, AFileThatFitsNowhereStaysWhereItIsAndStopsTheRun)
     EXPECT_TRUE(QDir(root + "/out").entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(QDir(rescueFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(option->stop_processing);
-    EXPECT_EQ(option->output_error_text, sound_output::kProblemsSavingText);
+    // The halt says why: the copy could not be written at the target nor in the rescue folder.
+    EXPECT_TRUE(option->output_error_text.startsWith(source + " could not be saved: "))
+        << option->output_error_text.toStdString();
+    EXPECT_TRUE(option->output_error_text.contains("nor could it go into the rescue folder"))
+        << option->output_error_text.toStdString();
     EXPECT_FALSE(option->delete_pending);
     EXPECT_EQ(option->error_code_text, root + "/out/a.wav");
 }

@@ -14,6 +14,7 @@
 // the same moments, the files of slaves 1 .. N ("S2_June_18_2007_36900000.wav": a tone, or
 // another recording) into in1 .. inN; their names share everything after the channel prefix.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -32,6 +33,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -65,6 +70,9 @@ Writes sound files into the input folders of the live window's channels.
                       (default: a tone)
   --slave-tone HZ     the slaves' tone (default 440)
   --quiet             no line per file
+
+A name that is taken in an input folder (a file the live window has not taken yet) is never
+written over: that file is skipped, with a line on the error stream.
 )";
 
 struct Options {
@@ -346,37 +354,72 @@ void WriteAll(const fs::path& path, const std::string& bytes)
         Fail("cannot write " + path.string() + ": " + std::strerror(errno));
 }
 
+// Renames from to to unless a file of that name is there: 0, or the error number (EEXIST for a
+// name that is taken).
+int RenameNoReplace(const fs::path& from, const fs::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the no-replace rename: a hard link fails when the name is taken.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
 // Writes the file whole into the temporary folder, then renames it into place (or copies it
 // beside its place under a hidden name first when the folders lie on different file systems).
-void WriteThroughTemporary(const fs::path& tmp, const fs::path& target, const std::string& bytes)
+// A file of that name that the live window has not taken yet is never replaced: false then, and
+// nothing is written.
+bool WriteThroughTemporary(const fs::path& tmp, const fs::path& target, const std::string& bytes)
 {
+    if (fs::exists(target))
+        return false;
     const fs::path part = tmp / (target.filename().string() + ".part");
     WriteAll(part, bytes);
     std::error_code ec;
-    fs::rename(part, target, ec);
-    if (!ec)
-        return;
-    std::string hidden_name = target.filename().string();
-    hidden_name.insert(0, 1, '.');
-    hidden_name.append(".part");
-    const fs::path hidden = target.parent_path() / hidden_name;
-    fs::copy_file(part, hidden, fs::copy_options::overwrite_existing, ec);
-    if (!ec)
-        fs::rename(hidden, target, ec);
-    fs::remove(part);
-    if (ec)
-        Fail("cannot move " + part.string() + " to " + target.string() + ": " + ec.message());
+    int e = RenameNoReplace(part, target);
+    if (e == 0)
+        return true;
+    if (e == EXDEV) {
+        std::string hidden_name = target.filename().string();
+        hidden_name.insert(0, 1, '.');
+        hidden_name.append(".part");
+        const fs::path hidden = target.parent_path() / hidden_name;
+        fs::copy_file(part, hidden, fs::copy_options::overwrite_existing, ec);
+        e = ec ? ec.value() : RenameNoReplace(hidden, target);
+        if (e != 0)
+            fs::remove(hidden, ec);
+    }
+    fs::remove(part, ec);
+    if (e == EEXIST)
+        return false;
+    if (e != 0)
+        Fail("cannot move " + part.string() + " to " + target.string() + ": " + std::strerror(e));
+    return true;
 }
 
 // Writes the header with the finished file's sizes, then the samples in chunks, pausing
-// between them (realtime: at the sound's own rate).
-void WriteInPlace(const Options& o, const fs::path& target, uint32_t rate,
+// between them (realtime: at the sound's own rate). A file of that name that the live window
+// has not taken yet is never replaced: false then, and nothing is written.
+bool WriteInPlace(const Options& o, const fs::path& target, uint32_t rate,
                   const std::vector<int16_t>& samples, Clock::time_point begin)
 {
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    const std::string header = Header(rate, static_cast<uint32_t>(samples.size()));
-    out.write(header.data(), static_cast<std::streamsize>(header.size()));
-    out.flush();
+    // "x": made here, or not at all.
+    std::FILE* out = std::fopen(target.c_str(), "wbx");
+    if (!out) {
+        if (errno == EEXIST)
+            return false;
+        Fail("cannot write " + target.string() + ": " + std::strerror(errno));
+    }
+    bool ok = true;
+    auto put = [&](const std::string& bytes) {
+        ok = ok && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size()
+             && std::fflush(out) == 0;
+    };
+    put(Header(rate, static_cast<uint32_t>(samples.size())));
     const size_t chunk = std::max<size_t>(1, rate / 10);
     for (size_t from = 0; from < samples.size(); from += chunk) {
         const size_t to = std::min(samples.size(), from + chunk);
@@ -385,13 +428,18 @@ void WriteInPlace(const Options& o, const fs::path& target, uint32_t rate,
                 begin + std::chrono::microseconds(static_cast<long long>(1e6 * to / rate)));
         else if (from > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(o.chunk_ms));
-        const std::string bytes = SampleBytes(samples, from, to);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
+        put(SampleBytes(samples, from, to));
     }
-    out.close();
-    if (!out)
+    if (std::fclose(out) != 0 || !ok)
         Fail("cannot write " + target.string());
+    return true;
+}
+
+// The line that says a name was taken.
+std::string SkippedLine(const fs::path& target)
+{
+    return "skipped " + target.filename().string() + ": " + target.parent_path().string()
+           + " holds a file of that name that the live window has not taken yet";
 }
 
 }  // namespace
@@ -423,6 +471,8 @@ int main(int argc, char** argv)
     std::uniform_int_distribution<int> hiss(-3, 3);
     const Clock::time_point t0 = Clock::now();
     int written = 0;
+    std::atomic<int> skipped = 0;
+    std::atomic<int> taken_late = 0;  // in place: names taken between the look and the write
     for (int k = 0; k < o.files; ++k) {
         const std::time_t file_start = o.start + static_cast<std::time_t>(k * o.seconds);
         const int ms_extra = static_cast<int>(std::fmod(k * o.seconds, 1.0) * 1000);
@@ -460,28 +510,43 @@ int main(int argc, char** argv)
             }
             const std::string prefix = o.master ? (c == 0 ? "R" : "S") : o.prefix;
             const fs::path target = InputFolder(o, c) / FileName(prefix, c, file_start, ms_extra);
-            if (o.in_place) {
+            std::ostringstream line;
+            line << "wrote " << target.filename().string() << " (" << o.seconds << " s "
+                 << (silent ? "silence" : o.master && c > 0 ? "slave" : "song") << ") into "
+                 << target.parent_path().string() << '\n';
+            if (o.in_place && !fs::exists(target)) {
                 // The channels are written side by side, as a recorder does.
-                writers.emplace_back([&o, target, rate, samples, begin] {
-                    WriteInPlace(o, target, rate, samples, begin);
+                writers.emplace_back([&o, &skipped, &taken_late, target, rate, samples, begin] {
+                    if (!WriteInPlace(o, target, rate, samples, begin)) {
+                        ++skipped;
+                        ++taken_late;
+                        std::cerr << SkippedLine(target) + "\n";
+                    }
                 });
+                ++written;
+                if (!o.quiet)
+                    std::cout << line.str();
+            } else if (!o.in_place
+                       && WriteThroughTemporary(tmp, target,
+                                                Header(rate, static_cast<uint32_t>(per_file))
+                                                    + SampleBytes(samples, 0, samples.size()))) {
+                ++written;
+                if (!o.quiet)
+                    std::cout << line.str();
             } else {
-                WriteThroughTemporary(tmp, target,
-                                      Header(rate, static_cast<uint32_t>(per_file))
-                                          + SampleBytes(samples, 0, samples.size()));
+                ++skipped;
+                std::cerr << SkippedLine(target) << '\n';
             }
-            ++written;
-            if (!o.quiet)
-                std::cout << "wrote " << target.filename().string() << " (" << o.seconds << " s "
-                          << (silent ? "silence" : o.master && c > 0 ? "slave" : "song") << ") into "
-                          << target.parent_path().string() << '\n';
         }
         for (std::thread& t : writers)
             t.join();
         if (o.realtime && o.in_place)
             std::this_thread::sleep_until(end);
     }
+    written -= taken_late.load();
     if (!o.quiet)
         std::cout << written << " files written\n";
+    if (skipped > 0)
+        std::cerr << skipped << " file(s) skipped: their names were taken\n";
     return 0;
 }

@@ -234,10 +234,13 @@ bool Tsal::PrepareRawTable()
             }
             d.DropTable(name);
         }
-        if (d.CreateRawFeaturesTable(name, table_slave_count).isEmpty())
+        // Under the daily policy a day's table is made when a file of that day is filed into
+        // it, as its folder is: recordings older than today leave no empty table of today's age.
+        const bool daily = folder_choice->itemIndex() == 1;
+        if (!daily && d.CreateRawFeaturesTable(name, table_slave_count).isEmpty())
             throw std::runtime_error(
                 QStringLiteral("the table %1 cannot be used").arg(name).toStdString());
-        slaves_in_table->setValue(d.CountSlaveChannels(name, 1));
+        slaves_in_table->setValue(d.HasTable(name) ? d.CountSlaveChannels(name, 1) : 0);
     } catch (const std::exception& e) {
         Warn(QStringLiteral("failed to create raw_feature tables") + QStringLiteral("\n\n")
              + QString::fromLocal8Bit(e.what()));
@@ -342,6 +345,10 @@ void Tsal::startClick()
         pending_messages << QStringLiteral("The tables could not be made: ")
                                 + QString::fromLocal8Bit(e.what());
     }
+    // The filings of the master's folder (with their slave files) that a program stopped in
+    // the middle of.
+    for (const QString& said : master->SettleInterrupted(chan_in[0]->folder(), clock()))
+        pending_messages << said;
     UpdateSlaveOutputFolders();
     LockSlaveEdits(true);
     Timer1->start();

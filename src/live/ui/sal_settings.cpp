@@ -107,7 +107,9 @@ void Tsal::ReadSlaveSettings()
         if (const QString why = live::AnimalProblem(ID_1->text()); !why.isEmpty())
             throw std::runtime_error(QStringLiteral("row %1, bird_ID: %2").arg(first).arg(why).toStdString());
         ms_table1->setText(live::RawTableName(ID_1->text(), age));
-        d.CreateRawFeaturesTable(ms_table1->text(), CountActiveSlaves());
+        // Under the daily policy a day's table is made when a file of that day is filed.
+        if (folder_choice->itemIndex() != 1)
+            d.CreateRawFeaturesTable(ms_table1->text(), CountActiveSlaves());
         if (d.HasTable(ms_table1->text()))
             slaves_in_table->setValue(d.CountSlaveChannels(ms_table1->text(), 1));
         const QString files = live::FileTableName(ID_1->text());

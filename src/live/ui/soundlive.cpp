@@ -509,6 +509,9 @@ void Tsound_live::startClick()
                                     .arg(ch + 1)
                                     .arg(QString::fromLocal8Bit(e.what()));
         }
+        // The filings of the channel's folder that a program stopped in the middle of.
+        for (const QString& said : channels[ch]->SettleInterrupted(chan_in[ch]->folder(), clock()))
+            pending_messages << QStringLiteral("Channel %1: %2").arg(ch + 1).arg(said);
     }
     LockChannelEdits(true);
     for (auto& c : channels) {

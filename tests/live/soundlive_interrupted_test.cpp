@@ -1,0 +1,214 @@
+// Filings the live window did not end: a program killed between the move of a recording and the
+// commit of its rows, a commit whose outcome the server could not tell; the next Start files
+// each recording once. Also what the window does with a symbolic link in its input folder, and
+// the recorder imitation with a name that is taken.
+#include "live_fixture.h"
+
+#include "live/live_channel.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <set>
+
+namespace {
+
+// The age of the imitation's recordings (18 June 2007) for a hatching date of 1 May 2007.
+constexpr int kAge = 48;
+
+bool AnyContains(const QStringList& texts, const QString& part)
+{
+    for (const QString& t : texts)
+        if (t.contains(part))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+class InterruptedFilingTest : public LiveWindowTest {
+protected:
+    // Each recording of channel 1 is filed once: in the input folder none, in its day folder
+    // one file per recording, each named by one file row and by the syllable rows.
+    void ExpectFiledOnce(int recordings)
+    {
+        EXPECT_TRUE(Files(In(0)).isEmpty()) << Files(In(0)).join(" ").toStdString();
+        QStringList saved = Files(Out(0, kAge));
+        EXPECT_EQ(saved.size(), recordings) << saved.join(" ").toStdString();
+        QSqlQuery q = admin().run("SELECT file_index, file_name FROM file_table_b1");
+        QStringList named;
+        std::set<int> indexes;
+        while (q.next()) {
+            indexes.insert(q.value(0).toInt());
+            named << q.value(1).toString();
+        }
+        named.sort();
+        saved.sort();
+        EXPECT_EQ(named, saved);
+        EXPECT_EQ(indexes.size(), static_cast<size_t>(recordings));
+        EXPECT_EQ(column("SELECT COUNT(DISTINCT file_name) FROM syll_b1")[0], recordings);
+        EXPECT_EQ(column("SELECT COUNT(*) FROM syll_b1 WHERE file_name NOT IN (SELECT file_name "
+                         "FROM file_table_b1)")[0],
+                  0);
+        EXPECT_EQ(column("SELECT COUNT(DISTINCT file_index) FROM raw_b1_48")[0], recordings);
+        // No filing is left to settle.
+        EXPECT_TRUE(QDir(platform::brxHome() + "/monitored").entryList({"filing_*"}).isEmpty());
+    }
+};
+
+TEST_F(InterruptedFilingTest, AFilerKilledBetweenTheMoveAndTheCommitLeavesItsRecordingFiledOnce)
+{
+    Record({"--channels", "1", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
+    const QString recorded = Files(In(0)).front();
+
+    // Another program monitors channel 1 and dies after moving the recording into its day
+    // folder, before the rows naming it are committed.
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(VIRELLE_LIVE_FILER_CHILD), {QString::number(live::kAll)});
+    ASSERT_TRUE(child.waitForFinished(180000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "exit code " << child.exitCode();
+    EXPECT_TRUE(Files(In(0)).isEmpty());
+    ASSERT_EQ(Files(Out(0, kAge)).size(), 1);
+    EXPECT_EQ(Count("file_table_b1"), 0);
+
+    // A new window on the same folders and database.
+    Tsound_live* again = Open();
+    again->save[0]->setCurrentIndex(live::kAll);
+    ui::DialogScript::clear();
+    Start(again);
+    const QStringList said = ui::DialogScript::shownTexts();
+    EXPECT_TRUE(AnyContains(said, "Channel 1: " + recorded + " had been moved to "))
+        << said.join("\n").toStdString();
+    EXPECT_TRUE(AnyContains(said, "it was moved back to " + In(0) + " to be filed again"))
+        << said.join("\n").toStdString();
+    TickUntilFiled(400, again);
+    again->stopClick();
+    ExpectFiledOnce(1);
+}
+
+TEST_F(InterruptedFilingTest, ACommitWhoseOutcomeCouldNotBeToldIsSettledByTheNextStart)
+{
+    w->save[0]->setCurrentIndex(live::kAll);
+    Record({"--channels", "1", "--files", "2", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
+    ASSERT_EQ(Files(In(0)).size(), 2);
+    // The first file's connection is lost before its COMMIT reaches the server, which undoes
+    // its rows; the question whether they were stored gets no answer either.
+    platform::db::Connection& gateway = DataForm->MyConnection1;
+    bool struck = false;
+    w->channels[0]->filer.between_move_and_commit = [&] {
+        if (struck)
+            return;
+        struck = true;
+        const int id = gateway.scalar("SELECT CONNECTION_ID()").toInt();
+        admin().exec(QStringLiteral("KILL %1").arg(id));
+        gateway.answerLost = [](const QString& sql) { return sql.startsWith("SELECT GET_LOCK"); };
+    };
+    Start();
+    TickUntilFiled();
+    EXPECT_FALSE(w->monitoring);
+    ASSERT_TRUE(struck);
+    gateway.answerLost = nullptr;
+    w->channels[0]->filer.between_move_and_commit = nullptr;
+    // The first recording lies in its day folder, and no row names it.
+    EXPECT_EQ(Count("file_table_b1"), 0);
+    EXPECT_EQ(Files(Out(0, kAge)).size(), 1);
+
+    // Start settles it: no rows, so it goes back and is filed with the other.
+    ui::DialogScript::clear();
+    Start();
+    EXPECT_TRUE(AnyContains(ui::DialogScript::shownTexts(), "to be filed again"))
+        << ui::DialogScript::shownTexts().join("\n").toStdString();
+    TickUntilFiled();
+    w->stopClick();
+    ExpectFiledOnce(2);
+}
+
+TEST_F(InterruptedFilingTest, ACommitThatWasStoredIsLeftWhereItsRowsSayAndNamed)
+{
+    w->save[0]->setCurrentIndex(live::kAll);
+    Record({"--channels", "1", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
+    // The COMMIT is carried out but its answer is lost, and so is the answer to the question
+    // whether it was stored.
+    w->channels[0]->filer.between_move_and_commit = [] {
+        DataForm->MyConnection1.answerLost = [](const QString& sql) {
+            return sql == QLatin1String("COMMIT") || sql.startsWith("SELECT GET_LOCK");
+        };
+    };
+    Start();
+    TickUntilFiled();
+    DataForm->MyConnection1.answerLost = nullptr;
+    w->channels[0]->filer.between_move_and_commit = nullptr;
+    EXPECT_FALSE(w->monitoring);
+    ui::DialogScript::clear();
+    Start();
+    EXPECT_TRUE(AnyContains(ui::DialogScript::shownTexts(),
+                            " was filed before the program stopped: its rows are stored"))
+        << ui::DialogScript::shownTexts().join("\n").toStdString();
+    Tick(4);
+    w->stopClick();
+    ExpectFiledOnce(1);
+}
+
+TEST_F(LiveWindowTest, ARelativeLinkInTheInputFolderIsFiledAsTheFileItNames)
+{
+    w->save[0]->setCurrentIndex(live::kRaw);
+    Record({"--channels", "1", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
+    // The recording lies beside the input folder; the folder holds a relative link to it.
+    const QString name = Files(In(0)).front();
+    const QString elsewhere = platform::brxHome() + "/elsewhere";
+    QDir().mkpath(elsewhere);
+    ASSERT_TRUE(QFile::rename(QDir(In(0)).filePath(name), elsewhere + "/" + name));
+    const qint64 bytes = QFileInfo(elsewhere + "/" + name).size();
+    ASSERT_TRUE(QFile::link("../elsewhere/" + name, QDir(In(0)).filePath(name)));
+    Start();
+    TickUntilFiled();
+    w->stopClick();
+    EXPECT_TRUE(Files(In(0)).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + "/" + name));
+    const QStringList saved = Files(Out(0, kAge));
+    ASSERT_EQ(saved.size(), 1);
+    // The file its row names is the recording itself, not a link that points nowhere.
+    const QFileInfo filed(QDir(Out(0, kAge)).filePath(saved.front()));
+    EXPECT_FALSE(filed.isSymLink());
+    EXPECT_EQ(filed.size(), bytes);
+    EXPECT_EQ(Count("file_table_b1"), 1);
+}
+
+TEST(RecorderImitation, ANameThatIsTakenIsSkippedWithALineAndNeverWrittenOver)
+{
+    for (const bool in_place : {false, true}) {
+        SCOPED_TRACE(in_place ? "in place" : "through the temporary folder");
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        // The live window has not taken the first recording of channel 1 yet.
+        const QString taken = home.path() + "/in1/R1_June_18_2007_36900000.wav";
+        QDir().mkpath(home.path() + "/in1");
+        {
+            QFile f(taken);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("a recording not taken yet");
+        }
+        QProcess p;
+        QStringList arguments{"--home",    home.path(), "--channels", "1",
+                              "--files",   "2",         "--seconds",  "1",
+                              "--start",   "2007-06-18 10:15:00"};
+        if (in_place)
+            arguments << "--in-place" << "--chunk-ms" << "1";
+        p.start(QStringLiteral(VIRELLE_RECORDER_SIM), arguments);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0);
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        EXPECT_TRUE(err.contains("skipped R1_June_18_2007_36900000.wav: " + home.path()
+                                 + "/in1 holds a file of that name that the live window has not "
+                                   "taken yet"))
+            << err.toStdString();
+        EXPECT_TRUE(out.contains("1 files written")) << out.toStdString();
+        QFile f(taken);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "a recording not taken yet");
+        // The second recording, whose name was free, is written.
+        EXPECT_GT(QFileInfo(home.path() + "/in1/R1_June_18_2007_36901000.wav").size(), 44);
+    }
+}
