@@ -52,6 +52,11 @@ WorkProgress::WorkProgress(QProgressBar* bar) : bar_(bar)
 
 WorkProgress::~WorkProgress()
 {
+    end();
+}
+
+void WorkProgress::end()
+{
     // Work that ended early (a failure) leaves its bar where it stood, not running as busy.
     if (bar_ && bar_->maximum() == 0 && maximum_ != 0)
         bar_->setRange(minimum_, maximum_);
