@@ -130,7 +130,7 @@ public:
     // and the statement's beginning. Both are short excerpts, their characters that are no text
     // shown as U+FFFD, their lines broken at kShownWidth characters, so a box shows them whole.
     QString failureText() const;
-    static constexpr int kShownWidth = 72;
+    static constexpr int kShownWidth = 56;
 
     // The tables a statement drops, creates or writes into ("" when none).
     static QStringList tablesWritten(const QString& statement);

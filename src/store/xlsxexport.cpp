@@ -73,6 +73,30 @@ bool writeReason(int error)
     return error == ENOSPC || error == EFBIG || error == EDQUOT || error == EIO || error == EROFS;
 }
 
+// Why a scratch file of `bytes` bytes cannot be written in `folder` (its errno; 0 when it can):
+// asked when a part came out short and the library left no reason. A file of the same size is
+// tried (unnamed, so nothing is left) and let go.
+int probeWrite(const QByteArray& folder, quint64 bytes)
+{
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    const QByteArray block(1 << 16, ' ');
+    int error = 0;
+    for (quint64 done = 0; done < bytes && error == 0;) {
+        const ssize_t n = ::write(fd, block.constData(),
+                                  static_cast<size_t>(std::min<quint64>(bytes - done, block.size())));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error = n < 0 ? errno : ENOSPC;
+        else
+            done += quint64(n);
+    }
+    ::close(fd);
+    return error;
+}
+
 // A failure of the writing, with its reason for the user.
 struct WriteFailure {
     QString why;
@@ -181,8 +205,8 @@ public:
         }
         errno = 0;
         const lxw_error e = workbook_close(wb_);
-        // A scratch file that could not be written leaves its reason here (this thread's).
-        const int error = errno;
+        // A scratch file that could not be written may leave its reason here (this thread's).
+        int error = errno;
         wb_ = nullptr;
         if (e != LXW_NO_ERROR) {
             QString why = QString::fromUtf8(lxw_strerror(e));
@@ -202,13 +226,22 @@ public:
         // back, and takes its place only when whole.
         if (const QString problem =
                 xlsxcheck::CheckWorkbook(QFile::decodeName(path_), expected);
-            !problem.isEmpty())
+            !problem.isEmpty()) {
+            // The library's later calls may have left another errno: the write is tried again
+            // to learn its reason (as large as the largest sheet's rows, at least 1 MB).
+            if (!writeReason(error)) {
+                quint64 largest = 1 << 20;
+                for (const auto& rows : expected)
+                    largest = std::max(largest, rows.bytes + (1 << 16));
+                error = probeWrite(tmpdir_, largest);
+            }
             return problem
                    + (writeReason(error)
                           ? QStringLiteral(", since a scratch file under %1 could not be written "
                                            "whole: %2")
                                 .arg(tmpdirPath_, systemReason(error))
                           : QString());
+        }
         // On the disk, not only in the system's cache.
         const int fd = ::open(path_.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0 || ::fsync(fd) != 0) {

@@ -398,7 +398,7 @@ TEST_F(ExportFailureTest, ARestoreThatStopsTellsWhyInLinesTheBoxShowsWhole)
         EXPECT_TRUE(text.contains(QLatin1String("The statement begins:")));
         EXPECT_LT(text.size(), 1200);
         for (QChar ch : text)
-            EXPECT_FALSE(ch.unicode() < 0x20 && ch != u'\n') << "a raw byte " << ch.unicode();
+            EXPECT_FALSE(ch.unicode() < 0x20 && ch != u'\n') << "a raw byte " << int(ch.unicode());
         EXPECT_TRUE(fits.isEmpty()) << "wider than the box: " << fits.join(" | ").toStdString();
         EXPECT_TRUE(QApplication::primaryScreen()->geometry().contains(box));
     }
