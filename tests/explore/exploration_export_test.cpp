@@ -14,7 +14,8 @@ class ExplorationExportTest : public ExploreWindowTest {};
 
 TEST_F(ExplorationExportTest, AFailedExportShowsABoxThatTakesAClick)
 {
-    TDataForm& g = gateway();
+    // The gateway the program started with.
+    TDataForm& g = *DataForm;
     g.CreateSyllableTable("syll_explore");
     admin().exec("INSERT INTO syll_explore (bird_ID, duration, mean_pitch, file_name) SELECT "
                  "CONCAT('b', seq MOD 7), seq * 1.25, 400 + seq MOD 997, CONCAT('song', seq, "

@@ -41,6 +41,7 @@ private:
 
     QPointer<QProgressBar> bar_;
     int minimum_ = 0, maximum_ = 100; // the bar's range, given back after a busy stretch
+    int lastValue_ = 0;               // and its value
     QElapsedTimer sinceRepaint_;
     // Drops input while the work runs (installed on the application).
     std::unique_ptr<QObject> dropInput_;
