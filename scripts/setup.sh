@@ -6,7 +6,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libqt6opengl6-dev libqt6sql6-mysql qt6-multimedia-dev qt6-charts-dev
-  libfftw3-dev libxlsxwriter-dev
+  libfftw3-dev libxlsxwriter-dev zlib1g-dev
   mariadb-server mariadb-client libmariadb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   unzip xdg-utils

@@ -14,7 +14,9 @@ struct TextAnswer {
     QString text;
     bool ok;
 };
-using Answer = std::variant<int, TextAnswer, PathAnswer, std::function<int(QObject*)>>;
+struct RealWindow {};
+using Answer =
+    std::variant<int, TextAnswer, PathAnswer, std::function<int(QObject*)>, RealWindow>;
 
 struct State {
     DialogProvider* provider = nullptr;
@@ -59,7 +61,11 @@ int box(const QString& text, const QString& caption, int buttons, Icon icon, int
 {
     auto& s = state();
     s.shown.push_back({QStringLiteral("message"), caption, text});
-    if (s.scripted) {
+    const bool real = s.scripted && s.provider && !s.answers.empty()
+                      && std::holds_alternative<RealWindow>(s.answers.front());
+    if (real)
+        s.answers.pop_front();
+    if (s.scripted && !real) {
         int r = 0;
         if (takeAnswer(r))
             return r;
@@ -197,6 +203,11 @@ void DialogScript::answerPath(const QString& path)
 void DialogScript::answerModal(std::function<int(QObject*)> handler)
 {
     state().answers.emplace_back(std::move(handler));
+}
+
+void DialogScript::answerInRealWindow()
+{
+    state().answers.emplace_back(RealWindow{});
 }
 
 const QVector<Shown>& DialogScript::shown()

@@ -97,6 +97,9 @@ public:
     // Next modal dialog is handed to this function instead of being shown; its result is the
     // dialog's modal result.
     static void answerModal(std::function<int(QObject*)> handler);
+    // Next message box is shown in its real window (the installed provider's, on the test's
+    // offscreen screen), to be answered as the user answers it: by a click on its button.
+    static void answerInRealWindow();
     static const QVector<Shown>& shown();
     static QStringList shownTexts();
     static int unanswered();

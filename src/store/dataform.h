@@ -344,8 +344,11 @@ public:
     void Button1Click();
     // Exports the syllable table of Song1 to an Excel workbook, opens it and says where it was
     // written (and when no program opened it). progress is told how far the writing has got
-    // (see CXlsxExport::Export), so a window can show it.
-    void ToExelClick(const std::function<void(int percent)>& progress = {});
+    // (see CXlsxExport::Export), so a window can show it; workEnded is told that the writing is
+    // over, whichever way it ended (done, failed, refused), before any box says how it went, so
+    // the window can give the user's input back first.
+    void ToExelClick(const std::function<void(int percent)>& progress = {},
+                     const std::function<void()>& workEnded = {});
     // Shows a file dialog with its remembered settings; answers the chosen path ("" on Cancel)
     // and remembers it.
     QString ExecuteSaveDialog(FileDialogState& dialog, const QString& caption);

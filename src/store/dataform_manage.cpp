@@ -294,7 +294,8 @@ QString TDataForm::ExecuteOpenDialog(FileDialogState& dialog, const QString& cap
     return chosen;
 }
 
-void TDataForm::ToExelClick(const std::function<void(int percent)>& progress)
+void TDataForm::ToExelClick(const std::function<void(int percent)>& progress,
+                             const std::function<void()>& workEnded)
 {
     // The dialog is shared with the backup: it proposes "sql" again on every way out.
     struct Restore {
@@ -322,6 +323,11 @@ void TDataForm::ToExelClick(const std::function<void(int percent)>& progress)
         return;
     qint64 rows = 0;
     const QString error = CXlsxExport::Export(MyConnection1, table, path, &rows, progress);
+    // The window takes the user's input again before a box asks for it. Before, a failure
+    // after the bar had started showed its box while input was still dropped: nothing could
+    // answer it.
+    if (workEnded)
+        workEnded();
     if (!error.isEmpty()) {
         ui::messageBox(QStringLiteral("The table %1 could not be exported to %2: %3")
                            .arg(table, path, error),

@@ -574,6 +574,86 @@ bool CSqlRestorer::step()
     return true;
 }
 
+namespace {
+
+// Control characters other than tabs and line breaks, and the stand-in for bytes that are not
+// UTF-8: what a file that is no text holds.
+bool notText(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u == u'\t' || u == u'\n' || u == u'\r')
+        return false;
+    return u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0xFFFD;
+}
+
+// A text as a box can show it: characters that are no text as one U+FFFD a run, tabs as spaces,
+// every line broken at `width` characters (at a space in its second half where there is one),
+// at most `lines` lines, " ..." where it was cut.
+QString shownExcerpt(const QString& text, int width, int lines)
+{
+    QString clean;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            if (i + 1 >= text.size() || text[i + 1] != u'\n')
+                clean += u'\n';
+        } else if (c == u'\t') {
+            clean += u' ';
+        } else if (notText(c)) {
+            if (!clean.endsWith(QChar(0xFFFD)))
+                clean += QChar(0xFFFD);
+        } else {
+            clean += c;
+        }
+    }
+    QStringList out;
+    bool cut = false;
+    for (QString line : clean.trimmed().split(u'\n')) {
+        line = line.trimmed();
+        do {
+            if (static_cast<int>(out.size()) == lines) {
+                cut = true;
+                break;
+            }
+            qsizetype at = line.size();
+            if (at > width) {
+                at = line.lastIndexOf(u' ', width);
+                if (at < width / 2)
+                    at = width;
+                if (line[at - 1].isHighSurrogate())
+                    --at;
+            }
+            out << line.left(at).trimmed();
+            line = line.mid(at).trimmed();
+        } while (!line.isEmpty());
+        if (cut)
+            break;
+    }
+    if (cut && !out.isEmpty())
+        out.last() += QStringLiteral(" ...");
+    return out.join(u'\n');
+}
+
+}  // namespace
+
+QString CSqlRestorer::failureText() const
+{
+    if (!error_.isEmpty())
+        return error_;
+    QString text = QStringLiteral("The restore stopped at statement %1; the %2 statement(s) before "
+                                  "it were run.")
+                       .arg(failedNumber())
+                       .arg(statementsRun_);
+    if (std::any_of(failedStatement_.begin(), failedStatement_.end(), notText))
+        text += QStringLiteral("\nThe file %1 is not a backup script: it holds bytes that are not "
+                               "text.")
+                    .arg(path_);
+    return text + QStringLiteral("\n\nThe server answered:\n")
+           + shownExcerpt(serverMessage_, kShownWidth, 6)
+           + QStringLiteral("\n\nThe statement begins:\n")
+           + shownExcerpt(failedStatement_, kShownWidth, 4);
+}
+
 bool CSqlRestorer::run()
 {
     while (step()) {

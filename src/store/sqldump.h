@@ -125,6 +125,12 @@ public:
     QString serverMessage() const { return serverMessage_; }
     // An error before any statement ran (the file cannot be read).
     QString error() const { return error_; }
+    // What a failed restore tells the user: where it stopped and how far it got, that the file
+    // is no backup script when the statement holds bytes that are not text, the server's answer
+    // and the statement's beginning. Both are short excerpts, their characters that are no text
+    // shown as U+FFFD, their lines broken at kShownWidth characters, so a box shows them whole.
+    QString failureText() const;
+    static constexpr int kShownWidth = 56;
 
     // The tables a statement drops, creates or writes into ("" when none).
     static QStringList tablesWritten(const QString& statement);

@@ -3,6 +3,7 @@
 #include "platform/numfmt.h"
 #include "platform/paths.h"
 #include "store/tablereader.h"
+#include "store/xlsxcheck.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,7 +15,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <future>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 using platform::db::DbError;
@@ -63,6 +66,42 @@ QString systemReason(int error)
     return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString();
 }
 
+// The reasons a write fails for want of room or rights: what a scratch file that came out
+// short has met.
+bool writeReason(int error)
+{
+    return error == ENOSPC || error == EFBIG || error == EDQUOT || error == EIO || error == EROFS;
+}
+
+// Why a scratch file of `bytes` bytes cannot be written in `folder` (its errno; 0 when it can):
+// asked when a part came out short and the library left no reason. A file of the same size is
+// tried (unnamed, so nothing is left) and let go.
+int probeWrite(const QByteArray& folder, quint64 bytes)
+{
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    const QByteArray block(1 << 16, ' ');
+    int error = 0;
+    for (quint64 done = 0; done < bytes && error == 0;) {
+        const ssize_t n = ::write(fd, block.constData(),
+                                  static_cast<size_t>(std::min<quint64>(bytes - done, block.size())));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error = n < 0 ? errno : ENOSPC;
+        else
+            done += quint64(n);
+    }
+    ::close(fd);
+    return error;
+}
+
+// A failure of the writing, with its reason for the user.
+struct WriteFailure {
+    QString why;
+};
+
 bool toDateTime(const QString& text, lxw_datetime& out)
 {
     const QString t = text.trimmed();
@@ -96,7 +135,8 @@ public:
         // The scratch files (as large as the sheets' XML, hundreds of megabytes for a million
         // syllables) are the program's: under the data root, not the system's temp folder.
         // Before, they went to the system's temp folder.
-        tmpdir_ = QFile::encodeName(platform::scratchDir());
+        tmpdirPath_ = platform::scratchDir();
+        tmpdir_ = QFile::encodeName(tmpdirPath_);
         options.tmpdir = tmpdir_.data();
         path_ = QFile::encodeName(path);
         wb_ = workbook_new_opt(path_.constData(), &options);
@@ -107,48 +147,154 @@ public:
             format_set_bold(headerFormat_);
         }
     }
-    ~Workbook()
-    {
-        if (wb_)
-            workbook_close(wb_); // an abandoned workbook: its file is removed by the caller
-    }
+    ~Workbook() { release(); }
     bool ok() const { return wb_ != nullptr; }
+    // Throws WriteFailure when the sheet cannot be added or its rows' scratch file not made.
     lxw_worksheet* addSheet(const QString& name)
     {
         const QByteArray n = name.toUtf8();
-        return workbook_add_worksheet(wb_, n.constData());
+        errno = 0;
+        lxw_worksheet* sheet = workbook_add_worksheet(wb_, n.constData());
+        if (!sheet || !sheet->optimize_tmpfile) {
+            const QString reason = systemReason(errno);
+            throw WriteFailure{
+                QStringLiteral("the sheet %1 cannot be added to the workbook").arg(name)
+                + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason)};
+        }
+        sheets_.push_back(sheet);
+        names_ << name;
+        return sheet;
     }
-    // Answers the library's error text with the system's reason, "" on success. (The library
-    // prints the reason on standard error only; it is taken from errno as it returns.)
+    // After each write into a sheet: the library's answer, and the sheet's rows scratch file,
+    // whose write errors the library does not look at (a full disk would otherwise leave rows
+    // out of the workbook without a word). errno is cleared before each write, so what it holds
+    // then is that write's reason.
+    void check(lxw_worksheet* sheet, lxw_error e, qint64 row) const
+    {
+        if (e != LXW_NO_ERROR)
+            throw WriteFailure{QStringLiteral("Cannot write row %1 of the workbook: %2")
+                                   .arg(row)
+                                   .arg(QString::fromUtf8(lxw_strerror(e)))};
+        if (ferror_unlocked(sheet->optimize_tmpfile))
+            throw WriteFailure{scratchFailure(sheet, errno)};
+    }
+    // Packs the workbook into its file and reads it back: answers "" when the file is whole,
+    // else why not, with the system's reason where there is one. Before packing, each sheet's
+    // rows scratch file is flushed and checked, and what it holds is kept (length and CRC): the
+    // packed sheet must hold exactly those rows.
     QString close()
     {
+        std::vector<xlsxcheck::SheetRows> expected;
+        for (size_t i = 0; i < sheets_.size(); ++i) {
+            lxw_worksheet* sheet = sheets_[i];
+            FILE* f = sheet->optimize_tmpfile;
+            errno = 0;
+            // The row last written is held by the library until it packs: it goes to the
+            // scratch file now (packing then finds nothing more to add).
+            if (sheet->optimize_row)
+                lxw_worksheet_write_single_row(sheet);
+            if (std::fflush(f) != 0 || std::ferror(f))
+                return abandon(scratchFailure(sheet, errno));
+            xlsxcheck::SheetRows rows;
+            rows.part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1);
+            const long length = std::ftell(f);
+            if (length < 0 || !xlsxcheck::FileCrc(fileno(f), quint64(length), rows.crc))
+                return abandon(scratchFailure(sheet, errno));
+            rows.bytes = quint64(length);
+            expected.push_back(rows);
+        }
         errno = 0;
         const lxw_error e = workbook_close(wb_);
-        const int error = errno;
+        // A scratch file that could not be written may leave its reason here (this thread's).
+        int error = errno;
         wb_ = nullptr;
-        if (e == LXW_NO_ERROR)
-            return {};
-        QString why = QString::fromUtf8(lxw_strerror(e));
-        if (why.endsWith(QLatin1Char('.')))
-            why.chop(1);
-        // Only the errors of files and memory carry a reason of the system.
-        const bool system = e == LXW_ERROR_MEMORY_MALLOC_FAILED
-                            || e == LXW_ERROR_CREATING_XLSX_FILE
-                            || e == LXW_ERROR_CREATING_TMPFILE || e == LXW_ERROR_READING_TMPFILE
-                            || e == LXW_ERROR_ZIP_FILE_OPERATION || e == LXW_ERROR_ZIP_FILE_ADD
-                            || e == LXW_ERROR_ZIP_CLOSE;
-        const QString reason = system ? systemReason(error) : QString();
-        return reason.isEmpty() ? why : why + QStringLiteral(": ") + reason;
+        if (e != LXW_NO_ERROR) {
+            QString why = QString::fromUtf8(lxw_strerror(e));
+            if (why.endsWith(QLatin1Char('.')))
+                why.chop(1);
+            // Only the errors of files and memory carry a reason of the system.
+            const bool system = e == LXW_ERROR_MEMORY_MALLOC_FAILED
+                                || e == LXW_ERROR_CREATING_XLSX_FILE
+                                || e == LXW_ERROR_CREATING_TMPFILE
+                                || e == LXW_ERROR_READING_TMPFILE
+                                || e == LXW_ERROR_ZIP_FILE_OPERATION
+                                || e == LXW_ERROR_ZIP_FILE_ADD || e == LXW_ERROR_ZIP_CLOSE;
+            const QString reason = system ? systemReason(error) : QString();
+            return reason.isEmpty() ? why : why + QStringLiteral(": ") + reason;
+        }
+        // The library answers success whatever became of its scratch files: the file is read
+        // back, and takes its place only when whole.
+        if (const QString problem =
+                xlsxcheck::CheckWorkbook(QFile::decodeName(path_), expected);
+            !problem.isEmpty()) {
+            // The library's later calls may have left another errno: the write is tried again
+            // to learn its reason (as large as the largest sheet's rows, at least 1 MB).
+            if (!writeReason(error)) {
+                quint64 largest = 1 << 20;
+                for (const auto& rows : expected)
+                    largest = std::max(largest, rows.bytes + (1 << 16));
+                error = probeWrite(tmpdir_, largest);
+            }
+            return problem
+                   + (writeReason(error)
+                          ? QStringLiteral(", since a scratch file under %1 could not be written "
+                                           "whole: %2")
+                                .arg(tmpdirPath_, systemReason(error))
+                          : QString());
+        }
+        // On the disk, not only in the system's cache.
+        const int fd = ::open(path_.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            const QString reason = systemReason(errno);
+            if (fd >= 0)
+                ::close(fd);
+            return QStringLiteral("the workbook cannot be written: ") + reason;
+        }
+        ::close(fd);
+        return {};
     }
     lxw_format* dateFormat() const { return dateFormat_; }
     lxw_format* headerFormat() const { return headerFormat_; }
 
 private:
+    QString scratchFailure(lxw_worksheet* sheet, int error) const
+    {
+        const auto at = std::find(sheets_.begin(), sheets_.end(), sheet) - sheets_.begin();
+        const QString reason = systemReason(error);
+        return QStringLiteral("the rows of the sheet %1 cannot be written to their scratch file "
+                              "under %2")
+                   .arg(names_.value(static_cast<qsizetype>(at)), tmpdirPath_)
+               + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+    }
+    // An abandoned workbook is let go without being packed (its file is removed by the
+    // caller); the rows' scratch files, which the library closes only when it packs, are closed
+    // here, so their room on the disk comes back at once.
+    void release()
+    {
+        if (!wb_)
+            return;
+        for (lxw_worksheet* sheet : sheets_)
+            if (sheet->optimize_tmpfile) {
+                std::fclose(sheet->optimize_tmpfile);
+                sheet->optimize_tmpfile = nullptr;
+            }
+        lxw_workbook_free(wb_);
+        wb_ = nullptr;
+    }
+    QString abandon(const QString& why)
+    {
+        release();
+        return why;
+    }
+
+    QString tmpdirPath_;
     QByteArray tmpdir_;
     QByteArray path_;
     lxw_workbook* wb_ = nullptr;
     lxw_format* dateFormat_ = nullptr;
     lxw_format* headerFormat_ = nullptr;
+    std::vector<lxw_worksheet*> sheets_;
+    QStringList names_;
 };
 
 }  // namespace
@@ -178,7 +324,16 @@ QString CXlsxExport::Export(platform::db::Connection& connection, const QString&
                 .arg(target.absolutePath(), reserve.errorString());
         temp = reserve.fileName();
     }
-    auto discard = [&temp] { QFile::remove(temp); };
+    // Whichever way the export ends but the one, the temporary file goes.
+    struct Discard {
+        const QString& temp;
+        bool keep = false;
+        ~Discard()
+        {
+            if (!keep)
+                QFile::remove(temp);
+        }
+    } discard{temp};
 
     qint64 written = 0;
     try {
@@ -188,7 +343,6 @@ QString CXlsxExport::Export(platform::db::Connection& connection, const QString&
         Workbook wb(temp);
         if (!wb.ok()) {
             const QString reason = systemReason(errno);
-            discard();
             return QStringLiteral("the workbook cannot be made")
                    + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
         }
@@ -197,12 +351,13 @@ QString CXlsxExport::Export(platform::db::Connection& connection, const QString&
         lxw_row_t row = 0;
         auto newSheet = [&] {
             sheet = wb.addSheet(sheetName(table, ++sheets));
-            if (!sheet)
-                throw DbError(QStringLiteral("Cannot add a sheet to the workbook."));
             for (int c = 0; c < columns.size(); ++c) {
                 const QByteArray name = columns[c].name.toUtf8();
-                worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), name.constData(),
-                                       wb.headerFormat());
+                errno = 0;
+                wb.check(sheet,
+                         worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
+                                                name.constData(), wb.headerFormat()),
+                         0);
             }
             row = 0;
         };
@@ -223,6 +378,7 @@ QString CXlsxExport::Export(platform::db::Connection& connection, const QString&
                     const TableColumn& info = columns[c];
                     lxw_error e = LXW_NO_ERROR;
                     bool done = false;
+                    errno = 0;
                     if (info.numeric) {
                         bool ok = false;
                         const double d = v.text.toDouble(&ok);
@@ -249,10 +405,7 @@ QString CXlsxExport::Export(platform::db::Connection& connection, const QString&
                         const QByteArray text = v.text.left(32767).toUtf8();
                         e = worksheet_write_string(sheet, row, col, text.constData(), nullptr);
                     }
-                    if (e != LXW_NO_ERROR)
-                        throw DbError(QStringLiteral("Cannot write row %1 of the workbook: %2")
-                                          .arg(written + 1)
-                                          .arg(QString::fromUtf8(lxw_strerror(e))));
+                    wb.check(sheet, e, written + 1);
                 }
                 ++written;
             }
@@ -270,21 +423,20 @@ QString CXlsxExport::Export(platform::db::Connection& connection, const QString&
         } else {
             closeError = wb.close();
         }
-        if (!closeError.isEmpty()) {
-            discard();
+        if (!closeError.isEmpty())
             return closeError;
-        }
     } catch (const DbError& e) {
-        discard();
         return e.message();
+    } catch (const WriteFailure& e) {
+        return e.why;
     }
-    // The complete workbook takes the target's place in one step.
+    // The complete workbook takes the target's place in one step; until then an earlier file
+    // of that name stays as it was.
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData())
-        != 0) {
-        const QString reason = systemReason(errno);
-        discard();
-        return QStringLiteral("the written workbook cannot take the file's place: ") + reason;
-    }
+        != 0)
+        return QStringLiteral("the written workbook cannot take the file's place: ")
+               + systemReason(errno);
+    discard.keep = true;
     if (rowsOut)
         *rowsOut = written;
     report(100);

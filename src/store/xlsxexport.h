@@ -5,6 +5,10 @@
 // further sheets, each with its header row. The workbook is written to a temporary file beside
 // the target, which replaces the target only when the workbook is complete. The writer's own
 // scratch files (the sheets' rows before they are packed) go under the data root's tmp folder.
+// Every write is checked: the library's answers, the write errors of the rows' scratch files
+// (which the library does not look at), and the packed file, read back part by part
+// (store/xlsxcheck.h) and synced to the disk before it takes the target's place. A failure
+// leaves an earlier file of the target's name as it was and no scratch file behind.
 #include "platform/db.h"
 
 #include <QString>

@@ -12,19 +12,22 @@
 // allowed.
 class ScratchMount {
 public:
-    explicit ScratchMount(int kilobytes)
+    // at: an existing folder to mount it on (its files hidden while it lives) instead of a fresh
+    // one.
+    explicit ScratchMount(int kilobytes, const QString& at = QString())
     {
         static const bool isolated = ::unshare(CLONE_NEWNS) == 0
                                      && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE,
                                                 nullptr) == 0;
         (void)isolated;
-        if (!dir_.isValid())
+        const QString folder = at.isEmpty() ? dir_.path() : at;
+        if (at.isEmpty() && !dir_.isValid())
             return;
         const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
-        if (::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0,
+        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0,
                     options.constData())
             == 0)
-            path_ = dir_.path();
+            path_ = folder;
     }
     ~ScratchMount()
     {

@@ -300,8 +300,10 @@ void TForm1::ToExcelClick()
     try {
         DataForm->Song1.setTableName(DataForm->Records.tableName());
         // No bar of its own here: the wait cursor and a window that repaints while it runs.
+        // Input comes back before any box that tells how it went.
         ui::WorkProgress progress;
-        DataForm->ToExelClick([&progress](int percent) { progress.report(percent); });
+        DataForm->ToExelClick([&progress](int percent) { progress.report(percent); },
+                              [&progress] { progress.end(); });
     } catch (const DbError& e) {
         TellProblem(e.message());
     }

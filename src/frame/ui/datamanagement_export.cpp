@@ -58,10 +58,16 @@ void TDataManagement::ToExelClick()
 {
     if (!DataForm)
         return;
+    // Each export's bar starts from empty, also one refused before it begins.
+    excel_progress->setRange(0, 100);
+    excel_progress->setValue(0);
     // The export runs in one call: its bar, the wait cursor and the window's repaint show it
-    // going. Before, the window stood unpainted until the workbook was written.
+    // going. Before, the window stood unpainted until the workbook was written. Input comes
+    // back when the writing is over, before the box that tells how it went (and, on an
+    // exception, as the guard goes, before the application shows it).
     ui::WorkProgress progress(excel_progress);
-    DataForm->ToExelClick([&progress](int percent) { progress.report(percent); });
+    DataForm->ToExelClick([&progress](int percent) { progress.report(percent); },
+                          [&progress] { progress.end(); });
 }
 
 void TDataManagement::Button1Click()

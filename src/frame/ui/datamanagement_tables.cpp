@@ -342,19 +342,10 @@ void TDataManagement::RestoreFinished()
     if (r->failed()) {
         backup_error->setText(QStringLiteral("Sorry, error occured"));
         backup_error->show();
-        if (!r->error().isEmpty()) {
-            ui::messageBox(r->error(), QStringLiteral("Restore"), ui::btnOk, ui::Icon::Error);
-            return;
-        }
-        QString statement = r->failedStatement();
-        if (statement.size() > 1000)
-            statement = statement.left(1000) + QStringLiteral(" ...");
-        ui::messageBox(QStringLiteral("The restore stopped at statement %1; the %2 statement(s) "
-                                      "before it were run.\n\n%3\n\nThe server answered: %4")
-                           .arg(r->failedNumber())
-                           .arg(r->statementsRun())
-                           .arg(statement, r->serverMessage()),
-                       QStringLiteral("Restore"), ui::btnOk, ui::Icon::Error);
+        // The reason and a short excerpt of the statement, in lines the box shows whole.
+        // Before, up to 1000 characters of the statement stood in the box as read: a file that
+        // is no backup showed its raw bytes, and long lines ran past the box's edge.
+        ui::messageBox(r->failureText(), QStringLiteral("Restore"), ui::btnOk, ui::Icon::Error);
         return;
     }
     ui::messageBox(QStringLiteral("Restore complete: %1 statement(s) run.").arg(r->statementsRun()),

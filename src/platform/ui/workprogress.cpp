@@ -52,9 +52,17 @@ WorkProgress::WorkProgress(QProgressBar* bar) : bar_(bar)
 
 WorkProgress::~WorkProgress()
 {
-    // Work that ended early (a failure) leaves its bar where it stood, not running as busy.
-    if (bar_ && bar_->maximum() == 0 && maximum_ != 0)
+    end();
+}
+
+void WorkProgress::end()
+{
+    // Work that ended early (a failure) leaves its bar where it stood, not running as busy:
+    // at the percentage last reported before the busy stretch.
+    if (bar_ && bar_->maximum() == 0 && maximum_ != 0) {
         bar_->setRange(minimum_, maximum_);
+        bar_->setValue(lastValue_);
+    }
     busy(false);
 }
 
@@ -83,7 +91,8 @@ void WorkProgress::report(int percent)
         bar_->setRange(0, 0);
     } else if (bar_) {
         bar_->setRange(minimum_, maximum_);
-        bar_->setValue(minimum_ + std::min(percent, 100) * (maximum_ - minimum_) / 100);
+        lastValue_ = minimum_ + std::min(percent, 100) * (maximum_ - minimum_) / 100;
+        bar_->setValue(lastValue_);
     }
     if (end) {
         busy(false);
