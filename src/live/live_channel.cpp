@@ -4,6 +4,7 @@
 
 #include "live/folder_claim.h"
 #include "platform/filemove.h"
+#include "platform/folder_files.h"
 #include "platform/paths.h"
 #include "processing/filing_note.h"
 #include "processing/option.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTime>
-#include <QUtf8StringView>
 
 #include <cmath>
 #include <stdexcept>
@@ -42,23 +42,7 @@ QString NameOf(const QString& path)
 // A file name as the user can read it: its text, with each byte that is no text as \xNN.
 QString Readable(const QByteArray& name)
 {
-    QString out;
-    for (qsizetype i = 0; i < name.size();) {
-        qsizetype n = 0;
-        for (qsizetype len = 1; len <= 4 && i + len <= name.size(); ++len)
-            if (QUtf8StringView(name.constData() + i, len).isValidUtf8()) {
-                n = len;
-                break;
-            }
-        if (n == 0) {
-            out += QStringLiteral("\\x%1").arg(static_cast<uchar>(name[i]), 2, 16, QLatin1Char('0'));
-            ++i;
-        } else {
-            out += QString::fromUtf8(name.constData() + i, n);
-            i += n;
-        }
-    }
-    return out;
+    return platform::readableName(name);
 }
 
 int DaySerial(const QDate& date)
@@ -136,8 +120,7 @@ QStringList LiveChannel::RescueUntextedNames(const QString& folder)
         const QByteArray name(e->d_name);
         if (name.size() < 4 || !name.right(4).toLower().endsWith(".wav"))
             continue;
-        // A name that does not come back from its text names another file, or none.
-        if (QFile::encodeName(QFile::decodeName(name)) == name)
+        if (platform::isTextName(name))
             continue;
         struct stat st {};
         const QByteArray path = dir_name + '/' + name;
@@ -149,8 +132,8 @@ QStringList LiveChannel::RescueUntextedNames(const QString& folder)
     const QByteArray rescue_name = QFile::encodeName(rescue);
     for (const QByteArray& name : found) {
         const QString readable = Readable(name);
-        const QString reason = QStringLiteral("%1 cannot be taken: its name is not UTF-8 text")
-                                   .arg(readable);
+        const QString reason =
+            QStringLiteral("%1 cannot be taken: %2").arg(readable, platform::untextedReason());
         QString why;
         QByteArray placed;
         if (!platform::ensureFolder(rescue)) {

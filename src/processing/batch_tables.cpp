@@ -1,8 +1,14 @@
 #include "processing/batch_tables.h"
 
 #include "processing/sound_output.h"
+#include "platform/numfmt.h"
 #include "platform/paths.h"
 #include "store/dataform.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace batchtables {
 
@@ -168,16 +174,69 @@ QString FiledName(const QString& path)
     return name;
 }
 
-FiledFiles::FiledFiles(const QStringList& stored_names)
+QVector<FiledRow> ReadFiledRows(TDataForm& gateway, const QString& file_table)
 {
-    for (const QString& n : stored_names)
-        if (!n.isEmpty())
-            names_.insert(n);
+    QVector<FiledRow> rows;
+    for (const TDataForm::FiledFileRow& r : gateway.FiledFileRows(file_table))
+        rows.push_back({r.name, r.serial});
+    return rows;
+}
+
+namespace {
+
+// A serial as the file_age column holds it (15 significant digits).
+QString SerialKey(double serial)
+{
+    return platform::formatReal(serial);
+}
+
+}  // namespace
+
+FiledFiles::FiledFiles(const QVector<FiledRow>& rows, const QStringList& folder_files,
+                       SerialOf serial_of)
+    : serial_of_(std::move(serial_of))
+{
+    for (const FiledRow& r : rows)
+        if (!r.name.isEmpty())
+            rows_[r.name][SerialKey(r.serial)] += 1;
+    QHash<QString, QStringList> by_name;
+    for (const QString& path : folder_files)
+        by_name[FiledName(path)] << path;
+    for (auto it = by_name.cbegin(); it != by_name.cend(); ++it)
+        if (it.value().size() > 1 && rows_.contains(it.key()))
+            shared_.insert(it.key(), it.value());
+}
+
+std::optional<QString> FiledFiles::TimeOf(const QString& path) const
+{
+    const std::optional<double> serial = serial_of_ ? serial_of_(path) : std::nullopt;
+    if (!serial)
+        return std::nullopt;
+    return SerialKey(*serial);
 }
 
 bool FiledFiles::Names(const QString& path) const
 {
-    return !names_.isEmpty() && names_.contains(FiledName(path));
+    const QString name = FiledName(path);
+    const auto stored = rows_.constFind(name);
+    if (stored == rows_.constEnd())
+        return false;
+    const auto shared = shared_.constFind(name);
+    if (shared == shared_.constEnd())
+        return true;
+    // The name stands for several recordings: the rows of this one's recording time stand for
+    // it when there are as many of them as recordings of this name and time (two recordings
+    // whose names give one time cannot be told apart, and count as filed once both are).
+    const std::optional<QString> time = TimeOf(path);
+    if (!time)
+        return false;
+    const int rows = stored->value(*time, 0);
+    if (rows == 0)
+        return false;
+    const auto same_time = std::count_if(shared->begin(), shared->end(), [&](const QString& p) {
+        return TimeOf(p) == time;
+    });
+    return rows >= std::max<qsizetype>(same_time, 1);
 }
 
 QStringList FiledFiles::Among(const QStringList& paths) const
@@ -187,6 +246,41 @@ QStringList FiledFiles::Among(const QStringList& paths) const
         if (Names(p))
             filed << p;
     return filed;
+}
+
+QMap<QString, QStringList> SharedNames(const QStringList& paths)
+{
+    QMap<QString, QStringList> by_name;
+    for (const QString& p : paths)
+        by_name[FiledName(p)] << p;
+    QMap<QString, QStringList> shared;
+    for (auto it = by_name.cbegin(); it != by_name.cend(); ++it)
+        if (it.value().size() > 1)
+            shared.insert(it.key(), it.value());
+    return shared;
+}
+
+QString SharedNamesText(const QMap<QString, QStringList>& shared, bool with_file_table)
+{
+    if (shared.isEmpty())
+        return {};
+    QStringList each;
+    for (auto it = shared.cbegin(); it != shared.cend(); ++it) {
+        QStringList folders;
+        for (const QString& p : it.value())
+            folders << QDir::toNativeSeparators(QFileInfo(platform::mapPath(p)).absolutePath());
+        each << QStringLiteral("%1 (in %2)").arg(it.key(), folders.join(QStringLiteral(", ")));
+    }
+    QString text =
+        QStringLiteral("Files of one name stand in different folders: %1. Their rows carry the "
+                       "same file name, without the folder, so they cannot be told apart by "
+                       "it.")
+            .arg(each.join(QStringLiteral("; ")));
+    if (with_file_table)
+        text += QStringLiteral(" Such a file counts as filed already only when a row of the file "
+                               "table holds its name and its recording time; otherwise it is "
+                               "filed.");
+    return text;
 }
 
 QString AlreadyFiledText(int filed, int taken, const QString& file_table)

@@ -1,9 +1,17 @@
 #pragma once
 // Naming of a batch's tables, the plain-text review of a batch's choices and the sound files its
 // file table names already.
+#include <QHash>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+#include <functional>
+#include <optional>
+
+class TDataForm;
 
 namespace batchtables {
 
@@ -56,22 +64,52 @@ QString RejectedFilesHelp(int chosen);
 // server gives it back (without trailing blanks).
 QString FiledName(const QString& path);
 
-// The sound files a file table names already. A row names a file by its name alone, so a file
-// counts as filed when any row holds its name, whichever folder it was filed from.
+// A row of a file table as the check of what is filed reads it: the file's name (without its
+// folder) and file_age, the serial number of the recording time the run gave it.
+struct FiledRow {
+    QString name;
+    double serial = 0;
+};
+QVector<FiledRow> ReadFiledRows(TDataForm& gateway, const QString& file_table);
+
+// The recording time a run gives a sound file, as a file row stores it; none when the run cannot
+// know it before it takes the file (the clock stamps it then).
+using SerialOf = std::function<std::optional<double>(const QString& path)>;
+
+// The sound files a file table names already. A row names a file by its name alone, with no
+// folder, size or place: a file counts as filed when a row holds its name. When two or more
+// sound files of the run's folders have that name (two recordings in two subfolders), the name
+// cannot tell which one was filed, so such a file counts as filed only when rows of its name
+// also hold the recording time the run gives it now, as many as the recordings of that name and
+// time: a recording that was not filed is never passed over.
 class FiledFiles {
 public:
     FiledFiles() = default;
-    // stored_names: the file_name of every row of the table.
-    explicit FiledFiles(const QStringList& stored_names);
-    bool IsEmpty() const { return names_.isEmpty(); }
-    // Whether a row names the sound file at `path`.
+    // rows: the table's rows; folder_files: every sound file of the run's folders (full paths);
+    // serial_of: the recording time the run gives a file, asked when a file is looked at.
+    FiledFiles(const QVector<FiledRow>& rows, const QStringList& folder_files, SerialOf serial_of);
+    bool IsEmpty() const { return rows_.isEmpty(); }
+    // Whether a row stands for the sound file at `path`.
     bool Names(const QString& path) const;
-    // The files of `paths` that a row names, in their order.
+    // The files of `paths` that a row stands for, in their order.
     QStringList Among(const QStringList& paths) const;
 
 private:
-    QSet<QString> names_;
+    // The recording time the run gives the file, as the column holds it.
+    std::optional<QString> TimeOf(const QString& path) const;
+    // The rows of each name, counted by recording time.
+    QHash<QString, QHash<QString, int>> rows_;
+    // The names of more than one file of the run's folders that a row holds, with those files.
+    QHash<QString, QStringList> shared_;
+    SerialOf serial_of_;
 };
+
+// The names that sound files of `paths` (full paths) in different folders share, each with
+// those files, in the order of `paths`.
+QMap<QString, QStringList> SharedNames(const QStringList& paths);
+// The review page's warning about them ("" when there are none); with_file_table: the run
+// checks a file table for the files filed already.
+QString SharedNamesText(const QMap<QString, QStringList>& shared, bool with_file_table);
 
 // The review page's note: `filed` of the `taken` files the run takes are filed in `file_table`
 // already.

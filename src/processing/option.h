@@ -23,6 +23,7 @@
 #include <QTime>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace platform::db {
 class Table;
@@ -359,6 +360,10 @@ public:
     // Whether the name of the sound file gives its recording time (the third `format` item
     // takes the time from the name then, else from the file's age).
     static bool NameGivesTime(const QString& path);
+    // The serial_number ExtractTimeStamp gives the sound file with the `format` item `source`
+    // (1 file age, 2 file name), as a file row stores it; none for the clock (0), which gives
+    // another time at every run, and when the file's age cannot be read.
+    static std::optional<double> RecordingSerial(const QString& path, int source);
     // 1..12 for "January".."December" (exact, with case), else 0; also sets `month`.
     int MonthNumber(const QString& name);
     // Day counts since 30 December 1899 with the time of day as fraction, and back.

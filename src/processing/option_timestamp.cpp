@@ -176,23 +176,41 @@ int Toption::MonthNumber(const QString& name)
     return month;
 }
 
+namespace {
+
+// The stamp of a sound file from the clock (source 0), its age (1) or its name (2).
+Stamp StampFor(const QString& path, int source)
+{
+    if (source == 0)
+        return StampOf(QDateTime::currentDateTime());
+    if (source == 1)
+        return StampOf(FileAge(path));
+    // Every other name, and a name whose date or time does not exist: the file age.
+    if (std::optional<Stamp> named = NameStamp(path))
+        return *named;
+    return StampOf(FileAge(path));
+}
+
+}  // namespace
+
+std::optional<double> Toption::RecordingSerial(const QString& path, int source)
+{
+    if (source != 1 && source != 2)
+        return std::nullopt;
+    try {
+        return StampFor(path, source).serial_number;
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
+}
+
 void Toption::ExtractTimeStamp(const QString& path)
 {
     const int source = format.itemIndex();
     if (source < 0 || source > 2)
         return;
 
-    std::optional<Stamp> stamp;
-    if (source == 0) {
-        stamp = StampOf(QDateTime::currentDateTime());
-    } else if (source == 1) {
-        stamp = StampOf(FileAge(path));
-    } else {
-        stamp = NameStamp(path);
-        // Every other name, and a name whose date or time does not exist: the file age.
-        if (!stamp)
-            stamp = StampOf(FileAge(path));
-    }
+    const std::optional<Stamp> stamp = StampFor(path, source);
 
     file_datetime = stamp->file_datetime;
     year = stamp->date.year();

@@ -2,6 +2,7 @@
 #include "processing/run_driver.h"
 
 #include "store/dataform.h"
+#include "platform/folder_files.h"
 #include "processing/batch_run.h"
 
 #include <QDir>
@@ -38,10 +39,18 @@ RunDriver::RunDriver(RunEngine& engine, RunFiling& filing, RunOutcomeSink& sink)
 
 QStringList RunDriver::ListFolder(const QString& folder, const QStringList& name_filters)
 {
-    QDir d(folder);
-    d.setNameFilters(name_filters);
+    const QDir d(folder);
     QStringList files;
-    for (const QString& name : d.entryList(QDir::Files, QDir::Name))
+    for (const QString& name : platform::listFolderFiles(folder, name_filters).names)
+        files << d.filePath(name);
+    return files;
+}
+
+QStringList RunDriver::ListUntexted(const QString& folder, const QStringList& name_filters)
+{
+    const QDir d(folder);
+    QStringList files;
+    for (const QString& name : platform::listFolderFiles(folder, name_filters).untexted)
         files << d.filePath(name);
     return files;
 }
@@ -95,6 +104,48 @@ QString RunStartNote(const RunFiles& files)
     return parts.join(' ');
 }
 
+QStringList RunUntextedFiles(const RunFiles& files)
+{
+    QStringList untexted = files.untexted;
+    if (files.all_folders)
+        for (int f = std::max(files.folder, -1) + 1; f < files.folders.size(); ++f)
+            untexted << RunDriver::ListUntexted(files.folders[f], files.name_filters);
+    return untexted;
+}
+
+QString UntextedSkipReason()
+{
+    return platform::untextedReason()
+           + QStringLiteral(", so it cannot be opened under its name: rename it to take it");
+}
+
+QString RunUntextedNote(const QStringList& untexted)
+{
+    if (untexted.isEmpty())
+        return {};
+    if (untexted.size() == 1)
+        return QStringLiteral("1 sound file of the run's folders cannot be taken: %1, so it "
+                              "cannot be opened under its name (%2). Rename it to take it; the "
+                              "run lists it among the skipped files.")
+            .arg(platform::untextedReason(), untexted.first());
+    return QStringLiteral("%1 sound files of the run's folders cannot be taken: their names are "
+                          "not UTF-8 text, so they cannot be opened under their names (%2). "
+                          "Rename them to take them; the run lists them among the skipped "
+                          "files.")
+        .arg(untexted.size())
+        .arg(untexted.join(QStringLiteral(", ")));
+}
+
+QStringList RunFolderFiles(const RunFiles& files)
+{
+    if (files.folders.isEmpty())
+        return files.files;
+    QStringList all;
+    for (const QString& folder : files.folders)
+        all << RunDriver::ListFolder(folder, files.name_filters);
+    return all;
+}
+
 void RunDriver::Start(const RunFiles& files)
 {
     files_ = files;
@@ -102,13 +153,31 @@ void RunDriver::Start(const RunFiles& files)
     unfinished_ = std::max(selected_, 0);
     failure_.clear();
     first_file_ = true;
+    untexted_told_ = false;
     running_ = true;
+}
+
+void RunDriver::TellUntexted()
+{
+    if (untexted_told_)
+        return;
+    untexted_told_ = true;
+    // No list holds them, so no step takes them: each is told, with why, before the folder's
+    // first file.
+    for (const QString& path : files_.untexted) {
+        RunOutcome skipped;
+        skipped.file = path;
+        skipped.skip = RunOutcome::Skip::Untexted;
+        skipped.reason = UntextedSkipReason();
+        Told(skipped);
+    }
 }
 
 bool RunDriver::Step()
 {
     if (!running_)
         return false;
+    TellUntexted();
     switch (NextBatchWalkStep(static_cast<int>(files_.files.size()), selected_, first_file_,
                               files_.all_folders, files_.folder,
                               static_cast<int>(files_.folders.size()))) {
@@ -124,10 +193,13 @@ bool RunDriver::Step()
             ++files_.folder;
             const QString folder = files_.folders[files_.folder];
             files_.files = ListFolder(folder, files_.name_filters);
+            files_.untexted = ListUntexted(folder, files_.name_filters);
             selected_ = files_.files.isEmpty() ? -1 : 0;
             unfinished_ = 0;
             first_file_ = true;
+            untexted_told_ = false;
             sink_.FolderEntered(files_.folder, folder, files_.files);
+            TellUntexted();
             break;
         }
         case BatchWalkStep::End:

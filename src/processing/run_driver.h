@@ -104,6 +104,8 @@ struct RunOutcome {
                      // samples than a whole analysis reads (reason)
         Refused,     // it was accepted, but its rows could not be stored as they are
         PassedOver,  // the run was told to pass it over unread (reason)
+        Untexted,    // its name is not UTF-8 text: it cannot be opened under its name (file:
+                     // the name with the bytes that are no text as "\xNN")
     };
     Kind kind = Kind::Skipped;
     Skip skip = Skip::None;
@@ -177,6 +179,10 @@ struct RunFiles {
     bool all_folders = false;
     // The sound files of a folder, as wildcards.
     QStringList name_filters = {QStringLiteral("*.wav")};
+    // The sound files of the first folder whose names are not UTF-8 text, which no list holds:
+    // full paths with the bytes that are no text as "\xNN". The run tells each as skipped when
+    // it begins, and those of each later folder when it enters it.
+    QStringList untexted;
     // Why the run passes over a file without reading it ("" when it takes the file); unset, it
     // takes every file.
     std::function<QString(const QString& path)> pass_over;
@@ -195,6 +201,20 @@ QStringList RunTakenFiles(const RunFiles& files);
 // begins with and how many files above it (and subfolders above its folder, when it walks
 // them) it does not analyse. Empty when the run begins with the first file of the first folder.
 QString RunStartNote(const RunFiles& files);
+
+// The sound files of the folders a run over `files` reads (the first folder, then the later
+// ones when it walks them) that it cannot take because their names are not UTF-8 text: full
+// paths with the bytes that are no text as "\xNN".
+QStringList RunUntextedFiles(const RunFiles& files);
+// The note that counts them and says what becomes of them ("" when there are none).
+QString RunUntextedNote(const QStringList& untexted);
+// Why the run passes over such a file (its reason among the skipped files).
+QString UntextedSkipReason();
+
+// Every sound file of the folders a run over `files` belongs to, whatever file it begins with:
+// with subfolders, those of every subfolder of the chosen folder (an earlier run may have
+// filed any of them), else those of its one folder.
+QStringList RunFolderFiles(const RunFiles& files);
 
 class RunDriver {
 public:
@@ -247,9 +267,13 @@ public:
 
     // The sound files of a folder, in the order the run takes them.
     static QStringList ListFolder(const QString& folder, const QStringList& name_filters);
+    // The sound files of a folder whose names are not UTF-8 text (full paths, readable).
+    static QStringList ListUntexted(const QString& folder, const QStringList& name_filters);
 
 private:
     void TakeFile(const QString& path);
+    // Tells the current folder's files whose names are not text as skipped, once.
+    void TellUntexted();
     void End(RunEnd::Why why, const QString& reason = QString());
     // Reads and analyses the file; the outcome of a file that was not analysed is complete.
     RunOutcome Analyse(const QString& path);
@@ -272,6 +296,7 @@ private:
     RunFiles files_;
     int selected_ = -1;
     bool first_file_ = false;  // the selected file has not been taken yet
+    bool untexted_told_ = false;  // the current folder's untexted files are told
     // The first file of the current folder's list the run has not finished with.
     int unfinished_ = -1;
     QString failure_;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <QVector>
 #include <functional>
 #include <memory>
 #include <string>
@@ -269,9 +270,13 @@ public:
     int MaxFileIndex(int channel);
     QString FileNameByIndex(const QString& table, int index);
     double FileAgeByIndex(const QString& table, int index);
-    // The file_name of every row of the file table `file_table`, as the server gives them back
-    // (none when there is no such table).
-    QStringList FiledFileNames(const QString& file_table);
+    // The file_name and file_age (the recording time's serial number) of every row of the file
+    // table `file_table`, as the server gives them back (none when there is no such table).
+    struct FiledFileRow {
+        QString name;
+        double serial = 0;
+    };
+    QVector<FiledFileRow> FiledFileRows(const QString& file_table);
     void new_file_tableBClick();
     void open_FILE_tableClick();
 

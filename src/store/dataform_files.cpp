@@ -222,16 +222,16 @@ double TDataForm::FileAgeByIndex(const QString& table, int index)
     return age.isNull() ? 0 : age.asFloat();
 }
 
-QStringList TDataForm::FiledFileNames(const QString& file_table)
+QVector<TDataForm::FiledFileRow> TDataForm::FiledFileRows(const QString& file_table)
 {
-    QStringList names;
+    QVector<FiledFileRow> rows;
     if (!HasTable(file_table))
-        return names;
-    QSqlQuery q =
-        MyConnection1.run(QStringLiteral("SELECT file_name FROM ") + quoteIdentifier(file_table));
+        return rows;
+    QSqlQuery q = MyConnection1.run(QStringLiteral("SELECT file_name, file_age FROM ")
+                                    + quoteIdentifier(file_table));
     while (q.next())
-        names << q.value(0).toString();
-    return names;
+        rows.push_back({q.value(0).toString(), q.value(1).toDouble()});
+    return rows;
 }
 
 void TDataForm::new_file_tableBClick()

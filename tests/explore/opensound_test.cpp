@@ -6,12 +6,15 @@
 #include "platform/ui/mediaplayer.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
+#include <cstdio>
 
 namespace {
 
@@ -279,6 +282,72 @@ TEST_F(DialogTest, SearchFileTakesAWaveFileAndTellsWhyAnyOtherIsRefused)
 // With "enable playbacks" ticked a clicked file is loaded for playing; a file refused after it,
 // chosen with "Search file" or clicked in the list, leaves none loaded: the play button never
 // plays the file chosen before under a refusal.
+// A file whose name is not UTF-8 text (written by a recorder on another system) cannot be opened
+// under its name: the dialog's list and the similarity batch's list leave it out and say so,
+// naming it with the bytes that are no text as "\xNN".
+TEST_F(DialogTest, AFileWhoseNameIsNotTextIsNotOfferedAndTheListsSayWhy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("elsewhere"));
+    ASSERT_TRUE(QFile::copy(Song44k(), dir.filePath("s_June_18_2007_08_00_01.wav")));
+    const QByteArray odd =
+        QFile::encodeName(dir.path()) + "/s_Zaunk\xf6nig_June_18_2007_08_00_00.wav";
+    std::FILE* f = std::fopen(odd.constData(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("RIFF", f);
+    ASSERT_EQ(std::fclose(f), 0);
+    const QString why = "s_Zaunk\\xf6nig_June_18_2007_08_00_00.wav is not offered: its name is "
+                        "not UTF-8 text, so it cannot be opened under its name. Rename it to "
+                        "open it.";
+
+    struct Seen {
+        QStringList offered;
+        bool shown = false, whole = false, clear = false, hidden_elsewhere = false;
+        QString said;
+    } seen;
+    ui::DialogScript::answerModal([&](QObject* object) {
+        auto& d = *qobject_cast<Topen_sound*>(object);
+        d.FormActivate();
+        d.DirectoryListBox1->setDirectory(dir.path());
+        for (int i = 0; i < d.sound_list->count(); ++i)
+            seen.offered << d.sound_list->item(i)->text();
+        QLabel* label = d.unlisted_files;
+        seen.shown = !label->isHidden();
+        seen.said = label->toolTip();
+        // The label shows the whole text within its room, and no control shown lies under it.
+        const QRect room = label->contentsRect();
+        const QRect needed = label->fontMetrics().boundingRect(
+            QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, label->text());
+        seen.whole = QString(label->text()).remove(QChar(0x200b)) == seen.said
+                     && needed.width() <= room.width() && needed.height() <= room.height();
+        seen.clear = true;
+        for (QWidget* other : d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (other != label && !other->isHidden()
+                && other->geometry().intersects(label->geometry()))
+                seen.clear = false;
+        d.DirectoryListBox1->setDirectory(dir.filePath("elsewhere"));
+        seen.hidden_elsewhere = label->isHidden() && d.sound_list->height() == 180;
+        d.reject();
+        return static_cast<int>(ui::mrCancel);
+    });
+    w->s1.open_button->click();
+    EXPECT_EQ(seen.offered, QStringList{"s_June_18_2007_08_00_01.wav"});
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(seen.said, why);
+    EXPECT_TRUE(seen.whole);
+    EXPECT_TRUE(seen.clear);
+    EXPECT_TRUE(seen.hidden_elsewhere);
+
+    // The similarity batch's list of the same folder.
+    w->display->setCurrentPage(w->simlilarity_batch);
+    w->DirectoryListBox1->setDirectory(dir.path());
+    ASSERT_EQ(w->soundList->count(), 1);
+    EXPECT_EQ(w->soundList->item(0)->text(), "s_June_18_2007_08_00_01.wav");
+    EXPECT_FALSE(w->unlisted_files->isHidden());
+    EXPECT_EQ(w->unlisted_files->toolTip(), why);
+    EXPECT_EQ(QString(w->unlisted_files->text()).remove(QChar(0x200b)), why);
+}
+
 TEST_F(DialogTest, ARefusedFileLeavesNoEarlierFileLoadedForPlayback)
 {
     QTemporaryDir dir;

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+
 namespace {
 
 TEST(BatchWalk, NextStep)
@@ -186,6 +189,62 @@ TEST(BatchTables, ReviewSummary)
     c.move_folder = "sound_data";
     EXPECT_TRUE(batchtables::ReviewSummary(c)[10].contains("\"sound_data\" names no place"));
     qunsetenv("BRX_HOME");
+}
+
+// A file table row holds a file's name, without its folder, and its recording time: a file is
+// filed when a row holds its name, and, when recordings of that name stand in several folders of
+// the run, its recording time as well.
+TEST(BatchTables, WhichFilesAFileTableStandsFor)
+{
+    const QString a = "/s/A/song.wav", b = "/s/B/song.wav", c = "/s/A/other.wav";
+    const QStringList folders = {a, c, b};
+    const std::map<QString, double> times = {{a, 45000.25}, {b, 45001.5}, {c, 45000.75}};
+    auto by_age = [&](const QString& p) -> std::optional<double> { return times.at(p); };
+    auto by_clock = [](const QString&) -> std::optional<double> { return std::nullopt; };
+    auto one_time = [](const QString&) -> std::optional<double> { return 45000.25; };
+    struct Case {
+        const char* what;
+        QVector<batchtables::FiledRow> rows;
+        batchtables::SerialOf serial_of;
+        QStringList filed;  // of a, b, c
+    };
+    const Case cases[] = {
+        {"nothing filed", {}, by_age, {}},
+        {"the name of one recording", {{"other.wav", 1}}, by_age, {c}},
+        {"A's recording", {{"song.wav", 45000.25}}, by_age, {a}},
+        {"both recordings", {{"song.wav", 45001.5}, {"song.wav", 45000.25}}, by_age, {a, b}},
+        {"another time", {{"song.wav", 44000}}, by_age, {}},
+        {"times the clock gave", {{"song.wav", 45000.25}, {"other.wav", 9}}, by_clock, {c}},
+        {"one time for both, one row", {{"song.wav", 45000.25}}, one_time, {}},
+        {"one time for both, two rows",
+         {{"song.wav", 45000.25}, {"song.wav", 45000.25}},
+         one_time,
+         {a, b}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const batchtables::FiledFiles filed(k.rows, folders, k.serial_of);
+        EXPECT_EQ(filed.Among({a, b, c}), k.filed);
+        EXPECT_EQ(filed.IsEmpty(), k.rows.isEmpty());
+    }
+    // A run of one folder knows of no other recording of its names.
+    const batchtables::FiledFiles one_folder({{"song.wav", 1}}, {b}, by_age);
+    EXPECT_EQ(one_folder.Among({b}), QStringList{b});
+}
+
+TEST(BatchTables, NamesSharedByFilesInDifferentFolders)
+{
+    const auto shared = batchtables::SharedNames(
+        {"/s/A/song.wav", "/s/A/x.wav", "/s/B/song.wav", "/s/C/song.wav", "/s/C/y.wav"});
+    ASSERT_EQ(shared.size(), 1);
+    EXPECT_EQ(shared.value("song.wav"),
+              (QStringList{"/s/A/song.wav", "/s/B/song.wav", "/s/C/song.wav"}));
+    EXPECT_TRUE(batchtables::SharedNamesText({}, true).isEmpty());
+    const QString text = batchtables::SharedNamesText(shared, false);
+    EXPECT_TRUE(text.startsWith("Files of one name stand in different folders: song.wav (in /s/A, "
+                                "/s/B, /s/C)."))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("file table"));
 }
 
 TEST(RawResegment, ChunksOfAtMost50000Rows)

@@ -138,6 +138,12 @@ void TForm1::BuildSimilarityBatchPage()
     BitBtn2 = ui::Button(body, "BitBtn2", QStringLiteral("connect"), {540, 372, 76, 22});
     add = ui::Button(body, "add", QStringLiteral("Add"), {8, 398, 70, 24});
     add_all = ui::Button(body, "add_all", QStringLiteral("All"), {82, 398, 70, 24});
+    // Beside them: the files of the folder the list does not offer (their names are not UTF-8
+    // text), and why.
+    unlisted_files = ui::Label(body, "unlisted_files", QString(), {156, 396, 460, 30});
+    unlisted_files->setWordWrap(true);
+    unlisted_files->setStyleSheet(QStringLiteral("background: yellow;"));
+    soundList->setNoteLabel(unlisted_files);
     MtimesN = ui::Radio(body, "MtimesN", QStringLiteral("Batch mode"),
                         {QStringLiteral("Score by pairs"), QStringLiteral("M x N comparisons"),
                          QStringLiteral("Target clusters"), QStringLiteral("Table1 x Table2")},

@@ -376,6 +376,8 @@ struct ExplorationWidgets {
     // The similarity batch page.
     ui::DriveComboBox* DriveComboBox1 = nullptr;
     ui::FileListBox* soundList = nullptr;
+    // Beside "Add" and "All": the files of the folder soundList does not offer, and why.
+    QLabel* unlisted_files = nullptr;
     QLineEdit* Edit1 = nullptr;
     QPushButton *BitBtn2 = nullptr, *add = nullptr, *add_all = nullptr;
     QListWidget *List1 = nullptr, *List2 = nullptr;

@@ -62,6 +62,16 @@ Topen_sound::Topen_sound(QWidget* owner, OpenSoundTarget* target)
     DriveComboBox1->setDirList(DirectoryListBox1);
     sound_list = ui::Named(new ui::FileListBox(this), "sound_list", {8, 190, 200, 180});
     sound_list->setMask(QStringLiteral("*.wav"));
+    // The files of the folder the list cannot offer (their names are not UTF-8 text), and why:
+    // over the foot of the list, which gives up its room while the note shows.
+    unlisted_files = ui::Label(this, "unlisted_files", QString(), {8, 300, 200, 70});
+    unlisted_files->setWordWrap(true);
+    unlisted_files->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    unlisted_files->setStyleSheet(QStringLiteral("background: yellow;"));
+    sound_list->setNoteLabel(unlisted_files);
+    connect(sound_list, &ui::FileListBox::changed, this, [this] {
+        sound_list->resize(200, unlisted_files->isHidden() ? 180 : 108);
+    });
     BitBtn1 = ui::Button(this, "BitBtn1", QStringLiteral("Search file"), {8, 374, 200, 26});
 
     Image1 = ui::Named(new TImageControl(this), "Image1", {216, 8, 443, 150});

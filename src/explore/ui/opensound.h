@@ -48,6 +48,8 @@ public:
     ui::DriveComboBox* DriveComboBox1;
     ui::DirectoryListBox* DirectoryListBox1;
     ui::FileListBox* sound_list;
+    // Under the file list: the files of the folder it does not offer, and why.
+    QLabel* unlisted_files;
     TImageControl* Image1;
     QLabel* duration;
     QLabel* sampling;

@@ -1,9 +1,11 @@
 #include "platform/ui/filelists.h"
 
+#include "platform/folder_files.h"
 #include "platform/paths.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QStorageInfo>
 
 namespace ui {
@@ -90,6 +92,7 @@ void FileListBox::setFoldersOnly(bool on)
 void FileListBox::Update()
 {
     QStringList entries;
+    untexted_.clear();
     if (!directory_.isEmpty() && QFileInfo(directory_).isDir()) {
         QDir d(directory_);
         if (folders_) {
@@ -100,13 +103,36 @@ void FileListBox::Update()
             for (const QString& s : d.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
                 entries << '[' + s + ']';
         } else {
-            d.setNameFilters(mask_.split(';', Qt::SkipEmptyParts));
-            entries = d.entryList(QDir::Files, QDir::Name);
+            // Read by the names' bytes: a name that is no text is not dropped without a word.
+            platform::FolderFiles files =
+                platform::listFolderFiles(directory_, mask_.split(';', Qt::SkipEmptyParts));
+            entries = std::move(files.names);
+            untexted_ = std::move(files.untexted);
         }
     }
     clear();
     addItems(entries);
+    ShowNote();
     emit changed();
+}
+
+void FileListBox::setNoteLabel(QLabel* label)
+{
+    note_ = label;
+    ShowNote();
+}
+
+void FileListBox::ShowNote()
+{
+    if (!note_)
+        return;
+    const QString text = platform::untextedFilesNote(untexted_);
+    // A long file name may break after each "_" in a narrow label; the tooltip holds it as is.
+    QString shown = text;
+    shown.replace(QLatin1Char('_'), QStringLiteral("_\u200b"));
+    note_->setText(shown);
+    note_->setToolTip(text);
+    note_->setVisible(!text.isEmpty());
 }
 
 QString FileListBox::fileName() const

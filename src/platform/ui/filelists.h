@@ -4,6 +4,9 @@
 // list (the files of a folder matching a mask, or its sub-folders as "[name]").
 #include <QComboBox>
 #include <QListWidget>
+#include <QPointer>
+
+class QLabel;
 
 namespace ui {
 
@@ -38,12 +41,22 @@ public:
     void Update();
     // The full path of the selected entry ("" when none).
     QString fileName() const;
+    // The files of the folder the list leaves out because their names are not UTF-8 text (they
+    // cannot be opened under their names): their readable names ("\xNN" for the bytes that are
+    // no text), without the folder.
+    const QStringList& untextedNames() const { return untexted_; }
+    // A label that says, whenever the list is read, which files it leaves out and why; hidden
+    // while it leaves none out.
+    void setNoteLabel(QLabel* label);
 
 signals:
     void changed();
 
 private:
+    void ShowNote();
     QString directory_;
+    QStringList untexted_;
+    QPointer<QLabel> note_;
     QString mask_ = QStringLiteral("*");
     bool folders_ = false;
 };

@@ -22,6 +22,7 @@
 #include "platform/raw_feature_row.h"
 #include "frame/ui/modulewindow.h"
 #include "processing/batch_run.h"
+#include "processing/batch_tables.h"
 #include "processing/filing_thread.h"
 #include "processing/rhythm_lines.h"
 #include "processing/run_adapters.h"
@@ -329,6 +330,10 @@ public:
     // passes over them (item 0, the default) or files them again (item 1).
     QLabel* already_filed;
     RadioGroup* filed_files;
+    // What the names of the run's files hold back: files whose names are not UTF-8 text (the run
+    // cannot take them), and names that files in different folders share (their rows cannot be
+    // told apart).
+    QLabel* file_names;
     QToolButton* Draw1;
     QPushButton* batch_process;
     QPushButton* BitBtn7;
@@ -604,6 +609,12 @@ public:
     // Says on the review page how many of the files the run takes its file table names already,
     // and offers to pass over them or file them again.
     void ShowAlreadyFiled();
+    // Says on the review page which files of the run's folders the run cannot take by their
+    // names, and which names files in different folders share.
+    void ShowFileNames();
+    // The files the file table `table` names already, as the run's files and time stamp tell
+    // them apart (throws the database's error).
+    batchtables::FiledFiles ReadFiledFiles(const QString& table) const;
     // The file table the run's file rows go to ("" when it writes none): each file whose raw
     // features are saved gets a row, in the batch's own file table or, when the output page
     // says to save none, in the one the program holds.

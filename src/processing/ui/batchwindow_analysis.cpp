@@ -94,12 +94,14 @@ void Tbatch::FileDone(const RunOutcome& outcome)
             // The run ends with the reason (RunEnded).
             return;
         case RunOutcome::Kind::Skipped:
-            // A file whose time stamp, sound or rows could not be taken, or that the file table
-            // names already, is passed over and listed with the reason; the run goes on.
+            // A file whose time stamp, sound or rows could not be taken, that the file table
+            // names already, or whose name is not text, is passed over and listed with the
+            // reason; the run goes on.
             tally.Skip(path, outcome.reason);
             ShowSkipped();
             if (outcome.skip == RunOutcome::Skip::TimeStamp
-                || outcome.skip == RunOutcome::Skip::PassedOver)
+                || outcome.skip == RunOutcome::Skip::PassedOver
+                || outcome.skip == RunOutcome::Skip::Untexted)
                 return;
             if (outcome.skip == RunOutcome::Skip::Refused) {
                 // Nothing of the file was stored and its sound file is where it was.

@@ -205,6 +205,7 @@ void Tbatch::to_reviewClick()
         batch_summary->appendPlainText(line);
     ShowRunStart();
     ShowAlreadyFiled();
+    ShowFileNames();
 }
 
 QString Tbatch::RunFileTable() const
@@ -225,8 +226,7 @@ void Tbatch::ShowAlreadyFiled()
     if (!table.isEmpty()) {
         const QStringList taken = RunTakenFiles(BatchFiles());
         try {
-            filed = static_cast<int>(
-                batchtables::FiledFiles(DataForm->FiledFileNames(table)).Among(taken).size());
+            filed = static_cast<int>(ReadFiledFiles(table).Among(taken).size());
         } catch (const platform::db::DbError& e) {
             text = QStringLiteral("Which of these files the file table %1 names already could "
                                   "not be read: %2")
@@ -238,6 +238,34 @@ void Tbatch::ShowAlreadyFiled()
     already_filed->setText(text);
     already_filed->setVisible(!text.isEmpty());
     filed_files->setVisible(filed > 0);
+}
+
+batchtables::FiledFiles Tbatch::ReadFiledFiles(const QString& table) const
+{
+    // A file table row holds the name and the recording time the run gave the file: the time the
+    // run gives it, by the parameter block's time-stamp source when the file is looked at, tells
+    // two recordings of one name apart (the clock tells nothing).
+    return batchtables::FiledFiles(
+        batchtables::ReadFiledRows(*DataForm, table), RunFolderFiles(BatchFiles()),
+        [](const QString& path) {
+            return option ? Toption::RecordingSerial(path, option->format.itemIndex())
+                          : std::nullopt;
+        });
+}
+
+void Tbatch::ShowFileNames()
+{
+    const RunFiles files = BatchFiles();
+    QStringList notes;
+    const QString untexted = RunUntextedNote(RunUntextedFiles(files));
+    if (!untexted.isEmpty())
+        notes << untexted;
+    const QString shared = batchtables::SharedNamesText(
+        batchtables::SharedNames(RunFolderFiles(files)), !RunFileTable().isEmpty());
+    if (!shared.isEmpty())
+        notes << shared;
+    file_names->setText(notes.join(QStringLiteral("\n\n")));
+    file_names->setVisible(!notes.isEmpty());
 }
 
 void Tbatch::ShowRunStart()

@@ -433,6 +433,10 @@ void Tbatch::BuildReviewPage()
                             0);
     filed_files->setVisible(false);
     v->addWidget(filed_files);
+    file_names = ui::Label(review, "file_names", QString());
+    file_names->setWordWrap(true);
+    file_names->setVisible(false);
+    v->addWidget(file_names);
     auto* row = new QHBoxLayout;
     Draw1 = ui::ToggleButton(review, "Draw1", QStringLiteral("Show sonograms"), true);
     batch_process = ui::Button(review, "batch_process", QStringLiteral("Batch all "));

@@ -70,7 +70,7 @@ void Tbatch::batch_processClick()
     const QString filed_table = RunFileTable();
     if (!filed_table.isEmpty() && filed_files->itemIndex() == 0) {
         try {
-            filed = batchtables::FiledFiles(DataForm->FiledFileNames(filed_table));
+            filed = ReadFiledFiles(filed_table);
         } catch (const platform::db::DbError& e) {
             ui::messageBox(QStringLiteral("The batch does not start: which files the file table "
                                           "%1 names already could not be read.\n\n%2")
@@ -152,6 +152,10 @@ void Tbatch::batch_processClick()
         files.pass_over = [filed, reason = batchtables::PassedOverReason(filed_table)](
                               const QString& path) { return filed.Names(path) ? reason : QString(); };
     tally.start_note = RunStartNote(files);
+    // The files whose names are not text are told among the skipped ones, and counted at the end.
+    if (const QString untexted = RunUntextedNote(RunUntextedFiles(files)); !untexted.isEmpty())
+        tally.start_note += (tally.start_note.isEmpty() ? QString() : QStringLiteral("\n\n"))
+                            + untexted;
     driver->Start(files);
     running = true;
     if (DataForm && option)
@@ -219,6 +223,8 @@ RunFiles Tbatch::BatchFiles() const
     const QDir folder(soundList->directory());
     for (int i = 0; i < soundList->count(); ++i)
         files.files << folder.filePath(soundList->item(i)->text());
+    for (const QString& name : soundList->untextedNames())
+        files.untexted << folder.filePath(name);
     files.first = soundList->currentRow();
     // The subfolders, as the subfolder list names them ("[name]"); never the folder itself
     // or its parent.

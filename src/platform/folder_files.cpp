@@ -1,0 +1,109 @@
+#include "platform/folder_files.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QUtf8StringView>
+
+#include <algorithm>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace platform {
+
+QString readableName(const QByteArray& name)
+{
+    QString out;
+    for (qsizetype i = 0; i < name.size();) {
+        qsizetype n = 0;
+        for (qsizetype len = 1; len <= 4 && i + len <= name.size(); ++len)
+            if (QUtf8StringView(name.constData() + i, len).isValidUtf8()) {
+                n = len;
+                break;
+            }
+        if (n == 0) {
+            out += QStringLiteral("\\x%1").arg(static_cast<uchar>(name[i]), 2, 16, QLatin1Char('0'));
+            ++i;
+        } else {
+            out += QString::fromUtf8(name.constData() + i, n);
+            i += n;
+        }
+    }
+    return out;
+}
+
+bool isTextName(const QByteArray& name)
+{
+    // A name that does not come back from its text names another file, or none.
+    return QFile::encodeName(QFile::decodeName(name)) == name;
+}
+
+QString untextedReason()
+{
+    return QStringLiteral("its name is not UTF-8 text");
+}
+
+QString untextedFilesNote(const QStringList& names)
+{
+    if (names.isEmpty())
+        return {};
+    if (names.size() == 1)
+        return QStringLiteral("%1 is not offered: %2, so it cannot be opened under its name. "
+                              "Rename it to open it.")
+            .arg(names.first(), untextedReason());
+    return QStringLiteral("%1 files are not offered: their names are not UTF-8 text, so they "
+                          "cannot be opened under their names. Rename them to open them: %2.")
+        .arg(names.size())
+        .arg(names.join(QStringLiteral(", ")));
+}
+
+FolderFiles listFolderFiles(const QString& folder, const QStringList& filters)
+{
+    FolderFiles found;
+    if (folder.isEmpty())
+        return found;
+    std::vector<QRegularExpression> masks;
+    for (const QString& f : filters)
+        if (!f.trimmed().isEmpty())
+            masks.push_back(QRegularExpression::fromWildcard(f.trimmed(), Qt::CaseInsensitive));
+    auto matches = [&masks](const QString& name) {
+        if (masks.empty())
+            return true;
+        return std::any_of(masks.begin(), masks.end(),
+                           [&name](const QRegularExpression& m) { return m.match(name).hasMatch(); });
+    };
+
+    const QByteArray dir_name = QFile::encodeName(folder);
+    DIR* dir = ::opendir(dir_name.constData());
+    if (!dir)
+        return found;
+    std::vector<QByteArray> untexted;
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name.isEmpty() || name.startsWith('.'))
+            continue;
+        // A name that is no text is matched by its readable form (the extension is plain text).
+        const bool text = isTextName(name);
+        if (!matches(text ? QFile::decodeName(name) : readableName(name)))
+            continue;
+        struct stat st {};
+        const QByteArray path = dir_name + '/' + name;
+        if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (text)
+            found.names << QFile::decodeName(name);
+        else
+            untexted.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(found.names.begin(), found.names.end());
+    std::sort(untexted.begin(), untexted.end());
+    for (const QByteArray& name : untexted) {
+        found.untexted << readableName(name);
+        found.untexted_bytes << name;
+    }
+    return found;
+}
+
+}  // namespace platform

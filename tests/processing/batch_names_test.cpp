@@ -1,0 +1,197 @@
+// What the names of a batch's sound files hold back. A file whose name is not UTF-8 text (as a
+// recorder on another system writes it) cannot be opened under its name: the batch lists it
+// among its skipped files with the reason, and the review page and the end of the run count it.
+// Two recordings of one name in two subfolders file rows of one name: the review page warns of
+// it, and a batch begun again passes over only the recording that was filed.
+#include "batch_fixture.h"
+#include "song_files.h"
+
+#include "platform/ui/radiogroup.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+using songtest::WriteSong;
+
+// A song under a name given as the file system's bytes.
+void WriteRawSong(const QByteArray& path)
+{
+    const QByteArray bytes = songtest::WaveBytes(songtest::Song(songtest::FourSyllables(), 1.0), 44100);
+    std::FILE* f = std::fopen(path.constData(), "wb");
+    ASSERT_NE(f, nullptr) << path.toHex().constData();
+    ASSERT_EQ(std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), f),
+              static_cast<size_t>(bytes.size()));
+    ASSERT_EQ(std::fclose(f), 0);
+}
+
+class BatchNamesTest : public BatchWindowTest {};
+
+TEST_F(BatchNamesTest, AFileWhoseNameIsNotTextIsAmongTheSkippedFilesAndCounted)
+{
+    const QString text = "s_June_18_2007_08_00_01.wav";
+    struct Case {
+        const char* batch;
+        bool subfolders;      // the odd name stands in the second of two subfolders
+        QByteArray odd;       // its bytes
+        const char* readable; // as the program shows it
+    };
+    const Case cases[] = {
+        {"latin", false, "s_Zaunk\xf6nig_June_18_2007_08_00_00.wav",
+         "s_Zaunk\\xf6nig_June_18_2007_08_00_00.wav"},
+        {"fffe", true, "\xff\xfe.wav", "\\xff\\xfe.wav"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.batch);
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        QString folder = dir.path();
+        if (k.subfolders) {
+            root.mkdir("day1");
+            root.mkdir("day2");
+            WriteSong(root.filePath("day1/s_June_17_2007_08_00_00.wav"));
+            folder = root.filePath("day2");
+        }
+        WriteSong(QDir(folder).filePath(text));
+        const QByteArray odd_path = QFile::encodeName(folder) + '/' + k.odd;
+        WriteRawSong(odd_path);
+        const QString shown = QDir(folder).filePath(k.readable);
+
+        ui::DialogScript::clear();
+        walkWizard(k.batch, 0, dir.path(), k.subfolders);
+        // The review page counts it, before the run.
+        auto* note = find<QLabel>("file_names");
+        ASSERT_NE(note, nullptr);
+        EXPECT_FALSE(note->isHidden());
+        const QString counted =
+            "1 sound file of the run's folders cannot be taken: its name is not UTF-8 text, so "
+            "it cannot be opened under its name (" + shown
+            + "). Rename it to take it; the run lists it among the skipped files.";
+        EXPECT_EQ(note->text(), counted);
+
+        click("batch_process");
+        runIdle();
+        ASSERT_EQ(w->status->text(), "The batch is now complete");
+        // Listed with the reason, its odd bytes escaped; the other files are filed.
+        ASSERT_EQ(w->skipped_files->count(), 1);
+        EXPECT_EQ(w->skipped_files->item(0)->text(),
+                  shown + ": its name is not UTF-8 text, so it cannot be opened under its name: "
+                          "rename it to take it");
+        EXPECT_EQ(w->files_skippedN->text(), "1");
+        const int filed = k.subfolders ? 2 : 1;
+        EXPECT_EQ(w->tally.files_processed, filed + 1);
+        EXPECT_EQ(w->tally.files_accepted, filed);
+        EXPECT_EQ(column("SELECT COUNT(*) FROM file_table_" + QString(k.batch))[0], filed);
+        // The end of the run counts it.
+        const QStringList shown_texts = ui::DialogScript::shownTexts();
+        ASSERT_FALSE(shown_texts.isEmpty());
+        EXPECT_TRUE(shown_texts.last().startsWith("done within "))
+            << shown_texts.last().toStdString();
+        EXPECT_TRUE(shown_texts.last().endsWith("\n\n" + counted))
+            << shown_texts.last().toStdString();
+        // Nothing happened to the file.
+        std::FILE* still = std::fopen(odd_path.constData(), "rb");
+        EXPECT_NE(still, nullptr);
+        if (still)
+            std::fclose(still);
+        reopen();
+    }
+}
+
+TEST_F(BatchNamesTest, OfTwoRecordingsOfOneNameOnlyTheFiledOneIsPassedOver)
+{
+    struct Case {
+        const char* batch;
+        const char* name;   // the name in both subfolders
+        bool first_whole;   // the first run ends (else it is broken off after the first file)
+        // File rows of the name after the second run, and the files it passed over.
+        int rows;
+        QStringList passed_over;
+    };
+    const Case cases[] = {
+        // A name that gives no time: each recording takes its file's age.
+        {"brk", "song.wav", false, 2, {"A"}},
+        {"whole", "song.wav", true, 2, {"A", "B"}},
+        // A name that gives one time to both: the rows cannot tell which one was filed, so
+        // neither is passed over until both are (the first is filed twice, none is lost).
+        {"named", "bird1_June_18_2007_10_30_00.wav", false, 3, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.batch);
+        const QString batch = k.batch;
+        const QString table = "file_table_" + batch;
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        root.mkdir("A");
+        root.mkdir("B");
+        const QString a = root.filePath(QString("A/") + k.name);
+        const QString b = root.filePath(QString("B/") + k.name);
+        // Two recordings: other syllables, recorded on other days.
+        WriteSong(a);
+        WriteSong(b, {{100, 250, 3000}, {400, 550, 3500}}, 1.0);
+        for (const auto& [path, day] : {std::pair{a, 1}, std::pair{b, 2}}) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2024, 5, day), QTime(6, 0)),
+                                      QFileDevice::FileModificationTime));
+        }
+
+        walkWizard(batch, 0, dir.path(), true);
+        // The review page warns before the run.
+        auto* names = find<QLabel>("file_names");
+        ASSERT_NE(names, nullptr);
+        EXPECT_FALSE(names->isHidden());
+        EXPECT_EQ(names->text(),
+                  QString("Files of one name stand in different folders: %1 (in %2, %3). Their "
+                          "rows carry the same file name, without the folder, so they cannot be "
+                          "told apart by it. Such a file counts as filed already only when a row "
+                          "of the file table holds its name and its recording time; otherwise "
+                          "it is filed.")
+                      .arg(k.name, root.filePath("A"), root.filePath("B")));
+        click("batch_process");
+        if (k.first_whole) {
+            runIdle();
+        } else {
+            // The user breaks the run once the first subfolder is done.
+            runIdle(2);
+            ASSERT_TRUE(w->running);
+            w->breakIt->click();
+        }
+        ASSERT_EQ(w->status->text(), "The batch is now complete");
+        ASSERT_EQ(column("SELECT COUNT(*) FROM " + table)[0], k.first_whole ? 2 : 1);
+        reopen();
+
+        // The batch again, over both subfolders.
+        ui::DialogScript::clear();
+        walkWizard(batch, 0, dir.path(), true);
+        EXPECT_FALSE(find<QLabel>("file_names")->isHidden());
+        EXPECT_EQ(find<RadioGroup>("filed_files")->itemIndex(), 0);  // pass over them
+        click("batch_process");
+        runIdle();
+        ASSERT_EQ(w->status->text(), "The batch is now complete");
+        EXPECT_EQ(rowsPerFile(table), (std::map<QString, int>{{k.name, k.rows}}));
+        QStringList passed;
+        for (int i = 0; i < w->skipped_files->count(); ++i)
+            passed << w->skipped_files->item(i)->text();
+        QStringList expected;
+        for (const QString& sub : k.passed_over)
+            expected << root.filePath(sub + "/" + k.name) + ": already filed in the file table "
+                            + table + ", so passed over";
+        EXPECT_EQ(passed, expected);
+        // Each recording has its rows: two recording times, none twice unless both share it.
+        if (QString(k.name) == "song.wav") {
+            EXPECT_EQ(column("SELECT COUNT(DISTINCT file_age) FROM " + table)[0], 2);
+        }
+        reopen();
+    }
+}
+
+}  // namespace
