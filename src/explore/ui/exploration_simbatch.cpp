@@ -317,7 +317,7 @@ void TForm1::batch_table2_openClick()
         ShowBatchTables();
     } catch (const DbError& e) {
         g.current_table = was;
-        TellProblem(e.message());
+        TellProblem(e);
     }
 }
 
@@ -433,7 +433,7 @@ bool TForm1::DeleteRecords()
         DataForm->EmptySimilarityTable();
         return true;
     } catch (const DbError& e) {
-        TellProblem(e.message());
+        TellProblem(e);
         return false;
     }
 }
