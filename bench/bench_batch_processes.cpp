@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "platform/dialogs.h"
 #include "platform/ui/application.h"
+#include "platform/ui/filelists.h"
 #include "platform/ui/idle.h"
 #include "platform/ui/radiogroup.h"
 #include "processing/option.h"
@@ -28,6 +29,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
+#include <QToolButton>
 
 #include <benchmark/benchmark.h>
 
