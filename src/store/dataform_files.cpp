@@ -6,6 +6,7 @@
 #include "platform/numfmt.h"
 #include "platform/paths.h"
 
+#include <QCryptographicHash>
 #include <QSqlQuery>
 #include <algorithm>
 #include <utility>
@@ -31,6 +32,15 @@ QString IndexClaimName(const QString& file_table, int index)
 {
     return QStringLiteral("CONCAT('virelle_file.', MD5(%1), '.', %2)")
         .arg(FileIndexClaimName(file_table))
+        .arg(index);
+}
+
+// The same name, from the table's claim as the server named it.
+QString IndexClaimText(const QString& table_claim, int index)
+{
+    return QStringLiteral("virelle_file.%1.%2")
+        .arg(QString::fromLatin1(
+            QCryptographicHash::hash(table_claim.toUtf8(), QCryptographicHash::Md5).toHex()))
         .arg(index);
 }
 
@@ -133,11 +143,14 @@ int TDataForm::InsertFileRowInto(const QString& file_table, const QString& bird_
         if (in_transaction) {
             // The index stays claimed until the transaction ends: a question whether its rows
             // were stored waits for that.
-            QSqlQuery mine = MyConnection1.run(
-                QStringLiteral("SELECT GET_LOCK(n, 0), n FROM (SELECT %1 AS n) AS t")
-                    .arg(IndexClaimName(file_table, index)));
-            if (mine.next() && mine.value(0).toInt() == 1)
-                file_index_locks << mine.value(1).toString();
+            const QString mine = IndexClaimText(lock, index);
+            MyConnection1.exec(QStringLiteral("DO GET_LOCK(%1, 0)").arg(quoteText(mine)));
+            file_index_locks << mine;
+        }
+        if (short_claim) {
+            // Said to the server, not swallowed: a server that stops answering here fails the
+            // file with its own reason.
+            MyConnection1.exec(QStringLiteral("DO RELEASE_LOCK(") + quoteText(lock) + ')');
         }
     } catch (...) {
         if (short_claim)
@@ -146,8 +159,6 @@ int TDataForm::InsertFileRowInto(const QString& file_table, const QString& bird_
             ReleaseFileIndexClaim();
         throw;
     }
-    if (short_claim)
-        ReleaseClaim(lock);
     if (!in_transaction)
         ReleaseFileIndexClaim();
     return index;
