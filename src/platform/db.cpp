@@ -8,6 +8,7 @@
 #include <QMetaType>
 #include <QSettings>
 #include <algorithm>
+#include <utility>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -64,6 +65,13 @@ DbError::DbError(const QString& message, int code, const QString& statement)
 {
 }
 
+bool DbError::tellOnce() const
+{
+    if (!told_)
+        return true;
+    return !std::exchange(*told_, true);
+}
+
 ServerParams serverParamsFromSettings()
 {
     ServerParams p;
@@ -76,6 +84,11 @@ ServerParams serverParamsFromSettings()
         p.timeout = std::max(0, s.value("timeout", kDefaultStatementTimeout).toInt());
         p.conditionTimeout =
             std::max(0, s.value("condition_timeout", kDefaultConditionTimeout).toInt());
+        if (s.contains("timeout"))
+            p.timeoutSetBy = QStringLiteral("the key timeout of server.ini in the data root");
+        if (s.contains("condition_timeout"))
+            p.conditionTimeoutSetBy =
+                QStringLiteral("the key condition_timeout of server.ini in the data root");
     }
     if (qEnvironmentVariableIsSet("VIRELLE_DB_HOST"))
         p.host = qEnvironmentVariable("VIRELLE_DB_HOST");
@@ -83,11 +96,15 @@ ServerParams serverParamsFromSettings()
         p.port = qEnvironmentVariable("VIRELLE_DB_PORT").toInt();
     if (qEnvironmentVariableIsSet("VIRELLE_DB_SOCKET"))
         p.socket = qEnvironmentVariable("VIRELLE_DB_SOCKET");
-    if (qEnvironmentVariableIsSet("VIRELLE_DB_TIMEOUT"))
+    if (qEnvironmentVariableIsSet("VIRELLE_DB_TIMEOUT")) {
         p.timeout = std::max(0, qEnvironmentVariable("VIRELLE_DB_TIMEOUT").toInt());
-    if (qEnvironmentVariableIsSet("VIRELLE_DB_CONDITION_TIMEOUT"))
+        p.timeoutSetBy = QStringLiteral("VIRELLE_DB_TIMEOUT");
+    }
+    if (qEnvironmentVariableIsSet("VIRELLE_DB_CONDITION_TIMEOUT")) {
         p.conditionTimeout =
             std::max(0, qEnvironmentVariable("VIRELLE_DB_CONDITION_TIMEOUT").toInt());
+        p.conditionTimeoutSetBy = QStringLiteral("VIRELLE_DB_CONDITION_TIMEOUT");
+    }
     if (p.host.isEmpty() && p.socket.isEmpty())
         p.socket = brxHome() + "/mysql.sock";
     return p;

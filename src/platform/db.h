@@ -5,6 +5,7 @@
 // server's message; nothing is swallowed.
 #include <QDate>
 #include <QDateTime>
+#include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -27,10 +28,19 @@ public:
     int code() const { return code_; }
     QString statement() const { return statement_; }
 
+    // Whether a box should tell of this failure now. An ordinary failure: always. The failures
+    // of a connection found dead during one action all carry one reason: the first of them
+    // asked says yes, every later one no, so that the action shows one box about it.
+    bool tellOnce() const;
+    // This failure is told together with `first` (one box for both).
+    void tellWith(const DbError& first) { told_ = first.told_; }
+
 private:
+    friend class Connection;
     QString message_;
     int code_;
     QString statement_;
+    std::shared_ptr<bool> told_; // shared by the failures told together; null: told alone
 };
 
 // How long a statement may wait for the server before it is given up, in seconds: five times a
@@ -54,6 +64,10 @@ struct ServerParams {
     int timeout = kDefaultStatementTimeout;
     // Seconds the server may run a statement that holds typed SQL; 0: no limit of its own.
     int conditionTimeout = kDefaultConditionTimeout;
+    // What set each of the two, in words for messages ("VIRELLE_DB_TIMEOUT", "the key timeout
+    // of server.ini in the data root"); empty: the program's default.
+    QString timeoutSetBy;
+    QString conditionTimeoutSetBy;
 };
 ServerParams serverParamsFromSettings();
 // The server in words, for messages: its socket, or its host and port.
@@ -128,6 +142,16 @@ public:
     // closed, not made again here (the next statement connects again).
     std::unique_ptr<QSqlQuery> execute(const QString& sql, bool forwardOnly = true);
 
+    // A connection found dead during a user action (a statement given up for its time, or the
+    // connection not made again) stays dead until the action has ended (platform::ActionEnds):
+    // every later statement of the action fails at once with the same reason, told with the
+    // first failure (DbError::tellOnce), instead of waiting for the server again. The next
+    // action tries the server again. Where no actions are told apart (another thread, a
+    // program without the application object), every statement tries again.
+    bool deadInThisAction() const { return dead_ != nullptr; }
+    // How many times a connection to the server was attempted, made or not.
+    int connectAttempts() const { return connectAttempts_; }
+
     // The last statement was given up because the server did not answer in time, and the
     // connection has not been made again since. Whatever the server left undone is its own to
     // end: a lost connection holds no transaction and no lock, so nothing needs to be asked of
@@ -151,6 +175,9 @@ private:
     void noteSuccess(int kind);
     // Throws the failure of a statement that was given up because the server did not answer.
     [[noreturn]] void giveUp(int kind, const DbError& cause);
+    // Keeps the connection dead for the rest of the current action, for the reason `failure`
+    // (which is then told with every later failure of the action).
+    void noteDead(DbError& failure, const QString& reason);
 
     // Shuts the connection's socket down once a statement runs past its time.
     struct Watch;
@@ -165,6 +192,11 @@ private:
     bool inTransaction_ = false;
     bool transactionLost_ = false; // lost inside a transaction that the caller has not ended
     bool givenUp_ = false;         // the server did not answer the last statement in time
+    int connectAttempts_ = 0;
+    // Why the connection is dead for the rest of the current action (null: it is not).
+    std::unique_ptr<DbError> dead_;
+    // Hears of the end of the action the connection was found dead in.
+    std::unique_ptr<QObject> actionEnd_;
 };
 
 // One field of the current row.

@@ -1,16 +1,22 @@
 #include "platform/db.h"
 #include "platform/db_watch.h"
 
+#include "platform/action.h"
+
 #include <QAtomicInt>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <algorithm>
 #include <mysql.h>
 
 namespace platform::db {
 
 namespace {
+
+// Seconds a connection attempt may wait for a server that does not answer, at most.
+constexpr int kLongestConnectWait = 10;
 
 DbError errorFrom(const QSqlError& e, const QString& sql)
 {
@@ -45,6 +51,7 @@ void Connection::open(const QString& user, const QString& password, const QStrin
                       const ServerParams& server)
 {
     close();
+    dead_.reset();
     user_ = user;
     password_ = password;
     server_ = server;
@@ -64,7 +71,11 @@ void Connection::connect(const QString& database)
     const bool local = server_.host.isEmpty() || server_.host == QLatin1String("localhost");
     db.setHostName(server_.host.isEmpty() ? QStringLiteral("localhost") : server_.host);
     db.setPort(server_.port > 0 ? server_.port : -1);
-    QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10");
+    // A server that takes the connection but does not answer (stopped, frozen) holds the
+    // attempt for the connect timeout: never longer than a statement may wait.
+    const int connectTimeout =
+        server_.timeout > 0 ? std::min(server_.timeout, kLongestConnectWait) : kLongestConnectWait;
+    QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(connectTimeout);
     if (server_.timeout > 0)
         options += QStringLiteral(";MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
                        .arg(server_.timeout);
@@ -75,6 +86,7 @@ void Connection::connect(const QString& database)
     db.setPassword(password_);
     db.setDatabaseName(database);
     watch_->drop();
+    ++connectAttempts_;
     if (!db.open())
         throw errorFrom(db.lastError(), {});
     database_ = database;
@@ -267,12 +279,30 @@ void Connection::reconnect(const DbError& cause)
         connect(database_);
     } catch (const DbError& e) {
         dropLostConnection();
-        throw DbError(cause.message()
-                          + QStringLiteral("\nThe connection to the database server could not "
-                                           "be made again: ")
-                          + e.message(),
-                      cause.code(), cause.statement());
+        const QString again =
+            QStringLiteral("The connection to the database server could not be made again: ")
+            + e.message();
+        DbError failure(cause.message() + QLatin1Char('\n') + again, cause.code(),
+                        cause.statement());
+        noteDead(failure, again);
+        throw failure;
     }
+}
+
+void Connection::noteDead(DbError& failure, const QString& reason)
+{
+    if (dead_)
+        return;
+    platform::ActionEnds* ends = platform::ActionEnds::ofApplication();
+    if (!ends || !ends->inAction())
+        return;
+    failure.told_ = std::make_shared<bool>(false);
+    dead_ = std::make_unique<DbError>(reason, failure.code());
+    dead_->told_ = failure.told_;
+    if (!actionEnd_)
+        actionEnd_ = std::make_unique<QObject>();
+    QObject::connect(ends, &platform::ActionEnds::ended, actionEnd_.get(),
+                     [this] { dead_.reset(); }, Qt::SingleShotConnection);
 }
 
 void Connection::giveUp(int kind, const DbError& cause)
@@ -294,7 +324,13 @@ void Connection::giveUp(int kind, const DbError& cause)
         text += QStringLiteral(" The transaction was rolled back, so nothing of it was stored.");
     else if (k != Kind::Read)
         text += QStringLiteral(" The server may still carry the statement out.");
-    throw DbError(text, cause.code(), cause.statement());
+    DbError failure(text, cause.code(), cause.statement());
+    noteDead(failure, QStringLiteral("The database server did not answer within %1 seconds, so "
+                                     "the connection was closed (the server may be stopped, "
+                                     "frozen or overloaded). Nothing more is asked of it until "
+                                     "this action has ended.")
+                          .arg(server_.timeout));
+    throw failure;
 }
 
 void Connection::noteSuccess(int kind)
@@ -335,6 +371,12 @@ std::unique_ptr<QSqlQuery> Connection::execute(const QString& sql, bool forwardO
                               + QStringLiteral(" The statement was not run."),
                           kNotSent, sql);
         transactionLost_ = false;
+    }
+    if (dead_) {
+        // Found dead earlier in this action: not asked again until the action has ended.
+        DbError failure(dead_->message(), dead_->code(), sql);
+        failure.tellWith(*dead_);
+        throw failure;
     }
     if (!isOpen()) {
         if (!lost_)

@@ -136,8 +136,20 @@ int sqlStatementCount(const QString& sql)
     return count + (code ? 1 : 0);
 }
 
+void requireTypedLength(const QString& text, const QString& what)
+{
+    if (text.size() <= kLongestTypedText)
+        return;
+    throw refused(QStringLiteral("%1 is too long: it holds %2 characters, and a typed condition "
+                                 "or query may hold at most %3. Shorten it.")
+                      .arg(what)
+                      .arg(text.size())
+                      .arg(kLongestTypedText));
+}
+
 void requireOneCondition(const QString& condition, const QString& what)
 {
+    requireTypedLength(condition, what);
     for (const SqlToken& t : sqlTokens(condition))
         if (t.kind == SqlToken::Kind::Separator)
             throw refused(QStringLiteral("%1 holds a \";\", which would end the statement and "
@@ -258,6 +270,7 @@ void refuseBeyondReading(const std::vector<SqlToken>& tokens, std::size_t count,
 QString requireReadOnlySelect(const QString& sql, const QString& database,
                               const QStringList& otherDatabases)
 {
+    requireTypedLength(sql, QStringLiteral("The query"));
     const std::vector<SqlToken> tokens = sqlTokens(sql);
     // One statement; a ";" may close it.
     qsizetype end = sql.size();
@@ -352,14 +365,27 @@ DbError typedStatementFailure(const Connection& connection, const DbError& failu
     const QString after = seconds == 1  ? QStringLiteral("after 1 second")
                           : seconds > 0 ? QStringLiteral("after %1 seconds").arg(seconds)
                                         : QStringLiteral("at its max_statement_time");
-    const bool ownTime = seconds > 0 && seconds == server.conditionTimeout;
-    const QString key = ownTime || seconds == 0
-                            ? QStringLiteral("the key condition_timeout")
-                            : QStringLiteral("a second below the key timeout");
+    // The setting in force, by name, where the user can change it.
+    const bool ownTime = seconds == 0 || seconds == server.conditionTimeout;
+    QString allowed;
+    if (seconds == 0)
+        allowed = QStringLiteral("the server's own; the key condition_timeout of server.ini in "
+                                 "the data root or VIRELLE_DB_CONDITION_TIMEOUT sets one of the "
+                                 "program's");
+    else if (ownTime)
+        allowed = server.conditionTimeoutSetBy.isEmpty()
+                      ? QStringLiteral("the program's default; the key condition_timeout of "
+                                       "server.ini in the data root or "
+                                       "VIRELLE_DB_CONDITION_TIMEOUT sets another")
+                      : QStringLiteral("set by ") + server.conditionTimeoutSetBy;
+    else
+        allowed = server.timeoutSetBy.isEmpty()
+                      ? QStringLiteral("a second below the default statement timeout")
+                      : QStringLiteral("a second below the statement timeout set by ")
+                            + server.timeoutSetBy;
     return DbError(QStringLiteral("%1 took too long: the database server stopped it %2, and "
-                                  "nothing was selected. (The time allowed is %3 of server.ini "
-                                  "in the data root.)")
-                       .arg(what, after, key),
+                                  "nothing was selected. (The time allowed is %3.)")
+                       .arg(what, after, allowed),
                    failure.code(), failure.statement());
 }
 

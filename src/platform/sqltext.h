@@ -32,9 +32,17 @@ std::vector<SqlToken> sqlTokens(const QString& sql);
 // The number of statements of a text: the pieces between ";" that hold any code.
 int sqlStatementCount(const QString& sql);
 
+// The longest condition or query a user may type (the boxes that take them hold longer texts
+// whole, so that a longer one is refused, never cut). Counted in UTF-16 units, as the boxes
+// count.
+constexpr int kLongestTypedText = 32767;
+// Throws DbError saying that `what` (for example "The condition") is too long when the text
+// holds more than kLongestTypedText.
+void requireTypedLength(const QString& text, const QString& what);
+
 // A condition typed for a WHERE clause is one expression: a ";" outside quotes and comments
 // would end the statement and start another. Throws DbError with a message naming `what`
-// (for example "The condition") when the text holds one.
+// (for example "The condition") when the text holds one, or is too long (requireTypedLength).
 void requireOneCondition(const QString& condition, const QString& what);
 
 // A free-style query that may only read the tables of `database`: one SELECT (comments before

@@ -402,24 +402,30 @@ void Toption::WriteSettingRows(const QString& key, int value, std::initializer_l
         return;
     QStringList failed;
     QString reason;
+    platform::db::DbError cause{QString()};
     for (int row : rows) {
         try {
             DataForm->WriteSettingValue(row, key, QString::number(value));
         } catch (const platform::db::DbError& e) {
             failed << QString::number(row);
             reason = e.message();
+            cause = e;
         } catch (const std::exception& e) {
             failed << QString::number(row);
             reason = QString::fromLocal8Bit(e.what());
         }
     }
-    if (!failed.isEmpty())
-        throw platform::db::DbError(
+    if (!failed.isEmpty()) {
+        platform::db::DbError failure(
             QStringLiteral("%1 = %2 is in effect, but it could not be saved in settings row %3: %4")
                 .arg(key)
                 .arg(value)
                 .arg(failed.join(QStringLiteral(", ")))
                 .arg(reason));
+        // A dead connection is told of once in an action.
+        failure.tellWith(cause);
+        throw failure;
+    }
 }
 
 // ---------------------------------------------------------------- tab "frequency analysis"

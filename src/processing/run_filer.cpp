@@ -23,6 +23,9 @@ using feature_util::valueAt;
 
 namespace {
 
+// The server's code for a transaction it undid to end a deadlock.
+constexpr int kDeadlock = 1213;
+
 // The gateway the rows go through; a filer without one writes no rows.
 TDataForm& Database(TDataForm* gateway)
 {
@@ -40,7 +43,7 @@ public:
     {
         outer_ = depth_ == 0;
         if (outer_)
-            gateway_.MyConnection1.exec(QStringLiteral("START TRANSACTION"));
+            gateway_.StartFileTransaction();
         ++depth_;
     }
     ~FileTransaction()
@@ -454,63 +457,100 @@ void RunFiler::EndOfFile(const FiledAnalysis& engine, const FiledSound& sound)
                                        m.now_at.isEmpty() ? m.target : m.now_at});
             filing_note::Write(note, said);
         };
-        try {
-            TDataForm& gateway = Database(gateway_);
-            FileTransaction transaction(gateway, transaction_depth_);
-            file_row =
-                c.save_raw_features && WriteRawFeatures(engine, sound, true, false, stored_file);
-            if (syllable_rows) {
-                std::vector<TDataForm::SyllableRow> values;
-                values.reserve(static_cast<size_t>(n));
-                for (int i = 0; i < n; ++i) {
-                    // Every row names the run's animal.
-                    Features r = engine.syllables[static_cast<size_t>(i)];
-                    r.bird_ID = c.tables.bird_ID;
-                    values.push_back(SyllableRowOf(r, engine.ms_per_frame, file_name, comments));
+        const QString planned_name = file_name;
+        // Only the transaction's owner can write its rows once more.
+        const bool owns_transaction = transaction_depth_ == 0;
+        // A deadlock with another writer of the same tables undoes the whole transaction: it
+        // is tried once more, as the server advises; a second one stops the run.
+        for (int attempt = 1;; ++attempt) {
+            file_name = planned_name;
+            file_row = false;
+            rows = 0;
+            first_recnum = 0;
+            try {
+                TDataForm& gateway = Database(gateway_);
+                FileTransaction transaction(gateway, transaction_depth_);
+                file_row = c.save_raw_features
+                           && WriteRawFeatures(engine, sound, true, false, stored_file);
+                if (syllable_rows) {
+                    std::vector<TDataForm::SyllableRow> values;
+                    values.reserve(static_cast<size_t>(n));
+                    for (int i = 0; i < n; ++i) {
+                        // Every row names the run's animal.
+                        Features r = engine.syllables[static_cast<size_t>(i)];
+                        r.bird_ID = c.tables.bird_ID;
+                        values.push_back(
+                            SyllableRowOf(r, engine.ms_per_frame, file_name, comments));
+                    }
+                    rows = n;
+                    recnums = gateway.InsertSyllableRows(c.tables.syllable_table, values);
+                    first_recnum = recnums.first;
                 }
-                rows = n;
-                recnums = gateway.InsertSyllableRows(c.tables.syllable_table, values);
-                first_recnum = recnums.first;
-            }
-            // The sound file goes while the rows can still follow it: a file that ends up under
-            // another name (a name taken in the rescue folder) or stays where it was is named
-            // as it is stored. The note of the moves stands before the first of them.
-            writeNote(gateway);
-            MoveSoundFiles(moves, engine.slave_count);
-            if (!moves.empty()) {
-                const QString stored_name = platform::fileNameOf(moves.front().now_at);
-                if (stored_name != file_name) {
-                    if (file_row)
-                        gateway.RenameFileRowIn(c.tables.file_table, file_index, stored_name);
-                    if (rows > 0)
-                        gateway.RenameSyllableRowsFile(
-                            c.tables.syllable_table, static_cast<int>(first_recnum),
-                            static_cast<int>(gateway.LastSyllableRecnum(recnums)), file_name,
-                            stored_name);
-                    file_name = stored_name;
+                // The sound file goes while the rows can still follow it: a file that ends up
+                // under another name (a name taken in the rescue folder) or stays where it was
+                // is named as it is stored. The note of the moves stands before the first of
+                // them.
+                writeNote(gateway);
+                MoveSoundFiles(moves, engine.slave_count);
+                if (!moves.empty()) {
+                    const QString stored_name = platform::fileNameOf(moves.front().now_at);
+                    if (stored_name != file_name) {
+                        if (file_row)
+                            gateway.RenameFileRowIn(c.tables.file_table, file_index,
+                                                    stored_name);
+                        if (rows > 0)
+                            gateway.RenameSyllableRowsFile(
+                                c.tables.syllable_table, static_cast<int>(first_recnum),
+                                static_cast<int>(gateway.LastSyllableRecnum(recnums)),
+                                file_name, stored_name);
+                        file_name = stored_name;
+                    }
                 }
-            }
-            // The note says where the files are now and what the rows call them.
-            writeNote(gateway);
-            if (between_move_and_commit)
-                between_move_and_commit();
-            committing = true;
-            transaction.Commit();
-            if (!note.isEmpty())
-                QFile::remove(note);
-        } catch (const platform::db::DbError& e) {
-            // A COMMIT whose answer was lost may have stored the rows: then the file is stored,
-            // and stays where they say. When the server cannot tell, the note stays for the next
-            // Start to settle.
-            if (!committing || !StoredAfterAll(e, file_row, rows, first_recnum)) {
+                // The note says where the files are now and what the rows call them.
+                writeNote(gateway);
+                if (between_move_and_commit)
+                    between_move_and_commit();
+                committing = true;
+                transaction.Commit();
+                if (!note.isEmpty())
+                    QFile::remove(note);
+                break;
+            } catch (const platform::db::DbError& e) {
+                if (!committing && e.code() == kDeadlock) {
+                    undo();
+                    if (!owns_transaction)
+                        throw;
+                    if (attempt == 1)
+                        continue;
+                    throw platform::db::DbError(
+                        QStringLiteral("The rows of %1 ran twice into a deadlock with another "
+                                       "program writing the same tables (the database server "
+                                       "undid them both times), so nothing of the file was "
+                                       "stored and its sound file stays where it was. Another "
+                                       "batch or window is filing into %2 under another file "
+                                       "table than %3: let it finish, or give each batch a "
+                                       "name of its own, then start this batch again to file "
+                                       "the rest. The server said: %4")
+                            .arg(platform::mapPath(sound.sound_file[0]),
+                                 c.save_raw_features ? c.tables.raw_features_table
+                                                     : c.tables.syllable_table,
+                                 c.tables.file_table, e.message()),
+                        e.code(), e.statement());
+                }
+                // A COMMIT whose answer was lost may have stored the rows: then the file is
+                // stored, and stays where they say. When the server cannot tell, the note stays
+                // for the next Start to settle.
+                if (!committing || !StoredAfterAll(e, file_row, rows, first_recnum)) {
+                    undo();
+                    throw;
+                }
+                if (!note.isEmpty())
+                    QFile::remove(note);
+                break;
+            } catch (...) {
                 undo();
                 throw;
             }
-            if (!note.isEmpty())
-                QFile::remove(note);
-        } catch (...) {
-            undo();
-            throw;
         }
     } else {
         MoveSoundFiles(moves, engine.slave_count);

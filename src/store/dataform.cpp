@@ -198,8 +198,7 @@ TDataForm::TDataForm(QObject* owner) : QObject(owner)
         Connect(stored, QStringLiteral("read from %1").arg(path));
     }
 
-    if (!HasTable(QStringLiteral("settings")))
-        CreateSettingsTable(QStringLiteral("settings"));
+    EnsureDefaultSettingsTable();
     CreateSyllableTable(QStringLiteral("recs0"));
     for (int& i : next_file_index)
         i = 0;

@@ -248,10 +248,17 @@ public:
 
     // ---------------------------------------------------------- file tables
     bool CreateFileTable();
-    // The file's index is claimed under a server lock on the file table that is held until
-    // the caller's transaction ends (ReleaseFileIndexClaim; at once when no transaction is
-    // open): the next index is above every index of the file table and of raw_table (when
-    // named) and not below next_file_index[channel], so two writers never share one.
+    // Starts the transaction that writes one file's rows. It reads what other writers have
+    // written and not yet committed (READ UNCOMMITTED), so that InsertFileRow in it holds the
+    // file table's claim only while it takes an index, not until the rows are committed.
+    void StartFileTransaction();
+    // The file's index is claimed under a server lock on the file table: the next index is
+    // above every index of the file table and of raw_table (when named) and not below
+    // next_file_index[channel], so two writers never share one. In a file transaction
+    // (StartFileTransaction) the claim sees the file rows other writers have not committed yet
+    // and ends once the file row is written; the index itself stays claimed (a lock of its
+    // own) until the transaction ends (ReleaseFileIndexClaim). In any other transaction the
+    // claim is held until it ends; outside a transaction it ends at once.
     int InsertFileRow(const QString& bird_ID, const QString& path, double file_age, int bird_age,
                       int channel, const QString& raw_table = QString());
     // The same in the file table `file_table` (not file_table_name).
@@ -261,7 +268,7 @@ public:
     // Ends the claim of InsertFileRow; the caller's transaction has been committed or undone.
     void ReleaseFileIndexClaim();
     // After a COMMIT whose answer was lost: whether the file row of `index` naming `name` is in
-    // `file_table`. It waits (at most 30 s) for the claim of the table, which the committing
+    // `file_table`. It waits (at most 30 s) for the claim of the index, which the committing
     // session holds until the server has ended it. Throws DbError when it cannot be told.
     bool FileRowStored(const QString& file_table, int index, const QString& name);
     // The file row of `index` names `name` (the file was stored under another name).
@@ -373,6 +380,10 @@ private:
     void SetRecordsCount(int count);
     void BindDataSource(platform::db::RowSet* table);
     void RequireSettingsOpen();
+    // The default settings table, made with its rows when missing. Two programs started at once
+    // on a new database do this one after the other (a server lock), so the second finds the
+    // table whole; a table made meanwhile by another program is taken as it is.
+    void EnsureDefaultSettingsTable();
     void MoveSettingsTo(int row);
     // Closes a table component, names it and opens it; when that fails, the component gets
     // its former name back (and is opened again when it was open) before the error goes on.
@@ -387,6 +398,8 @@ private:
     QString temp_text;
     // The server locks of claimed file indexes, held until ReleaseFileIndexClaim.
     QStringList file_index_locks;
+    // A file transaction is open (StartFileTransaction, until ReleaseFileIndexClaim).
+    bool file_transaction = false;
     // Lets go of one of them, where the connection still holds it.
     void ReleaseClaim(const QString& lock);
 };

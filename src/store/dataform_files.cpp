@@ -6,6 +6,7 @@
 #include "platform/numfmt.h"
 #include "platform/paths.h"
 
+#include <QCryptographicHash>
 #include <QSqlQuery>
 #include <algorithm>
 #include <utility>
@@ -23,6 +24,24 @@ QString FileIndexClaimName(const QString& file_table)
 {
     return QStringLiteral("LOWER(CONCAT('virelle_file_index.', DATABASE(), '.', %1))")
         .arg(quoteText(file_table));
+}
+
+// The server lock that keeps one claimed index of a file table until the transaction that
+// claimed it has ended (a lock name holds at most 64 characters).
+QString IndexClaimName(const QString& file_table, int index)
+{
+    return QStringLiteral("CONCAT('virelle_file.', MD5(%1), '.', %2)")
+        .arg(FileIndexClaimName(file_table))
+        .arg(index);
+}
+
+// The same name, from the table's claim as the server named it.
+QString IndexClaimText(const QString& table_claim, int index)
+{
+    return QStringLiteral("virelle_file.%1.%2")
+        .arg(QString::fromLatin1(
+            QCryptographicHash::hash(table_claim.toUtf8(), QCryptographicHash::Md5).toHex()))
+        .arg(index);
 }
 
 constexpr int kClaimWaitSeconds = 30;
@@ -70,8 +89,10 @@ int TDataForm::InsertFileRowInto(const QString& file_table, const QString& bird_
     const QString table = quoteIdentifier(file_table);
     const QString raw = raw_table.isEmpty() ? QString() : quoteIdentifier(raw_table);
 
-    // One writer at a time takes an index of this file table, and keeps the claim until its
-    // rows are committed: the next writer then finds them.
+    // One writer at a time takes an index of this file table. In a file transaction the next
+    // writer sees the file row written under the claim before it is committed, so the claim
+    // ends with it; otherwise the claim is kept until the rows are committed, and the next
+    // writer then finds them.
     QSqlQuery claim = MyConnection1.run(
         QStringLiteral("SELECT GET_LOCK(n, %1), @@in_transaction, n FROM (SELECT %2 AS n) AS t")
             .arg(kClaimWaitSeconds)
@@ -85,26 +106,28 @@ int TDataForm::InsertFileRowInto(const QString& file_table, const QString& bird_
                               .arg(file_table)
                               .arg(kClaimWaitSeconds));
     const bool in_transaction = claim.value(1).toInt() != 0;
+    const bool short_claim = in_transaction && file_transaction;
     const QString lock = claim.value(2).toString();
     if (file_index_locks.contains(lock))
         MyConnection1.exec(QStringLiteral("DO RELEASE_LOCK(") + quoteText(lock) + ')');  // held once
-    else
+    else if (!short_claim)
         file_index_locks << lock;
 
     int index = next_file_index[channel];
     try {
-        // Locking reads see the rows committed by other writers, whatever this transaction
-        // read before. The raw-feature table counts too: its rows may outlive the file rows
-        // that named them (a file table deleted and made again).
+        // The file transaction reads the latest rows, committed or not; other reads are
+        // locking reads, which see the rows committed by other writers whatever this
+        // transaction read before. The raw-feature table counts too: its rows may outlive the
+        // file rows that named them (a file table deleted and made again).
+        const QString latest = short_claim ? QString() : QStringLiteral(" LOCK IN SHARE MODE");
         const QVariant file_max = MyConnection1.scalar(
-            QStringLiteral("SELECT MAX(file_index) FROM ") + table
-            + QStringLiteral(" LOCK IN SHARE MODE"));
+            QStringLiteral("SELECT MAX(file_index) FROM ") + table + latest);
         if (!file_max.isNull())
             index = std::max(index, file_max.toInt() + 1);
         if (!raw.isEmpty()) {
             const QVariant raw_max = MyConnection1.scalar(
                 QStringLiteral("SELECT file_index FROM ") + raw
-                + QStringLiteral(" ORDER BY file_index DESC LIMIT 1 LOCK IN SHARE MODE"));
+                + QStringLiteral(" ORDER BY file_index DESC LIMIT 1") + latest);
             if (!raw_max.isNull())
                 index = std::max(index, raw_max.toInt() + 1);
         }
@@ -117,7 +140,21 @@ int TDataForm::InsertFileRowInto(const QString& file_table, const QString& bird_
         // The index is used up even when the server refuses the row.
         next_file_index[channel] = index + 1;
         MyConnection1.exec(sql_text);
+        if (in_transaction) {
+            // The index stays claimed until the transaction ends: a question whether its rows
+            // were stored waits for that.
+            const QString mine = IndexClaimText(lock, index);
+            MyConnection1.exec(QStringLiteral("DO GET_LOCK(%1, 0)").arg(quoteText(mine)));
+            file_index_locks << mine;
+        }
+        if (short_claim) {
+            // Said to the server, not swallowed: a server that stops answering here fails the
+            // file with its own reason.
+            MyConnection1.exec(QStringLiteral("DO RELEASE_LOCK(") + quoteText(lock) + ')');
+        }
     } catch (...) {
+        if (short_claim)
+            ReleaseClaim(lock);
         if (!in_transaction)
             ReleaseFileIndexClaim();
         throw;
@@ -127,8 +164,16 @@ int TDataForm::InsertFileRowInto(const QString& file_table, const QString& bird_
     return index;
 }
 
+void TDataForm::StartFileTransaction()
+{
+    MyConnection1.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED"));
+    MyConnection1.exec(QStringLiteral("START TRANSACTION"));
+    file_transaction = true;
+}
+
 void TDataForm::ReleaseFileIndexClaim()
 {
+    file_transaction = false;
     const QStringList locks = std::exchange(file_index_locks, {});
     for (const QString& lock : locks)
         ReleaseClaim(lock);
@@ -150,12 +195,12 @@ void TDataForm::ReleaseClaim(const QString& lock)
 bool TDataForm::FileRowStored(const QString& file_table, int index, const QString& name)
 {
     const QString table = quoteIdentifier(file_table);
-    // The session that claimed the index holds the claim until the server has ended it, its
+    // The session that claimed the index holds its claim until the server has ended it, its
     // transaction committed or undone: once the claim is had, the table says which.
     QSqlQuery claim = MyConnection1.run(
         QStringLiteral("SELECT GET_LOCK(n, %1), n FROM (SELECT %2 AS n) AS t")
             .arg(kClaimWaitSeconds)
-            .arg(FileIndexClaimName(file_table)));
+            .arg(IndexClaimName(file_table, index)));
     if (!claim.next() || claim.value(0).toInt() != 1)
         throw DbError(QStringLiteral("The file index of %1 stayed claimed for more than %2 "
                                      "seconds, so whether file %3 was stored cannot be told.")

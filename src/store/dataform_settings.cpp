@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 
 #include <QDate>
+#include <QSqlQuery>
 
 using platform::db::DbError;
 using platform::db::quoteIdentifier;
@@ -194,6 +195,37 @@ void TDataForm::CreateSettingsTable(const QString& name)
     WriteSettingValue(1, QStringLiteral("frequency_range"), QStringLiteral("2"));
     WriteSettingValue(1, QStringLiteral("hp_big"), QStringLiteral("500"));
     WriteSettingValue(1, QStringLiteral("hp_small"), QStringLiteral("50"));
+}
+
+void TDataForm::EnsureDefaultSettingsTable()
+{
+    const QString name = QStringLiteral("settings");
+    // The wait is bounded: a program that holds the lock for long (a frozen one) does not keep
+    // another from starting; the table is then made or taken as it is found.
+    QSqlQuery claim = MyConnection1.run(
+        QStringLiteral("SELECT GET_LOCK(n, 30), n FROM (SELECT LOWER(CONCAT('virelle_create.', "
+                       "DATABASE(), '.settings')) AS n) AS t"));
+    const QString lock =
+        claim.next() && claim.value(0).toInt() == 1 ? claim.value(1).toString() : QString();
+    struct Release {
+        TDataForm& gateway;
+        QString lock;
+        ~Release()
+        {
+            if (!lock.isEmpty())
+                gateway.ReleaseClaim(lock);
+        }
+    } release{*this, lock};
+    if (HasTable(name))
+        return;
+    try {
+        CreateSettingsTable(name);
+    } catch (const DbError& e) {
+        // Made by another program in the meantime: it writes the rows.
+        constexpr int kTableExists = 1050;
+        if (e.code() != kTableExists)
+            throw;
+    }
 }
 
 void TDataForm::new_settingsClick()

@@ -3,6 +3,8 @@
 #include "support/testdb.h"
 
 #include <QDate>
+#include <atomic>
+#include <thread>
 #include <gtest/gtest.h>
 
 using platform::db::DbError;
@@ -55,6 +57,44 @@ TEST_F(SettingsTest, CreatingAnExistingSettingsTableFailsAndKeepsTheCurrentOne)
     EXPECT_THROW(g.CreateSettingsTable("bad name"), DbError);
     EXPECT_EQ(g.settings.tableName(), "settings");
     EXPECT_EQ(g.ReadSettingText(3, "bird_ID"), "2");
+}
+
+// Two programs started at once on a new database: each finds no settings table, and both start
+// as they should, the table made once with its 13 rows.
+TEST_F(SettingsTest, TwoProgramsStartedAtOnceOnANewDatabaseBothStart)
+{
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const QString database = dbName_ + QStringLiteral("_%1").arg(round);
+        admin().exec("CREATE DATABASE " + platform::db::quoteIdentifier(database));
+        testdb::writeProperties(home_->path(), database);
+        QString failures[2];
+        {
+            std::atomic<int> ready{0};
+            auto start = [&ready](QString* failure) {
+                ++ready;
+                while (ready.load() < 2) {
+                }
+                try {
+                    TDataForm program;
+                } catch (const std::exception& e) {
+                    *failure = QString::fromLocal8Bit(e.what());
+                }
+            };
+            std::thread first(start, &failures[0]);
+            std::thread second(start, &failures[1]);
+            first.join();
+            second.join();
+        }
+        EXPECT_EQ(failures[0], QString());
+        EXPECT_EQ(failures[1], QString());
+        EXPECT_EQ(admin()
+                      .scalar("SELECT GROUP_CONCAT(num ORDER BY num) FROM "
+                              + platform::db::quoteIdentifier(database) + ".settings")
+                      .toString(),
+                  "1,2,3,4,5,6,7,8,9,10,11,12,13");
+        admin().exec("DROP DATABASE " + platform::db::quoteIdentifier(database));
+    }
 }
 
 TEST_F(SettingsTest, ValuesGoInAndComeBackByRowAndKey)

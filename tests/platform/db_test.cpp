@@ -1,4 +1,5 @@
 #include "platform/db.h"
+#include "platform/sqltext.h"
 #include "support/testdb.h"
 
 #include <QFile>
@@ -25,6 +26,74 @@ TEST(SqlText, EscapesAndValidates)
 }
 
 class DbLayerTest : public DbTest {};
+
+// A typed condition the server stopped for its time names the setting in force, where it was
+// set: the environment, server.ini or the program's default.
+TEST_F(DbLayerTest, ATypedStatementStoppedForItsTimeNamesTheSettingInForce)
+{
+    const struct {
+        const char* ini;           // server.ini's lines ("" : no file)
+        const char* timeout;       // VIRELLE_DB_TIMEOUT (nullptr: unset)
+        const char* condition;     // VIRELLE_DB_CONDITION_TIMEOUT (nullptr: unset)
+        const char* after;
+        const char* named;
+    } cases[] = {
+        {"", nullptr, "5", "after 5 seconds", "set by VIRELLE_DB_CONDITION_TIMEOUT"},
+        {"condition_timeout=4\n", nullptr, nullptr, "after 4 seconds",
+         "set by the key condition_timeout of server.ini"},
+        {"condition_timeout=4\n", nullptr, "6", "after 6 seconds",
+         "set by VIRELLE_DB_CONDITION_TIMEOUT"},
+        {"", "8", nullptr, "after 7 seconds",
+         "a second below the statement timeout set by VIRELLE_DB_TIMEOUT"},
+        {"timeout=9\n", nullptr, nullptr, "after 8 seconds",
+         "a second below the statement timeout set by the key timeout of server.ini"},
+        {"", nullptr, nullptr, "after 30 seconds", "the program's default"},
+    };
+    const QByteArray keptTimeout = qgetenv("VIRELLE_DB_TIMEOUT");
+    const QByteArray keptCondition = qgetenv("VIRELLE_DB_CONDITION_TIMEOUT");
+    const bool hadTimeout = qEnvironmentVariableIsSet("VIRELLE_DB_TIMEOUT");
+    const bool hadCondition = qEnvironmentVariableIsSet("VIRELLE_DB_CONDITION_TIMEOUT");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        const QString ini = home_->path() + "/server.ini";
+        QFile::remove(ini);
+        if (*c.ini) {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.ini);
+        }
+        auto setEnv = [](const char* name, const char* value) {
+            if (value)
+                qputenv(name, value);
+            else
+                qunsetenv(name);
+        };
+        setEnv("VIRELLE_DB_TIMEOUT", c.timeout);
+        setEnv("VIRELLE_DB_CONDITION_TIMEOUT", c.condition);
+        ServerParams server = serverParamsFromSettings();
+        const ServerParams test = testdb::server();
+        server.host = test.host;
+        server.port = test.port;
+        server.socket = test.socket;
+        Connection connection;
+        connection.open(testdb::user(), "", dbName_, server);
+        const DbError said = typedStatementFailure(
+            connection, DbError("Query execution was interrupted (max_statement_time exceeded)",
+                                1969),
+            QStringLiteral("The condition"));
+        EXPECT_TRUE(said.message().contains(QString::fromUtf8(c.after))) << said.message().toStdString();
+        EXPECT_TRUE(said.message().contains(QString::fromUtf8(c.named)))
+            << said.message().toStdString();
+    }
+    if (hadTimeout)
+        qputenv("VIRELLE_DB_TIMEOUT", keptTimeout);
+    else
+        qunsetenv("VIRELLE_DB_TIMEOUT");
+    if (hadCondition)
+        qputenv("VIRELLE_DB_CONDITION_TIMEOUT", keptCondition);
+    else
+        qunsetenv("VIRELLE_DB_CONDITION_TIMEOUT");
+}
 
 TEST_F(DbLayerTest, QueryReadsRowsInPlace)
 {

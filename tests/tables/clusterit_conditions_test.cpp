@@ -232,6 +232,48 @@ TEST_F(ClusterConditionTest, AStoredFilterIsHeldToTheSameRule)
     EXPECT_EQ(filteredRows(), 2);
 }
 
+TEST_F(ClusterConditionTest, ATextTooLongForAConditionIsRefusedAsTooLongNotCut)
+{
+    TclusterIt* w = openOnTable();
+    // A condition whose quoted text runs past 32,767 characters, and one of exactly 32,767.
+    auto condition = [](int length) {
+        const QString head = QStringLiteral("cluster = 3 AND file_name <> '");
+        return head + QString(length - head.size() - 1, QLatin1Char('x')) + QLatin1Char('\'');
+    };
+    const QString tooLong = condition(40000);
+    const QString longest = condition(32767);
+    ASSERT_EQ(longest.size(), 32767);
+    const QString query = QStringLiteral("SELECT recnum FROM syll_c WHERE ");
+    const struct {
+        QLineEdit* box;
+        QPushButton* button;
+        QString prefix;
+        const char* what;
+    } cases[] = {{w->select_it, w->select_quarry, QString(), "The condition is too long"},
+                 {w->select_it, w->BitBtn3, query, "The query is too long"},
+                 {w->quary, w->BitBtn15, QString(), "The filter is too long"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::DialogScript::clear();
+        c.box->setText(c.prefix + tooLong);
+        EXPECT_EQ(c.box->text().size(), c.prefix.size() + tooLong.size()) << "the box cut the text";
+        c.button->click();
+        ASSERT_EQ(ui::DialogScript::shownTexts().size(), 1);
+        const QString shown = ui::DialogScript::shownTexts()[0];
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.what))) << shown.left(300).toStdString();
+        EXPECT_FALSE(shown.contains("never closed")) << shown.left(300).toStdString();
+    }
+    EXPECT_EQ(w->recs1->text(), "0");
+    EXPECT_EQ(filteredRows(), 4);  // the filter was not applied
+    // The longest text a condition may hold runs.
+    ui::DialogScript::clear();
+    w->select_it->setText(longest);
+    w->select_quarry->click();
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
+        << ui::DialogScript::shownTexts().join('\n').left(300).toStdString();
+    EXPECT_EQ(w->recs1->text(), "2");
+}
+
 // The server's time for typed SQL lowered to one second (VIRELLE_DB_CONDITION_TIMEOUT, or the
 // key condition_timeout of server.ini, sets it).
 class SlowConditionTest : public ClusterConditionTest {
@@ -281,6 +323,9 @@ TEST_F(SlowConditionTest, AConditionThatTakesTooLongIsStoppedAndTheWindowGoesOn)
     QString shown = shownOnce();
     EXPECT_TRUE(shown.startsWith("The condition took too long")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("after 1 second")) << shown.toStdString();
+    // The setting in force is named, where the user set it.
+    EXPECT_TRUE(shown.contains("set by VIRELLE_DB_CONDITION_TIMEOUT")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("server.ini")) << shown.toStdString();
     EXPECT_EQ(w->recs1->text(), "0");
     // The free-style query.
     ui::DialogScript::clear();

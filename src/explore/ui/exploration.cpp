@@ -330,7 +330,7 @@ void TForm1::ReadSettingsRows()
             try {
                 DataForm->CreateSyllableTable(QStringLiteral("recs_n0"));
             } catch (const DbError& e) {
-                TellProblem(e.message());
+                TellProblem(e);
             }
             DataForm->Records1.setTableName(QStringLiteral("recs_n0"));
             DataForm->file_table_name = QStringLiteral("file_table");
@@ -369,7 +369,7 @@ void TForm1::FillTemplates()
             templates->addItem(scale.fieldByName(QStringLiteral("domain")).asString());
         scale.first();
     } catch (const DbError& e) {
-        TellProblem(e.message());
+        TellProblem(e);
     }
 }
 
@@ -517,7 +517,7 @@ bool TForm1::WriteSetting(int row, const QString& key, const QString& value)
         DataForm->WriteSettingValue(row, key, value);
         return true;
     } catch (const DbError& e) {
-        TellProblem(QStringLiteral("The setting %1 could not be saved in settings row %2: %3")
+        TellProblem(e, QStringLiteral("The setting %1 could not be saved in settings row %2: %3")
                         .arg(key)
                         .arg(row)
                         .arg(e.message()));
@@ -528,4 +528,11 @@ bool TForm1::WriteSetting(int row, const QString& key, const QString& value)
 void TForm1::TellProblem(const QString& text)
 {
     ui::showMessage(text);
+}
+
+void TForm1::TellProblem(const DbError& e, const QString& text)
+{
+    // A connection found dead in this action is told of once.
+    if (e.tellOnce())
+        ui::showMessage(text.isEmpty() ? e.message() : text);
 }

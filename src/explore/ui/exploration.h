@@ -597,6 +597,9 @@ private:
     // Writes a settings value; a failure is told once per handler run and the work goes on.
     bool WriteSetting(int row, const QString& key, const QString& value);
     void TellProblem(const QString& text);
+    // A database failure, in `text` or else in its own words; of the failures of a connection
+    // found dead in one action, only the first is told.
+    void TellProblem(const platform::db::DbError& e, const QString& text = {});
 
     // What a sound's picture shows, so that a re-segmentation draws again only the columns
     // whose syllable marks changed, and takes its threshold lines away again.

@@ -78,7 +78,7 @@ void TForm1::newBClick()
                 if (!folder.isEmpty() && QFileInfo(folder).isDir())
                     d.DirectoryListBox1->setDirectory(folder);
             } catch (const DbError& e) {
-                TellProblem(e.message());
+                TellProblem(e);
             }
         }
         first_opening = false;
@@ -237,7 +237,7 @@ void TForm1::OpenSound(int n)
                 calc1.SoundDetected() || calc1.Parameters().segmentation.accept_all_files;
             filer.WriteRawFeatures(calc1, SoundOfBlock(*option, 0), accepted);
         } catch (const DbError& e) {
-            TellProblem(QStringLiteral("The raw features of %1 could not be saved: %2")
+            TellProblem(e, QStringLiteral("The raw features of %1 could not be saved: %2")
                             .arg(platform::fileNameOf(file), e.message()));
         }
     }
@@ -251,7 +251,7 @@ void TForm1::OpenSound(int n)
             s.c.file_comments->setPlainText(
                 explore::NotebookDetails(*DataForm, platform::fileNameOf(file)));
         } catch (const DbError& e) {
-            TellProblem(e.message());
+            TellProblem(e);
         }
     }
     if (n == 2)
@@ -317,7 +317,7 @@ void TForm1::ShowAnimal(int n, const QString& file)
     try {
         animal = AnimalOfFile(file);
     } catch (const DbError& e) {
-        TellProblem(e.message());
+        TellProblem(e);
     }
     ShowFileAnimal(n, animal);
     if (!animal.found)
@@ -357,7 +357,7 @@ void TForm1::SelectAnimalTables(bool sound2)
                 g.CreateSyllableTable(name);
             } catch (const DbError& e) {
                 s.c.RecordsNum->setText(QStringLiteral("NA"));
-                TellProblem(e.message());
+                TellProblem(e);
                 return;
             }
         }
@@ -370,7 +370,7 @@ void TForm1::SelectAnimalTables(bool sound2)
         g.file_table_name = QStringLiteral("file_table_") + bird;
         g.Song1.setTableName(g.Records.tableName());
     } catch (const DbError& e) {
-        TellProblem(e.message());
+        TellProblem(e);
     }
 }
 

@@ -397,7 +397,7 @@ void TForm1::templatesChange(int index)
         option->LoadFeatureScale();
         ApplyTemplate(display->currentPage() == Song1 ? 1 : 2, values);
     } catch (const DbError& e) {
-        TellProblem(e.message());
+        TellProblem(e);
     }
 }
 
@@ -434,7 +434,7 @@ void TForm1::newScaleClick()
         try {
             option->newScaleClick();
         } catch (const DbError& e) {
-            TellProblem(e.message());
+            TellProblem(e);
         }
     }
     FillTemplates();

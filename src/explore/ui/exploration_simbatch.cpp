@@ -323,7 +323,7 @@ void TForm1::batch_table2_openClick()
         ShowBatchTables();
     } catch (const DbError& e) {
         g.current_table = was;
-        TellProblem(e.message());
+        TellProblem(e);
     }
 }
 
@@ -439,7 +439,7 @@ bool TForm1::DeleteRecords()
         DataForm->EmptySimilarityTable();
         return true;
     } catch (const DbError& e) {
-        TellProblem(e.message());
+        TellProblem(e);
         return false;
     }
 }

@@ -156,7 +156,7 @@ void TForm1::SaveAllSyllables(int sound)
         if (ShowTableCount(table) == before)
             ui::messageBox(kNotUpdated + kNotUpdatedTail, QString(), ui::btnOk, ui::Icon::Error);
     } catch (const DbError& e) {
-        TellProblem(e.message());
+        TellProblem(e);
         ShowTableCount(table);
     }
     QApplication::beep();
@@ -174,7 +174,7 @@ int TForm1::ShowTableCount(const QString& table)
         try {
             count = DataForm->CountRecords(table);
         } catch (const DbError& e) {
-            TellProblem(e.message());
+            TellProblem(e);
         }
     }
     const QString text = count < 0 ? QStringLiteral("NA") : QString::number(count);
@@ -214,7 +214,7 @@ void TForm1::new_birdClick(QObject* sender)
         // The page's own settings row takes the animal.
         a.ApplyAnimalToSettings(n);
     } catch (const DbError& e) {
-        TellProblem(e.message());
+        TellProblem(e);
         return;
     }
     SelectAnimalTables(n == 2);
@@ -244,7 +244,7 @@ void TForm1::openTableClick(QObject* sender)
         option->syllable_table = name;
         g.AddCommentsColumn(name);
     } catch (const DbError& e) {
-        TellProblem(e.message());
+        TellProblem(e);
     }
 }
 
@@ -264,7 +264,7 @@ void TForm1::new_tableClick()
         WriteSetting(1, QStringLiteral("syllable_table"), name);
         option->syllable_table = name;
     } catch (const DbError& e) {
-        TellProblem(e.message());
+        TellProblem(e);
     }
 }
 
@@ -280,7 +280,7 @@ void TForm1::view_recsClick()
         g.DataSource1.enabled = true;
         emit g.stateChanged();
     } catch (const DbError& e) {
-        TellProblem(e.message());
+        TellProblem(e);
         return;
     }
     DataManagement->ShowFromExploration(TDataManagement::TablesPage);
@@ -305,7 +305,7 @@ void TForm1::ToExcelClick()
         DataForm->ToExelClick([&progress](int percent) { progress.report(percent); },
                               [&progress] { progress.end(); });
     } catch (const DbError& e) {
-        TellProblem(e.message());
+        TellProblem(e);
     }
 }
 
@@ -341,7 +341,7 @@ void TForm1::delete_allClick(QObject* sender)
         if (shown)
             g.Records.open();
     } catch (const DbError& e) {
-        TellProblem(e.message());
+        TellProblem(e);
     }
     ShowTableCount(table);
 }
@@ -359,7 +359,7 @@ void TForm1::remove_recClick(QObject* sender)
         if (g.Records.active() && g.Records.tableName().compare(table, Qt::CaseInsensitive) == 0)
             g.Records.refresh();
     } catch (const DbError& e) {
-        TellProblem(e.message());
+        TellProblem(e);
     }
     ShowTableCount(table);
 }
@@ -376,7 +376,7 @@ void TForm1::clustersClick(QObject* sender)
     try {
         rows = explore::ReadFileClusters(*DataForm, option->syllable_table, s.c.name->text());
     } catch (const DbError& e) {
-        TellProblem(e.message());
+        TellProblem(e);
         return;
     }
     if (rows.empty()) {
@@ -442,7 +442,7 @@ void TForm1::raw_featuresClick()
             g.CreateFileTable();
         }
     } catch (const DbError& e) {
-        TellProblem(e.message());
+        TellProblem(e);
         table.clear();
     }
     if (table.isEmpty()) {
@@ -486,7 +486,7 @@ void TForm1::save_commentsClick(QObject* sender)
         explore::SaveNotebookEntry(*DataForm, c.bird_name->text(), c.name->text(),
                                    c.file_comments->toPlainText());
     } catch (const DbError& e) {
-        TellProblem(e.message());
+        TellProblem(e);
     }
 }
 

@@ -269,7 +269,9 @@ void Topen_sound::sound_listClick()
             file_comments->setPlainText(
                 explore::NotebookDetails(*DataForm, platform::fileNameOf(file)));
         } catch (const platform::db::DbError& e) {
-            ui::showMessage(e.message());
+            // A connection found dead in this action is told of once.
+            if (e.tellOnce())
+                ui::showMessage(e.message());
         }
     }
 
@@ -491,7 +493,8 @@ void Topen_sound::save_commentsClick()
         explore::SaveNotebookEntry(*DataForm, explore::AnimalOfFileName(name), name,
                                    file_comments->toPlainText());
     } catch (const platform::db::DbError& e) {
-        ui::showMessage(QStringLiteral("The comments were not saved: ") + e.message());
+        if (e.tellOnce())
+            ui::showMessage(QStringLiteral("The comments were not saved: ") + e.message());
     }
 }
 

@@ -1,7 +1,13 @@
 #pragma once
 // The application object: an exception that escapes an event handler is shown as a modal
-// message with its text, and the program goes on.
+// message with its text, and the program goes on. It also marks where each user action ends
+// (platform::ActionEnds): when the event it dispatched on its own thread at the outermost level
+// has been handled.
 #include <QApplication>
+
+namespace platform {
+class ActionEnds;
+}
 
 namespace ui {
 
@@ -13,6 +19,9 @@ public:
 
     // Shows an exception's text in the application's error box.
     static void showException(const std::exception& e);
+
+private:
+    platform::ActionEnds* actionEnds_ = nullptr;
 };
 
 }  // namespace ui

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
 
 TclusterIt* clusterIt = nullptr;
 
@@ -228,6 +229,8 @@ void TclusterIt::BuildLeft(QWidget* left)
         auto* g = new QVBoxLayout(b);
         g->addWidget(new QLabel(QStringLiteral("Filter of the Records table:"), b));
         quary = ui::Edit(b, "quary", clustering::ClusterScreen::DefaultFilter());
+        // The box holds any text whole: one too long to be run is refused, never cut.
+        quary->setMaxLength(std::numeric_limits<int>::max());
         g->addWidget(quary);
         auto* row = new QHBoxLayout;
         BitBtn15 = ui::Button(b, "BitBtn15", QStringLiteral("Apply filter"));
@@ -555,6 +558,7 @@ void TclusterIt::BuildManualPage()
     auto* g = new QGridLayout(b);
     g->addWidget(new QLabel(QStringLiteral("Condition (SQL):"), b), 0, 0);
     select_it = ui::Edit(b, "select_it", QStringLiteral("duration>33 and duration<55 and mean_FM>22"));
+    select_it->setMaxLength(std::numeric_limits<int>::max());
     g->addWidget(select_it, 0, 1, 1, 3);
     select_quarry = ui::Button(b, "select_quarry", QStringLiteral("select_quarry"));
     BitBtn3 = ui::Button(b, "BitBtn3", QStringLiteral("select query (free style) "));

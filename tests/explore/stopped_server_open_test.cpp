@@ -1,0 +1,140 @@
+// Opening a sound while the database server is stopped: the action waits for the server once and
+// tells of it in one box; the next action asks the server again.
+#include "explore/ui/exploration.h"
+#include "processing/option.h"
+#include "app/startform.h"
+#include "app/startup.h"
+#include "platform/dialogs.h"
+#include "store/dataform.h"
+#include "support/left_click.h"
+#include "support/open_sound_answer.h"
+#include "support/own_server.h"
+#include "support/testdb.h"
+
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kTimeout = 2;  // seconds
+
+// An environment variable set while it lives, given back afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), previous_(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            qputenv(name_, previous_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray previous_;
+};
+
+QStringList MessagesShown()
+{
+    QStringList texts;
+    for (const ui::Shown& s : ui::DialogScript::shown())
+        if (s.kind == QLatin1String("message"))
+            texts << s.text;
+    return texts;
+}
+
+class StoppedServerOpen : public OwnServerTest {
+protected:
+    void SetUp() override
+    {
+        OwnServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ui::DialogScript::clear();
+        home_ = std::make_unique<testdb::ScopedHome>();
+        admin_.open(testdb::user(), "", "", server_->server(0));
+        database_ = testdb::uniqueDatabaseName();
+        admin_.exec("CREATE DATABASE " + platform::db::quoteIdentifier(database_));
+        testdb::writeProperties(home_->path(), database_);
+        socket_ = std::make_unique<ScopedEnv>("VIRELLE_DB_SOCKET",
+                                              QFile::encodeName(server_->server(0).socket));
+        timeout_ = std::make_unique<ScopedEnv>("VIRELLE_DB_TIMEOUT", QByteArray::number(kTimeout));
+        Toption::taperBuilder = nullptr;
+        CreateStartupObjects();
+        StartForm->single->click();
+        w = Form1;
+        ASSERT_NE(w, nullptr);
+    }
+    void TearDown() override
+    {
+        if (!server_ || !server_->problem().isEmpty())
+            return;
+        server_->thaw();
+        delete w;
+        DestroyStartupObjects();
+        timeout_.reset();
+        socket_.reset();
+        if (admin_.isOpen())
+            admin_.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(database_));
+    }
+    // The user presses sound 1's "Open Sound" and opens the song as a whole.
+    void OpenSongByHand()
+    {
+        AnswerOpenSoundWith(QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"));
+        QPushButton* button = w->s1.open_button;
+        LeftClickAt(button, QPointF(button->width() / 2.0, button->height() / 2.0));
+    }
+
+    std::unique_ptr<testdb::ScopedHome> home_;
+    platform::db::Connection admin_;
+    QString database_;
+    std::unique_ptr<ScopedEnv> socket_, timeout_;
+    TForm1* w = nullptr;
+};
+
+TEST_F(StoppedServerOpen, OneActionAsksTheStoppedServerOnceAndShowsOneBox)
+{
+    platform::db::Connection& connection = DataForm->MyConnection1;
+    ASSERT_TRUE(connection.isOpen());
+
+    // The connection is open when the server stops: its first statement waits and is given up;
+    // no later statement of the open connects again.
+    server_->freeze();
+    int attempts = connection.connectAttempts();
+    ui::DialogScript::clear();
+    OpenSongByHand();
+    EXPECT_EQ(connection.connectAttempts() - attempts, 0);
+    QStringList boxes = MessagesShown();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join("\n| ").toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("did not answer within %1 seconds").arg(kTimeout)))
+        << boxes[0].toStdString();
+
+    // The next action finds the connection closed: one attempt to connect, which the stopped
+    // server holds for the connect timeout, and again one box.
+    attempts = connection.connectAttempts();
+    ui::DialogScript::clear();
+    OpenSongByHand();
+    EXPECT_EQ(connection.connectAttempts() - attempts, 1);
+    boxes = MessagesShown();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join("\n| ").toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("could not be made again")))
+        << boxes[0].toStdString();
+
+    // Once the server goes on, the next action connects again and opens the sound without a box.
+    server_->thaw();
+    attempts = connection.connectAttempts();
+    ui::DialogScript::clear();
+    OpenSongByHand();
+    EXPECT_EQ(connection.connectAttempts() - attempts, 1);
+    EXPECT_TRUE(MessagesShown().isEmpty()) << MessagesShown().join("\n| ").toStdString();
+    EXPECT_TRUE(connection.isOpen());
+    EXPECT_TRUE(w->sound1_loaded);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// Two writers filing into one file table: a file's index is claimed without waiting for the
+// other writer's rows, each file's rows still go in together or not at all, and a deadlock with
+// another writer is tried once more before it stops the run.
+#include "engine/feature_calc.h"
+#include "engine/wav_iterator.h"
+#include "processing/option.h"
+#include "processing/run_adapters.h"
+#include "processing/run_filer.h"
+#include "song_files.h"
+#include "song_filing.h"
+#include "store/dataform.h"
+#include "support/testdb.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+
+namespace {
+
+class FileClaimTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        gateway();
+        Toption::taperBuilder = nullptr;
+        block_ = std::make_unique<Toption>();
+        option = block_.get();
+        songtest::SetSongFilingOptions(*option);
+        option->output_folder_sound[0] = home_->path() + "/out/";
+        QDir().mkpath(home_->path() + "/in");
+        for (const char* name : {"b1_June_18_2007_10_30_00.wav", "b1_June_18_2007_10_31_00.wav"}) {
+            songs << home_->path() + "/in/" + name;
+            songtest::WriteSong(songs.back());
+        }
+        run_ = std::make_unique<EngineRun>(engine, readers_.data(), 0);
+        run_->parameters = option->Snapshot();
+        ASSERT_TRUE(run_->Prepare(songs[0]).isEmpty());
+        ASSERT_EQ(run_->Analyse(songs[0]).kind, EngineVerdict::Kind::Accepted);
+    }
+    void TearDown() override
+    {
+        run_.reset();
+        option = nullptr;
+        block_.reset();
+        DbTest::TearDown();
+    }
+    // A filer through `gateway` into syll_b1, raw_b1 and file_table, leaving the sound files
+    // where they are, as the batch does.
+    std::unique_ptr<RunFiler> Filer(TDataForm& gateway)
+    {
+        std::unique_ptr<RunFiler> filer = songtest::SongFiler(gateway);
+        filer->choices.move_sound_files = false;
+        return filer;
+    }
+    // Files the analysed song's rows under the name of `song`.
+    void File(RunFiler& filer, const QString& song)
+    {
+        FilerRun filing(filer, engine);
+        filing.Prepare(song);
+        filing.File(song, true);
+    }
+    // Another program's gateway on the test's database.
+    std::unique_ptr<TDataForm> OtherProgram()
+    {
+        LoginValues login;
+        login.user = testdb::user();
+        login.database = dbName_;
+        login.server = testdb::server();
+        return std::make_unique<TDataForm>(login, QStringLiteral("the test's"));
+    }
+    int Count(const QString& sql) { return admin().scalar(sql).toInt(); }
+
+    CKX_FeatureCalc engine;
+    QStringList songs;
+
+private:
+    std::unique_ptr<Toption> block_;
+    std::array<CWavIterator, 11> readers_;
+    std::unique_ptr<EngineRun> run_;
+};
+
+TEST_F(FileClaimTest, AWriterTakesAnIndexWhileAnotherLoadsItsFrameRows)
+{
+    std::unique_ptr<TDataForm> other = OtherProgram();
+    std::unique_ptr<RunFiler> first = Filer(*DataForm);
+    std::unique_ptr<RunFiler> second = Filer(*other);
+    // The other program has claimed its index and loaded its frame rows, not yet committed,
+    // when this one files a whole file.
+    QString inner;
+    bool done = false;
+    other->MyConnection1.answerLost = [&](const QString& sql) {
+        if (!done && sql.startsWith(QLatin1String("LOAD DATA"))) {
+            done = true;
+            try {
+                File(*first, songs[1]);
+            } catch (const std::exception& e) {
+                inner = QString::fromLocal8Bit(e.what());
+            }
+        }
+        return false;
+    };
+    File(*second, songs[0]);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(inner, QString());
+
+    // Both files are stored whole, each under an index of its own.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM file_table"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(DISTINCT file_index) FROM file_table"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(DISTINCT file_index) FROM raw_b1"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM syll_b1"), 8);
+    for (const QString& song : songs) {
+        SCOPED_TRACE(song.toStdString());
+        const QString name = platform::db::quoteText(QFileInfo(song).fileName());
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM file_table WHERE file_name=" + name), 1);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM raw_b1 WHERE file_index=(SELECT file_index FROM "
+                        "file_table WHERE file_name=" + name + ")"),
+                  Count("SELECT COUNT(*) FROM raw_b1") / 2);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM syll_b1 WHERE file_name=" + name), 4);
+    }
+}
+
+TEST_F(FileClaimTest, ADeadlockIsTriedOnceMoreAndASecondOneStopsWithWhatToDo)
+{
+    std::unique_ptr<RunFiler> filer = Filer(*DataForm);
+    const struct {
+        int deadlocks;
+        bool stored;
+    } cases[] = {{1, true}, {2, false}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deadlocks);
+        ++round;
+        // The server undoes the file's transaction to end a deadlock, `deadlocks` times.
+        admin().exec("DROP TRIGGER IF EXISTS file_table_deadlock");
+        admin().exec(QStringLiteral(
+                         "CREATE TRIGGER file_table_deadlock BEFORE INSERT ON file_table FOR EACH "
+                         "ROW BEGIN SET @deadlocks%1 = IFNULL(@deadlocks%1, 0) + 1; IF "
+                         "@deadlocks%1 <= %2 THEN SIGNAL SQLSTATE '40001' SET MESSAGE_TEXT = "
+                         "'Deadlock found when trying to get lock; try restarting transaction', "
+                         "MYSQL_ERRNO = 1213; END IF; END")
+                         .arg(round)
+                         .arg(c.deadlocks));
+        for (const char* table : {"file_table", "raw_b1", "syll_b1"})
+            admin().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        QString said;
+        try {
+            File(*filer, songs[0]);
+        } catch (const platform::db::DbError& e) {
+            said = e.message();
+        }
+        if (c.stored) {
+            EXPECT_EQ(said, QString());
+            EXPECT_EQ(Count("SELECT COUNT(*) FROM file_table"), 1);
+            EXPECT_EQ(Count("SELECT COUNT(*) FROM syll_b1"), 4);
+            EXPECT_GT(Count("SELECT COUNT(*) FROM raw_b1"), 0);
+        } else {
+            EXPECT_TRUE(said.contains("ran twice into a deadlock")) << said.toStdString();
+            EXPECT_TRUE(said.contains("nothing of the file was stored")) << said.toStdString();
+            EXPECT_TRUE(said.contains("start this batch again")) << said.toStdString();
+            EXPECT_EQ(Count("SELECT COUNT(*) FROM file_table"), 0);
+            EXPECT_EQ(Count("SELECT COUNT(*) FROM syll_b1"), 0);
+            EXPECT_EQ(Count("SELECT COUNT(*) FROM raw_b1"), 0);
+        }
+        EXPECT_TRUE(QFileInfo::exists(songs[0]));
+    }
+}
+
+}  // namespace
