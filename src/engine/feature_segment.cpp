@@ -58,8 +58,9 @@ bool CKX_FeatureCalc::SoundTest(int N, bool from_current)
 
     // A frame loaded from a raw row has no smoothed or adaptive curve of its own: it is tested
     // against the plain threshold.
-    const bool smooth = s.smooth_feature && !from_current;
-    const bool adapt = s.adapt_thresh && !from_current;
+    const SegmentationSet::PrimaryTest test = s.Primary(from_current);
+    const bool smooth = test.smoothed;
+    const bool adapt = test.adaptive;
     float v;
     if (!smooth && !adapt) {
         if (x == 0)

@@ -28,6 +28,19 @@ struct SegmentationSet {
 
     bool operator==(const SegmentationSet&) const = default;
 
+    // What the primary feature of a frame is compared with, as the engine tests each frame: the
+    // feature as measured or its smoothed curve, against the fixed threshold of the slider or
+    // the adaptive threshold curve. A frame loaded from a raw-feature row has no curves of its
+    // own and is tested plainly.
+    struct PrimaryTest {
+        bool smoothed = false;
+        bool adaptive = false;
+    };
+    PrimaryTest Primary(bool from_raw_row = false) const
+    {
+        return {smooth_feature && !from_raw_row, adapt_thresh && !from_raw_row};
+    }
+
     // The threshold of a segmentation slider position x for feature 0..8 (any other index
     // counts as amplitude); range is the frequency range in whole Hz.
     static float SliderToThreshold(unsigned feature, float x, int range);

@@ -149,7 +149,13 @@ bool isWindowsPath(const QString& path)
     return drive || path.startsWith(QLatin1String("\\\\"));
 }
 
-int removeStaleScratchFiles(const QDateTime& startedAt)
+namespace {
+
+// Removes the scratch files of the program's own names in brxHome()/tmp whose maker is gone: a
+// name with a process id when no process of that number runs, a name of the older form without
+// one only when `unnamed_before` is given and the file was last changed before it. A given
+// `named_before` keeps the named files changed since then too.
+int removeScratchOfEndedRuns(const QDateTime& named_before, const QDateTime& unnamed_before)
 {
     // stem_<pid>_XXXXXX.suffix, and the older form without the process id, of the program's
     // own stems and suffixes only.
@@ -168,11 +174,16 @@ int removeStaleScratchFiles(const QDateTime& startedAt)
         if (f.isSymLink())
             continue;
         const auto m = ours.match(f.fileName());
-        if (!m.hasMatch() || f.lastModified() >= startedAt)
+        if (!m.hasMatch())
             continue;
         const QStringList captured = m.capturedTexts().mid(1);
         const auto pidText = std::find_if(captured.begin(), captured.end(),
                                           [](const QString& t) { return !t.isEmpty(); });
+        const QDateTime& before = pidText != captured.end() ? named_before : unnamed_before;
+        if (pidText == captured.end() && !before.isValid())
+            continue;
+        if (before.isValid() && f.lastModified() >= before)
+            continue;
         if (pidText != captured.end()) {
             bool ok = false;
             const qint64 pid = pidText->toLongLong(&ok);
@@ -187,6 +198,18 @@ int removeStaleScratchFiles(const QDateTime& startedAt)
             ++removed;
     }
     return removed;
+}
+
+}  // namespace
+
+int removeStaleScratchFiles(const QDateTime& startedAt)
+{
+    return removeScratchOfEndedRuns(startedAt, startedAt);
+}
+
+int removeScratchFilesOfEndedProcesses()
+{
+    return removeScratchOfEndedRuns(QDateTime(), QDateTime());
 }
 
 QString fileNameOf(const QString& path)

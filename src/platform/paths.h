@@ -55,6 +55,13 @@ bool isWindowsPath(const QString& path);
 // Answers how many went.
 int removeStaleScratchFiles(const QDateTime& startedAt);
 
+// Removes the scratch files in brxHome()/tmp whose name carries the id of a process that no
+// longer runs (makeScratchFile's names only), whenever they were last changed: those of a
+// program that was killed while another one went on. The files of every running process (this
+// one's, another program's at work beside it) and the older names without a process id stay.
+// Answers how many went.
+int removeScratchFilesOfEndedProcesses();
+
 // The file's name in a path: for a Windows-form path the part after its last "\", "/" or the
 // drive's ":", for any other path the part after its last "/" ("\" and ":" are ordinary
 // characters of a Linux file name). The whole text when it has no separator.

@@ -86,7 +86,7 @@ QStringList ReviewSummary(const Choices& c)
                  + (c.save1 >= 0 && c.save1 <= 3 ? QLatin1String(outputs[c.save1])
                                                  : QLatin1String(""));
     lines << (c.save1 == 0 || c.save1 == 1
-                  ? QStringLiteral("Segmentation: segment by fixed amplitude threshold")
+                  ? SegmentationLine(c.segmentation)
                   : QStringLiteral("Segmentation: no segmentation to syllables"));
     lines << QString();
     lines << QStringLiteral("PROCESSING AND OUTPUT");
@@ -122,6 +122,33 @@ QStringList ReviewSummary(const Choices& c)
                  + (c.daily_raw_tables == 1 ? QStringLiteral(" + date, create daily tables")
                                             : QStringLiteral(" (no daily changing tables)"));
     return lines;
+}
+
+QString SegmentationLine(const SegmentationSet& set)
+{
+    // The features as a sentence names them, numbered as the segmentation set numbers them.
+    static const char* const features[] = {
+        "amplitude", "pitch", "mean frequency", "goodness of pitch", "FM", "AM",
+        "Wiener entropy", "continuity (t)", "continuity (f)"};
+    const auto feature = [](int index) {
+        return QLatin1String(features[index >= 0 && index < 9 ? index : 0]);
+    };
+    const SegmentationSet::PrimaryTest test = set.Primary();
+    const QString primary = feature(set.pri_segmented_feature);
+    QString line = QStringLiteral("Segmentation: segment by ");
+    line += test.adaptive ? QStringLiteral("adaptive ") : QStringLiteral("fixed ");
+    line += test.smoothed ? QStringLiteral("threshold on the smoothed ") + primary
+                          : primary + QStringLiteral(" threshold");
+    if (set.pri_lt)
+        line += QStringLiteral(" (sound below it)");
+    if (set.sec_segmentation) {
+        line += set.sec_logic == 0 ? QStringLiteral(" and by fixed ")
+                                   : QStringLiteral(" or by fixed ");
+        line += feature(set.sec_segmented_feature) + QStringLiteral(" threshold");
+        if (set.sec_lt != 0)
+            line += QStringLiteral(" (sound below it)");
+    }
+    return line;
 }
 
 QString RejectedFilesHelp(int chosen)

@@ -1,6 +1,8 @@
 #pragma once
 // Naming of a batch's tables, the plain-text review of a batch's choices and the sound files its
 // file table names already.
+#include "engine/segmentationset.h"
+
 #include <QHash>
 #include <QMap>
 #include <QSet>
@@ -43,6 +45,7 @@ struct Choices {
     int run_files = 0;           // the files the run takes
     int named_times = 0;         // of those, the files whose names give a time
     int save1 = 1;               // 0 raw and syllables, 1 syllables, 2 raw, 3 nothing
+    SegmentationSet segmentation; // the set the run segments by
     int wav_selection = 0;       // 0 every file, 1 selected files
     int move_options = 0;        // 0 none, 1 delete rejected, 2 move rejected
     QString move_folder;         // where rejected files go, as typed
@@ -54,6 +57,10 @@ struct Choices {
 };
 // The lines appended to the review memo, in order.
 QStringList ReviewSummary(const Choices& c);
+
+// The review's segmentation line for a run that segments by `set`: "Segmentation: segment by "
+// and how a sound file's frames are told from silence, as the engine tests them.
+QString SegmentationLine(const SegmentationSet& set);
 
 // The help of the choice for rejected sound files: what a run does with sound files under each
 // of the three choices (0 none, 1 delete rejected, 2 move rejected), the chosen one marked.

@@ -6,7 +6,11 @@
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
 
+#include "platform/paths.h"
+
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -182,6 +186,129 @@ TEST_F(BatchWindowTest, RunTimeReportedInWholeSeconds)
     now += 65900;
     runIdle();
     EXPECT_TRUE(ui::DialogScript::shownTexts().contains("done within 65 seconds"));
+}
+
+// Answers every box with OK, as the user does, and runs `meanwhile` while the box that tells
+// the end of a run is open.
+class WhileTheEndBoxIsOpen : public ui::DialogProvider {
+public:
+    explicit WhileTheEndBoxIsOpen(std::function<void()> meanwhile)
+        : meanwhile_(std::move(meanwhile))
+    {
+        ui::DialogScript::setScripted(false);
+        ui::setProvider(this);
+    }
+    ~WhileTheEndBoxIsOpen() override
+    {
+        ui::setProvider(nullptr);
+        ui::DialogScript::setScripted(true);
+    }
+    int messageBox(const QString& text, const QString&, int, ui::Icon, int, int, int) override
+    {
+        if (text.startsWith("done within") && meanwhile_)
+            std::exchange(meanwhile_, nullptr)();
+        return ui::mrOk;
+    }
+    bool inputQuery(const QString&, const QString&, QString&) override { return false; }
+    QString fileDialog(const QString&, const QString&, const QString&, const QString&) override
+    {
+        return {};
+    }
+    int execModal(QObject*) override { return ui::mrCancel; }
+
+private:
+    std::function<void()> meanwhile_;
+};
+
+TEST_F(BatchWindowTest, ARunWhoseFilesAreAllFiledStaysCompleteWhenItsRecordsCannotBeCounted)
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 4; ++i)
+        WriteSong(dir.filePath(QString("bird1_June_18_2007_10_3%1_00.wav").arg(i)));
+    walkWizard("bird1", 0, dir.path(), false);
+    ui::DialogScript::clear();
+    {
+        // While the user reads the end box, the syllable table becomes one the server cannot
+        // count (a view of a table that is gone).
+        WhileTheEndBoxIsOpen box([this] {
+            admin().exec("RENAME TABLE syll_bird1 TO syll_kept");
+            admin().exec("CREATE VIEW syll_bird1 AS SELECT * FROM syll_kept");
+            admin().exec("RENAME TABLE syll_kept TO syll_elsewhere");
+        });
+        click("batch_process");
+        runIdle();
+    }
+    EXPECT_FALSE(w->running);
+    // Every file was filed before the end box came.
+    EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM file_table_bird1").toInt(), 4);
+    EXPECT_EQ(admin().scalar("SELECT COUNT(DISTINCT file_name) FROM syll_elsewhere").toInt(), 4);
+    EXPECT_GT(admin().scalar("SELECT COUNT(*) FROM raw_bird1").toInt(), 0);
+    // The run is told as complete, once; the count says it is unknown and why.
+    const QStringList shown = ui::DialogScript::shownTexts();
+    ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown[0].startsWith("done within")) << shown[0].toStdString();
+    EXPECT_EQ(w->status->text(), "The batch is now complete");
+    EXPECT_EQ(w->files_processedN->text(), "4");
+    EXPECT_EQ(w->files_acceptedN->text(), "4");
+    EXPECT_EQ(w->RecordsNum->text(), "unknown");
+    EXPECT_FALSE(w->RecordsNum->toolTip().isEmpty());
+    const QString told = w->batch_log->item(w->batch_log->count() - 1)->text();
+    EXPECT_TRUE(told.startsWith("The records of the syllable table syll_bird1 could not be "
+                                "counted: "))
+        << told.toStdString();
+    EXPECT_TRUE(told.endsWith(w->RecordsNum->toolTip())) << told.toStdString();
+    EXPECT_TRUE(w->RecordsNum->toolTip().contains("syll_bird1"))
+        << w->RecordsNum->toolTip().toStdString();
+
+    // With the table back, the next run's end counts it again.
+    admin().exec("DROP VIEW syll_bird1");
+    admin().exec("RENAME TABLE syll_elsewhere TO syll_bird1");
+    w->soundList->setCurrentRow(3);
+    ui::DialogScript::clear();
+    click("batch_process");
+    runIdle();
+    EXPECT_EQ(w->status->text(), "The batch is now complete");
+    EXPECT_EQ(w->RecordsNum->text(),
+              admin().scalar("SELECT COUNT(*) FROM syll_bird1").toString());
+    EXPECT_TRUE(w->RecordsNum->toolTip().isEmpty());
+}
+
+TEST_F(BatchWindowTest, ARunRemovesTheScratchFilesOfKilledRunsAndKeepsThoseOfLivingOnes)
+{
+    // A program at work beside this one, and ids of processes that no longer run.
+    QProcess other;
+    other.start("sleep", {"60"});
+    ASSERT_TRUE(other.waitForStarted());
+    const QString living = QString::number(other.processId());
+    const QString gone = "4194305";  // above any process id the kernel hands out
+    const QString mine = QString::number(QCoreApplication::applicationPid());
+    const QString tmp = platform::scratchDir();
+    const struct {
+        QString name;
+        bool removed;
+    } cases[] = {
+        {"features_out_" + gone + "_Q1w2E3.txt", true},    // a killed run's raw-feature rows
+        {"left_channel_" + gone + "_aB3xYz.wav", true},    // and its channel split
+        {"features_out_" + living + "_Q1w2E3.txt", false}, // the other program's, at work
+        {"features_out_" + mine + "_Zz9Yy8.txt", false},   // this program's own
+        {"single_channel_k9J8h7.lvd", false},              // no process id: whose is unknown
+        {"song_backup.wav", false},                        // the user's
+    };
+    for (const auto& c : cases) {
+        QFile f(tmp + "/" + c.name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << c.name.toStdString();
+        f.write("rows");
+    }
+    QTemporaryDir dir;
+    WriteSong(dir.filePath("bird1_June_18_2007_10_30_00.wav"));
+    walkWizard("bird1", 0, dir.path(), false);
+    click("batch_process");
+    runIdle();
+    EXPECT_EQ(w->status->text(), "The batch is now complete");
+    for (const auto& c : cases)
+        EXPECT_NE(QFile::exists(tmp + "/" + c.name), c.removed) << c.name.toStdString();
+    other.kill();
+    other.waitForFinished();
 }
 
 }  // namespace

@@ -40,7 +40,9 @@ TEST_F(BatchWindowTest, OpensFromTheLauncherAsTheBatchContext)
     EXPECT_TRUE(QDir(home_->path() + "/raw_features").exists());
     // Default Windows folders show as the folders they map to.
     EXPECT_EQ(w->target_sound_file_folder->text(), home_->path() + "/bird1/sound_data/");
-    EXPECT_EQ(w->active_folder->text(), home_->path() + "/");
+    // The folder box shows the folder the sound list reads, the data root's sounds folder.
+    EXPECT_EQ(w->soundList->directory(), home_->path() + "/sounds");
+    EXPECT_EQ(w->active_folder->text(), home_->path() + "/sounds/");
     EXPECT_EQ(revealed(), QStringList({"start", "set slaves", "-> brain syllable table"}));
     EXPECT_FALSE(w->batch_controls->isTabEnabled(w->batch_controls->indexOf(w->setslaves)));
     EXPECT_EQ(w->analysis_summary->item(0, 4)->text(), "# of syll");

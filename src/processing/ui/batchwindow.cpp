@@ -483,8 +483,18 @@ void Tbatch::ConnectHandlers()
     connect(to_segmentation, &QPushButton::clicked, this, &Tbatch::to_segmentationClick);
     connect(soundList, &QListWidget::itemClicked, this, &Tbatch::soundListClick);
     connect(soundList, &QListWidget::itemDoubleClicked, this, &Tbatch::SingleFileClick);
-    // A run begins with the selected file: the review page says which.
-    connect(soundList, &QListWidget::currentRowChanged, this, &Tbatch::ShowRunStart);
+    // A run begins with the selected file: the review page says which, and counts the files
+    // from there on.
+    connect(soundList, &QListWidget::currentRowChanged, this, &Tbatch::RunFilesChanged);
+    connect(soundList, &ui::FileListBox::changed, this, &Tbatch::RunFilesChanged);
+    connect(All_subfolders, &QCheckBox::toggled, this, &Tbatch::RunFilesChanged);
+    // The folder box shows the folder whose files the sound list shows, the folder a run reads.
+    connect(soundList, &ui::FileListBox::changed, this, [this] {
+        const QString folder = soundList->directory();
+        active_folder->setText(folder.isEmpty() || folder.endsWith(QLatin1Char('/'))
+                                   ? folder
+                                   : folder + QLatin1Char('/'));
+    });
     connect(DirectoryListBox1, &ui::DirectoryListBox::changed, this,
             &Tbatch::DirectoryListBox1Change);
     connect(FileListBox1, &QListWidget::itemClicked, this, [this] {

@@ -427,6 +427,10 @@ public:
     FilingChoices BatchFilingChoices() const;
     // The run's misfiled files, shown once when the run ends.
     void ShowMisfiled();
+    // RecordsNum shows the rows of the run's syllable table when a run ends; a count that
+    // cannot be read shows "unknown", says why in its tooltip and in the run's log, and leaves
+    // the run's end as it was.
+    void ShowRecordCount();
     void Draw1Click();
     void Draw2Click();
     // Whether the engine fills its images during the next analysis.
@@ -511,7 +515,10 @@ public:
     void forwardClick();
     void resetClick();
     void BitBtn6Click();
+    // The active segmentation set := BatchSegmentation().
     void ApplyBatchSegmentation();
+    // The set a run segments by: the segmentation page's controls.
+    SegmentationSet BatchSegmentation() const;
     void RedrawSegmentation();
     // The summary row's "# of syll", "max syll dur" and "max bout dur": what the engine found in
     // the file it holds, as last segmented.
@@ -604,6 +611,10 @@ public:
     // The raw-feature table the run writes (a new one, or one picked).
     void UseRawTable(const QString& name);
     void to_reviewClick();
+    // The sound list, its selection or the subfolders changed: the review page's lines (the
+    // run's first file, the memo's summaries and the files filed already) count the run that
+    // "Batch all " makes now.
+    void RunFilesChanged();
     // Names the file the run will begin with on the review page (the selected sound file).
     void ShowRunStart();
     // Says on the review page how many of the files the run takes its file table names already,
@@ -677,6 +688,8 @@ private:
     void SetLight(bool executing);
     void ShowSkipped();
     void ShowLog();
+    // The choices of each summary in the review memo, one per visit, in order.
+    std::vector<batchtables::Choices> review_choices;
     // The file table was set aside because the run saves no raw features (save1Click).
     bool file_table_set_aside_ = false;
     // The folder a run or a subfolder step reads: the active subfolder or the chosen folder.

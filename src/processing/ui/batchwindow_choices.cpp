@@ -186,13 +186,8 @@ void Tbatch::to_reviewClick()
     c.data_type = data_type->itemIndex();
     c.all_subfolders = All_subfolders->isChecked();
     c.format = format->itemIndex();
-    if (c.format == 2) {
-        const QStringList taken = RunTakenFiles(BatchFiles());
-        c.run_files = static_cast<int>(taken.size());
-        c.named_times = static_cast<int>(
-            std::count_if(taken.begin(), taken.end(), &Toption::NameGivesTime));
-    }
     c.save1 = save1->itemIndex();
+    c.segmentation = BatchSegmentation();
     c.wav_selection = wav_selection->itemIndex();
     c.move_options = RejectedFileChoice();
     c.move_folder = target_sound_file_folder->text();
@@ -201,9 +196,32 @@ void Tbatch::to_reviewClick()
     c.syllable_table = syllable_table_name1->text();
     c.raw_table = raw_features1->text();
     c.daily_raw_tables = daily_raw_tables->itemIndex();
-    for (const QString& line : batchtables::ReviewSummary(c))
-        batch_summary->appendPlainText(line);
+    review_choices.push_back(c);
+    RunFilesChanged();
+}
+
+void Tbatch::RunFilesChanged()
+{
     ShowRunStart();
+    // A run moves the selection from file to file; the review is counted again when it ends.
+    if (running || review_choices.empty())
+        return;
+    // Every summary of the memo counts the run that "Batch all " makes now, whichever file or
+    // subfolder was selected when the summary was first written.
+    if (std::any_of(review_choices.begin(), review_choices.end(),
+                    [](const batchtables::Choices& c) { return c.format == 2; })) {
+        const QStringList taken = RunTakenFiles(BatchFiles());
+        const int named = static_cast<int>(
+            std::count_if(taken.begin(), taken.end(), &Toption::NameGivesTime));
+        for (batchtables::Choices& c : review_choices) {
+            c.run_files = c.format == 2 ? static_cast<int>(taken.size()) : 0;
+            c.named_times = c.format == 2 ? named : 0;
+        }
+    }
+    QStringList lines{QStringLiteral("Batch summary: ")};
+    for (const batchtables::Choices& c : review_choices)
+        lines << batchtables::ReviewSummary(c);
+    batch_summary->setPlainText(lines.join(QLatin1Char('\n')));
     ShowAlreadyFiled();
     ShowFileNames();
 }

@@ -79,6 +79,9 @@ void Tbatch::batch_processClick()
             return;
         }
     }
+    // Scratch files of batch runs whose program was killed (its raw-feature rows on their way
+    // into a table, a channel split): no run of that program will remove them.
+    platform::removeScratchFilesOfEndedProcesses();
     // The block as this window analyses, whatever another window set in it since it opened.
     SetBlockForBatch();
     // A sound-file run: no raw-table state of an earlier run, no slave-column syllables.
@@ -213,6 +216,9 @@ void Tbatch::ApplicationEvents1Idle(bool& done)
     // A run goes on at the next idle moment, without waiting for another window message; the
     // events that came meanwhile (a click on "Break the batch") are handled first.
     done = !running;
+    // The run has ended: the review counts the run a new "Batch all " would make.
+    if (!running)
+        RunFilesChanged();
 }
 
 // ---------------------------------------------------------------- the run's files
@@ -408,10 +414,11 @@ void Tbatch::breakItClick()
             ShowLog();
         }
     }
-    if (DataForm && option)
-        RecordsNum->setText(QString::number(DataForm->CountRecords(option->syllable_table)));
-    if (was_running)
+    ShowRecordCount();
+    if (was_running) {
         ShowMisfiled();
+        RunFilesChanged();
+    }
 }
 
 void Tbatch::HaltRun(const QString& why)
@@ -436,8 +443,7 @@ void Tbatch::HaltRun(const QString& why)
                        + (resume.isEmpty() ? QString() : QStringLiteral("\n\n") + resume)
                        + (misfiled.isEmpty() ? QString() : QStringLiteral("\n\n") + misfiled),
                    QStringLiteral("Batch"), ui::btnOk, ui::Icon::Warning);
-    if (DataForm && option)
-        RecordsNum->setText(QString::number(DataForm->CountRecords(option->syllable_table)));
+    ShowRecordCount();
 }
 
 void Tbatch::ShowMisfiled()
@@ -459,8 +465,27 @@ void Tbatch::EndOfBatch()
                     + (tally.start_note.isEmpty() ? QString()
                                                   : QStringLiteral("\n\n") + tally.start_note));
     ShowMisfiled();
-    if (DataForm && option)
+    ShowRecordCount();
+}
+
+void Tbatch::ShowRecordCount()
+{
+    if (!DataForm || !option)
+        return;
+    // The count is only shown once the run has ended: every file of the run is filed (or told
+    // as not filed) by then, so a count the server cannot answer leaves the run as it ended and
+    // is shown as unknown, with the reason.
+    try {
         RecordsNum->setText(QString::number(DataForm->CountRecords(option->syllable_table)));
+        RecordsNum->setToolTip(QString());
+    } catch (const std::exception& e) {
+        const QString reason = ErrorText(e);
+        RecordsNum->setText(QStringLiteral("unknown"));
+        RecordsNum->setToolTip(reason);
+        tally.log << QStringLiteral("The records of the syllable table %1 could not be counted: %2")
+                         .arg(option->syllable_table, reason);
+        ShowLog();
+    }
 }
 
 void Tbatch::ShowLog()

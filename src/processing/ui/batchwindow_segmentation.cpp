@@ -102,9 +102,13 @@ void Tbatch::BitBtn6Click()
 
 void Tbatch::ApplyBatchSegmentation()
 {
-    if (!option)
-        return;
-    SegmentationSet& a = option->seg_active;
+    if (option)
+        option->seg_active = BatchSegmentation();
+}
+
+SegmentationSet Tbatch::BatchSegmentation() const
+{
+    SegmentationSet a;
     const TFrame1& f = *Frame1;
     a.pri_segmented_feature = f.PrimaryFeature();
     a.deriv_thresh = static_cast<float>(derivTB->value());
@@ -118,6 +122,7 @@ void Tbatch::ApplyBatchSegmentation()
     a.sec_logic = f.SecondaryLogic();
     a.hp_small = SegmentationSet::HpSmallFromPosition(f.SmoothingPosition());
     a.hp_big = SegmentationSet::HpBigFromPosition(f.AdaptivePosition());
+    return a;
 }
 
 void Tbatch::WriteBatchSegmentation()

@@ -299,7 +299,6 @@ void Tbatch::Edit1Click()
 void Tbatch::BitBtn3Click()
 {
     soundList->setDirectory(Edit1->text());
-    active_folder->setText(soundList->directory());
 }
 
 void Tbatch::show_filesClick()
