@@ -4,6 +4,7 @@
 #include "explore_fixture.h"
 
 #include "processing/song_files.h"
+#include "platform/ui/namelabel.h"
 #include "support/windowfit.h"
 
 #include <QFontMetrics>
@@ -112,6 +113,13 @@ TEST_F(FitScreenLabelsTest, EachLabelStandsWholeAndApartAtItsNaturalSize)
         double seconds;  // 0: the real song (9.08 s)
     };
     const Case cases[] = {{"the real song", 0}, {"a 2-s song", 2}, {"a 30-s song", 30}};
+    // The view radio shows once a sound is open: "fit screen" is chosen there, and each song
+    // after is opened with it chosen.
+    openWhole(1, Song44k());
+    ASSERT_TRUE(w->sound1_loaded);
+    w->display->setCurrentPage(w->Song1);
+    w->s1.stretch->item(0)->click();
+    ASSERT_EQ(w->s1.stretch->itemIndex(), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QString file = Song44k();
@@ -125,10 +133,6 @@ TEST_F(FitScreenLabelsTest, EachLabelStandsWholeAndApartAtItsNaturalSize)
         openWhole(1, file);
         ASSERT_TRUE(w->sound1_loaded);
         ASSERT_FALSE(w->pagination1);
-        w->display->setCurrentPage(w->Song1);
-        // "unscaled" first: the choice stays where the sound before left it.
-        w->s1.stretch->item(1)->click();
-        w->s1.stretch->item(0)->click();
         windowfit::Settle();
         TImageControl* image = w->s1.image;
         ASSERT_TRUE(image->Stretch());
@@ -171,5 +175,72 @@ TEST_F(FitScreenLabelsTest, EachLabelStandsWholeAndApartAtItsNaturalSize)
         for (size_t k = 1; k < labels.size(); ++k)
             EXPECT_GE(labels[k].left() - labels[k - 1].right() - 1, digit)
                 << "labels " << k - 1 << " and " << k;
+    }
+}
+
+// A sound opened (whole or page by page), a page turned and the preview strip toggled show the
+// picture as the sound's view radio says: squeezed into the view on "fit screen", one column per
+// frame on "unscaled".
+TEST_F(FitScreenLabelsTest, ANewSoundIsShownAsTheViewRadioSays)
+{
+    struct Case {
+        int sound;
+        bool paged;
+        int view;  // 0 "fit screen", 1 "unscaled"
+    };
+    const Case cases[] = {{1, false, 0}, {1, true, 0}, {2, false, 0}, {2, true, 0},
+                          {1, false, 1}, {1, true, 1}, {2, false, 1}, {2, true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sound " << c.sound << (c.paged ? " paged" : " whole")
+                                        << (c.view == 0 ? ", fit screen" : ", unscaled"));
+        SoundControls& s = c.sound == 1 ? w->s1 : w->s2;
+        TImageControl* image = s.image;
+        // The radio shows once the sound is open; the user chooses the view there (after the
+        // other one, so that the choice is the user's own), then opens a new sound.
+        w->display->setCurrentPage(c.sound == 1 ? w->Song1 : w->Song2);
+        if (c.sound == 1 ? !w->sound1_loaded : !w->sound2_loaded)
+            openWhole(c.sound, Song44k());
+        ASSERT_TRUE(c.sound == 1 ? w->sound1_loaded : w->sound2_loaded);
+        s.stretch->item(1 - c.view)->click();
+        s.stretch->item(c.view)->click();
+        if (c.paged)
+            openPaged(c.sound, Song32k());
+        else
+            openWhole(c.sound, Song32k());
+        ASSERT_EQ(c.sound == 1 ? w->pagination1 : w->pagination2, c.paged);
+        ASSERT_EQ(s.name->text(), QFileInfo(Song32k()).fileName());
+
+        const auto expectShown = [&](const char* when) {
+            SCOPED_TRACE(when);
+            windowfit::Settle();
+            EXPECT_EQ(s.stretch->itemIndex(), c.view) << "the radio keeps the user's choice";
+            const int view = s.scroll->viewport()->width();
+            const int columns = image->Picture().width();
+            if (c.view == 0) {
+                EXPECT_TRUE(image->Stretch());
+                EXPECT_EQ(image->width(), view - 10) << "the picture fills the view";
+                EXPECT_LT(image->width(), columns) << "the picture is squeezed";
+            } else {
+                EXPECT_EQ(image->width(), columns) << "one column per frame";
+                if (!c.paged) {
+                    EXPECT_GT(image->width(), view) << "the whole sound scrolls";
+                }
+            }
+        };
+        expectShown("opened");
+        if (!c.paged)
+            continue;
+        auto& paging = c.sound == 1 ? w->paging1 : w->paging2;
+        const int first = c.sound == 1 ? w->page_start1 : w->page_start2;
+        paging.advanceDisplay->click();
+        ASSERT_GT(c.sound == 1 ? w->page_start1 : w->page_start2, first);
+        expectShown(">>");
+        paging.goBackDisplay->click();
+        ASSERT_EQ(c.sound == 1 ? w->page_start1 : w->page_start2, first);
+        expectShown("<<");
+        s.preview_button->click();
+        expectShown("preview strip hidden");
+        s.preview_button->click();
+        expectShown("preview strip shown");
     }
 }

@@ -130,6 +130,10 @@ public:
     void deriv_displayClick(QObject* sender);
     void UpdateFrequencyLabels();
     void stretchClick(QObject* sender);
+    // A picture laid out anew (a sound opened, a page loaded, the preview strip shown or hidden)
+    // is shown as the sound's view radio says: squeezed into the view on "fit screen"; the
+    // layout's own one column per frame on "unscaled".
+    void FollowViewChoice(int n);
     // The analysis sliders of both sounds.
     void frequency_rangeChange(QObject* sender);
     void data_windowChange(QObject* sender);

@@ -283,6 +283,13 @@ void TForm1::stretchClick(QObject* sender)
     DrawTimeLabels(n);
 }
 
+void TForm1::FollowViewChoice(int n)
+{
+    Sound s = S(n);
+    if (s.c.stretch->itemIndex() == 0)
+        stretchClick(s.c.stretch);
+}
+
 // ---------------------------------------------------------------- analysis sliders
 
 namespace {

@@ -704,6 +704,7 @@ void TForm1::PreviewClick(QObject* sender)
         c.image->SetAutoSize(true);
         c.preview_panel->hide();
         s.preview_toggle = true;
+        FollowViewChoice(n);
         PlaceFrequencyLabels(n);
         return;
     }
@@ -715,6 +716,7 @@ void TForm1::PreviewClick(QObject* sender)
     c.scroll->resize(c.scroll->width(), 180);
     c.preview_panel->show();
     s.preview_toggle = false;
+    FollowViewChoice(n);
     PlaceFrequencyLabels(n);
 
     PlaceStripCursor(n);

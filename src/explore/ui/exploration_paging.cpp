@@ -306,7 +306,8 @@ void TForm1::AfterPageLoad(int n, bool mark_frames)
         s.resegment_request = true;
         derivTBChange(this);
     }
-    // The page fills the image box: one column per frame, the height the layout gives.
+    // The page fills the image box: one column per frame, the height the layout gives; on
+    // "fit screen" it is then squeezed into the view.
     TImageControl& image = *s.c.image;
     image.SetAutoSize(true);
     image.SetStretch(false);
@@ -314,6 +315,7 @@ void TForm1::AfterPageLoad(int n, bool mark_frames)
     if (!s.preview_toggle)
         image.resize(image.width(), 175);
     image.SetStretch(true);
+    FollowViewChoice(n);
 }
 
 bool TForm1::LoadPage(int n)
