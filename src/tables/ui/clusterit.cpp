@@ -229,6 +229,10 @@ void TclusterIt::BuildLeft(QWidget* left)
         g->addWidget(new QLabel(QStringLiteral("Filter of the Records table:"), b));
         quary = ui::Edit(b, "quary", clustering::ClusterScreen::DefaultFilter());
         g->addWidget(quary);
+        filter_kept = ui::Label(b, "filter_kept", QString());
+        filter_kept->setWordWrap(true);
+        filter_kept->setVisible(false);
+        g->addWidget(filter_kept);
         auto* row = new QHBoxLayout;
         BitBtn15 = ui::Button(b, "BitBtn15", QStringLiteral("Apply filter"));
         noFilter = ui::Button(b, "noFilter", QStringLiteral("Remove filter"));
