@@ -18,6 +18,12 @@ class NamesWholeTest : public DbTest {
 protected:
     QString text(const QString& sql) { return admin().scalar(sql).toString(); }
     int count(const QString& table) { return admin().scalar("SELECT COUNT(*) FROM " + table).toInt(); }
+    int song1Width()
+    {
+        return admin().scalar("SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
+                              "WHERE TABLE_SCHEMA=DATABASE() AND TABLE_NAME='similarity' AND "
+                              "COLUMN_NAME='song1'").toInt();
+    }
 };
 
 // One column fed by one path of the program: how a text is stored, how it reads back, how many
@@ -130,13 +136,13 @@ TEST_F(NamesWholeTest, AnOlderSimilarityTableIsWidenedForALongerName)
     SimilarityScoreRow row;
     row.song1 = "short.wav";
     g.SaveSimilarityScore(row, {});
-    EXPECT_EQ(g.ColumnChars("similarity", "song1"), 30);  // not widened for a name that fits
+    EXPECT_EQ(song1Width(), 30);  // not widened for a name that fits
 
     std::vector<SimilarityScoreRow> rows(2);
     rows[0].song1 = "bird1_June_18_2007_08_00_00.wav";
     rows[1].song1 = QString(100, 'n');
     g.SaveSimilarityScores(rows);
-    EXPECT_EQ(g.ColumnChars("similarity", "song1"), 100);
+    EXPECT_EQ(song1Width(), 100);
     EXPECT_EQ(text("SELECT GROUP_CONCAT(song1 ORDER BY recnum) FROM similarity"),
               "old.wav,short.wav,bird1_June_18_2007_08_00_00.wav," + QString(100, 'n'));
     EXPECT_EQ(admin().scalar("SELECT score FROM similarity WHERE song1='old.wav'").toInt(), 7);
