@@ -61,7 +61,7 @@ QString NotebookDetails(TDataForm& gateway, const QString& file_name)
 {
     platform::db::Query q(gateway.MyConnection1);
     q.open(QStringLiteral("SELECT details FROM ") + MainTable("animal_actions_log")
-           + QStringLiteral(" WHERE file1=") + quoteText(file_name)
+           + QStringLiteral(" WHERE ") + platform::db::sameText(QStringLiteral("file1"), file_name)
            + QStringLiteral(" ORDER BY session_ID LIMIT 1"));
     return q.isEmpty() ? QString() : q.field(0).asString();
 }
@@ -72,15 +72,17 @@ void SaveNotebookEntry(TDataForm& gateway, const QString& animal, const QString&
     for (const QString& problem :
          {TDataForm::TooLongProblem(QStringLiteral("The animal name"), animal,
                                     TDataForm::kAnimalChars),
-          TDataForm::TooLongProblem(QStringLiteral("The file name"), file_name, 80),
-          TDataForm::TooLongProblem(QStringLiteral("The comment"), details, 80)})
+          TDataForm::TooLongProblem(QStringLiteral("The file name"), file_name,
+                                    TDataForm::kNotebookFileChars),
+          TDataForm::TooLongProblem(QStringLiteral("The comment"), details,
+                                    TDataForm::kNotebookDetailsChars)})
         if (!problem.isEmpty())
             throw DbError(problem);
     const QString table = MainTable("animal_actions_log");
     platform::db::Connection& c = gateway.MyConnection1;
     platform::db::Query q(c);
-    q.open(QStringLiteral("SELECT session_ID FROM ") + table + QStringLiteral(" WHERE file1=")
-           + quoteText(file_name) + QStringLiteral(" ORDER BY session_ID LIMIT 1"));
+    q.open(QStringLiteral("SELECT session_ID FROM ") + table + QStringLiteral(" WHERE ")
+           + platform::db::sameText(QStringLiteral("file1"), file_name) + QStringLiteral(" ORDER BY session_ID LIMIT 1"));
     if (!q.isEmpty()) {
         // Only the file's first entry changes; its date, time and animal stay.
         const int session = q.field(0).asInteger();

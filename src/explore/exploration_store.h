@@ -21,7 +21,8 @@ struct AnimalRow {
 };
 AnimalRow FindAnimal(TDataForm& gateway, const QString& name);
 
-// The notebook comments on a sound file (its name without folder); "" when it has none.
+// The notebook comments on a sound file (its name without folder, matched byte for byte:
+// "Song_1.wav" and "song_1.wav" are two files); "" when it has none.
 QString NotebookDetails(TDataForm& gateway, const QString& file_name);
 // Keeps `details` as the notebook entry of the file, under `animal`: the file's first entry
 // changes, or a new one is added. Throws DbError, storing nothing, for a text that its column

@@ -32,7 +32,7 @@ std::vector<FileCluster> ReadFileClusters(TDataForm& gateway, const QString& tab
 {
     const TDataForm::Rows rows = gateway.RunQuery(
         QStringLiteral("select start_on, duration, cluster from ") + quoteIdentifier(table)
-        + QStringLiteral(" where file_name=") + quoteText(file_name)
+        + QStringLiteral(" where ") + platform::db::sameText(QStringLiteral("file_name"), file_name)
         + QStringLiteral(" order by recnum;"));
     std::vector<FileCluster> out;
     for (rows->first(); !rows->eof(); rows->next())

@@ -25,7 +25,8 @@ struct FileCluster {
     int cluster = 0;
 };
 // The rows of a syllable table that belong to the file of exactly this name (its name as
-// stored, compared whole), in recnum order.
+// stored, compared whole and byte for byte: "Song_1.wav" is not "song_1.wav"), in recnum
+// order.
 std::vector<FileCluster> ReadFileClusters(TDataForm& gateway, const QString& table,
                                           const QString& file_name);
 

@@ -152,6 +152,11 @@ QString quoteText(const QString& text)
     return '\'' + escapeText(text) + '\'';
 }
 
+QString sameText(const QString& column, const QString& text)
+{
+    return column + QLatin1Char('=') + quoteText(text) + QStringLiteral(" COLLATE utf8mb4_bin");
+}
+
 bool isValidIdentifier(const QString& name)
 {
     if (name.isEmpty() || name.size() > 64)

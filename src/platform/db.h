@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -81,6 +82,10 @@ QString osUserName();
 QString escapeText(const QString& text);
 // 'text', escaped.
 QString quoteText(const QString& text);
+// "column='text' COLLATE utf8mb4_bin": the stored text equals `text` letter for letter, with
+// letter case and accents counting, whatever the column's own collation (the server's default
+// one takes "Song.wav" for "song.wav" and "Müller" for "Muller"). File names are matched so.
+QString sameText(const QString& column, const QString& text);
 // A letter first, then letters, digits or "_".
 bool isValidIdentifier(const QString& name);
 // `name` for a valid identifier ("db.table" gives `db`.`table`); throws DbError otherwise.
@@ -346,7 +351,8 @@ public:
     void edit();
     void append();
     // Sets a field of the row being edited or appended; a text for a number or date column
-    // must convert, else DbError (the row is left unchanged).
+    // must convert, and a text for a char or varchar column must fit it whole (its width as the
+    // table declares it), else DbError naming the limit (the row is left unchanged).
     void setField(const QString& name, const QVariant& value);
     void post();
     void cancel();
@@ -380,6 +386,8 @@ private:
     State state_ = State::Browse;
     QStringList keys_;
     bool keyAuto_ = false;
+    // The characters each char or varchar column holds, by lower-case column name.
+    QHash<QString, int> textWidths_;
     std::vector<std::pair<int, QVariant>> changes_;
 };
 

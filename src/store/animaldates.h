@@ -18,6 +18,18 @@ int DaysBetween(const QDate& from, const QDate& to);
 // A procedure's or the training's age: days from the hatching date, 0 when negative.
 int AgeAt(const QDate& hatched, const QDate& date);
 
+// The characters the text columns of the animals, action and notebook tables hold, as the
+// tables are made; the boxes that feed one of them take no more (the tables refuse more).
+constexpr int kProcedureChars = 12;   // animals: procedure1..3
+constexpr int kModelChars = 12;       // animals: model
+constexpr int kAudioChars = 16;       // animals: audio
+constexpr int kAttributesChars = 12;  // animals: attributes
+constexpr int kPhotoperiodChars = 12; // animals: photoperiod
+constexpr int kDetailsChars = 80;     // animals, action and notebook: details
+constexpr int kActionTextChars = 20;  // action: type, attributeN_name/value; notebook: action_Type
+constexpr int kResourceChars = 20;    // notebook: resource_location
+constexpr int kNotebookFileChars = 80; // notebook: file1, file2
+
 // A new animal as an animal form collects it; numbers are the texts typed.
 struct NewAnimal {
     QString name;

@@ -174,9 +174,19 @@ public:
     static constexpr int kAnimalChars = 10;
     static constexpr int kFileTableNameChars = 60;
     static constexpr int kSyllableFileNameChars = 80;
+    // A syllable row's comment; a notebook entry's file name and text (`file1`, `details`).
+    static constexpr int kSyllableCommentChars = 80;
+    static constexpr int kNotebookFileChars = 80;
+    static constexpr int kNotebookDetailsChars = 80;
+    // The sound names of a similarity row (`song1` and `song2`) in a table made now; a table
+    // made by an older version holds 30 in `song1` until a longer name widens it.
+    static constexpr int kScoreSoundChars = 100;
     // Why `text`, the `what` of a row, cannot be stored whole in a column of `limit`
     // characters ("" when it can).
     static QString TooLongProblem(const QString& what, const QString& text, int limit);
+    // The characters a text column holds, read from the table itself ("db.table" or a table of
+    // the connection's database); 0 when there is no such column or it has no length.
+    int ColumnChars(const QString& table, const QString& column);
 
     // ---------------------------------------------------------- syllable tables
     void CreateSyllableTable(const QString& name);
@@ -303,12 +313,20 @@ public:
     // DbError when they were not stored; a commit whose answer was lost is checked against the
     // rows' keys, so a stored group is never reported as lost.
     void SaveSimilarityScores(const std::vector<SimilarityScoreRow>& rows);
+    // Readies the table of `similarity` for `rows`: a `song1` narrower than a row's name (a
+    // table made by an older version) is widened to kScoreSoundChars, keeping every row; a
+    // name or comment its column cannot hold whole refuses them all (RowsRefused, naming the
+    // limit), before anything is stored.
+    void FitScoreRows(const std::vector<SimilarityScoreRow>& rows);
     // The open `similarity` component read again, standing on row `recnum`.
     void ShowSimilarityRow(int recnum);
     // Deletes every row of the table of `similarity`, which is closed meanwhile and open
     // afterwards. Throws DbError.
     void EmptySimilarityTable();
     void InsertBout(const QString& bird_name, int bout_duration, const QString& file);
+    // The notebook entry of a sound file, found by its name byte for byte ("Song_1.wav" and
+    // "song_1.wav" are two files). A text its column cannot hold whole is refused
+    // (RowsRefused, naming the limit) and nothing is stored.
     void LogNotebookEntry(const QString& bird_name, const QString& file1, const QString& details);
     QString ReadNotebookDetails(const QString& file1);
 

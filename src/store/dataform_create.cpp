@@ -77,7 +77,7 @@ void TDataForm::CreateSimilarityTable(const QString& name)
     RunCommand(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoteIdentifier(name)
                + QStringLiteral(
                    " (`recnum` int(11) NOT NULL auto_increment,"
-                   "`song1` varchar(30) NOT NULL default '', `song2` varchar(100) NOT NULL "
+                   "`song1` varchar(100) NOT NULL default '', `song2` varchar(100) NOT NULL "
                    "default '',"
                    "`start1` float NOT NULL default '0', `end1` float NOT NULL default '0',"
                    "`start2` float NOT NULL default '0', `end2` float NOT NULL default '0',"

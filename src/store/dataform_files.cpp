@@ -67,6 +67,18 @@ QString TDataForm::TooLongProblem(const QString& what, const QString& text, int 
         .arg(limit);
 }
 
+int TDataForm::ColumnChars(const QString& table, const QString& column)
+{
+    const qsizetype dot = table.indexOf(QLatin1Char('.'));
+    const QString schema = dot < 0 ? QStringLiteral("DATABASE()") : quoteText(table.left(dot));
+    const QVariant n = MyConnection1.scalar(
+        QStringLiteral("SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE "
+                       "TABLE_SCHEMA=")
+        + schema + QStringLiteral(" AND TABLE_NAME=") + quoteText(table.mid(dot + 1))
+        + QStringLiteral(" AND COLUMN_NAME=") + quoteText(column));
+    return n.isNull() ? 0 : static_cast<int>(std::min<qint64>(n.toLongLong(), 1 << 30));
+}
+
 int TDataForm::InsertFileRow(const QString& bird_ID, const QString& path, double file_age,
                              int bird_age, int channel, const QString& raw_table)
 {
@@ -216,7 +228,7 @@ bool TDataForm::FileRowStored(const QString& file_table, int index, const QStrin
     return MyConnection1
                .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table
                        + QStringLiteral(" WHERE file_index=") + QString::number(index)
-                       + QStringLiteral(" AND file_name=") + quoteText(name))
+                       + QStringLiteral(" AND ") + platform::db::sameText(QStringLiteral("file_name"), name))
                .toInt()
            > 0;
 }

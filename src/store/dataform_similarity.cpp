@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 using platform::formatReal;
 using platform::db::quoteIdentifier;
 using platform::db::quoteText;
@@ -48,9 +50,43 @@ QString ScoreInsertHead(const QString& table)
 
 }  // namespace
 
+void TDataForm::FitScoreRows(const std::vector<SimilarityScoreRow>& rows)
+{
+    const QString table = similarity.tableName();
+    int song1 = ColumnChars(table, QStringLiteral("song1"));
+    if (song1 > 0 && song1 < kScoreSoundChars) {
+        const bool longer = std::any_of(rows.begin(), rows.end(), [song1](const auto& r) {
+            return r.song1.toUcs4().size() > song1;
+        });
+        if (longer) {
+            // A table of an older version: its `song1` takes what `song2` takes, every row kept.
+            // The statement ends any transaction, so it runs before the rows' own.
+            RunCommand(QStringLiteral("ALTER TABLE ") + quoteIdentifier(table)
+                       + QStringLiteral(" MODIFY `song1` varchar(%1) NOT NULL default ''")
+                             .arg(kScoreSoundChars));
+            song1 = ColumnChars(table, QStringLiteral("song1"));
+        }
+    }
+    const int song2 = ColumnChars(table, QStringLiteral("song2"));
+    const int comments = ColumnChars(table, QStringLiteral("comments"));
+    // Nothing is stored cut: a text that does not fit its column refuses the rows. A column
+    // that cannot be read (no such table) is left to the statement's own error.
+    for (const SimilarityScoreRow& r : rows)
+        for (const QString& problem :
+             {song1 > 0 ? TooLongProblem(QStringLiteral("The sound name"), r.song1, song1)
+                        : QString(),
+              song2 > 0 ? TooLongProblem(QStringLiteral("The sound name"), r.song2, song2)
+                        : QString(),
+              comments > 0 ? TooLongProblem(QStringLiteral("The comment"), r.comments, comments)
+                           : QString()})
+            if (!problem.isEmpty())
+                throw RowsRefused(problem);
+}
+
 int TDataForm::SaveSimilarityScore(const SimilarityScoreRow& row,
                                    const std::vector<SimilaritySectionRow>& sections)
 {
+    FitScoreRows({row});
     const QString s = ScoreInsertHead(similarity.tableName()) + ScoreRowValues(row) + ';';
 
     // The score row and its sections are stored together or not at all; a row without
@@ -85,6 +121,7 @@ void TDataForm::SaveSimilarityScores(const std::vector<SimilarityScoreRow>& rows
 {
     if (rows.empty())
         return;
+    FitScoreRows(rows);
     const QString head = ScoreInsertHead(similarity.tableName());
     // A statement of a few hundred rows stays far below the server's packet limit; each one's
     // keys follow from the key it reports, a server's key step apart.
@@ -161,7 +198,14 @@ void TDataForm::InsertBout(const QString& bird_name, int bout_duration, const QS
 void TDataForm::LogNotebookEntry(const QString& bird_name, const QString& file1,
                                  const QString& details)
 {
-    const QString where = QStringLiteral(" from animal_actions_log where file1=") + quoteText(file1);
+    for (const QString& problem :
+         {TooLongProblem(QStringLiteral("The animal name"), bird_name, kAnimalChars),
+          TooLongProblem(QStringLiteral("The file name"), file1, kNotebookFileChars),
+          TooLongProblem(QStringLiteral("The comment"), details, kNotebookDetailsChars)})
+        if (!problem.isEmpty())
+            throw RowsRefused(problem);
+    const QString where = QStringLiteral(" from animal_actions_log where ")
+                          + platform::db::sameText(QStringLiteral("file1"), file1);
     if (MyConnection1.scalar(QStringLiteral("Select COUNT(*)") + where).toInt() != 0) {
         // Only the file's first row changes; its date, time and animal stay.
         const Rows first =
@@ -182,8 +226,8 @@ void TDataForm::LogNotebookEntry(const QString& bird_name, const QString& file1,
 
 QString TDataForm::ReadNotebookDetails(const QString& file1)
 {
-    const Rows rows = RunQuery(QStringLiteral("Select details from animal_actions_log where file1=")
-                               + quoteText(file1) + QStringLiteral(" order by session_ID"));
+    const Rows rows = RunQuery(QStringLiteral("Select details from animal_actions_log where ")
+                               + platform::db::sameText(QStringLiteral("file1"), file1) + QStringLiteral(" order by session_ID"));
     if (rows->isEmpty())
         return {};
     return rows->field(0).asString();

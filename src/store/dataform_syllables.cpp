@@ -85,7 +85,8 @@ TDataForm::SyllableRecnums TDataForm::InsertSyllableRows(const QString& table,
         for (const QString& problem :
              {TooLongProblem(QStringLiteral("The animal name"), r.bird_ID, kAnimalChars),
               TooLongProblem(QStringLiteral("The file name"), r.file_name,
-                             kSyllableFileNameChars)})
+                             kSyllableFileNameChars),
+              TooLongProblem(QStringLiteral("The comment"), r.comments, kSyllableCommentChars)})
             if (!problem.isEmpty())
                 throw RowsRefused(problem);
     SyllableRecnums recnums;
@@ -135,7 +136,8 @@ void TDataForm::RenameSyllableRowsFile(const QString& table, int first_recnum, i
                        + QStringLiteral(" SET file_name=") + quoteText(to)
                        + QStringLiteral(" WHERE recnum BETWEEN ") + QString::number(first_recnum)
                        + QStringLiteral(" AND ") + QString::number(last_recnum)
-                       + QStringLiteral(" AND file_name=") + quoteText(from));
+                       + QStringLiteral(" AND ")
+                       + platform::db::sameText(QStringLiteral("file_name"), from));
 }
 
 bool TDataForm::SyllableRowStored(const QString& table, qint64 recnum, const QString& file_name)
@@ -143,7 +145,8 @@ bool TDataForm::SyllableRowStored(const QString& table, qint64 recnum, const QSt
     return MyConnection1
                .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(table)
                        + QStringLiteral(" WHERE recnum=") + QString::number(recnum)
-                       + QStringLiteral(" AND file_name=") + quoteText(file_name)
+                       + QStringLiteral(" AND ")
+                       + platform::db::sameText(QStringLiteral("file_name"), file_name)
                        + QStringLiteral(" LOCK IN SHARE MODE"))
                .toInt()
            > 0;

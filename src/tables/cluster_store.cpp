@@ -388,9 +388,25 @@ ClusterScreen ScreenSettingStore::Load(QStringList* bad)
 void ScreenSettingStore::Save(const QString& key, const QString& value)
 {
     Ensure();
+    const int width =
+        gateway_.ColumnChars(database_ + QStringLiteral(".screensetting"), QStringLiteral("settingValue"));
+    const QString problem =
+        width > 0 ? TDataForm::TooLongProblem(
+                        key.compare(QLatin1String("cls_filter"), Qt::CaseInsensitive) == 0
+                            ? QStringLiteral("The filter")
+                            : QStringLiteral("The value"),
+                        value, width)
+                  : QString();
+    if (!problem.isEmpty()) {
+        // The value stored before may be what the edit held a keystroke ago: it goes, so the
+        // next window takes the key's default rather than a text the user went past.
+        gateway_.RunCommand(QStringLiteral("DELETE FROM ") + Table()
+                            + QStringLiteral(" WHERE settingName=") + quoteText(key));
+        throw SettingNotKept(problem);
+    }
     gateway_.RunCommand(QStringLiteral("INSERT INTO ") + Table()
                         + QStringLiteral(" (settingName, settingValue) VALUES (") + quoteText(key)
-                        + QStringLiteral(", ") + quoteText(value.left(50))
+                        + QStringLiteral(", ") + quoteText(value)
                         + QStringLiteral(") ON DUPLICATE KEY UPDATE settingValue=VALUES(settingValue)"));
 }
 

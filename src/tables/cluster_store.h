@@ -4,6 +4,7 @@
 // one transaction, the manual tab's statements, and the window's screen settings in the
 // `screensetting` table of the main database.
 #include "tables/clustering.h"
+#include "platform/db.h"
 
 #include <QString>
 #include <QStringList>
@@ -117,6 +118,13 @@ private:
     QString filter_;
 };
 
+// A setting whose value its column cannot hold whole: nothing was stored, the message names
+// the limit.
+class SettingNotKept : public platform::db::DbError {
+public:
+    using platform::db::DbError::DbError;
+};
+
 // The `screensetting` table of the main database: created when missing, one row per key.
 class ScreenSettingStore {
 public:
@@ -124,6 +132,10 @@ public:
     // Loads every stored key. Values that are no whole number are left out (their defaults
     // apply) and their keys listed in `bad`.
     ClusterScreen Load(QStringList* bad = nullptr);
+    // Stores the key's value. A value longer than `settingValue` holds (its width read from
+    // the table) is never stored cut: the key's stored value is removed (a filter typed key by
+    // key would otherwise leave the text of a keystroke before) and SettingNotKept is thrown;
+    // the next window takes the key's default.
     void Save(const QString& key, const QString& value);
     QString Table() const;
 

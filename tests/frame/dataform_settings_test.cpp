@@ -112,13 +112,15 @@ TEST_F(SettingsTest, ValuesGoInAndComeBackByRowAndKey)
         {5, "input_folder", "c:\\brx\\in 'quoted'", "c:\\brx\\in 'quoted'"},
         {6, "passive_odds", "0.25", "0.25"},
         {13, "syllable_table", "syll_x\"; DROP TABLE settings; --", "syll_x\"; DROP TABLE settings; --"},
-        // The column cuts an over-long text, as the server's non-strict mode does.
-        {2, "bird_ID", "abcdefghijklmno", "abcdefghij"},
     };
     for (const auto& c : cases) {
         g.WriteSettingValue(c.row, c.key, c.written);
         EXPECT_EQ(g.ReadSettingText(c.row, c.key), c.read) << c.key;
     }
+    // A text longer than its column is refused with the limit, never stored cut.
+    const QString before = g.ReadSettingText(2, "bird_ID");
+    EXPECT_THROW(g.WriteSettingValue(2, "bird_ID", "abcdefghijklmno"), platform::db::DbError);
+    EXPECT_EQ(g.ReadSettingText(2, "bird_ID"), before);
     EXPECT_EQ(g.ReadSettingInt(1, "deriv_thresh"), 123);
     EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM settings").toInt(), 13);
     // Another statement's change is seen by the next read.

@@ -205,8 +205,11 @@ TEST_F(SimilarityTest, NotebookNoteRoundTrip)
     EXPECT_EQ(q.fieldByName("time").asString(), "10:11:12");
     EXPECT_EQ(q.fieldByName("bird_name").asString(), "R109");
 
-    // A new file gets a row of today, with its animal; only a file's first row changes.
-    g.LogNotebookEntry("o'b", "o'b.wav", QString(100, 'x'));
+    // A note longer than its column is refused, nothing stored; a new file gets a row of today,
+    // with its animal; only a file's first row changes.
+    EXPECT_THROW(g.LogNotebookEntry("o'b", "o'b.wav", QString(81, 'x')), RowsRefused);
+    EXPECT_EQ(g.ReadNotebookDetails("o'b.wav"), "");
+    g.LogNotebookEntry("o'b", "o'b.wav", QString(80, 'x'));
     q.open("SELECT * FROM animal_actions_log WHERE file1='o\\'b.wav'");
     ASSERT_EQ(q.recordCount(), 1);
     EXPECT_EQ(q.fieldByName("date").asDate(), QDate::currentDate());

@@ -221,11 +221,17 @@ TEST_F(DbLayerTest, TableEditsAppendsAndConvertsValues)
     t.cancel();
     EXPECT_EQ(admin().scalar("SELECT `update` FROM s WHERE num=2").toInt(), 7);
     EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM s WHERE `update`<>0").toInt(), 1);
-    // A long text is cut by the column, as the tables' users expect.
+    // A text longer than its column is refused with the limit, never cut by the server.
+    const QString name = t.fieldByName("name").asString();
     t.edit();
-    t.setField("name", "abcdefghijklmnop");
-    t.post();
-    EXPECT_EQ(t.fieldByName("name").asString(), QStringLiteral("abcdefghij"));
+    try {
+        t.setField("name", "abcdefghijklmnop");
+        ADD_FAILURE() << "a text longer than its column was taken";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains("more than the 10 its column holds"));
+    }
+    t.cancel();
+    EXPECT_EQ(t.fieldByName("name").asString(), name);
 }
 
 TEST_F(DbLayerTest, TableFilterOrderAndLimit)

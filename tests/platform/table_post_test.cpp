@@ -31,10 +31,10 @@ TEST_F(TablePostTest, AnEditedRowIsReadAgainInItsPlace)
         link->model()->fetchAll();
         const quint64 generation = t.generation();
 
-        // With a key the row is found whatever the server made of the values: the name is
-        // cut to the column's 6 characters.
-        const QString name = *key ? QStringLiteral("abcdefghij") : QStringLiteral("abc");
-        const QString stored = *key ? QStringLiteral("abcdef") : QStringLiteral("abc");
+        // With a key the row is found whatever the server made of the values: the char column
+        // drops the name's trailing blanks.
+        const QString name = *key ? QStringLiteral("ab    ") : QStringLiteral("abc");
+        const QString stored = *key ? QStringLiteral("ab") : QStringLiteral("abc");
         t.setRecNo(2);
         t.edit();
         t.setField("n", 99); // would move the row to the end of the order
@@ -72,18 +72,19 @@ TEST_F(TablePostTest, AnEditedRowIsReadAgainInItsPlace)
 
 TEST_F(TablePostTest, ARowThatCannotBeFoundByItsValuesHasTheTableReadAgain)
 {
-    // Without a key, a value the server cuts does not find the row again: the whole table is
-    // read again, in its order.
-    admin().exec("CREATE TABLE f (a INT, name CHAR(3))");
-    admin().exec("INSERT INTO f VALUES (1, 'aaa'), (2, 'bbb'), (3, 'ccc')");
+    // Without a key, a value the server rounds does not find the row again: the whole table
+    // is read again, in its order.
+    admin().exec("CREATE TABLE f (a INT, name CHAR(3), v DECIMAL(3,1))");
+    admin().exec("INSERT INTO f VALUES (1, 'aaa', 0), (2, 'bbb', 0), (3, 'ccc', 0)");
     Table t(admin(), "f");
     t.setOrderBy("name");
     t.open();
     t.setRecNo(1);
     t.edit();
-    t.setField("name", "zzzz");
+    t.setField("name", "zzz");
+    t.setField("v", "1.25");
     t.post();
-    EXPECT_EQ(admin().scalar("SELECT name FROM f WHERE a=1").toString(), QStringLiteral("zzz"));
+    EXPECT_EQ(admin().scalar("SELECT v FROM f WHERE a=1").toString(), QStringLiteral("1.3"));
     EXPECT_EQ(t.recordCount(), 3);
     EXPECT_EQ(t.recNo(), 1);
     EXPECT_EQ(t.fieldByName("a").asInteger(), 2);

@@ -15,6 +15,7 @@
 #include "support/windowfit.h"
 #include "tables/ui/clusterit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -600,6 +602,39 @@ TEST_F(ClusterWindowTest, SettingsReturnInANewWindow)
     EXPECT_EQ(admin().scalar("SELECT settingValue FROM screensetting WHERE "
                              "settingName='cls_feature7'").toString(),
               "0");
+}
+
+// A filter longer than the settings table holds is typed key by key: the window filters with
+// it and says that it is not kept; the next window never gets a cut or an earlier text of it.
+TEST_F(ClusterWindowTest, AFilterTooLongToKeepIsUsedAndSaidSo)
+{
+    TclusterIt* w = open();
+    const QString filter = "cluster <> -2 and duration > 20 and duration < 1000";  // 51
+    w->quary->clear();
+    for (const QChar c : filter) {  // typed key by key: every key saves the filter
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w->quary, &press);
+    }
+    EXPECT_EQ(w->quary->text(), filter);
+    QLabel* note = w->findChild<QLabel*>("filter_kept");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_TRUE(note->text().contains("51 characters, more than the 50")) << note->text().toStdString();
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty());  // no box at each key
+    w->BitBtn15->click();
+    EXPECT_EQ(DataForm->Records.filter(), filter);
+    w->close();
+
+    TclusterIt* again = open();
+    EXPECT_EQ(again->quary->text(), "cluster<>-2");
+    EXPECT_TRUE(again->findChild<QLabel*>("filter_kept")->isHidden());
+    // A filter that fits is kept, a multi-byte letter counting as one character.
+    const QString fits = QString::fromUtf8("cluster <> -2 and file_name <> 'M\xC3\xBCller_song12.wav'");
+    ASSERT_EQ(fits.size(), 50);
+    again->quary->setText(fits);
+    EXPECT_TRUE(again->findChild<QLabel*>("filter_kept")->isHidden());
+    again->close();
+    EXPECT_EQ(open()->quary->text(), fits);
 }
 
 TEST_F(ClusterWindowTest, StoredValuesThatAreNoNumbersAreReportedOnce)

@@ -128,7 +128,7 @@ void TForm1::BuildMeasureControls(int n)
     }
     m.comments = ui::Edit(tab, n == 1 ? "comments" : "comments2");
     m.comments->setPlaceholderText(QStringLiteral("comments"));
-    m.comments->setMaxLength(255);
+    m.comments->setMaxLength(TDataForm::kSyllableCommentChars);  // the rows' `comments`
     tab_layout->insertWidget(0, m.comments);
     auto* scroll = ui::Named(new QScrollArea(tab), n == 1 ? "stats_scroll1" : "stats_scroll2");
     scroll->setWidgetResizable(true);

@@ -131,6 +131,11 @@ Tanimals_form::Tanimals_form(QWidget* parent)
     ui::Label(new_animal, nullptr, QStringLiteral("Details"), {16, 286, 90, 20});
     bird_comments = ui::Edit(new_animal, "bird_comments", {}, {110, 284, 400, 22});
 
+    song->setMaxLength(animaldates::kModelChars);
+    audio->setMaxLength(animaldates::kAudioChars);
+    attributes->setMaxLength(animaldates::kAttributesChars);
+    photoperiod->setMaxLength(animaldates::kPhotoperiodChars);
+    bird_comments->setMaxLength(animaldates::kDetailsChars);
     ui::Label(new_animal, nullptr, QStringLiteral("Hatched"), {480, 16, 90, 20});
     hatched = ui::Picker(new_animal, "hatched", ui::DateTimePicker::DateKind, {580, 14, 120, 22});
     set_time1 = ui::Button(new_animal, "set_time1", QStringLiteral("Now"), {710, 12, 50, 24});
@@ -156,6 +161,8 @@ Tanimals_form::Tanimals_form(QWidget* parent)
     procedure1_age = ui::Named(new ui::NumLabel(new_animal), "procedure1_age", {900, 126, 60, 20});
 
     procedure2 = ui::Edit(new_animal, "procedure2", {}, {480, 164, 90, 22});
+    for (QLineEdit* p : {procedure1, procedure2})
+        p->setMaxLength(animaldates::kProcedureChars);
     procedure2_schedule = ui::Picker(new_animal, "procedure2_schedule",
                                      ui::DateTimePicker::DateKind, {580, 164, 120, 22});
     procedure2_time = ui::Picker(new_animal, "procedure2_time", ui::DateTimePicker::TimeKind,

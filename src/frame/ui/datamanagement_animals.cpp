@@ -79,6 +79,11 @@ void TDataManagement::BuildAnimalsPage()
     attributes = ui::Edit(e, "attributes", {}, {130, 228, 150, 22});
     ui::Label(e, nullptr, QStringLiteral("Details:"), {10, 260, 110, 20});
     bird_comments = ui::Edit(e, "bird_comments", {}, {130, 258, 400, 22});
+    song->setMaxLength(animaldates::kModelChars);
+    audio->setMaxLength(animaldates::kAudioChars);
+    attributes->setMaxLength(animaldates::kAttributesChars);
+    photoperiod->setMaxLength(animaldates::kPhotoperiodChars);
+    bird_comments->setMaxLength(animaldates::kDetailsChars);
     gender = ui::Named(new QComboBox(e), "gender");
     gender->addItems({QStringLiteral("male"), QStringLiteral("female")});
     gender->setGeometry(300, 18, 100, 22);
@@ -113,6 +118,7 @@ void TDataManagement::BuildAnimalsPage()
         procedure_time[i] = ui::Picker(Panel[i], ("procedure" + n + "_time").toLatin1().constData(),
                                        ui::DateTimePicker::TimeKind, {260, 10, 120, 22});
         procedure_schedule[i]->SetTimePart(kPresetTime);
+        procedure[i]->setMaxLength(animaldates::kProcedureChars);
         procedure_time[i]->SetTimePart(kPresetTime);
         set_time[i + 2]->setParent(Panel[i]);
         set_time[i + 2]->move(390, 8);

@@ -1,5 +1,6 @@
 // "Actions" and "Lab notebook": the catalogue of action types and the log that ties actions to
 // animals at a date and time.
+#include "store/animaldates.h"
 #include "store/dataform.h"
 #include "frame/ui/datamanagement.h"
 #include "frame/ui/helpcontext.h"
@@ -60,6 +61,13 @@ void TDataManagement::BuildActionsPage()
     }
     ui::Label(p, nullptr, QStringLiteral("Details"), {8, 508, 120, 20});
     action_comments = ui::Edit(p, "action_comments", {}, {130, 506, 370, 22});
+    // Each box feeds one column and takes no more than it holds.
+    action_type->setMaxLength(animaldates::kActionTextChars);
+    for (int i = 0; i < 4; ++i) {
+        attribute_name[i]->setMaxLength(animaldates::kActionTextChars);
+        attribute_val[i]->setMaxLength(animaldates::kActionTextChars);
+    }
+    action_comments->setMaxLength(animaldates::kDetailsChars);
     add_action = ui::Button(p, "add_action", QStringLiteral("Add Action"), {530, 354, 150, 28});
     update_action =
         ui::Button(p, "update_action", QStringLiteral("Update Action"), {530, 390, 150, 28});
@@ -136,6 +144,10 @@ void TDataManagement::BuildNotebookPage()
     file2 = ui::Edit(p, "file2", {}, {940, 148, 220, 22});
     for (QLineEdit* e : {resource_location, file1, file2})
         e->setToolTip(hint);
+    comments->setMaxLength(animaldates::kDetailsChars);
+    resource_location->setMaxLength(animaldates::kResourceChars);
+    file1->setMaxLength(animaldates::kNotebookFileChars);
+    file2->setMaxLength(animaldates::kNotebookFileChars);
     allow_action_animal_changes =
         ui::ToggleButton(p, "allow_action_animal_changes", QStringLiteral("Allow Changes"), false,
                          {820, 186, 140, 28});

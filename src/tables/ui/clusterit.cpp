@@ -232,6 +232,10 @@ void TclusterIt::BuildLeft(QWidget* left)
         // The box holds any text whole: one too long to be run is refused, never cut.
         quary->setMaxLength(std::numeric_limits<int>::max());
         g->addWidget(quary);
+        filter_kept = ui::Label(b, "filter_kept", QString());
+        filter_kept->setWordWrap(true);
+        filter_kept->setVisible(false);
+        g->addWidget(filter_kept);
         auto* row = new QHBoxLayout;
         BitBtn15 = ui::Button(b, "BitBtn15", QStringLiteral("Apply filter"));
         noFilter = ui::Button(b, "noFilter", QStringLiteral("Remove filter"));

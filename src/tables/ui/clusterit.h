@@ -98,6 +98,8 @@ public:
     NumLabel *durationTresh, *maxDurationThresh, *durThresh, *pitchThresh, *entropyThresh,
         *fmThresh, *meanFrThresh, *GoodnessThresh, *tolerance;
     QLineEdit* quary;
+    // Shown while the filter typed is used but cannot be kept for the next window.
+    QLabel* filter_kept;
     QPushButton *BitBtn15, *noFilter, *BitBtn2;
     QLabel* wait;
     QPlainTextEdit* Memo2;

@@ -371,7 +371,26 @@ void TclusterIt::noFilterClick()
         DataForm->Records.setFiltered(false);
 }
 
-void TclusterIt::quaryChange() { SaveSetting(QStringLiteral("cls_filter"), quary->text()); }
+void TclusterIt::quaryChange()
+{
+    // A filter the settings table cannot hold whole is used as typed but never stored cut:
+    // the note under it says so, and the next window starts with the default filter.
+    if (!store_)
+        return;
+    try {
+        store_->Save(QStringLiteral("cls_filter"), quary->text());
+        filter_kept->hide();
+    } catch (const clustering::SettingNotKept& e) {
+        filter_kept->setText(e.message()
+                             + QStringLiteral(" It is used here, but not kept: the next "
+                                              "clustering window starts with the filter %1.")
+                                   .arg(clustering::ClusterScreen::DefaultFilter()));
+        filter_kept->show();
+    } catch (const DbError& e) {
+        Warn(QStringLiteral("The setting %1 could not be saved: %2")
+                 .arg(QStringLiteral("cls_filter"), e.message()));
+    }
+}
 
 void TclusterIt::saveClustersClick()
 {
