@@ -213,7 +213,10 @@ TEST_F(DialogTest, SearchFileTakesAWaveFileAndTellsWhyAnyOtherIsRefused)
     const QString notes = dir.filePath("notes.txt");
     const QString recording = dir.filePath("channel_1.lvd");
     const QString hidden = dir.filePath(".take_2.wav");
+    // A wave file given a .lvd name: the reader tells what it holds, and which name opens it.
+    const QString wave_lvd = dir.filePath("channel_2.lvd");
     ASSERT_TRUE(QFile::copy(Song44k(), song));
+    ASSERT_TRUE(QFile::copy(Song44k(), wave_lvd));
     ASSERT_TRUE(QFile::copy(Song44k(), renamed));
     ASSERT_TRUE(wavtest::writeFile(notes, QByteArray("08:15 first song of the day\n")));
     // A .lvd recording the reader reads well, and a wave file the list leaves out as hidden:
@@ -238,6 +241,9 @@ TEST_F(DialogTest, SearchFileTakesAWaveFileAndTellsWhyAnyOtherIsRefused)
         {recording, false,
          QString(15, ' ') + "Cannot open wave file\nOnly files whose names end in .wav are listed "
                             "and opened; a .lvd recording is not opened here."},
+        {wave_lvd, false,
+         QString(15, ' ') + "Cannot open wave file\nNot a .lvd recording: it holds a wave header; "
+                            "name it .wav to open it."},
         {hidden, false,
          QString(15, ' ') + "Cannot open wave file\nHidden files are not listed or opened; rename "
                             "the file so that its name does not begin with a dot to open it."},

@@ -200,4 +200,60 @@ TEST_F(PeriodPanelTest, LabelsMessageAndStoredRowAgree)
     }
 }
 
+// A click that moves the interval after a Calc, without outlining a new one: the labels of the
+// Calc go with the interval they were of, and "Save" stores nothing until "Calc" is pressed on
+// the interval now marked, whose start the stored row then holds.
+TEST_F(PeriodPanelTest, AClickThatMovesTheIntervalTakesTheLabelsOfTheOneBefore)
+{
+    QTemporaryDir dir;
+    const QString song = dir.filePath("motifs.wav");
+    songtest::Write(song, songtest::WaveBytes(songtest::Song(Motifs(2.6), 2.6), 44100));
+    openWhole(1, song);
+    struct Case {
+        const char* what;
+        int tab;  // the tab of the features shown when the image is clicked
+        int start, end;  // the interval marked after the click
+    };
+    const Case cases[] = {
+        {"a point recorded with \"Features at pointer\"", 0, 300, 1500},
+        {"a click that clears the outline", 2, 1, w->frames1 - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        outline(200, 1500);
+        ui::DialogScript::clear();
+        w->period1.calc->click();
+        ASSERT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+        ASSERT_FALSE(shown(1).median.isEmpty());
+
+        w->display->setCurrentPage(w->Song1);
+        w->s1.features_display->setCurrentIndex(c.tab);
+        emit w->s1.image->mouseDown(Qt::LeftButton, {}, 300, 100);
+        ASSERT_EQ(w->start1, c.start);
+        ASSERT_EQ(w->end1, c.end);
+        w->display->setCurrentPage(w->Rhythm);
+        EXPECT_EQ(shown(1).mean, "");
+        EXPECT_EQ(shown(1).median, "");
+        EXPECT_EQ(shown(1).random, "");
+        const int before = rows();
+        w->period1.save->click();
+        EXPECT_EQ(messages(), QStringList{"Please click Calc first: nothing was computed on the "
+                                          "outlined interval of this sound"});
+        EXPECT_EQ(rows(), before);
+
+        ui::DialogScript::clear();
+        w->period1.calc->click();
+        w->period1.save->click();
+        EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+        ASSERT_EQ(rows(), before + 1);
+        EXPECT_NEAR(lastRow(1).start, c.start * w->calc1.ms_per_frame, 0.01);
+        EXPECT_EQ(lastRow(1).period, std::lround(shown(1).median.toDouble()));
+        // The next case outlines anew from no outline.
+        w->display->setCurrentPage(w->Song1);
+        w->s1.features_display->setCurrentIndex(2);
+        if (w->outline_state1 != 0)
+            emit w->s1.image->mouseDown(Qt::LeftButton, {}, 10, 100);
+    }
+}
+
 }  // namespace

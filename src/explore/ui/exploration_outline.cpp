@@ -61,6 +61,8 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, int x, int y)
             DrawTimeLabels(1);
             MarkLine(1, x, Qt::red);
             save_features_at_pointerClick(this);
+            // The point starts the interval anew: the last Calc's labels were of the one before.
+            ClearPeriodPanel(1);
             outline_state1 = 1;
             start1 = x;
             marked_start1 = x;
@@ -87,6 +89,8 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, int x, int y)
             DrawTimeLabels(1);
             start1 = step.start;
             end1 = step.end;
+            // The interval is now the whole page: the last Calc's labels were of the outline.
+            ClearPeriodPanel(1);
             if (step.kind == explore::OutlineStep::Cleared && outline_state1 == 0
                 && outline_state2 == 0)
                 EnableFeatureMenuItems(0);
@@ -139,6 +143,7 @@ void TForm1::Image2MouseDown(Qt::MouseButton button, int x, int y)
             DrawTimeLabels(2);
             MarkLine(2, x, Qt::red);
             save_features_at_pointerClick(this);
+            ClearPeriodPanel(2);
             outline_state2 = 1;
             start2 = x;
             return;
@@ -160,6 +165,7 @@ void TForm1::Image2MouseDown(Qt::MouseButton button, int x, int y)
             DrawTimeLabels(2);
             start2 = step.start;
             end2 = step.end;
+            ClearPeriodPanel(2);
             return;
         }
         if (outline_state2 == 0) {
