@@ -1,8 +1,9 @@
 #pragma once
 // Answers the next message box shown in its real window (ui::DialogScript::answerInRealWindow)
 // as the user answers it: a click of the mouse on its button, given from a timer while the box
-// waits. A box that takes no click is closed from code after some tries, so a test that finds
-// the fault ends instead of waiting for ever; tookClick() tells which way it went.
+// waits. A box that takes no click is closed from code after some tries and the test fails
+// there, so a test that finds the fault ends with a plain failure instead of waiting for ever;
+// tookClick() tells which way it went.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -65,9 +67,16 @@ private:
                 look_(*box);
             return;
         }
+        if (forced_) {
+            // done() did not take it down either: it goes from the screen, so the box's own
+            // loop sees it hidden and returns.
+            box->hide();
+            return;
+        }
         if (++tries_ > kTries) {
             forced_ = true;
-            timer_.stop();
+            ADD_FAILURE() << "the box \"" << text_.toStdString() << "\" took no click in "
+                          << kTries << " tries; it was closed from code";
             box->done(button_);
             return;
         }
