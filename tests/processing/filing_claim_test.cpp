@@ -169,4 +169,44 @@ TEST_F(FileClaimTest, ADeadlockIsTriedOnceMoreAndASecondOneStopsWithWhatToDo)
     }
 }
 
+// A deadlock at the rename that follows a move into the rescue folder: the file goes back, the
+// second attempt files it, and it is told once, where it is, with no note left behind.
+TEST_F(FileClaimTest, ADeadlockAfterTheMoveBringsTheFileBackAndTheRetryFilesItOnce)
+{
+    std::unique_ptr<RunFiler> filer = songtest::SongFiler(*DataForm);
+    filer->choices.move_sound_files = true;
+    const QString notes = home_->path() + "/notes/";
+    QDir().mkpath(notes);
+    filer->choices.notes = notes + "live-";
+    // A first filing shows where the song goes; a different recording then takes that name.
+    const QString kept = songs[0] + ".kept";
+    ASSERT_TRUE(QFile::copy(songs[0], kept));
+    File(*filer, songs[0]);
+    const QStringList out = QDir(home_->path() + "/out").entryList(QDir::Files);
+    ASSERT_EQ(out.size(), 1);
+    {
+        QFile taken(home_->path() + "/out/" + out.front());
+        ASSERT_TRUE(taken.open(QIODevice::Append));
+        taken.write("another recording");
+    }
+    ASSERT_TRUE(QFile::rename(kept, songs[0]));
+    // The server undoes the transaction once to end a deadlock, at the rename after the move.
+    admin().exec("DROP TRIGGER IF EXISTS file_table_deadlock");
+    admin().exec("CREATE TRIGGER file_table_deadlock BEFORE UPDATE ON file_table FOR EACH ROW "
+                 "BEGIN SET @renames = IFNULL(@renames, 0) + 1; IF @renames <= 1 THEN SIGNAL "
+                 "SQLSTATE '40001' SET MESSAGE_TEXT = 'Deadlock found when trying to get lock; "
+                 "try restarting transaction', MYSQL_ERRNO = 1213; END IF; END");
+    (void)filer->TakeMisfiled();
+    File(*filer, songs[0]);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM file_table"), 2);
+    EXPECT_FALSE(QFileInfo::exists(songs[0]));
+    const std::vector<MisfiledFile> misfiled = filer->TakeMisfiled();
+    ASSERT_EQ(misfiled.size(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(misfiled.front().place));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM file_table WHERE file_name LIKE '%%%1'")
+                        .arg(QFileInfo(misfiled.front().place).fileName())),
+              1);
+    EXPECT_TRUE(QDir(notes).entryList(QDir::Files).isEmpty());
+}
+
 }  // namespace
