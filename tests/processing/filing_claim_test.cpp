@@ -3,6 +3,7 @@
 // another writer is tried once more before it stops the run.
 #include "engine/feature_calc.h"
 #include "engine/wav_iterator.h"
+#include "platform/paths.h"
 #include "processing/option.h"
 #include "processing/run_adapters.h"
 #include "processing/run_filer.h"
@@ -170,7 +171,7 @@ TEST_F(FileClaimTest, ADeadlockIsTriedOnceMoreAndASecondOneStopsWithWhatToDo)
 }
 
 // A deadlock at the rename that follows a move into the rescue folder: the file goes back, the
-// second attempt files it, and it is told once, where it is, with no note left behind.
+// second attempt files it where its row says, and no note is left behind.
 TEST_F(FileClaimTest, ADeadlockAfterTheMoveBringsTheFileBackAndTheRetryFilesItOnce)
 {
     std::unique_ptr<RunFiler> filer = songtest::SongFiler(*DataForm);
@@ -184,8 +185,10 @@ TEST_F(FileClaimTest, ADeadlockAfterTheMoveBringsTheFileBackAndTheRetryFilesItOn
     File(*filer, songs[0]);
     const QStringList out = QDir(home_->path() + "/out").entryList(QDir::Files);
     ASSERT_EQ(out.size(), 1);
-    {
-        QFile taken(home_->path() + "/out/" + out.front());
+    // Another recording holds the name in the rescue folder too, so the file is renamed there.
+    for (const QString& folder : {home_->path() + "/out/", home_->path() + "/rescue/"}) {
+        QDir().mkpath(folder);
+        QFile taken(folder + out.front());
         ASSERT_TRUE(taken.open(QIODevice::Append));
         taken.write("another recording");
     }
@@ -196,16 +199,17 @@ TEST_F(FileClaimTest, ADeadlockAfterTheMoveBringsTheFileBackAndTheRetryFilesItOn
                  "BEGIN SET @renames = IFNULL(@renames, 0) + 1; IF @renames <= 1 THEN SIGNAL "
                  "SQLSTATE '40001' SET MESSAGE_TEXT = 'Deadlock found when trying to get lock; "
                  "try restarting transaction', MYSQL_ERRNO = 1213; END IF; END");
-    (void)filer->TakeMisfiled();
     File(*filer, songs[0]);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM file_table"), 2);
     EXPECT_FALSE(QFileInfo::exists(songs[0]));
-    const std::vector<MisfiledFile> misfiled = filer->TakeMisfiled();
-    ASSERT_EQ(misfiled.size(), 1u);
-    EXPECT_TRUE(QFileInfo::exists(misfiled.front().place));
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM file_table WHERE file_name LIKE '%%%1'")
-                        .arg(QFileInfo(misfiled.front().place).fileName())),
-              1);
+    // The second file row names the file where it lies now, beside the recording that took
+    // its name.
+    const QString named = admin()
+                              .scalar("SELECT file_name FROM file_table ORDER BY file_index DESC "
+                                      "LIMIT 1")
+                              .toString();
+    EXPECT_TRUE(QFileInfo::exists(home_->path() + "/rescue/" + named)) << named.toStdString();
+    EXPECT_NE(QFileInfo(named).fileName(), out.front());
     EXPECT_TRUE(QDir(notes).entryList(QDir::Files).isEmpty());
 }
 
