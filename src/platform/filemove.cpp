@@ -169,18 +169,31 @@ int removeStaleMoveCopies(const QString& folder)
     return sweepStaleCopies(QFile::encodeName(folder));
 }
 
+// Moves source to target as moveFileSafely does; without remove_source the source stays where
+// it is and a copy of its bytes is put in place.
+static QString placeFile(const QString& source, const QString& target, bool remove_source);
+
 QString moveFileSafely(const QString& source, const QString& target)
+{
+    return placeFile(source, target, true);
+}
+
+static QString placeFile(const QString& source, const QString& target, bool remove_source)
 {
     const QFileInfo src(source);
     if (src.isSymbolicLink()) {
         // A link is moved as the file it names, and goes with it: moved itself, a relative link
-        // would point nowhere, and left behind it would.
+        // would point nowhere, and left behind it would. A file that lies outside the link's
+        // own folder is not the program's to move or remove: its bytes are copied, and only the
+        // link goes.
         const QString real = src.canonicalFilePath();
         if (real.isEmpty() || !QFileInfo(real).isFile())
             return QStringLiteral("%1 is a symbolic link to %2, which is no file")
                 .arg(source, src.symLinkTarget());
-        const QString why = moveFileSafely(real, target);
-        if (why.isEmpty())
+        const bool beside =
+            QFileInfo(real).absolutePath() == QFileInfo(src.absolutePath()).canonicalFilePath();
+        const QString why = placeFile(real, target, remove_source && beside);
+        if (why.isEmpty() && remove_source)
             QFile::remove(source);
         return why;
     }
@@ -193,20 +206,22 @@ QString moveFileSafely(const QString& source, const QString& target)
         // the source goes, and the recording is left once.
         if (QFileInfo(target).isFile() && !QFileInfo(target).isSymbolicLink()
             && !sameFile(from, to) && sameContent(source, target)) {
-            if (QFile::remove(source))
+            if (!remove_source || QFile::remove(source))
                 return {};
             return QStringLiteral("%1 is in %2 already, but cannot be removed here")
                 .arg(src.fileName(), QFileInfo(target).absolutePath());
         }
         return QStringLiteral("%1 exists already").arg(target);
     }
-    const int e = renameNoReplace(from, to);
-    if (e == 0)
-        return {};
-    if (e == EEXIST)
-        return QStringLiteral("%1 exists already").arg(target);
-    if (e != EXDEV)
-        return systemError(e);
+    if (remove_source) {
+        const int e = renameNoReplace(from, to);
+        if (e == 0)
+            return {};
+        if (e == EEXIST)
+            return QStringLiteral("%1 exists already").arg(target);
+        if (e != EXDEV)
+            return systemError(e);
+    }
 
     // Another file system: copy beside the target, compare, put in place, then remove.
     const QFileInfo dst(target);
@@ -268,7 +283,7 @@ QString moveFileSafely(const QString& source, const QString& target)
         return placed == EEXIST ? QStringLiteral("%1 exists already").arg(target)
                                 : systemError(placed);
     }
-    if (!QFile::remove(source)) {
+    if (remove_source && !QFile::remove(source)) {
         // The source cannot go: the copy goes instead, so the file is not doubled.
         QFile::remove(target);
         return QStringLiteral("%1 cannot be removed").arg(source);
@@ -290,6 +305,12 @@ QString moveRawNameSafely(const QByteArray& source, const QByteArray& target, bo
         std::free(real);
         if (!file)
             return QStringLiteral("it is a symbolic link to no file");
+        // A file outside the link's own folder is not the program's to move.
+        char* folder = ::realpath(folderOf(source).constData(), nullptr);
+        const bool beside = folder && folderOf(named) == QByteArray(folder);
+        std::free(folder);
+        if (!beside)
+            return QStringLiteral("it is a symbolic link to a file outside its folder");
         const QString why = moveRawNameSafely(named, target, exists);
         if (why.isEmpty())
             ::unlink(source.constData());

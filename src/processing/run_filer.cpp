@@ -245,7 +245,7 @@ void RunFiler::MoveSoundFiles(std::vector<PlannedMove>& moves, int slave_count)
     }
 }
 
-void RunFiler::ReturnSoundFiles(const std::vector<PlannedMove>& moves, const QString& note)
+bool RunFiler::ReturnSoundFiles(const std::vector<PlannedMove>& moves, const QString& note)
 {
     bool back = true;
     for (const PlannedMove& m : moves) {
@@ -258,6 +258,7 @@ void RunFiler::ReturnSoundFiles(const std::vector<PlannedMove>& moves, const QSt
     }
     if (back && !note.isEmpty())
         QFile::remove(note);
+    return back;
 }
 
 void RunFiler::SaveSoundFiles(const CKX_FeatureCalc& engine, const FiledSound& sound)
@@ -428,11 +429,16 @@ void RunFiler::EndOfFile(const FiledAnalysis& engine, const FiledSound& sound)
                                  ? QString()
                                  : filing_note::NotePath(c.notes,
                                                          platform::mapPath(moves.front().source));
+        const size_t kept_problems = move_problems.size();
         auto undo = [&] {
             raw_time = kept_raw_time;
             frames_saved = 0;
             // No rows name the file: it goes back to where it was.
-            ReturnSoundFiles(moves, note);
+            const bool back = ReturnSoundFiles(moves, note);
+            if (back)
+                for (PlannedMove& m : moves)
+                    m.now_at.clear();
+            return back;
         };
         QString database;
         auto writeNote = [&](TDataForm& gateway) {
@@ -517,11 +523,18 @@ void RunFiler::EndOfFile(const FiledAnalysis& engine, const FiledSound& sound)
                 break;
             } catch (const platform::db::DbError& e) {
                 if (!committing && e.code() == kDeadlock) {
-                    undo();
-                    if (!owns_transaction)
+                    // A file that could not go back stays where it went, named by its note:
+                    // it is not moved once more from where it no longer is.
+                    if (!undo() || !owns_transaction)
                         throw;
-                    if (attempt == 1)
+                    if (attempt == 1) {
+                        // The files are back: what went wrong with their moves is not told,
+                        // the next attempt moves them again.
+                        move_problems.erase(
+                            move_problems.begin() + static_cast<std::ptrdiff_t>(kept_problems),
+                            move_problems.end());
                         continue;
+                    }
                     throw platform::db::DbError(
                         QStringLiteral("The rows of %1 ran twice into a deadlock with another "
                                        "program writing the same tables (the database server "

@@ -230,8 +230,8 @@ private:
     bool StoredAfterAll(const platform::db::DbError& failure, bool file_row, int rows,
                         qint64 first_recnum);
     // Moves back what MoveSoundFiles moved (the file's rows were undone); the note goes when
-    // every file is back.
-    void ReturnSoundFiles(const std::vector<PlannedMove>& moves, const QString& note);
+    // every file is back. Answers whether every file is back.
+    bool ReturnSoundFiles(const std::vector<PlannedMove>& moves, const QString& note);
     // The raw-feature writer; the file row names stored_file, the real path of the sound file.
     bool WriteRawFeatures(const FiledAnalysis& analysis, const FiledSound& sound, bool accepted,
                           bool may_delete_rejected, const QString& stored_file);

@@ -165,7 +165,8 @@ TEST_F(LiveWindowTest, ARelativeLinkInTheInputFolderIsFiledAsTheFileItNames)
     TickUntilFiled();
     w->stopClick();
     EXPECT_TRUE(Files(In(0)).isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(elsewhere + "/" + name));
+    // The recording outside the input folder is not the window's to move: it stays.
+    EXPECT_EQ(QFileInfo(elsewhere + "/" + name).size(), bytes);
     const QStringList saved = Files(Out(0, kAge));
     ASSERT_EQ(saved.size(), 1);
     // The file its row names is the recording itself, not a link that points nowhere.

@@ -140,8 +140,9 @@ TEST(MoveFileSafely, StaleCopiesOfDeadRunsAreSweptFromTheTargetFolder)
     EXPECT_EQ(platform::removeStaleMoveCopies(dir.filePath("no-such-folder")), 0);
 }
 
-// A symbolic link is moved as the file it names, on one file system and across two; a link to
-// no file is refused and stays.
+// A symbolic link is moved as the file it names, on one file system and across two; a file
+// named from outside the link's folder is copied and stays where it is; a link to no file is
+// refused and stays. The link never stays behind a moved file.
 TEST(MoveFileSafely, ALinkIsMovedAsTheFileItNamesAndNeverLeftPointingNowhere)
 {
     QTemporaryDir here;
@@ -150,12 +151,17 @@ TEST(MoveFileSafely, ALinkIsMovedAsTheFileItNamesAndNeverLeftPointingNowhere)
     struct Case {
         const char* what;
         QString target_folder;
-        bool dangling;
+        const char* named;  // the link's text, from the folder in/; "" a link to no file
+        bool named_stays;
     };
-    std::vector<Case> cases = {{"one file system", here.filePath("out"), false},
-                               {"link to no file", here.filePath("out"), true}};
-    if (other.isValid())
-        cases.push_back({"another file system", other.path(), false});
+    std::vector<Case> cases = {
+        {"outside its folder", here.filePath("out"), "../rec/song.wav", true},
+        {"beside it", here.filePath("out"), "take.wav", false},
+        {"link to no file", here.filePath("out"), "", true}};
+    if (other.isValid()) {
+        cases.push_back({"outside, another file system", other.path(), "../rec/song.wav", true});
+        cases.push_back({"beside, another file system", other.path(), "take.wav", false});
+    }
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,13 +169,15 @@ TEST(MoveFileSafely, ALinkIsMovedAsTheFileItNamesAndNeverLeftPointingNowhere)
         QDir().mkpath(folder + "/in");
         QDir().mkpath(folder + "/rec");
         QDir().mkpath(c.target_folder);
-        if (!c.dangling)
-            writeFile(folder + "/rec/song.wav", "the recording");
+        const bool dangling = QByteArray(c.named).isEmpty();
+        const QString named = dangling ? QString() : QDir(folder + "/in").filePath(c.named);
+        if (!dangling)
+            writeFile(named, "the recording");
         const QString link = folder + "/in/song.wav";
-        ASSERT_TRUE(QFile::link("../rec/song.wav", link));
+        ASSERT_TRUE(QFile::link(dangling ? "../rec/song.wav" : c.named, link));
         const QString target = c.target_folder + QStringLiteral("/song%1.wav").arg(n);
         const QString why = platform::moveFileSafely(link, target);
-        if (c.dangling) {
+        if (dangling) {
             EXPECT_TRUE(why.contains("is a symbolic link to")) << why.toStdString();
             EXPECT_TRUE(QFileInfo(link).isSymLink());
             EXPECT_FALSE(QFileInfo::exists(target));
@@ -179,8 +187,20 @@ TEST(MoveFileSafely, ALinkIsMovedAsTheFileItNamesAndNeverLeftPointingNowhere)
         EXPECT_FALSE(QFileInfo(target).isSymLink());
         EXPECT_EQ(readFile(target), "the recording");
         EXPECT_FALSE(QFileInfo(link).isSymLink());
-        EXPECT_FALSE(QFileInfo::exists(folder + "/rec/song.wav"));
+        EXPECT_EQ(QFileInfo::exists(named), c.named_stays);
+        if (c.named_stays)
+            EXPECT_EQ(readFile(named), "the recording");
     }
+    // The move of a name as the file system holds it refuses a link to a file elsewhere.
+    QDir().mkpath(here.filePath("raw/in"));
+    writeFile(here.filePath("raw/song.wav"), "the recording");
+    ASSERT_TRUE(QFile::link("../song.wav", here.filePath("raw/in/song.wav")));
+    const QString why = platform::moveRawNameSafely(
+        QFile::encodeName(here.filePath("raw/in/song.wav")),
+        QFile::encodeName(here.filePath("raw/out.wav")));
+    EXPECT_TRUE(why.contains("outside its folder")) << why.toStdString();
+    EXPECT_EQ(readFile(here.filePath("raw/song.wav")), "the recording");
+    EXPECT_TRUE(QFileInfo(here.filePath("raw/in/song.wav")).isSymLink());
 }
 
 // A target that holds the same bytes already is what a move cut short after placing its copy

@@ -3,6 +3,7 @@
 // another writer is tried once more before it stops the run.
 #include "engine/feature_calc.h"
 #include "engine/wav_iterator.h"
+#include "platform/paths.h"
 #include "processing/option.h"
 #include "processing/run_adapters.h"
 #include "processing/run_filer.h"
@@ -167,6 +168,49 @@ TEST_F(FileClaimTest, ADeadlockIsTriedOnceMoreAndASecondOneStopsWithWhatToDo)
         }
         EXPECT_TRUE(QFileInfo::exists(songs[0]));
     }
+}
+
+// A deadlock at the rename that follows a move into the rescue folder: the file goes back, the
+// second attempt files it where its row says, and no note is left behind.
+TEST_F(FileClaimTest, ADeadlockAfterTheMoveBringsTheFileBackAndTheRetryFilesItOnce)
+{
+    std::unique_ptr<RunFiler> filer = songtest::SongFiler(*DataForm);
+    filer->choices.move_sound_files = true;
+    const QString notes = home_->path() + "/notes/";
+    QDir().mkpath(notes);
+    filer->choices.notes = notes + "live-";
+    // A first filing shows where the song goes; a different recording then takes that name.
+    const QString kept = songs[0] + ".kept";
+    ASSERT_TRUE(QFile::copy(songs[0], kept));
+    File(*filer, songs[0]);
+    const QStringList out = QDir(home_->path() + "/out").entryList(QDir::Files);
+    ASSERT_EQ(out.size(), 1);
+    // Another recording holds the name in the rescue folder too, so the file is renamed there.
+    for (const QString& folder : {home_->path() + "/out/", home_->path() + "/rescue/"}) {
+        QDir().mkpath(folder);
+        QFile taken(folder + out.front());
+        ASSERT_TRUE(taken.open(QIODevice::Append));
+        taken.write("another recording");
+    }
+    ASSERT_TRUE(QFile::rename(kept, songs[0]));
+    // The server undoes the transaction once to end a deadlock, at the rename after the move.
+    admin().exec("DROP TRIGGER IF EXISTS file_table_deadlock");
+    admin().exec("CREATE TRIGGER file_table_deadlock BEFORE UPDATE ON file_table FOR EACH ROW "
+                 "BEGIN SET @renames = IFNULL(@renames, 0) + 1; IF @renames <= 1 THEN SIGNAL "
+                 "SQLSTATE '40001' SET MESSAGE_TEXT = 'Deadlock found when trying to get lock; "
+                 "try restarting transaction', MYSQL_ERRNO = 1213; END IF; END");
+    File(*filer, songs[0]);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM file_table"), 2);
+    EXPECT_FALSE(QFileInfo::exists(songs[0]));
+    // The second file row names the file where it lies now, beside the recording that took
+    // its name.
+    const QString named = admin()
+                              .scalar("SELECT file_name FROM file_table ORDER BY file_index DESC "
+                                      "LIMIT 1")
+                              .toString();
+    EXPECT_TRUE(QFileInfo::exists(home_->path() + "/rescue/" + named)) << named.toStdString();
+    EXPECT_NE(QFileInfo(named).fileName(), out.front());
+    EXPECT_TRUE(QDir(notes).entryList(QDir::Files).isEmpty());
 }
 
 }  // namespace
