@@ -60,8 +60,15 @@ QString untextedFilesNote(const QStringList& names)
 
 FolderFiles listFolderFiles(const QString& folder, const QStringList& filters)
 {
-    FolderFiles found;
     if (folder.isEmpty())
+        return {};
+    return listFolderFilesAt(QFile::encodeName(folder), filters);
+}
+
+FolderFiles listFolderFilesAt(const QByteArray& dir_name, const QStringList& filters)
+{
+    FolderFiles found;
+    if (dir_name.isEmpty())
         return found;
     std::vector<QRegularExpression> masks;
     for (const QString& f : filters)
@@ -74,7 +81,6 @@ FolderFiles listFolderFiles(const QString& folder, const QStringList& filters)
                            [&name](const QRegularExpression& m) { return m.match(name).hasMatch(); });
     };
 
-    const QByteArray dir_name = QFile::encodeName(folder);
     DIR* dir = ::opendir(dir_name.constData());
     if (!dir)
         return found;
@@ -98,6 +104,35 @@ FolderFiles listFolderFiles(const QString& folder, const QStringList& filters)
     }
     ::closedir(dir);
     std::sort(found.names.begin(), found.names.end());
+    std::sort(untexted.begin(), untexted.end());
+    for (const QByteArray& name : untexted) {
+        found.untexted << readableName(name);
+        found.untexted_bytes << name;
+    }
+    return found;
+}
+
+FolderFiles listUntextedSubfolders(const QString& folder)
+{
+    FolderFiles found;
+    if (folder.isEmpty())
+        return found;
+    const QByteArray dir_name = QFile::encodeName(folder);
+    DIR* dir = ::opendir(dir_name.constData());
+    if (!dir)
+        return found;
+    std::vector<QByteArray> untexted;
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        // Hidden folders, the folder itself and its parent are no subfolders a list shows.
+        if (name.isEmpty() || name.startsWith('.') || isTextName(name))
+            continue;
+        struct stat st {};
+        const QByteArray path = dir_name + '/' + name;
+        if (::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            untexted.push_back(name);
+    }
+    ::closedir(dir);
     std::sort(untexted.begin(), untexted.end());
     for (const QByteArray& name : untexted) {
         found.untexted << readableName(name);

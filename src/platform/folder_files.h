@@ -36,5 +36,12 @@ struct FolderFiles {
 // `filters` ("*.wav"; letter case ignored; none: every file), hidden files (".name") left out.
 // Names only, without the folder. A folder that cannot be read lists nothing.
 FolderFiles listFolderFiles(const QString& folder, const QStringList& filters);
+// The same for a folder named by its bytes (one whose name, or a parent's, is not UTF-8 text).
+FolderFiles listFolderFilesAt(const QByteArray& folder, const QStringList& filters);
+
+// The subfolders of `folder` whose names are not UTF-8 text (hidden ones left out), in
+// `untexted` and `untexted_bytes`; `names` stays empty. A folder list cannot open them under
+// their names, so it leaves them out and a batch over subfolders tells their files instead.
+FolderFiles listUntextedSubfolders(const QString& folder);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -119,6 +120,58 @@ QString UntextedSkipReason()
            + QStringLiteral(", so it cannot be opened under its name: rename it to take it");
 }
 
+QString UntextedFolderSkipReason()
+{
+    return QStringLiteral("the name of its folder is not UTF-8 text, so it cannot be opened "
+                          "under its name: rename the folder to take it");
+}
+
+QStringList UntextedSubfolderFiles(const QString& root, const QStringList& name_filters)
+{
+    QStringList files;
+    if (root.isEmpty())
+        return files;
+    const platform::FolderFiles subs = platform::listUntextedSubfolders(root);
+    const QByteArray root_bytes = QFile::encodeName(root);
+    const QDir d(root);
+    for (qsizetype i = 0; i < subs.untexted_bytes.size(); ++i) {
+        const platform::FolderFiles in =
+            platform::listFolderFilesAt(root_bytes + '/' + subs.untexted_bytes[i], name_filters);
+        const QDir sub(d.filePath(subs.untexted[i]));
+        for (const QString& name : in.names)
+            files << sub.filePath(name);
+        for (const QString& name : in.untexted)
+            files << sub.filePath(name);
+    }
+    return files;
+}
+
+QString RunUntextedFoldersNote(const RunFiles& files)
+{
+    if (!files.all_folders || files.untexted_folder_files.isEmpty())
+        return {};
+    QStringList folders;
+    for (const QString& path : files.untexted_folder_files) {
+        const QString folder = QFileInfo(path).path();
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    const qsizetype n = files.untexted_folder_files.size();
+    return QStringLiteral("%1 of the run's folders cannot be walked: %2 not UTF-8 text, so %3 "
+                          "in %4 cannot be opened under %5 (%6). Rename %7 to take %8; the run "
+                          "lists %9 among the skipped files.")
+        .arg(folders.size() == 1 ? QStringLiteral("1 subfolder")
+                                 : QStringLiteral("%1 subfolders").arg(folders.size()),
+             folders.size() == 1 ? QStringLiteral("its name is") : QStringLiteral("their names are"),
+             n == 1 ? QStringLiteral("the sound file") : QStringLiteral("the %1 sound files").arg(n),
+             folders.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"),
+             n == 1 ? QStringLiteral("its name") : QStringLiteral("their names"),
+             folders.join(QStringLiteral(", ")),
+             folders.size() == 1 ? QStringLiteral("the subfolder") : QStringLiteral("the subfolders"),
+             n == 1 ? QStringLiteral("it") : QStringLiteral("them"),
+             n == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+}
+
 QString RunUntextedNote(const QStringList& untexted)
 {
     if (untexted.isEmpty())
@@ -154,6 +207,7 @@ void RunDriver::Start(const RunFiles& files)
     failure_.clear();
     first_file_ = true;
     untexted_told_ = false;
+    untexted_folders_told_ = false;
     running_ = true;
 }
 
@@ -162,6 +216,16 @@ void RunDriver::TellUntexted()
     if (untexted_told_)
         return;
     untexted_told_ = true;
+    // The files of subfolders whose names are not text are in no walk: told once, first.
+    if (!untexted_folders_told_ && files_.all_folders)
+        for (const QString& path : files_.untexted_folder_files) {
+            RunOutcome skipped;
+            skipped.file = path;
+            skipped.skip = RunOutcome::Skip::Untexted;
+            skipped.reason = UntextedFolderSkipReason();
+            Told(skipped);
+        }
+    untexted_folders_told_ = true;
     // No list holds them, so no step takes them: each is told, with why, before the folder's
     // first file.
     for (const QString& path : files_.untexted) {

@@ -183,6 +183,10 @@ struct RunFiles {
     // full paths with the bytes that are no text as "\xNN". The run tells each as skipped when
     // it begins, and those of each later folder when it enters it.
     QStringList untexted;
+    // With all_folders: the sound files of the subfolders whose names are not UTF-8 text, which
+    // no folder list can open and so `folders` leaves out (full paths with the bytes that are no
+    // text as "\xNN"). The run tells each as skipped when it begins.
+    QStringList untexted_folder_files;
     // Why the run passes over a file without reading it ("" when it takes the file); unset, it
     // takes every file.
     std::function<QString(const QString& path)> pass_over;
@@ -210,6 +214,14 @@ QStringList RunUntextedFiles(const RunFiles& files);
 QString RunUntextedNote(const QStringList& untexted);
 // Why the run passes over such a file (its reason among the skipped files).
 QString UntextedSkipReason();
+// The sound files (`name_filters`) of the subfolders of `root` whose names are not UTF-8 text,
+// as full paths with the bytes that are no text as "\xNN".
+QStringList UntextedSubfolderFiles(const QString& root, const QStringList& name_filters);
+// The note that counts the sound files of a run over subfolders that stand in subfolders whose
+// names are not UTF-8 text, and says what becomes of them ("" when there are none).
+QString RunUntextedFoldersNote(const RunFiles& files);
+// Why the run passes over a file of such a subfolder.
+QString UntextedFolderSkipReason();
 
 // Every sound file of the folders a run over `files` belongs to, whatever file it begins with:
 // with subfolders, those of every subfolder of the chosen folder (an earlier run may have
@@ -297,6 +309,7 @@ private:
     int selected_ = -1;
     bool first_file_ = false;  // the selected file has not been taken yet
     bool untexted_told_ = false;  // the current folder's untexted files are told
+    bool untexted_folders_told_ = false;  // the files of untexted subfolders are told
     // The first file of the current folder's list the run has not finished with.
     int unfinished_ = -1;
     QString failure_;

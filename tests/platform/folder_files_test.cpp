@@ -29,7 +29,7 @@ TEST(FolderFiles, NamesThatAreNotTextAreListedApartAndReadable)
     const QByteArray root = QFile::encodeName(dir.path()) + '/';
     // Names as a recorder on another system writes them, beside ordinary ones and things a
     // file list never shows.
-    for (const QByteArray name :
+    for (const QByteArray& name :
          {QByteArray("b_song.wav"), QByteArray("A_SONG.WAV"), QByteArray("notes.txt"),
           QByteArray(".hidden.wav"), QByteArray("s_Zaunk\xf6nig_June_18_2007_08_00_00.wav"),
           QByteArray("\xff\xfe.wav"), QByteArray("k\xc3\xb6nig.wav")})

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <map>
 
 namespace {
@@ -104,6 +105,57 @@ TEST_F(BatchNamesTest, AFileWhoseNameIsNotTextIsAmongTheSkippedFilesAndCounted)
             std::fclose(still);
         reopen();
     }
+}
+
+TEST_F(BatchNamesTest, TheFilesOfASubfolderWhoseNameIsNotTextAreAmongTheSkippedFiles)
+{
+    // A batch over subfolders, one of which a recorder on another system named "Zaunk\xf6nig":
+    // the subfolder list cannot open it, so its recordings are named among the skipped files
+    // with the reason and counted, before the run and at its end.
+    QTemporaryDir dir;
+    QDir root(dir.path());
+    root.mkdir("A");
+    WriteSong(root.filePath("A/s_June_17_2007_08_00_00.wav"));
+    const QByteArray odd_folder = QFile::encodeName(dir.path()) + "/Zaunk\xf6nig";
+    ASSERT_EQ(::mkdir(odd_folder.constData(), 0700), 0);
+    WriteRawSong(odd_folder + "/s_June_18_2007_08_00_00.wav");
+    WriteRawSong(odd_folder + "/s_June_18_2007_09_00_00.wav");
+    const QString shown = root.filePath("Zaunk\\xf6nig");
+
+    ui::DialogScript::clear();
+    walkWizard("zaunk", 0, dir.path(), true);
+    // The subfolder list offers only the subfolder it can open.
+    QStringList subfolders;
+    for (int i = 0; i < w->FileListBox1->count(); ++i)
+        subfolders << w->FileListBox1->item(i)->text();
+    EXPECT_EQ(subfolders, QStringList{"[A]"});
+    auto* note = find<QLabel>("file_names");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isHidden());
+    const QString counted =
+        "1 subfolder of the run's folders cannot be walked: its name is not UTF-8 text, so the 2 "
+        "sound files in it cannot be opened under their names (" + shown
+        + "). Rename the subfolder to take them; the run lists them among the skipped files.";
+    EXPECT_EQ(note->text(), counted);
+
+    click("batch_process");
+    runIdle();
+    ASSERT_EQ(w->status->text(), "The batch is now complete");
+    QStringList skipped;
+    for (int i = 0; i < w->skipped_files->count(); ++i)
+        skipped << w->skipped_files->item(i)->text();
+    const QString reason = ": the name of its folder is not UTF-8 text, so it cannot be opened "
+                           "under its name: rename the folder to take it";
+    EXPECT_EQ(skipped, (QStringList{shown + "/s_June_18_2007_08_00_00.wav" + reason,
+                                    shown + "/s_June_18_2007_09_00_00.wav" + reason}));
+    EXPECT_EQ(w->files_skippedN->text(), "2");
+    EXPECT_EQ(w->tally.files_processed, 3);
+    EXPECT_EQ(w->tally.files_accepted, 1);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM file_table_zaunk")[0], 1);
+    const QStringList shown_texts = ui::DialogScript::shownTexts();
+    ASSERT_FALSE(shown_texts.isEmpty());
+    EXPECT_TRUE(shown_texts.last().startsWith("done within "));
+    EXPECT_TRUE(shown_texts.last().endsWith("\n\n" + counted)) << shown_texts.last().toStdString();
 }
 
 TEST_F(BatchNamesTest, OfTwoRecordingsOfOneNameOnlyTheFiledOneIsPassedOver)

@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QDateTime>
+#include <QFile>
 #include <QSlider>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -480,6 +483,55 @@ TEST_F(BatchWindowTest, ReviewCountsTheFilesWhoseNamesGiveATime)
             if (l.startsWith("Time stamp: "))
                 shown = l;
         EXPECT_EQ(shown, line + c.added);
+    }
+}
+
+TEST_F(BatchWindowTest, TheRunStampsEachFileByTheTimeStampSourceChosen)
+{
+    // A name that gives 18 June 2007 on a file last written on 1 May 2024: the run stamps the
+    // file by the source the page shows, whatever another window set in the block meanwhile.
+    struct Case {
+        int source;      // item of the page's `format`
+        int other;       // the block's source set elsewhere before "Batch all "
+        int day_serial;  // the day of the file's row
+    };
+    const Case cases[] = {{1, 2, 45413}, {2, 1, 39251}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        reopen();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bird1_June_18_2007_10_30_00.wav");
+        WriteSong(path);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2024, 5, 1), QTime(6, 0)),
+                                      QFileDevice::FileModificationTime));
+        }
+        const QString batch = QString("stamp%1").arg(c.source);
+        w->batch_mode->setItemIndex(1);
+        w->batch_name1->setText(batch);
+        click("batch_choices");
+        w->save1->setItemIndex(0);
+        click("goto_parameters");
+        click("features_calc");
+        w->DirectoryListBox1->setDirectory(dir.path());
+        click("show_files");
+        click("test_time_stamp");
+        w->format->findChildren<QRadioButton*>()[c.source]->click();
+        ASSERT_EQ(option->format.itemIndex(), c.source);
+        clickSoundFile(0);
+        click("to_segmentation");
+        click("segmentation_done");
+        click("to_output");
+        click("to_review");
+        option->format.setItemIndex(c.other);
+        click("batch_process");
+        runIdle();
+        ASSERT_EQ(w->status->text(), "The batch is now complete");
+        const std::vector<int> days = column("SELECT FLOOR(file_age) FROM file_table_" + batch);
+        EXPECT_EQ(days, std::vector<int>{c.day_serial});
+        EXPECT_EQ(option->format.itemIndex(), c.source);
     }
 }
 

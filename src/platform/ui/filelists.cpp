@@ -100,8 +100,12 @@ void FileListBox::Update()
             entries << QStringLiteral("[.]");
             if (!d.isRoot())
                 entries << QStringLiteral("[..]");
+            // A subfolder whose name is not text is listed under a name that opens nothing:
+            // it is left out of the entries and kept apart, as the files of such names are.
             for (const QString& s : d.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-                entries << '[' + s + ']';
+                if (QFileInfo(d.filePath(s)).isDir())
+                    entries << '[' + s + ']';
+            untexted_ = platform::listUntextedSubfolders(directory_).untexted;
         } else {
             // Read by the names' bytes: a name that is no text is not dropped without a word.
             platform::FolderFiles files =

@@ -41,9 +41,9 @@ public:
     void Update();
     // The full path of the selected entry ("" when none).
     QString fileName() const;
-    // The files of the folder the list leaves out because their names are not UTF-8 text (they
-    // cannot be opened under their names): their readable names ("\xNN" for the bytes that are
-    // no text), without the folder.
+    // The files of the folder (with setFoldersOnly, its subfolders) the list leaves out because
+    // their names are not UTF-8 text (they cannot be opened under their names): their readable
+    // names ("\xNN" for the bytes that are no text), without the folder.
     const QStringList& untextedNames() const { return untexted_; }
     // A label that says, whenever the list is read, which files it leaves out and why; hidden
     // while it leaves none out.

@@ -231,7 +231,9 @@ void Tbatch::SetBlockForBatch()
     o.live_channel = 0;
     o.display_rows = 256;
     o.display_row_step = 2;
-    o.format.setItemIndex(2);
+    // The time-stamp source the window's own choice shows ("from the file names" at opening):
+    // another window may have set the block's since.
+    o.format.setItemIndex(format ? format->itemIndex() : 2);
 }
 
 namespace {

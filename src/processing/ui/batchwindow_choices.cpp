@@ -265,9 +265,8 @@ batchtables::FiledFiles Tbatch::ReadFiledFiles(const QString& table) const
     // two recordings of one name apart (the clock tells nothing).
     return batchtables::FiledFiles(
         batchtables::ReadFiledRows(*DataForm, table), RunFolderFiles(BatchFiles()),
-        [](const QString& path) {
-            return option ? Toption::RecordingSerial(path, option->format.itemIndex())
-                          : std::nullopt;
+        [source = format->itemIndex()](const QString& path) {
+            return Toption::RecordingSerial(path, source);
         });
 }
 
@@ -278,6 +277,9 @@ void Tbatch::ShowFileNames()
     const QString untexted = RunUntextedNote(RunUntextedFiles(files));
     if (!untexted.isEmpty())
         notes << untexted;
+    const QString untexted_folders = RunUntextedFoldersNote(files);
+    if (!untexted_folders.isEmpty())
+        notes << untexted_folders;
     const QString shared = batchtables::SharedNamesText(
         batchtables::SharedNames(RunFolderFiles(files)), !RunFileTable().isEmpty());
     if (!shared.isEmpty())

@@ -156,9 +156,11 @@ void Tbatch::batch_processClick()
                               const QString& path) { return filed.Names(path) ? reason : QString(); };
     tally.start_note = RunStartNote(files);
     // The files whose names are not text are told among the skipped ones, and counted at the end.
-    if (const QString untexted = RunUntextedNote(RunUntextedFiles(files)); !untexted.isEmpty())
-        tally.start_note += (tally.start_note.isEmpty() ? QString() : QStringLiteral("\n\n"))
-                            + untexted;
+    for (const QString& untexted :
+         {RunUntextedNote(RunUntextedFiles(files)), RunUntextedFoldersNote(files)})
+        if (!untexted.isEmpty())
+            tally.start_note += (tally.start_note.isEmpty() ? QString() : QStringLiteral("\n\n"))
+                                + untexted;
     driver->Start(files);
     running = true;
     if (DataForm && option)
@@ -238,6 +240,10 @@ RunFiles Tbatch::BatchFiles() const
     files.folders = walk.folders;
     files.folder = walk.selected;
     files.all_folders = All_subfolders->isChecked();
+    // Subfolders whose names are not text are in no list: their files are told instead.
+    if (files.all_folders)
+        files.untexted_folder_files =
+            UntextedSubfolderFiles(FileListBox1->directory(), files.name_filters);
     return files;
 }
 
