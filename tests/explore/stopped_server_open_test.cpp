@@ -49,18 +49,14 @@ QStringList MessagesShown()
     return texts;
 }
 
-class StoppedServerOpen : public OwnServerTest {
+class StoppedServerOpen : public OwnDatabaseTest {
 protected:
     void SetUp() override
     {
-        OwnServerTest::SetUp();
+        OwnDatabaseTest::SetUp();
         if (HasFatalFailure())
             return;
         ui::DialogScript::clear();
-        home_ = std::make_unique<testdb::ScopedHome>();
-        admin_.open(testdb::user(), "", "", server_->server(0));
-        database_ = testdb::uniqueDatabaseName();
-        admin_.exec("CREATE DATABASE " + platform::db::quoteIdentifier(database_));
         testdb::writeProperties(home_->path(), database_);
         socket_ = std::make_unique<ScopedEnv>("VIRELLE_DB_SOCKET",
                                               QFile::encodeName(server_->server(0).socket));
@@ -80,8 +76,7 @@ protected:
         DestroyStartupObjects();
         timeout_.reset();
         socket_.reset();
-        if (admin_.isOpen())
-            admin_.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(database_));
+        OwnDatabaseTest::TearDown();
     }
     // The user presses sound 1's "Open Sound" and opens the song as a whole.
     void OpenSongByHand()
@@ -91,9 +86,6 @@ protected:
         LeftClickAt(button, QPointF(button->width() / 2.0, button->height() / 2.0));
     }
 
-    std::unique_ptr<testdb::ScopedHome> home_;
-    platform::db::Connection admin_;
-    QString database_;
     std::unique_ptr<ScopedEnv> socket_, timeout_;
     TForm1* w = nullptr;
 };

@@ -408,18 +408,13 @@ TEST_F(ExportFailureTest, ARestoreThatStopsTellsWhyInLinesTheBoxShowsWhole)
 
 constexpr int kTimeout = 2; // seconds
 
-class ExportServerStopTest : public OwnServerTest {
+class ExportServerStopTest : public OwnDatabaseTest {
 protected:
     void SetUp() override
     {
-        OwnServerTest::SetUp();
+        OwnDatabaseTest::SetUp();
         if (HasFatalFailure())
             return;
-        home_ = std::make_unique<testdb::ScopedHome>();
-        admin_.open(testdb::user(), "", "", server_->server(0));
-        database_ = testdb::uniqueDatabaseName();
-        admin_.exec("CREATE DATABASE " + quoteIdentifier(database_));
-        admin_.setDatabase(database_);
         LoginValues login;
         login.user = testdb::user();
         login.database = database_;
@@ -437,15 +432,8 @@ protected:
         delete StartForm;
         DataForm = nullptr;
         gateway_.reset();
-        if (!server_ || !server_->problem().isEmpty())
-            return;
-        server_->thaw();
-        if (admin_.isOpen())
-            admin_.exec("DROP DATABASE IF EXISTS " + quoteIdentifier(database_));
+        OwnDatabaseTest::TearDown();
     }
-    std::unique_ptr<testdb::ScopedHome> home_;
-    platform::db::Connection admin_;
-    QString database_;
     std::unique_ptr<TDataForm> gateway_;
     std::unique_ptr<TDataManagement> w_;
     std::function<bool(const QString&)> previousOpen_;

@@ -188,8 +188,9 @@ TEST(MoveFileSafely, ALinkIsMovedAsTheFileItNamesAndNeverLeftPointingNowhere)
         EXPECT_EQ(readFile(target), "the recording");
         EXPECT_FALSE(QFileInfo(link).isSymLink());
         EXPECT_EQ(QFileInfo::exists(named), c.named_stays);
-        if (c.named_stays)
+        if (c.named_stays) {
             EXPECT_EQ(readFile(named), "the recording");
+        }
     }
     // The move of a name as the file system holds it refuses a link to a file elsewhere.
     QDir().mkpath(here.filePath("raw/in"));

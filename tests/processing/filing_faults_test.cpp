@@ -84,27 +84,8 @@ private:
 constexpr int kTimeout = 2;          // seconds
 constexpr qint64 kMarginMs = 2000;   // what the step may take beyond it
 
-class FrozenFiling : public OwnServerTest {
+class FrozenFiling : public OwnDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        OwnServerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        home_ = std::make_unique<testdb::ScopedHome>();
-        admin_.open(testdb::user(), "", "", server_->server(0));
-        database_ = testdb::uniqueDatabaseName();
-        admin_.exec("CREATE DATABASE " + quoteIdentifier(database_));
-        admin_.setDatabase(database_);
-    }
-    void TearDown() override
-    {
-        if (!server_ || !server_->problem().isEmpty())
-            return;
-        server_->thaw();
-        if (admin_.isOpen())
-            admin_.exec("DROP DATABASE IF EXISTS " + quoteIdentifier(database_));
-    }
     std::unique_ptr<TDataForm> Gateway()
     {
         LoginValues login;
@@ -129,9 +110,6 @@ protected:
         return ids;
     }
 
-    std::unique_ptr<testdb::ScopedHome> home_;
-    platform::db::Connection admin_;
-    QString database_;
 };
 
 TEST_F(FrozenFiling, TheStepEndsWithinTheTimeoutAndStoresNothingOfTheFile)

@@ -4,6 +4,7 @@
 // stopped and its folder removed when the test is done. Needs VIRELLE_SOURCE_DIR (the test
 // programs have it) for scripts/db.sh.
 #include "platform/db.h"
+#include "support/testdb.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -135,4 +136,34 @@ protected:
     }
 
     static inline std::unique_ptr<OwnServer> server_;
+};
+
+// A test with a database of its own on the suite's own server, an admin connection to it and a
+// data root of its own. The server goes on (if the test froze it) and the database is dropped
+// when the test ends.
+class OwnDatabaseTest : public OwnServerTest {
+protected:
+    void SetUp() override
+    {
+        OwnServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        home_ = std::make_unique<testdb::ScopedHome>();
+        admin_.open(testdb::user(), "", "", server_->server(0));
+        database_ = testdb::uniqueDatabaseName();
+        admin_.exec("CREATE DATABASE " + platform::db::quoteIdentifier(database_));
+        admin_.setDatabase(database_);
+    }
+    void TearDown() override
+    {
+        if (!server_ || !server_->problem().isEmpty())
+            return;
+        server_->thaw();
+        if (admin_.isOpen())
+            admin_.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(database_));
+    }
+
+    std::unique_ptr<testdb::ScopedHome> home_;
+    platform::db::Connection admin_;
+    QString database_;
 };
