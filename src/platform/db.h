@@ -151,7 +151,9 @@ public:
     // connection not made again) stays dead until the action has ended (platform::ActionEnds):
     // every later statement of the action fails at once with the same reason, told with the
     // first failure (DbError::tellOnce), instead of waiting for the server again. The next
-    // action tries the server again. Where no actions are told apart (another thread, a
+    // action tries the server again; so does the user's next press inside a modal dialog of the
+    // action, once the handler that found the connection dead has returned (the press on the
+    // box that tells of it does not). Where no actions are told apart (another thread, a
     // program without the application object), every statement tries again.
     bool deadInThisAction() const { return dead_ != nullptr; }
     // How many times a connection to the server was attempted, made or not.
@@ -200,8 +202,11 @@ private:
     int connectAttempts_ = 0;
     // Why the connection is dead for the rest of the current action (null: it is not).
     std::unique_ptr<DbError> dead_;
+    // How deep the dispatches were nested when it was found dead.
+    int deadDepth_ = 0;
     // Hears of the end of the action the connection was found dead in.
     std::unique_ptr<QObject> actionEnd_;
+    void forgetDead();
 };
 
 // One field of the current row.

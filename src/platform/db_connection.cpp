@@ -51,7 +51,7 @@ void Connection::open(const QString& user, const QString& password, const QStrin
                       const ServerParams& server)
 {
     close();
-    dead_.reset();
+    forgetDead();
     user_ = user;
     password_ = password;
     server_ = server;
@@ -299,10 +299,25 @@ void Connection::noteDead(DbError& failure, const QString& reason)
     failure.told_ = std::make_shared<bool>(false);
     dead_ = std::make_unique<DbError>(reason, failure.code());
     dead_->told_ = failure.told_;
+    deadDepth_ = ends->depth();
     if (!actionEnd_)
         actionEnd_ = std::make_unique<QObject>();
     QObject::connect(ends, &platform::ActionEnds::ended, actionEnd_.get(),
-                     [this] { dead_.reset(); }, Qt::SingleShotConnection);
+                     [this] { forgetDead(); });
+    // A press after the handler that found it dead has returned is the user's next action.
+    QObject::connect(ends, &platform::ActionEnds::userActs, actionEnd_.get(), [this](int depth) {
+        if (depth < deadDepth_)
+            forgetDead();
+    });
+}
+
+void Connection::forgetDead()
+{
+    dead_.reset();
+    // What the object hears of is over with the mark (disconnecting inside one of its own
+    // connections is allowed).
+    if (platform::ActionEnds* ends = platform::ActionEnds::ofApplication(); ends && actionEnd_)
+        QObject::disconnect(ends, nullptr, actionEnd_.get(), nullptr);
 }
 
 void Connection::giveUp(int kind, const DbError& cause)

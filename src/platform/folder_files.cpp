@@ -5,12 +5,47 @@
 #include <QUtf8StringView>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 namespace platform {
+
+namespace {
+
+// Calls `take` with the name and the status of each entry of the folder but the hidden ones (the
+// folder itself and its parent among them); an entry whose status cannot be read is left out.
+void ForEachEntry(const QByteArray& dir_name,
+                  const std::function<void(const QByteArray&, const struct stat&)>& take)
+{
+    DIR* dir = ::opendir(dir_name.constData());
+    if (!dir)
+        return;
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name.isEmpty() || name.startsWith('.'))
+            continue;
+        struct stat st {};
+        const QByteArray path = dir_name + '/' + name;
+        if (::stat(path.constData(), &st) == 0)
+            take(name, st);
+    }
+    ::closedir(dir);
+}
+
+// The names that are no text, in order, in their readable form and as they are.
+void AddUntexted(FolderFiles& found, std::vector<QByteArray>& untexted)
+{
+    std::sort(untexted.begin(), untexted.end());
+    for (const QByteArray& name : untexted) {
+        found.untexted << readableName(name);
+        found.untexted_bytes << name;
+    }
+}
+
+}  // namespace
 
 QString readableName(const QByteArray& name)
 {
@@ -81,34 +116,19 @@ FolderFiles listFolderFilesAt(const QByteArray& dir_name, const QStringList& fil
                            [&name](const QRegularExpression& m) { return m.match(name).hasMatch(); });
     };
 
-    DIR* dir = ::opendir(dir_name.constData());
-    if (!dir)
-        return found;
     std::vector<QByteArray> untexted;
-    while (const dirent* e = ::readdir(dir)) {
-        const QByteArray name(e->d_name);
-        if (name.isEmpty() || name.startsWith('.'))
-            continue;
+    ForEachEntry(dir_name, [&](const QByteArray& name, const struct stat& st) {
         // A name that is no text is matched by its readable form (the extension is plain text).
         const bool text = isTextName(name);
-        if (!matches(text ? QFile::decodeName(name) : readableName(name)))
-            continue;
-        struct stat st {};
-        const QByteArray path = dir_name + '/' + name;
-        if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
+        if (!S_ISREG(st.st_mode) || !matches(text ? QFile::decodeName(name) : readableName(name)))
+            return;
         if (text)
             found.names << QFile::decodeName(name);
         else
             untexted.push_back(name);
-    }
-    ::closedir(dir);
+    });
     std::sort(found.names.begin(), found.names.end());
-    std::sort(untexted.begin(), untexted.end());
-    for (const QByteArray& name : untexted) {
-        found.untexted << readableName(name);
-        found.untexted_bytes << name;
-    }
+    AddUntexted(found, untexted);
     return found;
 }
 
@@ -117,27 +137,12 @@ FolderFiles listUntextedSubfolders(const QString& folder)
     FolderFiles found;
     if (folder.isEmpty())
         return found;
-    const QByteArray dir_name = QFile::encodeName(folder);
-    DIR* dir = ::opendir(dir_name.constData());
-    if (!dir)
-        return found;
     std::vector<QByteArray> untexted;
-    while (const dirent* e = ::readdir(dir)) {
-        const QByteArray name(e->d_name);
-        // Hidden folders, the folder itself and its parent are no subfolders a list shows.
-        if (name.isEmpty() || name.startsWith('.') || isTextName(name))
-            continue;
-        struct stat st {};
-        const QByteArray path = dir_name + '/' + name;
-        if (::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+    ForEachEntry(QFile::encodeName(folder), [&](const QByteArray& name, const struct stat& st) {
+        if (S_ISDIR(st.st_mode) && !isTextName(name))
             untexted.push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(untexted.begin(), untexted.end());
-    for (const QByteArray& name : untexted) {
-        found.untexted << readableName(name);
-        found.untexted_bytes << name;
-    }
+    });
+    AddUntexted(found, untexted);
     return found;
 }
 

@@ -216,25 +216,22 @@ void RunDriver::TellUntexted()
     if (untexted_told_)
         return;
     untexted_told_ = true;
-    // The files of subfolders whose names are not text are in no walk: told once, first.
-    if (!untexted_folders_told_ && files_.all_folders)
-        for (const QString& path : files_.untexted_folder_files) {
+    const auto tell = [this](const QStringList& paths, const QString& reason) {
+        for (const QString& path : paths) {
             RunOutcome skipped;
             skipped.file = path;
             skipped.skip = RunOutcome::Skip::Untexted;
-            skipped.reason = UntextedFolderSkipReason();
+            skipped.reason = reason;
             Told(skipped);
         }
+    };
+    // The files of subfolders whose names are not text are in no walk: told once, first.
+    if (!untexted_folders_told_ && files_.all_folders)
+        tell(files_.untexted_folder_files, UntextedFolderSkipReason());
     untexted_folders_told_ = true;
     // No list holds them, so no step takes them: each is told, with why, before the folder's
     // first file.
-    for (const QString& path : files_.untexted) {
-        RunOutcome skipped;
-        skipped.file = path;
-        skipped.skip = RunOutcome::Skip::Untexted;
-        skipped.reason = UntextedSkipReason();
-        Told(skipped);
-    }
+    tell(files_.untexted, UntextedSkipReason());
 }
 
 bool RunDriver::Step()

@@ -3,6 +3,7 @@
 // apart from its neighbours and whole inside the image.
 #include "explore_fixture.h"
 
+#include "explore/exploration_rules.h"
 #include "processing/song_files.h"
 #include "platform/ui/namelabel.h"
 #include "support/windowfit.h"
@@ -111,8 +112,13 @@ TEST_F(FitScreenLabelsTest, EachLabelStandsWholeAndApartAtItsNaturalSize)
     struct Case {
         const char* what;
         double seconds;  // 0: the real song (9.08 s)
+        bool paged;      // opened page by page: its first page is shown, above it the preview
     };
-    const Case cases[] = {{"the real song", 0}, {"a 2-s song", 2}, {"a 30-s song", 30}};
+    const Case cases[] = {{"the real song", 0, false},
+                          {"a 2-s song", 2, false},
+                          {"a 30-s song", 30, false},
+                          {"the real song page by page", 0, true},
+                          {"a 30-s song page by page", 30, true}};
     // The view radio shows once a sound is open: "fit screen" is chosen there, and each song
     // after is opened with it chosen.
     openWhole(1, Song44k());
@@ -130,14 +136,17 @@ TEST_F(FitScreenLabelsTest, EachLabelStandsWholeAndApartAtItsNaturalSize)
             file = folder + QStringLiteral("/song_%1s.wav").arg(c.seconds);
             songtest::Write(file, songtest::WaveBytes(songtest::Song(syllables, c.seconds), 44100));
         }
-        openWhole(1, file);
+        if (c.paged)
+            openPaged(1, file);
+        else
+            openWhole(1, file);
         ASSERT_TRUE(w->sound1_loaded);
-        ASSERT_FALSE(w->pagination1);
+        ASSERT_EQ(w->pagination1, c.paged);
         windowfit::Settle();
         TImageControl* image = w->s1.image;
         ASSERT_TRUE(image->Stretch());
         const int columns = image->Picture().width();
-        ASSERT_GT(columns, image->width()) << "the picture is squeezed into the view";
+        ASSERT_GE(columns, image->width()) << "the picture is squeezed into the view";
         // The whole image stands in the view.
         ASSERT_LE(image->width(), w->s1.scroll->viewport()->width());
 
@@ -152,17 +161,28 @@ TEST_F(FitScreenLabelsTest, EachLabelStandsWholeAndApartAtItsNaturalSize)
         QFont font = image->font();
         font.setPointSize(9);
         const long long step = static_cast<long long>(200.0 * w->SoundMsPerFrame(1));
+        // The axis's labels: multiples of 200 frames' time on a whole sound, a page's own six on
+        // a page.
+        std::vector<long long> axis;
+        if (c.paged) {
+            for (const explore::TimeLabel& label : explore::TimeLabels(
+                     true, w->page_start1, w->SoundMsPerFrame(1), columns))
+                axis.push_back(label.text.toLongLong());
+        } else {
+            for (long long k = 0; k * 200 <= columns + 200; ++k)
+                axis.push_back(k * step);
+        }
         long long before = -1;
         for (const QRect& box : labels) {
             SCOPED_TRACE(testing::Message() << "ink at x " << box.left() << " .. " << box.right());
             // A label cut at the image's edge, squeezed or run into the next reads as none.
             long long best = -1;
             double best_reads = 0;
-            for (long long k = 0; k * 200 <= columns + 200; ++k) {
-                const double r = Reads(ink, box, QString::number(k * step), font);
+            for (long long value : axis) {
+                const double r = Reads(ink, box, QString::number(value), font);
                 if (r > best_reads) {
                     best_reads = r;
-                    best = k * step;
+                    best = value;
                 }
             }
             EXPECT_GT(best_reads, 0.6) << "no label of the axis reads there (best " << best

@@ -5,12 +5,16 @@
 #include "app/startform.h"
 #include "app/startup.h"
 #include "platform/dialogs.h"
+#include "platform/ui/qtdialogs.h"
 #include "store/dataform.h"
 #include "support/left_click.h"
 #include "support/open_sound_answer.h"
 #include "support/own_server.h"
+#include "support/real_box.h"
 #include "support/testdb.h"
 
+#include <QFileInfo>
+#include <QListWidget>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -127,6 +131,73 @@ TEST_F(StoppedServerOpen, OneActionAsksTheStoppedServerOnceAndShowsOneBox)
     EXPECT_TRUE(MessagesShown().isEmpty()) << MessagesShown().join("\n| ").toStdString();
     EXPECT_TRUE(connection.isOpen());
     EXPECT_TRUE(w->sound1_loaded);
+}
+
+TEST_F(StoppedServerOpen, EachPressInTheOpenDialogIsAnActionOfItsOwn)
+{
+    // The server stops while the open-sound dialog is open, and the user acts again inside it:
+    // a click on a file, then "Save comments", then OK. Each press asks the stopped server once
+    // and tells its own failure in a box; the click on a box's button is part of the action
+    // that showed it, so the rest of the open after it does not wait for the server again.
+    platform::db::Connection& connection = DataForm->MyConnection1;
+    ASSERT_TRUE(connection.isOpen());
+    int attempts = 0;
+    ui::DialogScript::clear();
+    ui::installQtDialogs();
+
+    const QFileInfo song(QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"));
+    int attemptsAfterFile = -1, attemptsAfterSave = -1;
+    QStringList boxesAfterFile, boxesAfterSave;
+    ui::DialogScript::answerModal([&](QObject* object) {
+        auto& d = *qobject_cast<Topen_sound*>(object);
+        d.FormActivate();
+        d.show();
+        d.DirectoryListBox1->setDirectory(song.absolutePath());
+        const auto items = d.sound_list->findItems(song.fileName(), Qt::MatchExactly);
+        EXPECT_FALSE(items.isEmpty()) << "the dialog's list offers " << song.fileName().toStdString();
+        if (items.isEmpty()) {
+            d.hide();
+            return static_cast<int>(ui::mrCancel);
+        }
+        server_->freeze();
+        attempts = connection.connectAttempts();
+        LeftClickAt(d.sound_list->viewport(),
+                    QPointF(d.sound_list->visualItemRect(items.first()).center()));
+        attemptsAfterFile = connection.connectAttempts() - attempts;
+        boxesAfterFile = MessagesShown();
+
+        LeftClickAt(d.save_comments,
+                    QPointF(d.save_comments->width() / 2.0, d.save_comments->height() / 2.0));
+        attemptsAfterSave = connection.connectAttempts() - attempts;
+        boxesAfterSave = MessagesShown();
+
+        // The open's own box, shown once the dialog has closed, is answered by a real click.
+        ui::DialogScript::answerInRealWindow();
+        LeftClickAt(d.OKBtn, QPointF(d.OKBtn->width() / 2.0, d.OKBtn->height() / 2.0));
+        d.hide();
+        return static_cast<int>(ui::mrOk);
+    });
+    RealBoxClick openBox;
+    QPushButton* button = w->s1.open_button;
+    LeftClickAt(button, QPointF(button->width() / 2.0, button->height() / 2.0));
+
+    // The file's click: the open connection's statement waits and is given up, one box.
+    EXPECT_EQ(attemptsAfterFile, 0);
+    ASSERT_EQ(boxesAfterFile.size(), 1) << boxesAfterFile.join("\n| ").toStdString();
+    EXPECT_TRUE(boxesAfterFile[0].contains(
+        QStringLiteral("did not answer within %1 seconds").arg(kTimeout)))
+        << boxesAfterFile[0].toStdString();
+    // "Save comments": asked again, once, and its own failure told.
+    EXPECT_EQ(attemptsAfterSave, 1);
+    ASSERT_EQ(boxesAfterSave.size(), 2) << boxesAfterSave.join("\n| ").toStdString();
+    EXPECT_TRUE(boxesAfterSave[1].startsWith(QStringLiteral("The comments were not saved: ")))
+        << boxesAfterSave[1].toStdString();
+    // OK: the open asks once more and shows one box, answered by a click; nothing after it
+    // waits for the server again.
+    EXPECT_TRUE(openBox.tookClick());
+    EXPECT_EQ(connection.connectAttempts() - attempts, 2);
+    const QStringList boxes = MessagesShown();
+    EXPECT_EQ(boxes.size(), 3) << boxes.join("\n| ").toStdString();
 }
 
 }  // namespace

@@ -256,8 +256,9 @@ qint64 PartSize(const QString& workbook, const QString& part)
 // empty parts and a sheet cut in the middle of a row, told as exported, in place of the good one.
 TEST_F(ExportFailureTest, AWriteThatFailsKeepsTheEarlierWorkbook)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
-        GTEST_SKIP() << "unzip is needed to read the workbook's sheet back";
+    // The set-up script installs unzip, which reads the workbook's sheet back.
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+        << "unzip is needed to read the workbook's sheet back";
     MakeSyllables(admin(), gateway(), "syll_full", 3000);
     openForExport("syll_full");
     QTemporaryDir out;

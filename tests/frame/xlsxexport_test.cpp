@@ -48,8 +48,9 @@ protected:
     {
         DbTest::SetUp();
         ASSERT_TRUE(dir_.isValid());
-        if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
-            GTEST_SKIP() << "unzip is needed to read workbooks back";
+        // The set-up script installs unzip, which reads the workbooks back.
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+            << "unzip is needed to read workbooks back";
     }
     QString path(const QString& name) const { return dir_.filePath(name); }
     void makeSyllables(TDataForm& g, const QString& table)

@@ -33,8 +33,18 @@ bool Application::notify(QObject* receiver, QEvent* event)
         }
     } dispatch{QThread::currentThread() == thread() ? actionEnds_ : nullptr};
     // The marker is made by the constructor, whose own events come before it.
-    if (dispatch.ends)
+    if (dispatch.ends) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+            dispatch.ends->press();
+            break;
+        default:
+            break;
+        }
         dispatch.ends->enter();
+    }
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
