@@ -1,14 +1,17 @@
 // A batch over subfolders walks the chosen folder's real subfolders only: never the folder
 // itself a second time, never its parent. A window reopened on the folder of its last batch
 // lists them as a fresh choice of that folder would; a selection that names no subfolder is
-// refused before anything is prepared.
+// refused before anything is prepared. A folder typed in the address box is chosen as the folder
+// list chooses one, its subfolders listed.
 #include "batch_fixture.h"
 #include "song_files.h"
 
+#include "platform/paths.h"
 #include "platform/ui/radiogroup.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -177,6 +180,60 @@ TEST_F(BatchSubfolderTest, ASelectionThatNamesNoSubfolderIsRefusedAndNothingIsPr
         EXPECT_EQ(w->tally.files_processed, 0);
         reopen();
     }
+}
+
+TEST_F(BatchSubfolderTest, AFolderTypedInTheAddressBoxIsTheFolderTheRunWalks)
+{
+    // The window opens on the parent folder, whose only subfolder is top/.
+    lastBatchOn(parent_.path());
+    toSoundFiles("typed", 0);
+    w->data_type->item(1)->click();
+    click("show_files");
+    ASSERT_EQ(subfolderEntries(), QStringList({"[top]"}));
+    auto* address = find<QLineEdit>("Edit1");
+
+    // An address that names no place here, and a folder that is not there: each is told, and
+    // the folder chosen before stays with its lists.
+    const QString missing = QDir(top).filePath("day9");
+    const struct {
+        QString typed;
+        QString message;
+    } refused[] = {
+        {"\\\\server\\songs", platform::unmappedPathText("\\\\server\\songs")},
+        {missing, "There is no folder " + missing + " on this computer."},
+    };
+    for (const auto& k : refused) {
+        SCOPED_TRACE(k.typed.toStdString());
+        ui::DialogScript::clear();
+        address->setText(k.typed);
+        click("BitBtn3");
+        EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({k.message}));
+        EXPECT_EQ(w->DirectoryListBox1->directory(), parent_.path());
+        EXPECT_EQ(subfolderEntries(), QStringList({"[top]"}));
+        EXPECT_EQ(soundFiles(), QStringList({top_song}));
+    }
+
+    // top/ typed: its subfolders are listed and the sound list reads the first of them.
+    ui::DialogScript::clear();
+    address->setText(top);
+    click("BitBtn3");
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty());
+    EXPECT_EQ(w->DirectoryListBox1->directory(), top);
+    EXPECT_EQ(subfolderEntries(), QStringList({"[day1]", "[day2]"}));
+    EXPECT_EQ(w->active_folder->text(), QDir(top).filePath("day1") + "/");
+    EXPECT_EQ(soundFiles(), QStringList({day1_songs[0], day1_songs[1]}));
+
+    // The run files the files of top/'s subfolders once each, and nothing else.
+    click("test_time_stamp");
+    clickSoundFile(0);
+    toReview(0);
+    click("batch_process");
+    runIdle();
+    EXPECT_EQ(w->status->text(), "The batch is now complete");
+    const std::map<QString, int> expected = {
+        {day1_songs[0], 1}, {day1_songs[1], 1}, {day2_song, 1}};
+    EXPECT_EQ(rowsPerFile("file_table_typed"), expected);
+    EXPECT_EQ(w->tally.files_processed, 3);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -298,7 +299,20 @@ void Tbatch::Edit1Click()
 
 void Tbatch::BitBtn3Click()
 {
-    soundList->setDirectory(Edit1->text());
+    // The typed folder becomes the batch's folder as a choice in the folder list does: the
+    // subfolder list and the sound list follow it. (Moving the sound list alone left a batch over
+    // subfolders walking the subfolders of the folder chosen before, after the typed folder's
+    // own files.) A folder that is not there leaves the choice as it was.
+    const QString typed = Edit1->text().trimmed();
+    if (!platform::mapsToLocalPath(typed)) {
+        ui::showMessage(platform::unmappedPathText(typed));
+        return;
+    }
+    if (!QFileInfo(platform::mapPath(typed)).isDir()) {
+        ui::showMessage(QStringLiteral("There is no folder %1 on this computer.").arg(typed));
+        return;
+    }
+    DirectoryListBox1->setDirectory(typed);
 }
 
 void Tbatch::show_filesClick()
