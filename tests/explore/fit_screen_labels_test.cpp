@@ -1,6 +1,6 @@
-// The time axis of a whole sound shown "fit screen" at the window's opening size: the picture is
-// squeezed into the view, but each label under it reads as its text drawn at its natural size,
-// apart from its neighbours and whole inside the image.
+// The time axis of a sound, whole or a page of it, shown "fit screen" at the window's opening
+// size: the picture is squeezed into the view, but each label under it reads as its text drawn at
+// its natural size, apart from its neighbours and whole inside the image.
 #include "explore_fixture.h"
 
 #include "explore/exploration_rules.h"

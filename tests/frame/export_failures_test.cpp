@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <csignal>
 #include <iostream>
 #include <sys/resource.h>
@@ -122,30 +124,50 @@ void ExpectTheWindowTakesInput(TDataManagement& w)
     EXPECT_EQ(ui::DialogScript::shown()[0].kind, "save");
 }
 
+// What an export test sets up around the data-management window: boxes in their real windows, no
+// program started to open a workbook, and the window with the start form gone at the end.
+struct ExportScene {
+    ExportScene() : previousOpen(TDataForm::openDocument)
+    {
+        ui::installQtDialogs();
+        TDataForm::openDocument = [](const QString&) { return true; };
+    }
+    ~ExportScene()
+    {
+        TDataForm::openDocument = previousOpen;
+        w.reset();
+        delete StartForm;
+    }
+    ExportScene(const ExportScene&) = delete;
+    ExportScene& operator=(const ExportScene&) = delete;
+    void openWindow()
+    {
+        w = std::make_unique<TDataManagement>();
+        w->show();
+        QApplication::setActiveWindow(w.get());
+    }
+    std::function<bool(const QString&)> previousOpen;
+    std::unique_ptr<TDataManagement> w;
+};
+
 class ExportFailureTest : public DbTest {
 protected:
     void SetUp() override
     {
         DbTest::SetUp();
         gateway();
-        ui::installQtDialogs();
-        w_ = std::make_unique<TDataManagement>();
-        w_->show();
-        QApplication::setActiveWindow(w_.get());
-        previousOpen_ = TDataForm::openDocument;
-        TDataForm::openDocument = [](const QString&) { return true; };
+        scene_.emplace();
+        scene_->openWindow();
     }
     void TearDown() override
     {
-        TDataForm::openDocument = previousOpen_;
-        w_.reset();
-        delete StartForm;
+        scene_.reset();
         DbTest::TearDown();
     }
     // Opens a table with "Open Syllables Table" and goes to the "Export data" page.
     void openForExport(const QString& name)
     {
-        TDataManagement& w = *w_;
+        TDataManagement& w = *scene_->w;
         w.datapages->setCurrentWidget(w.data_table);
         QApplication::processEvents();
         gateway().tableChooser = [name](int) { return name; };
@@ -154,8 +176,7 @@ protected:
         w.datapages->setCurrentWidget(w.Export);
         QApplication::processEvents();
     }
-    std::unique_ptr<TDataManagement> w_;
-    std::function<bool(const QString&)> previousOpen_;
+    std::optional<ExportScene> scene_;
 };
 
 // A target that is a folder fails once the rows are written: the window gives the input back
@@ -173,7 +194,7 @@ TEST_F(ExportFailureTest, AFailureAfterTheBarStartedShowsABoxThatTakesAClick)
     inside.write("mine");
     inside.close();
 
-    const FailedExport seen = ExportWithRealBox(*w_, target);
+    const FailedExport seen = ExportWithRealBox(*scene_->w, target);
     EXPECT_GT(seen.barBeforeBox, 0) << "the export failed before its bar started";
     EXPECT_TRUE(seen.tookClick) << "the box took no click";
     EXPECT_FALSE(seen.waitCursorOverBox);
@@ -182,7 +203,7 @@ TEST_F(ExportFailureTest, AFailureAfterTheBarStartedShowsABoxThatTakesAClick)
                              "workbook cannot take the file's place: Is a directory")
                   .arg(target)
                   .toStdString());
-    ExpectTheWindowTakesInput(*w_);
+    ExpectTheWindowTakesInput(*scene_->w);
     // The folder and what it holds are as they were; no temporary workbook is left beside it.
     EXPECT_EQ(ReadAll(target + "/kept.txt"), "mine");
     EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -198,20 +219,20 @@ TEST_F(ExportFailureTest, EachExportsBarStartsFromEmpty)
     QTemporaryDir out;
     ui::DialogScript::clear();
     ui::DialogScript::answerPath(out.filePath("done.xlsx"));
-    w_->ToExel->click();
-    ASSERT_EQ(w_->excel_progress->value(), 100);
+    scene_->w->ToExel->click();
+    ASSERT_EQ(scene_->w->excel_progress->value(), 100);
 
     int barAtBox = -1;
-    auto look = QObject::connect(w_->excel_progress, &QProgressBar::valueChanged,
-                                 w_->excel_progress, [&](int v) { barAtBox = v; });
+    auto look = QObject::connect(scene_->w->excel_progress, &QProgressBar::valueChanged,
+                                 scene_->w->excel_progress, [&](int v) { barAtBox = v; });
     ui::DialogScript::clear();
     ui::DialogScript::answerPath(out.filePath("none/x.xlsx"));
-    w_->ToExel->click();
+    scene_->w->ToExel->click();
     QObject::disconnect(look);
     ASSERT_EQ(ui::DialogScript::shown().size(), 2);
     EXPECT_TRUE(ui::DialogScript::shown()[1].text.contains("does not exist"))
         << ui::DialogScript::shown()[1].text.toStdString();
-    EXPECT_EQ(w_->excel_progress->value(), 0);
+    EXPECT_EQ(scene_->w->excel_progress->value(), 0);
     EXPECT_EQ(barAtBox, 0);
 }
 
@@ -265,7 +286,7 @@ TEST_F(ExportFailureTest, AWriteThatFailsKeepsTheEarlierWorkbook)
     const QString target = out.filePath("syllables.xlsx");
     ui::DialogScript::clear();
     ui::DialogScript::answerPath(target);
-    w_->ToExel->click();
+    scene_->w->ToExel->click();
     const QByteArray good = ReadAll(target);
     ASSERT_FALSE(good.isEmpty());
     const qint64 sheet = PartSize(target, QStringLiteral("xl/worksheets/sheet1.xml"));
@@ -307,7 +328,7 @@ TEST_F(ExportFailureTest, AWriteThatFailsKeepsTheEarlierWorkbook)
             std::unique_ptr<FileSizeLimit> limit;
             if (c.limit > 0)
                 limit = std::make_unique<FileSizeLimit>(static_cast<rlim_t>(c.limit));
-            w_->ToExel->click();
+            scene_->w->ToExel->click();
         }
         const QVector<ui::Shown>& shown = ui::DialogScript::shown();
         ASSERT_EQ(shown.size(), 3); // the save dialog, "Replace?", the box
@@ -330,7 +351,7 @@ TEST_F(ExportFailureTest, AWriteThatFailsKeepsTheEarlierWorkbook)
     ui::DialogScript::clear();
     ui::DialogScript::answerPath(target);
     ui::DialogScript::answer(ui::mrYes);
-    w_->ToExel->click();
+    scene_->w->ToExel->click();
     EXPECT_EQ(ui::DialogScript::shown().back().text,
               QStringLiteral("The table syll_full was exported to %1 (3000 rows).").arg(target));
     EXPECT_EQ(PartSize(target, QStringLiteral("xl/worksheets/sheet1.xml")), sheet);
@@ -384,8 +405,8 @@ TEST_F(ExportFailureTest, ARestoreThatStopsTellsWhyInLinesTheBoxShowsWhole)
                 if (metrics.horizontalAdvance(word) > label->width())
                     fits << word.left(40);
         });
-        w_->restore_table->click();
-        while (w_->DumpStep()) {
+        scene_->w->restore_table->click();
+        while (scene_->w->DumpStep()) {
         }
         ASSERT_TRUE(click.shown());
         EXPECT_TRUE(click.tookClick());
@@ -422,22 +443,17 @@ protected:
         login.server = server_->server(kTimeout);
         gateway_ = std::make_unique<TDataForm>(login, QStringLiteral("the test's"));
         DataForm = gateway_.get();
-        ui::installQtDialogs();
-        previousOpen_ = TDataForm::openDocument;
-        TDataForm::openDocument = [](const QString&) { return true; };
+        scene_.emplace();
     }
     void TearDown() override
     {
-        TDataForm::openDocument = previousOpen_;
-        w_.reset();
-        delete StartForm;
+        scene_.reset();
         DataForm = nullptr;
         gateway_.reset();
         OwnDatabaseTest::TearDown();
     }
     std::unique_ptr<TDataForm> gateway_;
-    std::unique_ptr<TDataManagement> w_;
-    std::function<bool(const QString&)> previousOpen_;
+    std::optional<ExportScene> scene_;
 };
 
 // The server stops in the middle of an export: the export gives up after the statement timeout,
@@ -445,19 +461,17 @@ protected:
 TEST_F(ExportServerStopTest, AnExportWhoseServerStopsShowsABoxThatTakesAClick)
 {
     MakeSyllables(admin_, *gateway_, "syll_stop", 20000);
-    w_ = std::make_unique<TDataManagement>();
-    w_->show();
-    QApplication::setActiveWindow(w_.get());
-    w_->datapages->setCurrentWidget(w_->data_table);
+    scene_->openWindow();
+    scene_->w->datapages->setCurrentWidget(scene_->w->data_table);
     gateway_->tableChooser = [](int) { return QStringLiteral("syll_stop"); };
-    w_->openTable->click();
+    scene_->w->openTable->click();
     gateway_->tableChooser = nullptr;
-    w_->datapages->setCurrentWidget(w_->Export);
+    scene_->w->datapages->setCurrentWidget(scene_->w->Export);
     QApplication::processEvents();
     QTemporaryDir out;
     const QString target = out.filePath("stop.xlsx");
 
-    const FailedExport seen = ExportWithRealBox(*w_, target, [] { server_->freeze(); });
+    const FailedExport seen = ExportWithRealBox(*scene_->w, target, [] { server_->freeze(); });
     EXPECT_TRUE(server_->frozen());
     EXPECT_GT(seen.barBeforeBox, 0);
     EXPECT_TRUE(seen.tookClick) << "the box took no click";
@@ -472,9 +486,9 @@ TEST_F(ExportServerStopTest, AnExportWhoseServerStopsShowsABoxThatTakesAClick)
     EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList());
     // The window takes input while the server stands, and once it goes on.
-    ExpectTheWindowTakesInput(*w_);
+    ExpectTheWindowTakesInput(*scene_->w);
     server_->thaw();
-    ExpectTheWindowTakesInput(*w_);
+    ExpectTheWindowTakesInput(*scene_->w);
 }
 
 }  // namespace

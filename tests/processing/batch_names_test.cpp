@@ -34,7 +34,41 @@ void WriteRawSong(const QByteArray& path)
     ASSERT_EQ(std::fclose(f), 0);
 }
 
-class BatchNamesTest : public BatchWindowTest {};
+class BatchNamesTest : public BatchWindowTest {
+protected:
+    // The review page names the files the run cannot take, before the run, as `counted` says.
+    void expectNamesNote(const QString& counted)
+    {
+        auto* note = find<QLabel>("file_names");
+        ASSERT_NE(note, nullptr);
+        EXPECT_FALSE(note->isHidden());
+        EXPECT_EQ(note->text(), counted);
+    }
+    // "Batch all " runs to its end: the skipped list holds `skipped` (with their reasons), the
+    // other files are filed into the batch's file table, and the end of the run counts them as
+    // the review page did.
+    void expectRunSkips(const char* batch, const QStringList& skipped, int filed,
+                        const QString& counted)
+    {
+        click("batch_process");
+        runIdle();
+        ASSERT_EQ(w->status->text(), "The batch is now complete");
+        QStringList listed;
+        for (int i = 0; i < w->skipped_files->count(); ++i)
+            listed << w->skipped_files->item(i)->text();
+        EXPECT_EQ(listed, skipped);
+        EXPECT_EQ(w->files_skippedN->text(), QString::number(skipped.size()));
+        EXPECT_EQ(w->tally.files_processed, filed + skipped.size());
+        EXPECT_EQ(w->tally.files_accepted, filed);
+        EXPECT_EQ(column("SELECT COUNT(*) FROM file_table_" + QString(batch))[0], filed);
+        const QStringList shown_texts = ui::DialogScript::shownTexts();
+        ASSERT_FALSE(shown_texts.isEmpty());
+        EXPECT_TRUE(shown_texts.last().startsWith("done within "))
+            << shown_texts.last().toStdString();
+        EXPECT_TRUE(shown_texts.last().endsWith("\n\n" + counted))
+            << shown_texts.last().toStdString();
+    }
+};
 
 TEST_F(BatchNamesTest, AFileWhoseNameIsNotTextIsAmongTheSkippedFilesAndCounted)
 {
@@ -69,35 +103,17 @@ TEST_F(BatchNamesTest, AFileWhoseNameIsNotTextIsAmongTheSkippedFilesAndCounted)
         ui::DialogScript::clear();
         walkWizard(k.batch, 0, dir.path(), k.subfolders);
         // The review page counts it, before the run.
-        auto* note = find<QLabel>("file_names");
-        ASSERT_NE(note, nullptr);
-        EXPECT_FALSE(note->isHidden());
         const QString counted =
             "1 sound file of the run's folders cannot be taken: its name is not UTF-8 text, so "
             "it cannot be opened under its name (" + shown
             + "). Rename it to take it; the run lists it among the skipped files.";
-        EXPECT_EQ(note->text(), counted);
-
-        click("batch_process");
-        runIdle();
-        ASSERT_EQ(w->status->text(), "The batch is now complete");
-        // Listed with the reason, its odd bytes escaped; the other files are filed.
-        ASSERT_EQ(w->skipped_files->count(), 1);
-        EXPECT_EQ(w->skipped_files->item(0)->text(),
-                  shown + ": its name is not UTF-8 text, so it cannot be opened under its name: "
-                          "rename it to take it");
-        EXPECT_EQ(w->files_skippedN->text(), "1");
-        const int filed = k.subfolders ? 2 : 1;
-        EXPECT_EQ(w->tally.files_processed, filed + 1);
-        EXPECT_EQ(w->tally.files_accepted, filed);
-        EXPECT_EQ(column("SELECT COUNT(*) FROM file_table_" + QString(k.batch))[0], filed);
-        // The end of the run counts it.
-        const QStringList shown_texts = ui::DialogScript::shownTexts();
-        ASSERT_FALSE(shown_texts.isEmpty());
-        EXPECT_TRUE(shown_texts.last().startsWith("done within "))
-            << shown_texts.last().toStdString();
-        EXPECT_TRUE(shown_texts.last().endsWith("\n\n" + counted))
-            << shown_texts.last().toStdString();
+        expectNamesNote(counted);
+        // Listed with the reason, its odd bytes escaped; the other files are filed; the end of
+        // the run counts it.
+        expectRunSkips(k.batch,
+                       {shown + ": its name is not UTF-8 text, so it cannot be opened under its "
+                                "name: rename it to take it"},
+                       k.subfolders ? 2 : 1, counted);
         // Nothing happened to the file.
         std::FILE* still = std::fopen(odd_path.constData(), "rb");
         EXPECT_NE(still, nullptr);
@@ -129,33 +145,17 @@ TEST_F(BatchNamesTest, TheFilesOfASubfolderWhoseNameIsNotTextAreAmongTheSkippedF
     for (int i = 0; i < w->FileListBox1->count(); ++i)
         subfolders << w->FileListBox1->item(i)->text();
     EXPECT_EQ(subfolders, QStringList{"[A]"});
-    auto* note = find<QLabel>("file_names");
-    ASSERT_NE(note, nullptr);
-    EXPECT_FALSE(note->isHidden());
     const QString counted =
         "1 subfolder of the run's folders cannot be walked: its name is not UTF-8 text, so the 2 "
         "sound files in it cannot be opened under their names (" + shown
         + "). Rename the subfolder to take them; the run lists them among the skipped files.";
-    EXPECT_EQ(note->text(), counted);
-
-    click("batch_process");
-    runIdle();
-    ASSERT_EQ(w->status->text(), "The batch is now complete");
-    QStringList skipped;
-    for (int i = 0; i < w->skipped_files->count(); ++i)
-        skipped << w->skipped_files->item(i)->text();
+    expectNamesNote(counted);
     const QString reason = ": the name of its folder is not UTF-8 text, so it cannot be opened "
                            "under its name: rename the folder to take it";
-    EXPECT_EQ(skipped, (QStringList{shown + "/s_June_18_2007_08_00_00.wav" + reason,
-                                    shown + "/s_June_18_2007_09_00_00.wav" + reason}));
-    EXPECT_EQ(w->files_skippedN->text(), "2");
-    EXPECT_EQ(w->tally.files_processed, 3);
-    EXPECT_EQ(w->tally.files_accepted, 1);
-    EXPECT_EQ(column("SELECT COUNT(*) FROM file_table_zaunk")[0], 1);
-    const QStringList shown_texts = ui::DialogScript::shownTexts();
-    ASSERT_FALSE(shown_texts.isEmpty());
-    EXPECT_TRUE(shown_texts.last().startsWith("done within "));
-    EXPECT_TRUE(shown_texts.last().endsWith("\n\n" + counted)) << shown_texts.last().toStdString();
+    expectRunSkips("zaunk",
+                   {shown + "/s_June_18_2007_08_00_00.wav" + reason,
+                    shown + "/s_June_18_2007_09_00_00.wav" + reason},
+                   1, counted);
 }
 
 TEST_F(BatchNamesTest, OfTwoRecordingsOfOneNameOnlyTheFiledOneIsPassedOver)
