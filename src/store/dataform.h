@@ -151,7 +151,18 @@ public:
     int RunCommand(const QString& statement);
 
     // ---------------------------------------------------------- settings tables
+    // Stores `value` under `key` in settings row `row`. A text longer than its column is refused
+    // (DbError naming the limit), never stored cut; a folder (`input_folder`,
+    // `output_folder_sound`, `sonogram_folder`) longer than the 50 characters a table is made
+    // with first widens its column to kSettingFolderChars (FitSettingFolder).
     void WriteSettingValue(int row, const QString& key, const QString& value);
+    // The characters a settings folder column is widened to when a longer folder is written.
+    static constexpr int kSettingFolderChars = 255;
+    // Readies the current settings table for `value` under `key`: a folder column narrower
+    // than `value` is widened to kSettingFolderChars by an ALTER that keeps every row and the
+    // column's default. Other keys, and a statement inside a transaction (the ALTER would end
+    // it), are left as they are.
+    void FitSettingFolder(const QString& key, const QString& value);
     QString ReadSettingText(int row, const QString& key);
     int ReadSettingInt(int row, const QString& key);
     int AgeInDays(int row);

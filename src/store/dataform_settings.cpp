@@ -67,6 +67,17 @@ const char* const kSettingsColumns =
     "`tabs2` smallint(6) NOT NULL default '0',"
     "`pagination` tinyint(6) NOT NULL default '0',";
 
+// The settings columns that hold a folder, with their defaults as a table is made.
+struct FolderColumn {
+    const char* name;
+    const char* default_value;
+};
+constexpr FolderColumn kFolderColumns[] = {
+    {"input_folder", "c:\\brx"},
+    {"output_folder_sound", "c:\\brx\\out1"},
+    {"sonogram_folder", "c:\\brx"},
+};
+
 }  // namespace
 
 void TDataForm::RequireSettingsOpen()
@@ -92,8 +103,36 @@ void TDataForm::MoveSettingsTo(int row)
     settings.setRecNo(row);
 }
 
+void TDataForm::FitSettingFolder(const QString& key, const QString& value)
+{
+    const FolderColumn* column = nullptr;
+    for (const FolderColumn& c : kFolderColumns)
+        if (key.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+            column = &c;
+    // Every settings table is made with room for 50 characters in each folder column.
+    if (!column || value.toUcs4().size() <= 50)
+        return;
+    RequireSettingsOpen();
+    const QString table = settings.tableName();
+    const int width = ColumnChars(table, QLatin1String(column->name));
+    if (width <= 0 || width >= kSettingFolderChars || value.toUcs4().size() <= width)
+        return;
+    // A researcher's folders are often longer than 50 characters: the column takes them whole.
+    // The statement ends any transaction, so inside one the row's own check refuses the value.
+    if (MyConnection1.scalar(QStringLiteral("SELECT @@in_transaction")).toInt() != 0)
+        return;
+    RunCommand(QStringLiteral("ALTER TABLE ") + quoteIdentifier(table) + QStringLiteral(" MODIFY ")
+               + quoteIdentifier(QLatin1String(column->name))
+               + QStringLiteral(" varchar(%1) NOT NULL default ").arg(kSettingFolderChars)
+               + platform::db::quoteText(QString::fromLatin1(column->default_value)));
+    // The open component learns the new width.
+    settings.close();
+    settings.open();
+}
+
 void TDataForm::WriteSettingValue(int row, const QString& key, const QString& value)
 {
+    FitSettingFolder(key, value);
     MoveSettingsTo(row);
     settings.edit();
     try {

@@ -1,7 +1,8 @@
 // A window's first opening of a sound against later ones: the engine's rows, its held columns and
 // the picture shown are the same, value for value and pixel for pixel, whether the engine's room
 // is new, kept from the same file, or grown from a shorter file; and they are those the program
-// showed before its room was mapped beside the run.
+// showed before its room was mapped beside the run. The first opening starts in the folder the
+// last sound was opened from, however long.
 #include "explore_fixture.h"
 #include "engine/wav_builder.h"
 #include "processing/song_files.h"
@@ -87,6 +88,34 @@ protected:
         ASSERT_NE(w, nullptr);
     }
 };
+
+// A sound that lies deeper than 50 characters, as a researcher's recordings usually do: the
+// next window's first opening starts in its folder, with no box.
+TEST_F(FirstOpenTest, TheNextWindowsFirstOpeningStartsInALongFolder)
+{
+    const QString folder =
+        home_->path() + "/zebra_finch_colony_2007/bird1_recordings/day_43_after_hatching";
+    ASSERT_GT(folder.size(), 50);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + "/half.wav";
+    ASSERT_TRUE(wavtest::writeFile(
+        file, songtest::WaveBytes(songtest::Song({{100, 300, 3000}}, 0.5), 44100)));
+    openWhole(1, file);
+    ASSERT_TRUE(w->sound1_loaded);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    EXPECT_EQ(setting(1, "input_folder"), folder);
+
+    // The next window's first opening.
+    w->close();
+    newWindow();
+    QString started_in;
+    ui::DialogScript::answerModal([&](QObject* object) {
+        started_in = qobject_cast<Topen_sound*>(object)->DirectoryListBox1->directory();
+        return static_cast<int>(ui::mrCancel);
+    });
+    w->s1.open_button->click();
+    EXPECT_EQ(started_in, folder);
+}
 
 TEST_F(FirstOpenTest, FirstLaterAndGrownOpeningsShowTheSame)
 {

@@ -106,6 +106,60 @@ TEST_F(DialogTest, CommentsOfASelectedFile)
     EXPECT_EQ(d.file_comments->toPlainText(), "louder");
 }
 
+// Files whose names differ only in letter case or accents are different files: each keeps and
+// shows its own notebook comment, in the dialog, in the window that opens it, and after the
+// window's Save of one of them.
+TEST_F(DialogTest, FilesDifferingInCaseOrAccentsKeepTheirOwnComments)
+{
+    QTemporaryDir dir;
+    const QString excerpt = wavtest::FirstPart(Song44k(), 300, dir.path());
+    ASSERT_FALSE(excerpt.isEmpty());
+    const QString folder = dir.filePath("pairs");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList names = {"Song_1.wav",  "song_1.wav",
+                               "Amsel_e.wav", QString::fromUtf8("Amsel_\xC3\xA9.wav"),
+                               "Muller.wav",  QString::fromUtf8("M\xC3\xBCller.wav")};
+    for (const QString& name : names)
+        ASSERT_TRUE(QFile::copy(excerpt, folder + "/" + name)) << name.toStdString();
+
+    Topen_sound& d = *w->dialog;
+    d.FormActivate();
+    d.DirectoryListBox1->setDirectory(folder);
+    auto select = [&](const QString& name) {
+        const auto items = d.sound_list->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << name.toStdString();
+        d.sound_list->setCurrentItem(items.first());
+        d.sound_listClick();
+    };
+    for (const QString& name : names) {
+        select(name);
+        EXPECT_TRUE(d.file_comments->toPlainText().isEmpty()) << name.toStdString();
+        d.file_comments->setPlainText("said of " + name);
+        d.save_comments->click();
+    }
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM animal_actions_log").toInt(), 6);
+    for (const QString& name : names) {
+        select(name);
+        EXPECT_EQ(d.file_comments->toPlainText(), "said of " + name);
+    }
+
+    for (const QString& name : names) {
+        openWhole(1, folder + "/" + name);
+        ASSERT_EQ(w->s1.name->text(), name);
+        EXPECT_EQ(w->s1.file_comments->toPlainText(), "said of " + name);
+    }
+    // The window's Save changes the open file's entry only (the last one, "Müller.wav").
+    w->s1.file_comments->setPlainText("changed in the window");
+    w->t1.save_comments->click();
+    EXPECT_EQ(admin()
+                  .scalar("SELECT GROUP_CONCAT(details ORDER BY session_ID SEPARATOR '|') FROM "
+                          "animal_actions_log")
+                  .toString(),
+              "said of Song_1.wav|said of song_1.wav|said of Amsel_e.wav|said of " + names[3]
+                  + "|said of Muller.wav|changed in the window");
+}
+
 // A file the reader refuses is named so in the yellow label with the reader's reason, which
 // reads whole at the dialog's size; a move to a folder where no file is selected clears it.
 TEST_F(DialogTest, AnUnreadableFileIsToldWithTheReadersReason)

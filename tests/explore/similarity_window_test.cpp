@@ -613,6 +613,52 @@ TEST_F(SimilarityWindowTest, AScoreRowNamesTheIntervalsTheScoringCompared)
 
 // A window where nothing was ever outlined compares the whole sounds as loaded (frames 1 to
 // frames - 1), and its row says so.
+// A similarity table of an older version holds 30 characters in `song1`, fewer than the
+// recorder's names: Save score stores the whole name, widening the column and keeping the rows;
+// a name longer than the column's 100 is refused with the limit and nothing is stored.
+TEST_F(SimilarityWindowTest, SaveScoreStoresTheRecordersLongNamesWhole)
+{
+    admin().exec("ALTER TABLE similarity MODIFY `song1` varchar(30) NOT NULL default ''");
+    admin().exec("INSERT INTO similarity (song1, song2, score) VALUES ('old.wav', 'x.wav', 7)");
+    QTemporaryDir dir;
+    const QString excerpt = wavtest::FirstPart(Song44k(), 300, dir.path());
+    ASSERT_FALSE(excerpt.isEmpty());
+    const struct {
+        QString name;
+        bool stored;
+    } cases[] = {
+        {"bird1_June_18_2007_08_00_00.wav", true},  // 31 characters
+        {QString(96, 'n') + ".wav", true},          // 100
+        {QString(97, 'n') + ".wav", false},         // 101
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString file = dir.filePath(c.name);
+        ASSERT_TRUE(QFile::copy(excerpt, file));
+        openBoth(file);
+        const int rows = count("similarity");
+        w->ScoreB->click();
+        ASSERT_EQ(w->ScoreB->text(), "Reset") << messages().join('|').toStdString();
+        w->save_score->click();
+        if (c.stored) {
+            EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+            EXPECT_EQ(count("similarity"), rows + 1);
+            EXPECT_EQ(admin()
+                          .scalar("SELECT CONCAT(song1, '|', song2) FROM similarity ORDER BY "
+                                  "recnum DESC LIMIT 1")
+                          .toString(),
+                      c.name + "|" + c.name);
+        } else {
+            EXPECT_EQ(count("similarity"), rows);
+            EXPECT_TRUE(messages().join('|').contains(
+                "has 101 characters, more than the 100 its column holds"))
+                << messages().join('|').toStdString();
+        }
+        w->ScoreB->click();  // Reset
+    }
+    EXPECT_EQ(admin().scalar("SELECT score FROM similarity WHERE song1='old.wav'").toInt(), 7);
+}
+
 TEST_F(SimilarityWindowTest, AFreshWindowStoresTheWholeSoundsItCompared)
 {
     QTemporaryDir dir;

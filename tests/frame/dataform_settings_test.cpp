@@ -128,6 +128,65 @@ TEST_F(SettingsTest, ValuesGoInAndComeBackByRowAndKey)
     EXPECT_EQ(g.ReadSettingInt(1, "deriv_thresh"), 77);
 }
 
+// Folders are often longer than the 50 characters a settings table is made with: the folder
+// columns widen to hold them whole, keeping every row and their defaults; past 255 a folder is
+// refused with the limit, and other columns keep their widths.
+TEST_F(SettingsTest, LongFoldersAreKeptWhole)
+{
+    TDataForm& g = gateway();
+    const QString before =
+        admin().scalar("SELECT GROUP_CONCAT(input_folder, output_folder_sound, sonogram_folder "
+                       "ORDER BY num) FROM settings").toString();
+    const QString deep = "/home/lab/zebra_finch_colony_2007/bird1_recordings/day_43_after_hatching";
+    ASSERT_GT(deep.size(), 50);
+    const QString umlaut = QString::fromUtf8("/mnt/aufnahmen/V\xC3\xB6gel/") + QString(234, 'k');
+    ASSERT_EQ(umlaut.toUcs4().size(), 255);
+    const struct {
+        int row;
+        const char* key;
+        QString folder;
+        bool kept;
+    } cases[] = {
+        {1, "input_folder", deep, true},
+        {1, "sonogram_folder", deep + "/images", true},
+        {3, "output_folder_sound", umlaut, true},
+        {4, "input_folder", QString(50, 'f'), true},
+        {5, "input_folder", umlaut + "x", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.folder.size()));
+        const QString stored = g.ReadSettingText(c.row, c.key);
+        if (c.kept) {
+            ASSERT_NO_THROW(g.WriteSettingValue(c.row, c.key, c.folder));
+            EXPECT_EQ(g.ReadSettingText(c.row, c.key), c.folder);
+            continue;
+        }
+        try {
+            g.WriteSettingValue(c.row, c.key, c.folder);
+            ADD_FAILURE() << "stored";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains("more than the 255 ")) << e.message().toStdString();
+        }
+        EXPECT_EQ(g.ReadSettingText(c.row, c.key), stored);
+    }
+    // Every other row as it was; a new row takes the columns' defaults.
+    EXPECT_EQ(admin().scalar("SELECT GROUP_CONCAT(input_folder, output_folder_sound, "
+                             "sonogram_folder ORDER BY num) FROM settings WHERE num > 5")
+                  .toString(),
+              before.split(',').mid(5).join(','));
+    admin().exec("INSERT INTO settings (num) VALUES (14)");
+    EXPECT_EQ(admin().scalar("SELECT CONCAT(input_folder, '|', output_folder_sound, '|', "
+                             "sonogram_folder) FROM settings WHERE num=14").toString(),
+              "c:\\brx|c:\\brx\\out1|c:\\brx");
+    EXPECT_EQ(admin().scalar("SELECT GROUP_CONCAT(CHARACTER_MAXIMUM_LENGTH ORDER BY "
+                             "ORDINAL_POSITION) FROM information_schema.COLUMNS WHERE "
+                             "TABLE_SCHEMA=DATABASE() AND TABLE_NAME='settings' AND COLUMN_NAME "
+                             "IN ('bird_ID', 'input_folder', 'syllable_table')")
+                  .toString(),
+              "10,255,50");
+    EXPECT_THROW(g.WriteSettingValue(2, "bird_ID", "abcdefghijk"), DbError);
+}
+
 TEST_F(SettingsTest, RowsTheTableDoesNotHaveAreRefused)
 {
     TDataForm& g = gateway();

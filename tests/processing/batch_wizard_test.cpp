@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QSlider>
 #include <QTableWidget>
@@ -143,6 +144,42 @@ TEST_F(BatchWindowTest, WizardPagesRevealInOrder)
                            "-> brain syllable table"}));
     // Never revealed: the options page, and progress (made current without its tab).
     EXPECT_FALSE(w->batch_controls->isTabVisible(w->batch_controls->indexOf(w->options)));
+}
+
+// A researcher's sounds usually lie deeper than 50 characters: the wizard goes on to the
+// segmentation page with no box, and the next batch window starts in that folder.
+TEST_F(BatchWindowTest, ALongSoundsFolderIsKeptForTheNextBatch)
+{
+    QTemporaryDir dir;
+    const QString folder =
+        dir.filePath("zebra_finch_colony_2007/bird1_recordings/day_43_after_hatching");
+    ASSERT_GT(folder.size(), 50);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteSong(folder + "/bird1_June_18_2007_10_30_00.wav");
+
+    w->batch_mode->setItemIndex(1);
+    w->batch_name1->setText("bird1");
+    click("batch_choices");
+    click("goto_parameters");
+    click("features_calc");
+    w->DirectoryListBox1->setDirectory(folder);
+    click("show_files");
+    click("test_time_stamp");
+    clickSoundFile(0);
+    click("to_segmentation");
+    EXPECT_EQ(current(), "segmentation");
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
+        << ui::DialogScript::shownTexts().join('|').toStdString();
+    EXPECT_EQ(admin().scalar("SELECT input_folder FROM settings WHERE num=1").toString(), folder);
+
+    reopen();
+    w->batch_mode->setItemIndex(1);
+    w->batch_name1->setText("bird1");
+    click("batch_choices");
+    click("goto_parameters");
+    click("features_calc");
+    EXPECT_EQ(w->DirectoryListBox1->directory(), folder);
+    EXPECT_EQ(w->soundList->count(), 1);
 }
 
 TEST_F(BatchWindowTest, AnimalChosenInTheAnimalsDialog)

@@ -242,10 +242,8 @@ void TForm1::OpenSound(int n)
         }
     }
 
-    // The folder the next opening starts in; a folder its column cannot hold whole is not kept.
-    const QString folder = QFileInfo(file).absolutePath();
-    if (folder.size() <= 50)
-        WriteSetting(n, QStringLiteral("input_folder"), folder);
+    // The folder the next opening starts in, kept whole however long it is.
+    WriteSetting(n, QStringLiteral("input_folder"), QFileInfo(file).absolutePath());
     if (DataForm && n == 1) {
         try {
             s.c.file_comments->setPlainText(
