@@ -189,6 +189,8 @@ public:
     static constexpr int kSyllableCommentChars = 80;
     static constexpr int kNotebookFileChars = 80;
     static constexpr int kNotebookDetailsChars = 80;
+    // The path of a bout's sound file (`file` of the bouts table).
+    static constexpr int kBoutFileChars = 100;
     // The sound names of a similarity row (`song1` and `song2`) in a table made now; a table
     // made by an older version holds 30 in `song1` until a longer name widens it.
     static constexpr int kScoreSoundChars = 100;

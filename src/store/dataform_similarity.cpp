@@ -188,6 +188,13 @@ void TDataForm::ShowSimilarityRow(int recnum)
 
 void TDataForm::InsertBout(const QString& bird_name, int bout_duration, const QString& file)
 {
+    // A path the column cannot hold whole would be stored cut, naming another file or none.
+    for (const QString& problem :
+         {TooLongProblem(QStringLiteral("The animal name"), bird_name, kAnimalChars),
+          TooLongProblem(QStringLiteral("The path of the bout's sound file"), file,
+                         kBoutFileChars)})
+        if (!problem.isEmpty())
+            throw RowsRefused(problem);
     // quoteText doubles the path's backslashes, so the stored path keeps single ones.
     sql_text = QStringLiteral("INSERT INTO bouts(bird_name, bout_duration,file)VALUES (")
                + quoteText(bird_name) + QStringLiteral(",") + QString::number(bout_duration)

@@ -174,7 +174,6 @@ TEST_F(SimilarityTest, SingleSectionRowsAndBouts)
     } cases[] = {
         {"R109", 1200, "c:\\brx\\out1\\b.wav", "R109", "c:\\brx\\out1\\b.wav"},
         {"o'bird", 0, "c:\\a'b\\\\x.wav", "o'bird", "c:\\a'b\\\\x.wav"},
-        {"averyverylongname", 5, "f.wav", "averyveryl", "f.wav"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -187,6 +186,14 @@ TEST_F(SimilarityTest, SingleSectionRowsAndBouts)
         EXPECT_EQ(q.fieldByName("bout_duration").asInteger(), c.duration);
         EXPECT_EQ(q.fieldByName("file").asString(), c.file_stored);
     }
+    // An animal name longer than its column is refused with its limit, not stored cut.
+    try {
+        g.InsertBout("averyverylongname", 5, "f.wav");
+        ADD_FAILURE() << "a name of 17 characters was stored";
+    } catch (const platform::db::DbError& e) {
+        EXPECT_TRUE(e.message().contains("more than the 10 ")) << e.message().toStdString();
+    }
+    EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM bouts").toInt(), n);
 }
 
 TEST_F(SimilarityTest, NotebookNoteRoundTrip)

@@ -42,6 +42,7 @@ TEST_F(NamesWholeTest, TextsAreStoredWholeOrRefusedWithTheirLimit)
 {
     TDataForm& g = gateway();
     g.CreateSyllableTable("syll_t");
+    g.CreateBoutsTable();
     clustering::ScreenSettingStore settings(g, dbName_);
     settings.Save("cls_filter", "cluster<>-2");
     const float reals[34] = {};
@@ -83,6 +84,9 @@ TEST_F(NamesWholeTest, TextsAreStoredWholeOrRefusedWithTheirLimit)
          },
          [&] { return text("SELECT details FROM animal_actions_log ORDER BY session_ID DESC LIMIT 1"); },
          [&] { return count("animal_actions_log"); }, {}},
+        {"bout file", 100, [&](const QString& t) { g.InsertBout("bird", 1200, t); },
+         [&] { return text("SELECT file FROM bouts ORDER BY recnum DESC LIMIT 1"); },
+         [&] { return count("bouts"); }, {}},
     };
 
     const QString recorder = "bird1_June_18_2007_08_00_00.wav";  // 31 characters

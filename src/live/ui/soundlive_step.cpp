@@ -161,9 +161,17 @@ void Tsound_live::ChannelFileDone(int ch, const RunOutcome& outcome)
             SetStatus(ch, with_note(QStringLiteral("Passed")), Qt::red);
             if (!r.new_output_folder.isEmpty())
                 chan_out[ch]->setFolder(r.new_output_folder);
-            if (create_bout_table->isChecked() && DataForm)
-                DataForm->InsertBout(ID[ch]->text(), static_cast<int>(bout_dur[ch]->value()),
-                                     r.saved_path);
+            if (create_bout_table->isChecked() && DataForm) {
+                try {
+                    DataForm->InsertBout(ID[ch]->text(), static_cast<int>(bout_dur[ch]->value()),
+                                         r.saved_path);
+                } catch (const RowsRefused& e) {
+                    // The recording is filed; only its bout row is refused, and said so.
+                    pending_messages << QStringLiteral("Channel %1: the bout of %2 was not stored: %3")
+                                            .arg(ch + 1)
+                                            .arg(r.saved_path, e.message());
+                }
+            }
             // Where the file really is, not the form its folder is stored in.
             file_ch[ch]->setText(platform::mapPath(r.saved_path));
             c.megabytes += live::SavedMegabytes(r.saved_bytes);
