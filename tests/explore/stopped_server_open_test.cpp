@@ -11,6 +11,7 @@
 #include "support/open_sound_answer.h"
 #include "support/own_server.h"
 #include "support/real_box.h"
+#include "support/scoped_env.h"
 #include "support/testdb.h"
 
 #include <QFileInfo>
@@ -21,28 +22,6 @@
 namespace {
 
 constexpr int kTimeout = 2;  // seconds
-
-// An environment variable set while it lives, given back afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), previous_(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (had_)
-            qputenv(name_, previous_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray previous_;
-};
 
 QStringList MessagesShown()
 {

@@ -1,14 +1,17 @@
 // Filings the live window did not end: a program killed between the move of a recording and the
 // commit of its rows, a commit whose outcome the server could not tell; the next Start files
-// each recording once. Also what the window does with a symbolic link in its input folder, and
-// the recorder imitation with a name that is taken.
+// each recording once, or, when the server does not answer it then, the first look 30 s later.
+// Also what the window does with a symbolic link in its input folder, and the recorder imitation
+// with a name that is taken.
 #include "live_fixture.h"
+#include "own_server_live.h"
 
 #include "live/live_channel.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -147,6 +150,79 @@ TEST_F(InterruptedFilingTest, ACommitThatWasStoredIsLeftWhereItsRowsSayAndNamed)
         << ui::DialogScript::shownTexts().join("\n").toStdString();
     Tick(4);
     w->stopClick();
+    ExpectFiledOnce(1);
+}
+
+// The window on a server of the test's own, which the test stops and lets go on.
+using InterruptedFilingStoppedServerTest = OnOwnServer<InterruptedFilingTest>;
+
+TEST_F(InterruptedFilingStoppedServerTest,
+       AFilingTheServerCouldNotAnswerForAtStartIsSettledThirtySecondsLater)
+{
+    w->save[0]->setCurrentIndex(live::kAll);
+    Record({"--channels", "1", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
+    const QString recorded = Files(In(0)).value(0);
+    // The connection is lost before the COMMIT reaches the server, which undoes the rows; the
+    // question whether they were stored gets no answer either: the window stops, the recording
+    // in its day folder, the note of its filing left.
+    platform::db::Connection& gateway = DataForm->MyConnection1;
+    bool struck = false;
+    w->channels[0]->filer.between_move_and_commit = [&] {
+        if (struck)
+            return;
+        struck = true;
+        const int id = gateway.scalar("SELECT CONNECTION_ID()").toInt();
+        admin().exec(QStringLiteral("KILL %1").arg(id));
+        gateway.answerLost = [](const QString& sql) { return sql.startsWith("SELECT GET_LOCK"); };
+    };
+    w->start->click();
+    TickUntilFiled();
+    gateway.answerLost = nullptr;
+    w->channels[0]->filer.between_move_and_commit = nullptr;
+    ASSERT_TRUE(struck);
+    EXPECT_FALSE(w->monitoring);
+    const QDir monitored(platform::brxHome() + "/monitored");
+    EXPECT_EQ(monitored.entryList({"filing_*"}).size(), 1);
+    ASSERT_EQ(Files(Out(0, kAge)).size(), 1);
+    const QString place = QDir(Out(0, kAge)).filePath(Files(Out(0, kAge)).front());
+
+    // The server stops answering while Start makes the tables, before it is asked about the
+    // filing: the window says the recording stays until the server answers, and monitors on.
+    FreezeAfter("CREATE TABLE");
+    ui::DialogScript::clear();
+    const qint64 started = now_ms;
+    w->start->click();
+    gateway.answerLost = nullptr;
+    ASSERT_TRUE(server_->frozen());
+    server_->thaw();
+    ASSERT_TRUE(w->monitoring);
+    const QString waits =
+        QStringLiteral("Channel 1: whether the rows of %1 were stored cannot be told yet (")
+            .arg(recorded);
+    const QString stays =
+        QStringLiteral("); it stays at %1 and is settled when the server answers").arg(place);
+    const QStringList said = ui::DialogScript::shownTexts();
+    const auto told = [&](const QString& t) { return t.startsWith(waits) && t.endsWith(stays); };
+    EXPECT_EQ(std::count_if(said.begin(), said.end(), told), 1)
+        << said.join("\n| ").toStdString();
+
+    // The server answers again, but the window does not ask before 30 s have passed.
+    Tick(119);
+    ASSERT_EQ(now_ms - started, 29750);
+    EXPECT_EQ(monitored.entryList({"filing_*"}).size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(place));
+    EXPECT_TRUE(Files(In(0)).isEmpty());
+
+    // The look at 30 s settles it: no rows, so the recording goes back, said in the channel's
+    // status, and is filed once.
+    Tick(1);
+    EXPECT_EQ(w->rec[0]->text(),
+              QStringLiteral("%1 had been moved to %2 but its rows were not stored when the "
+                             "program stopped: it was moved back to %3 to be filed again")
+                  .arg(recorded, place, In(0)));
+    EXPECT_EQ(Files(In(0)), QStringList{recorded});
+    TickUntilFiled();
+    w->stop->click();
     ExpectFiledOnce(1);
 }
 

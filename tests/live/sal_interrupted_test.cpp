@@ -1,0 +1,290 @@
+// The window with slave channels after a filing it did not end (the rows of a set not committed,
+// or whether they were not told): the next Start, or the first look 30 s after a Start the server
+// did not answer, files the master's recording once with its slave's, and says which; a filing
+// into another database is left where it is until a window on that database starts.
+#include "sal_fixture.h"
+
+#include "own_server_live.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// How the interrupted filing of the first set ended on the server.
+enum class Rows { Stored, NotStored };
+
+std::ostream& operator<<(std::ostream& os, Rows rows)
+{
+    return os << (rows == Rows::Stored ? "stored" : "not stored");
+}
+
+std::string Lines(const QStringList& texts)
+{
+    return texts.join("\n| ").toStdString();
+}
+
+}  // namespace
+
+class SalInterruptedTest : public SalTest {
+protected:
+    // The notes of filings that did not end, in the data root.
+    static QStringList Notes()
+    {
+        return QDir(platform::brxHome() + "/monitored").entryList({"filing_*"}, QDir::Files);
+    }
+
+    // Slave 1 active and one set recorded; its filing is cut between the move of its files and
+    // the commit of its rows: with `rows` Stored the COMMIT is carried out and its answer lost,
+    // with NotStored the connection is killed before the COMMIT reaches the server. The answer to
+    // the question whether the rows were stored is lost too, so the window stops with the set in
+    // its day folders and the note of the filing left. Answers the master's recorded name.
+    QString LeaveUnfinishedFiling(Rows rows)
+    {
+        w->slave_active[0]->setChecked(true);
+        Record({"--slaves", "1", "--files", "1", "--seconds", "4", "--start",
+                "2007-06-18 10:15:00"});
+        const QStringList recorded = Files(In(0));
+        EXPECT_EQ(recorded.size(), 1);
+        EXPECT_EQ(Files(In(1)).size(), 1);
+        platform::db::Connection& gateway = DataForm->MyConnection1;
+        bool struck = false;
+        w->master->filer.between_move_and_commit = [&] {
+            if (struck)
+                return;
+            struck = true;
+            if (rows == Rows::NotStored) {
+                const int id = gateway.scalar("SELECT CONNECTION_ID()").toInt();
+                admin().exec(QStringLiteral("KILL %1").arg(id));
+                gateway.answerLost = [](const QString& sql) {
+                    return sql.startsWith("SELECT GET_LOCK");
+                };
+            } else {
+                gateway.answerLost = [](const QString& sql) {
+                    return sql == QLatin1String("COMMIT") || sql.startsWith("SELECT GET_LOCK");
+                };
+            }
+        };
+        w->start->click();
+        EXPECT_TRUE(w->monitoring);
+        TickUntilFiled();
+        gateway.answerLost = nullptr;
+        w->master->filer.between_move_and_commit = nullptr;
+        EXPECT_TRUE(struck);
+        EXPECT_FALSE(w->monitoring);
+        EXPECT_EQ(Notes().size(), 1);
+        EXPECT_TRUE(Files(In(0)).isEmpty());
+        EXPECT_TRUE(Files(In(1)).isEmpty());
+        EXPECT_EQ(Files(Out(0, kAge)).size(), 1);
+        EXPECT_EQ(Files(Out(1, kAge)).size(), 1);
+        EXPECT_EQ(Count("file_table_001"), rows == Rows::Stored ? 1 : 0);
+        return recorded.value(0);
+    }
+
+    // Where the master's file of the set lies now (its day folder holds only it).
+    QString MasterPlace() { return QDir(Out(0, kAge)).filePath(Files(Out(0, kAge)).value(0)); }
+
+    // What the window says when it settles the note of `name` lying at `place`.
+    QString FiledText(const QString& name, const QString& place) const
+    {
+        return QStringLiteral("%1 was filed before the program stopped: its rows are stored and "
+                              "name it at %2")
+            .arg(name, place);
+    }
+    QString ReturnedText(const QString& name, const QString& place) const
+    {
+        return QStringLiteral("%1 had been moved to %2 but its rows were not stored when the "
+                              "program stopped: it was moved back to %3 to be filed again")
+            .arg(name, place, In(0));
+    }
+
+    // The set was filed once: its master's file and its slave's lie in their day folders, the
+    // input folders are empty, one file row names the master's file and its syllable and frame
+    // rows name it alone, and no filing is left to settle.
+    void ExpectFiledOnce()
+    {
+        EXPECT_TRUE(Files(In(0)).isEmpty()) << Lines(Files(In(0)));
+        EXPECT_TRUE(Files(In(1)).isEmpty()) << Lines(Files(In(1)));
+        const QStringList masters = Files(Out(0, kAge));
+        ASSERT_EQ(masters.size(), 1) << Lines(masters);
+        const QStringList slaves = Files(Out(1, kAge));
+        ASSERT_EQ(slaves.size(), 1) << Lines(slaves);
+        EXPECT_EQ(slaves.front(), "S1~" + masters.front());
+        QSqlQuery q = admin().run("SELECT file_name FROM file_table_001");
+        QStringList named;
+        while (q.next())
+            named << q.value(0).toString();
+        EXPECT_EQ(named, masters);
+        EXPECT_EQ(column("SELECT COUNT(DISTINCT file_name) FROM syll_001")[0], 1);
+        EXPECT_EQ(column("SELECT COUNT(*) FROM syll_001 WHERE file_name NOT IN (SELECT file_name "
+                         "FROM file_table_001)")[0],
+                  0);
+        EXPECT_EQ(column("SELECT COUNT(DISTINCT file_index) FROM raw_001_48")[0], 1);
+        EXPECT_TRUE(Notes().isEmpty()) << Lines(Notes());
+    }
+};
+
+// ---------------------------------------------------------------- Start settles the note
+
+class SalStartSettles : public SalInterruptedTest, public ::testing::WithParamInterface<Rows> {};
+
+TEST_P(SalStartSettles, TheSetIsFiledOnceAndTheWindowSaysWhatBecameOfIt)
+{
+    const Rows rows = GetParam();
+    const QString name = LeaveUnfinishedFiling(rows);
+    const QString place = MasterPlace();
+
+    // The user presses Start again: the window settles the filing and tells it in a box.
+    ui::DialogScript::clear();
+    w->start->click();
+    ASSERT_TRUE(w->monitoring);
+    const QStringList said = ui::DialogScript::shownTexts();
+    const QString expected =
+        rows == Rows::Stored ? FiledText(name, place) : ReturnedText(name, place);
+    EXPECT_TRUE(said.contains(expected)) << "expected: " << expected.toStdString() << "\nshown: "
+                                         << Lines(said);
+    EXPECT_TRUE(Notes().isEmpty()) << Lines(Notes());
+    if (rows == Rows::Stored) {
+        // The set stays where its rows name it, nothing is taken again.
+        EXPECT_TRUE(Files(In(0)).isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(place));
+        Tick(8);
+    } else {
+        // Master and slave are back in their input folders, and are taken again.
+        EXPECT_EQ(Files(In(0)), QStringList{name});
+        EXPECT_EQ(Files(In(1)).size(), 1);
+        EXPECT_TRUE(Files(Out(0, kAge)).isEmpty());
+        EXPECT_TRUE(Files(Out(1, kAge)).isEmpty());
+        EXPECT_LT(TickUntilFiled(), 200);
+    }
+    w->stop->click();
+    EXPECT_FALSE(w->monitoring);
+    ExpectFiledOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SalStartSettles, ::testing::Values(Rows::Stored, Rows::NotStored),
+                         [](const ::testing::TestParamInfo<Rows>& info) {
+                             return info.param == Rows::Stored ? "RowsStored" : "RowsNotStored";
+                         });
+
+// ---------------------------------------------------------------- another database
+
+TEST_F(SalInterruptedTest, ANoteOfAnotherDatabaseStaysUntilAWindowOnThatDatabaseStarts)
+{
+    const QString name = LeaveUnfinishedFiling(Rows::Stored);
+    const QString place = MasterPlace();
+    const QString own = DataForm->MyConnection1.database();
+
+    // The data root's main database becomes another one, with the same settings.
+    const QString other = own + "_other";
+    struct Drop {
+        platform::db::Connection& admin;
+        QString name;
+        ~Drop() { admin.exec("DROP DATABASE IF EXISTS " + platform::db::quoteIdentifier(name)); }
+    } drop{admin(), other};
+    admin().exec("CREATE DATABASE " + platform::db::quoteIdentifier(other));
+    const QString to = platform::db::quoteIdentifier(other);
+    const QString from = platform::db::quoteIdentifier(own);
+    admin().exec(QStringLiteral("CREATE TABLE %1.settings LIKE %2.settings").arg(to, from));
+    admin().exec(QStringLiteral("INSERT INTO %1.settings SELECT * FROM %2.settings").arg(to, from));
+    testdb::writeProperties(platform::brxHome(), other);
+
+    // A window opened now works on that database: its Start leaves the set where it is and
+    // says so, and so does every look 30 s after.
+    Tsal* elsewhere = Open();
+    ASSERT_EQ(DataForm->MyConnection1.database(), other);
+    elsewhere->slave_active[0]->setChecked(true);
+    ui::DialogScript::clear();
+    elsewhere->start->click();
+    ASSERT_TRUE(elsewhere->monitoring);
+    const QString expected =
+        QStringLiteral("%1 was being filed into the database %2 when the program stopped; it "
+                       "stays at %3 until a live window on that database starts")
+            .arg(name, own, place);
+    const QStringList said = ui::DialogScript::shownTexts();
+    EXPECT_TRUE(said.contains(expected)) << "expected: " << expected.toStdString() << "\nshown: "
+                                         << Lines(said);
+    Tick(120, elsewhere);
+    EXPECT_EQ(elsewhere->rec1->text(), expected);
+    elsewhere->stop->click();
+    EXPECT_EQ(Notes().size(), 1);
+    EXPECT_TRUE(Files(In(0)).isEmpty());
+    EXPECT_TRUE(Files(In(1)).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(place));
+    EXPECT_EQ(Files(Out(1, kAge)).size(), 1);
+    // Nothing of it was filed into the other database.
+    for (const char* table : {"file_table_001", "syll_001"})
+        EXPECT_EQ(admin()
+                      .scalar(QStringLiteral("SELECT COUNT(*) FROM %1.%2")
+                                  .arg(platform::db::quoteIdentifier(other), QLatin1String(table)))
+                      .toInt(),
+                  0)
+            << table;
+    EXPECT_EQ(Count("file_table_001"), 1);
+
+    // Back on its own database, the next window's Start settles it: the rows are stored there.
+    testdb::writeProperties(platform::brxHome(), own);
+    Tsal* home = Open();
+    ASSERT_EQ(DataForm->MyConnection1.database(), own);
+    home->slave_active[0]->setChecked(true);
+    ui::DialogScript::clear();
+    home->start->click();
+    ASSERT_TRUE(home->monitoring);
+    EXPECT_TRUE(ui::DialogScript::shownTexts().contains(FiledText(name, place)))
+        << Lines(ui::DialogScript::shownTexts());
+    Tick(8, home);
+    home->stop->click();
+    ExpectFiledOnce();
+}
+
+// ---------------------------------------------------------------- the server answers again
+
+// The window on a server of the test's own, which the test stops and lets go on.
+using SalStoppedServerTest = OnOwnServer<SalInterruptedTest>;
+
+TEST_F(SalStoppedServerTest, AFilingTheServerCouldNotAnswerForAtStartIsSettledThirtySecondsLater)
+{
+    const QString name = LeaveUnfinishedFiling(Rows::NotStored);
+    const QString place = MasterPlace();
+
+    // The server stops answering while Start makes the tables, before it is asked about the
+    // filing: the window says the set stays until the server answers, and monitors on.
+    FreezeAfter("CREATE TABLE");
+    ui::DialogScript::clear();
+    const qint64 started = now_ms;
+    w->start->click();
+    DataForm->MyConnection1.answerLost = nullptr;
+    ASSERT_TRUE(server_->frozen());
+    server_->thaw();
+    ASSERT_TRUE(w->monitoring);
+    const QString waits =
+        QStringLiteral("whether the rows of %1 were stored cannot be told yet (").arg(name);
+    const QString stays =
+        QStringLiteral("); it stays at %1 and is settled when the server answers").arg(place);
+    const QStringList said = ui::DialogScript::shownTexts();
+    const auto told = [&](const QString& t) { return t.startsWith(waits) && t.endsWith(stays); };
+    EXPECT_EQ(std::count_if(said.begin(), said.end(), told), 1)
+        << Lines(said);
+    EXPECT_EQ(Notes().size(), 1);
+
+    // The server answers again, but the window does not ask before 30 s have passed.
+    Tick(119);
+    ASSERT_EQ(now_ms - started, 29750);
+    EXPECT_EQ(Notes().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(place));
+    EXPECT_TRUE(Files(In(0)).isEmpty());
+    EXPECT_TRUE(Files(In(1)).isEmpty());
+
+    // The look at 30 s settles it: no rows, so the set goes back, said in the window's status,
+    // and is taken again.
+    Tick(1);
+    EXPECT_TRUE(Notes().isEmpty()) << Lines(Notes());
+    EXPECT_EQ(w->rec1->text(), ReturnedText(name, place));
+    EXPECT_EQ(Files(In(0)), QStringList{name});
+    EXPECT_EQ(Files(In(1)).size(), 1);
+    EXPECT_LT(TickUntilFiled(), 200);
+    w->stop->click();
+    ExpectFiledOnce();
+}
