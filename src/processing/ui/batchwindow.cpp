@@ -120,6 +120,8 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
         QStringLiteral("segmentation")));
     wizard_layout->addWidget(page_tabs);
     wizard_layout->addWidget(batch_controls, 1);
+    connect(batch_controls, &QTabWidget::currentChanged, this,
+            [this] { ShowSonogramFor(batch_controls->currentWidget()); });
     // A page shown, or the right-hand side appearing, may leave the page too narrow.
     connect(batch_controls, &QTabWidget::currentChanged, this,
             [this] { QMetaObject::invokeMethod(this, &Tbatch::FitWizard, Qt::QueuedConnection); });
@@ -439,6 +441,19 @@ void Tbatch::FitWizard()
     sizes[0] += grow;
     sizes[1] -= grow;
     batch_split->setSizes(sizes);
+}
+
+void Tbatch::OpenSonogram()
+{
+    sonogram_opened = true;
+    ShowSonogramFor(batch_controls->currentWidget());
+}
+
+void Tbatch::ShowSonogramFor(QWidget* page)
+{
+    // On the way back to "sound_files" from a later page the sonogram stayed beside it, and its
+    // smallest width left the page narrower than on its first visit: its " Next"s stood cut.
+    sonogram->setVisible(sonogram_opened && page != sound_files);
 }
 
 void Tbatch::Reveal(QWidget* page)

@@ -366,7 +366,7 @@ void Tbatch::to_segmentationClick()
     if (DataForm)
         DataForm->WriteSettingValue(1, QStringLiteral("input_folder"),
                                     DirectoryListBox1->directory());
-    sonogram->setVisible(true);
+    OpenSonogram();
     if (rhythm_mode) {
         RevealAndShow(rhythm_settings);
         return;
