@@ -506,12 +506,8 @@ void Tbatch::ConnectHandlers()
     connect(soundList, &ui::FileListBox::changed, this, &Tbatch::RunFilesChanged);
     connect(All_subfolders, &QCheckBox::toggled, this, &Tbatch::RunFilesChanged);
     // The folder box shows the folder whose files the sound list shows, the folder a run reads.
-    connect(soundList, &ui::FileListBox::changed, this, [this] {
-        const QString folder = soundList->directory();
-        active_folder->setText(folder.isEmpty() || folder.endsWith(QLatin1Char('/'))
-                                   ? folder
-                                   : folder + QLatin1Char('/'));
-    });
+    connect(soundList, &ui::FileListBox::changed, this,
+            [this] { ShowActiveFolder(soundList->directory()); });
     connect(DirectoryListBox1, &ui::DirectoryListBox::changed, this,
             &Tbatch::DirectoryListBox1Change);
     connect(FileListBox1, &QListWidget::itemClicked, this, [this] {

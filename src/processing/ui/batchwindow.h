@@ -705,8 +705,10 @@ private:
     RunFiles BatchFiles() const;
     // Subfolder mode: the subfolder list shows the real subfolders of the chosen folder ("[.]"
     // and "[..]" left out), the first one selected and its files in the sound list; without
-    // subfolders the sound list is empty.
+    // subfolders the sound list is empty and the folder box shows the chosen folder.
     void ListSubfolders();
+    // The read-only folder box shows `folder`, with a trailing "/".
+    void ShowActiveFolder(const QString& folder);
     // The subfolders a run walks, as the subfolder list names them.
     BatchSubfolders Subfolders() const;
     // The saved-image preview of the single-file analysis.
