@@ -11,6 +11,7 @@
 #include "support/windowfit.h"
 
 #include <algorithm>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPainter>
@@ -550,4 +551,105 @@ TEST_F(BatchFitTest, ThePagesRevealedSoFarAreNamedInAListBesideThem)
     // A page the program shows is the one marked.
     w->RevealAndShow(w->parameters);
     EXPECT_EQ(names->currentItem()->text(), "Spectral Analysis");
+}
+
+namespace {
+
+// Where the page's buttons stand in the window, and whether each is wholly in view.
+struct PageButtons {
+    QStringList places;
+    QStringList cut;
+};
+
+PageButtons ButtonsOf(QWidget* window, QWidget* page)
+{
+    PageButtons b;
+    for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible())
+            continue;
+        const QRect place(button->mapTo(window, QPoint(0, 0)), button->size());
+        b.places << QStringLiteral("%1 %2x%3 at %4,%5")
+                        .arg(button->objectName().isEmpty() ? button->text()
+                                                            : button->objectName())
+                        .arg(place.width())
+                        .arg(place.height())
+                        .arg(place.x())
+                        .arg(place.y());
+        if (button->visibleRegion() != QRegion(button->rect()))
+            b.cut << button->objectName();
+    }
+    return b;
+}
+
+}  // namespace
+
+// The "sound_files" page, walked to its time-stamp choices, then left through the wizard's
+// " Next"s for the review and chosen again in the list of pages: it stands as it stood, every
+// button whole in view with no sideways scrolling. Before, the sonogram that the later pages
+// open stayed beside it, too wide to give the page its room: its " Next"s stood cut ("Ne"),
+// reached only by a scroll bar.
+TEST_F(BatchFitTest, TheSoundFilesPageStandsAsItStoodWhenChosenAgain)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"),
+                            dir.filePath("bf_gy6or6_song_16bit_44k.wav")));
+    windowfit::Settle();
+    ASSERT_EQ(w->size(), QSize(1270, 700));
+    auto step = [this](const char* next) {
+        click(next);
+        windowfit::Settle();
+    };
+    QWidget* body = ui::PageBody(w->sound_files);
+    const auto* scroll = qobject_cast<const QScrollArea*>(body->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    auto expectWhole = [&](const std::string& where) {
+        windowfit::Settle();
+        EXPECT_EQ(w->batch_controls->currentWidget(), w->sound_files) << where;
+        expectFits(where);
+        const PageButtons buttons = ButtonsOf(w, w->sound_files);
+        EXPECT_TRUE(buttons.cut.isEmpty())
+            << where << ": cut " << buttons.cut.join(", ").toStdString();
+        for (QPushButton* next : {w->show_files, w->test_time_stamp, w->to_segmentation}) {
+            EXPECT_TRUE(next->isVisible()) << where << " " << next->objectName().toStdString();
+            EXPECT_EQ(next->visibleRegion(), QRegion(next->rect()))
+                << where << " " << next->objectName().toStdString();
+        }
+        EXPECT_GE(body->width(), body->sizeHint().width()) << where;
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << where;
+        return buttons;
+    };
+
+    w->batch_mode->setItemIndex(1);
+    w->batch_name1->setText("bird1");
+    step("batch_choices");
+    step("goto_parameters");
+    step("features_calc");
+    w->DirectoryListBox1->setDirectory(dir.path());
+    step("show_files");
+    step("test_time_stamp");
+    clickSoundFile(0);
+    const PageButtons first = expectWhole("first visit");
+    const int first_width = scroll->viewport()->width();
+
+    const int names_sound_files = w->batch_controls->indexOf(w->sound_files);
+    const int names_review = w->batch_controls->indexOf(w->review);
+    for (const char* next : {"to_segmentation", "segmentation_done", "to_output", "to_review"})
+        step(next);
+    ASSERT_EQ(w->batch_controls->currentWidget(), w->review);
+    ASSERT_TRUE(w->sonogram->isVisible());
+    expectFits("review");
+
+    ClickName(w->page_tabs, names_sound_files);
+    const PageButtons back = expectWhole("chosen again after the review");
+    EXPECT_EQ(back.places, first.places);
+    EXPECT_EQ(scroll->viewport()->width(), first_width);
+
+    // The review, chosen in the list, has its sonogram beside it again; the sound files page,
+    // chosen once more, stands as it did.
+    ClickName(w->page_tabs, names_review);
+    windowfit::Settle();
+    EXPECT_TRUE(w->sonogram->isVisible());
+    expectFits("review chosen again");
+    ClickName(w->page_tabs, names_sound_files);
+    EXPECT_EQ(expectWhole("chosen a third time").places, first.places);
 }

@@ -8,8 +8,10 @@
 
 #include "platform/paths.h"
 #include "platform/ui/radiogroup.h"
+#include "support/left_click.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -77,6 +79,29 @@ protected:
         for (int i = 0; i < w->FileListBox1->count(); ++i)
             entries << w->FileListBox1->item(i)->text();
         return entries;
+    }
+    // A double click on the entry of the folder list that shows the name of `folder` (one of
+    // the folders above the current one or one of its subfolders), where the user sees it.
+    void openFolder(const QString& folder)
+    {
+        QListWidget* list = w->DirectoryListBox1;
+        ASSERT_TRUE(list->isVisible()) << "the folder list is not shown";
+        QListWidgetItem* item = nullptr;
+        const QString name = QFileInfo(folder).fileName();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().trimmed() == name)
+                item = list->item(i);
+        ASSERT_NE(item, nullptr) << folder.toStdString();
+        list->scrollToItem(item);
+        const QPointF at = QRectF(list->visualItemRect(item)).center();
+        LeftClickAt(list->viewport(), at);
+        QMouseEvent again(QEvent::MouseButtonDblClick, at, list->viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &again);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &release);
+        ASSERT_EQ(w->DirectoryListBox1->directory(), folder);
     }
     QStringList soundFiles()
     {
@@ -234,6 +259,55 @@ TEST_F(BatchSubfolderTest, AFolderTypedInTheAddressBoxIsTheFolderTheRunWalks)
         {day1_songs[0], 1}, {day1_songs[1], 1}, {day2_song, 1}};
     EXPECT_EQ(rowsPerFile("file_table_typed"), expected);
     EXPECT_EQ(w->tally.files_processed, 3);
+}
+
+// The read-only folder box shows the folder a run reads in either mode as folders are chosen in
+// the folder list: in subfolder mode the selected subfolder, or the chosen folder itself when it
+// has none (the folder the run refuses, named in its message). Before, a folder without
+// subfolders left the box on the subfolder of the folder chosen before.
+TEST_F(BatchSubfolderTest, TheFolderBoxShowsTheFolderTheRunReadsInEitherMode)
+{
+    // The parent holds six/ beside top/: one song, no subfolders.
+    ASSERT_TRUE(QDir(parent_.path()).mkpath("six"));
+    const QString six = QDir(parent_.path()).filePath("six");
+    WriteSong(QDir(six).filePath(day2_song));
+    toSoundFiles("boxed", 1);
+    click("show_files");
+    // The parent folder, typed in the address box as a start.
+    find<QLineEdit>("Edit1")->setText(parent_.path());
+    click("BitBtn3");
+    ASSERT_EQ(w->DirectoryListBox1->directory(), parent_.path());
+
+    const QString day1 = QDir(top).filePath("day1");
+    const QString day2 = QDir(top).filePath("day2");
+    struct Step {
+        const char* what;
+        int mode;            // 0 a single folder, 1 subfolders
+        QStringList opened;  // the folders opened in the folder list, one after the other
+        QString box;
+        QStringList files;
+    };
+    const Step steps[] = {
+        {"single folder, the parent", 0, {}, parent_.path(), {parent_song}},
+        {"subfolders of the parent", 1, {}, six, {day2_song}},
+        {"subfolders of top/", 1, {top}, day1, {day1_songs[0], day1_songs[1]}},
+        {"top/day2/, which has no subfolders", 1, {day2}, day2, {}},
+        {"top/ again", 1, {top}, day1, {day1_songs[0], day1_songs[1]}},
+        {"the parent's six/, which has none", 1, {parent_.path(), six}, six, {}},
+        {"single folder, six/", 0, {}, six, {day2_song}},
+        {"single folder, top/", 0, {parent_.path(), top}, top, {top_song}},
+        {"subfolders of top/, chosen in single-folder mode", 1, {}, day1,
+         {day1_songs[0], day1_songs[1]}},
+    };
+    for (const Step& k : steps) {
+        SCOPED_TRACE(k.what);
+        if (w->data_type->itemIndex() != k.mode)
+            w->data_type->item(k.mode)->click();
+        for (const QString& folder : k.opened)
+            ASSERT_NO_FATAL_FAILURE(openFolder(folder));
+        EXPECT_EQ(w->active_folder->text().toStdString(), (k.box + "/").toStdString());
+        EXPECT_EQ(soundFiles(), k.files);
+    }
 }
 
 }  // namespace

@@ -120,6 +120,8 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
         QStringLiteral("segmentation")));
     wizard_layout->addWidget(page_tabs);
     wizard_layout->addWidget(batch_controls, 1);
+    connect(batch_controls, &QTabWidget::currentChanged, this,
+            [this] { ShowSonogramFor(batch_controls->currentWidget()); });
     // A page shown, or the right-hand side appearing, may leave the page too narrow.
     connect(batch_controls, &QTabWidget::currentChanged, this,
             [this] { QMetaObject::invokeMethod(this, &Tbatch::FitWizard, Qt::QueuedConnection); });
@@ -441,6 +443,19 @@ void Tbatch::FitWizard()
     batch_split->setSizes(sizes);
 }
 
+void Tbatch::OpenSonogram()
+{
+    sonogram_opened = true;
+    ShowSonogramFor(batch_controls->currentWidget());
+}
+
+void Tbatch::ShowSonogramFor(QWidget* page)
+{
+    // On the way back to "sound_files" from a later page the sonogram stayed beside it, and its
+    // smallest width left the page narrower than on its first visit: its " Next"s stood cut.
+    sonogram->setVisible(sonogram_opened && page != sound_files);
+}
+
 void Tbatch::Reveal(QWidget* page)
 {
     page_tabs->setTabVisible(batch_controls->indexOf(page), true);
@@ -491,12 +506,8 @@ void Tbatch::ConnectHandlers()
     connect(soundList, &ui::FileListBox::changed, this, &Tbatch::RunFilesChanged);
     connect(All_subfolders, &QCheckBox::toggled, this, &Tbatch::RunFilesChanged);
     // The folder box shows the folder whose files the sound list shows, the folder a run reads.
-    connect(soundList, &ui::FileListBox::changed, this, [this] {
-        const QString folder = soundList->directory();
-        active_folder->setText(folder.isEmpty() || folder.endsWith(QLatin1Char('/'))
-                                   ? folder
-                                   : folder + QLatin1Char('/'));
-    });
+    connect(soundList, &ui::FileListBox::changed, this,
+            [this] { ShowActiveFolder(soundList->directory()); });
     connect(DirectoryListBox1, &ui::DirectoryListBox::changed, this,
             &Tbatch::DirectoryListBox1Change);
     connect(FileListBox1, &QListWidget::itemClicked, this, [this] {

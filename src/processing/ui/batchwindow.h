@@ -102,6 +102,8 @@ public:
     bool running = false;
     bool raw_mode = false;
     bool rhythm_mode = false;
+    // Whether a step has opened the sonogram beside the pages (it stays open from then on).
+    bool sonogram_opened = false;
     int slave_count = 0;
     QString current_file;
     QImage image_copy;
@@ -451,6 +453,11 @@ public:
     // Widens the wizard's side of the split, at the cost of the right-hand side down to its
     // smallest width, until the page shown has the width its controls ask for.
     void FitWizard();
+    // Opens the sonogram beside the pages from now on.
+    void OpenSonogram();
+    // The sonogram, once opened, stands beside every page but "sound_files": that page shows no
+    // analysed file, and beside the sonogram it has no room for its controls.
+    void ShowSonogramFor(QWidget* page);
     void Reveal(QWidget* page);
     void RevealAndShow(QWidget* page);
 
@@ -698,8 +705,10 @@ private:
     RunFiles BatchFiles() const;
     // Subfolder mode: the subfolder list shows the real subfolders of the chosen folder ("[.]"
     // and "[..]" left out), the first one selected and its files in the sound list; without
-    // subfolders the sound list is empty.
+    // subfolders the sound list is empty and the folder box shows the chosen folder.
     void ListSubfolders();
+    // The read-only folder box shows `folder`, with a trailing "/".
+    void ShowActiveFolder(const QString& folder);
     // The subfolders a run walks, as the subfolder list names them.
     BatchSubfolders Subfolders() const;
     // The saved-image preview of the single-file analysis.

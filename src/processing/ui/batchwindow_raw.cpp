@@ -96,7 +96,7 @@ void Tbatch::show_rawtosylltablesClick()
 {
     sonogram->setTabVisible(sonogram->indexOf(table_features), true);
     sonogram->setTabVisible(sonogram->indexOf(sonogram_display), false);
-    sonogram->setVisible(true);
+    OpenSonogram();
     sonogram->setCurrentWidget(table_features);
     if (table_batch_list->count() > 0) {
         table_batch_list->setCurrentRow(0);

@@ -268,10 +268,20 @@ void Tbatch::ListSubfolders()
         FileListBox1Click();
         soundList->setDirectory(active_folder->text());
     } else {
+        // No subfolder to read: the box shows the chosen folder, the one a run would walk and
+        // refuses, not the subfolder of the folder chosen before.
         soundList->clear();
+        ShowActiveFolder(DirectoryListBox1->directory());
     }
     if (soundList->count() > 0)
         soundList->setCurrentRow(0);
+}
+
+void Tbatch::ShowActiveFolder(const QString& folder)
+{
+    active_folder->setText(folder.isEmpty() || folder.endsWith(QLatin1Char('/'))
+                               ? folder
+                               : folder + QLatin1Char('/'));
 }
 
 void Tbatch::FileListBox1Click()
@@ -366,7 +376,7 @@ void Tbatch::to_segmentationClick()
     if (DataForm)
         DataForm->WriteSettingValue(1, QStringLiteral("input_folder"),
                                     DirectoryListBox1->directory());
-    sonogram->setVisible(true);
+    OpenSonogram();
     if (rhythm_mode) {
         RevealAndShow(rhythm_settings);
         return;
