@@ -267,6 +267,7 @@ LiveLook LiveChannel::Look(const QString& input_folder, qint64 now_ms)
         }
     }
     look.notes << look.untexted << settled;
+    look.settled = settled;
     return look;
 }
 

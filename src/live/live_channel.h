@@ -90,6 +90,9 @@ struct LiveLook {
     bool waiting = false;  // a file is there but not whole yet
     // Files whose names are no text, moved to the rescue folder (or not): what became of each.
     QStringList untexted;
+    // Filings left unfinished that this look settled (the server answers again): what became
+    // of each, for the user to read whole (the status shows only the last note).
+    QStringList settled;
 };
 
 // What became of a file, as the window shows it.

@@ -277,11 +277,14 @@ TEST_F(SalStoppedServerTest, AFilingTheServerCouldNotAnswerForAtStartIsSettledTh
     EXPECT_TRUE(Files(In(0)).isEmpty());
     EXPECT_TRUE(Files(In(1)).isEmpty());
 
-    // The look at 30 s settles it: no rows, so the set goes back, said in the window's status,
-    // and is taken again.
+    // The look at 30 s settles it: no rows, so the set goes back, said in the window's status
+    // and in a box (the status keeps only the latest of several), and is taken again.
+    ui::DialogScript::clear();
     Tick(1);
     EXPECT_TRUE(Notes().isEmpty()) << Lines(Notes());
     EXPECT_EQ(w->rec1->text(), ReturnedText(name, place));
+    EXPECT_TRUE(ui::DialogScript::shownTexts().contains(ReturnedText(name, place)))
+        << ui::DialogScript::shownTexts().join("\n| ").toStdString();
     EXPECT_EQ(Files(In(0)), QStringList{name});
     EXPECT_EQ(Files(In(1)).size(), 1);
     EXPECT_LT(TickUntilFiled(), 200);

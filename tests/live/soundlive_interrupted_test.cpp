@@ -214,12 +214,16 @@ TEST_F(InterruptedFilingStoppedServerTest,
     EXPECT_TRUE(Files(In(0)).isEmpty());
 
     // The look at 30 s settles it: no rows, so the recording goes back, said in the channel's
-    // status, and is filed once.
+    // status and in a box (the status keeps only the latest of several), and is filed once.
+    ui::DialogScript::clear();
     Tick(1);
-    EXPECT_EQ(w->rec[0]->text(),
-              QStringLiteral("%1 had been moved to %2 but its rows were not stored when the "
-                             "program stopped: it was moved back to %3 to be filed again")
-                  .arg(recorded, place, In(0)));
+    const QString returned =
+        QStringLiteral("%1 had been moved to %2 but its rows were not stored when the "
+                       "program stopped: it was moved back to %3 to be filed again")
+            .arg(recorded, place, In(0));
+    EXPECT_EQ(w->rec[0]->text(), returned);
+    EXPECT_TRUE(ui::DialogScript::shownTexts().contains("Channel 1: " + returned))
+        << ui::DialogScript::shownTexts().join("\n| ").toStdString();
     EXPECT_EQ(Files(In(0)), QStringList{recorded});
     TickUntilFiled();
     w->stop->click();

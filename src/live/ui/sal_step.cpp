@@ -113,6 +113,7 @@ bool Tsal::ProcessMasterStep()
     ShowList(FileListBox[0], master->Listed());
     if (!look.notes.isEmpty())
         SetStatus(look.notes.back(), look.waiting ? QColor(Qt::darkYellow) : QColor(Qt::magenta));
+    pending_messages << look.settled;
     QStringList folders;
     for (int s : slaves)
         folders << platform::mapPath(chan_in[static_cast<size_t>(s)]->folder());

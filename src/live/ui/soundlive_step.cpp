@@ -85,6 +85,8 @@ void Tsound_live::PickNextChannel()
         FileListBox[ch]->addItems(names);
         if (!look.notes.isEmpty())
             SetStatus(ch, look.notes.back(), look.waiting ? QColor(Qt::darkYellow) : QColor(Qt::magenta));
+        for (const QString& said : look.settled)
+            pending_messages << QStringLiteral("Channel %1: %2").arg(ch + 1).arg(said);
         // The status of a channel whose next file is taken says what became of that file: what
         // became of a file that could not be named stays in the window's state line.
         if (!look.untexted.isEmpty())
