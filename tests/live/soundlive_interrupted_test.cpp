@@ -57,6 +57,22 @@ protected:
         // No filing is left to settle.
         EXPECT_TRUE(QDir(platform::brxHome() + "/monitored").entryList({"filing_*"}).isEmpty());
     }
+    // Channel 1's first filing loses its connection between the move and the COMMIT, before
+    // the COMMIT reaches the server, which undoes its rows; the question whether they were
+    // stored gets no answer either.
+    void LoseTheFirstCommit()
+    {
+        w->channels[0]->filer.between_move_and_commit = [this] {
+            if (commitLost_)
+                return;
+            commitLost_ = true;
+            platform::db::Connection& gateway = DataForm->MyConnection1;
+            const int id = gateway.scalar("SELECT CONNECTION_ID()").toInt();
+            admin().exec(QStringLiteral("KILL %1").arg(id));
+            gateway.answerLost = [](const QString& sql) { return sql.startsWith("SELECT GET_LOCK"); };
+        };
+    }
+    bool commitLost_ = false;  // the first filing's COMMIT was lost
 };
 
 TEST_F(InterruptedFilingTest, AFilerKilledBetweenTheMoveAndTheCommitLeavesItsRecordingFiledOnce)
@@ -97,21 +113,12 @@ TEST_F(InterruptedFilingTest, ACommitWhoseOutcomeCouldNotBeToldIsSettledByTheNex
     ASSERT_EQ(Files(In(0)).size(), 2);
     // The first file's connection is lost before its COMMIT reaches the server, which undoes
     // its rows; the question whether they were stored gets no answer either.
-    platform::db::Connection& gateway = DataForm->MyConnection1;
-    bool struck = false;
-    w->channels[0]->filer.between_move_and_commit = [&] {
-        if (struck)
-            return;
-        struck = true;
-        const int id = gateway.scalar("SELECT CONNECTION_ID()").toInt();
-        admin().exec(QStringLiteral("KILL %1").arg(id));
-        gateway.answerLost = [](const QString& sql) { return sql.startsWith("SELECT GET_LOCK"); };
-    };
+    LoseTheFirstCommit();
     Start();
     TickUntilFiled();
     EXPECT_FALSE(w->monitoring);
-    ASSERT_TRUE(struck);
-    gateway.answerLost = nullptr;
+    ASSERT_TRUE(commitLost_);
+    DataForm->MyConnection1.answerLost = nullptr;
     w->channels[0]->filer.between_move_and_commit = nullptr;
     // The first recording lies in its day folder, and no row names it.
     EXPECT_EQ(Count("file_table_b1"), 0);
@@ -165,21 +172,12 @@ TEST_F(InterruptedFilingStoppedServerTest,
     // The connection is lost before the COMMIT reaches the server, which undoes the rows; the
     // question whether they were stored gets no answer either: the window stops, the recording
     // in its day folder, the note of its filing left.
-    platform::db::Connection& gateway = DataForm->MyConnection1;
-    bool struck = false;
-    w->channels[0]->filer.between_move_and_commit = [&] {
-        if (struck)
-            return;
-        struck = true;
-        const int id = gateway.scalar("SELECT CONNECTION_ID()").toInt();
-        admin().exec(QStringLiteral("KILL %1").arg(id));
-        gateway.answerLost = [](const QString& sql) { return sql.startsWith("SELECT GET_LOCK"); };
-    };
+    LoseTheFirstCommit();
     w->start->click();
     TickUntilFiled();
-    gateway.answerLost = nullptr;
+    DataForm->MyConnection1.answerLost = nullptr;
     w->channels[0]->filer.between_move_and_commit = nullptr;
-    ASSERT_TRUE(struck);
+    ASSERT_TRUE(commitLost_);
     EXPECT_FALSE(w->monitoring);
     const QDir monitored(platform::brxHome() + "/monitored");
     EXPECT_EQ(monitored.entryList({"filing_*"}).size(), 1);
@@ -192,7 +190,7 @@ TEST_F(InterruptedFilingStoppedServerTest,
     ui::DialogScript::clear();
     const qint64 started = now_ms;
     w->start->click();
-    gateway.answerLost = nullptr;
+    DataForm->MyConnection1.answerLost = nullptr;
     ASSERT_TRUE(server_->frozen());
     server_->thaw();
     ASSERT_TRUE(w->monitoring);
