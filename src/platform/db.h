@@ -374,6 +374,8 @@ private:
     // Reads the rows of selectStatement(); a filter the server stopped for its time says so.
     void runSelect();
     void loadKeys();
+    // Reads the width of each char and varchar column from the server.
+    void loadTextWidths();
     QVariant convertFor(int column, const QVariant& value) const;
     // The condition that finds the current row as it was read: its key's values, or all its
     // fields' values when the table has no primary key (NULL-safe comparisons).

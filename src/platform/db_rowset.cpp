@@ -393,23 +393,26 @@ void Table::refresh()
     state_ = State::Browse;
 }
 
+void Table::loadTextWidths()
+{
+    textWidths_.clear();
+    static const QRegularExpression textType(QStringLiteral("^(?:var)?char\\((\\d+)\\)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QSqlQuery c = conn_->run(QStringLiteral("SHOW COLUMNS FROM ") + quoteIdentifier(table_));
+    while (c.next()) {
+        const QRegularExpressionMatch m =
+            textType.match(c.value(QStringLiteral("Type")).toString());
+        if (m.hasMatch())
+            textWidths_.insert(c.value(QStringLiteral("Field")).toString().toLower(),
+                               m.captured(1).toInt());
+    }
+}
+
 void Table::loadKeys()
 {
     keys_.clear();
     keyAuto_ = false;
-    textWidths_.clear();
-    {
-        static const QRegularExpression textType(QStringLiteral("^(?:var)?char\\((\\d+)\\)"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-        QSqlQuery c = conn_->run(QStringLiteral("SHOW COLUMNS FROM ") + quoteIdentifier(table_));
-        while (c.next()) {
-            const QRegularExpressionMatch m =
-                textType.match(c.value(QStringLiteral("Type")).toString());
-            if (m.hasMatch())
-                textWidths_.insert(c.value(QStringLiteral("Field")).toString().toLower(),
-                                   m.captured(1).toInt());
-        }
-    }
+    loadTextWidths();
     QSqlQuery q = conn_->run(QStringLiteral("SHOW KEYS FROM ") + quoteIdentifier(table_)
                              + QStringLiteral(" WHERE Key_name='PRIMARY'"));
     while (q.next())
@@ -490,8 +493,15 @@ void Table::setField(const QString& name, const QVariant& value)
         // The session lets the server cut an over-long text without a word: the table's own
         // width refuses it here instead. The server counts characters, not UTF-16 units.
         const QString field = record_.fieldName(i);
-        const int width = textWidths_.value(field.toLower(), 0);
+        int width = textWidths_.value(field.toLower(), 0);
         const qsizetype n = v.toString().toUcs4().size();
+        if (width > 0 && n > width) {
+            // The column may have been widened since the table was opened, by another
+            // component or another program on the database: its width is read again before
+            // the text is refused.
+            loadTextWidths();
+            width = textWidths_.value(field.toLower(), 0);
+        }
         if (width > 0 && n > width)
             throw DbError(QStringLiteral("The %1 \"%2\" has %3 characters, more than the %4 its "
                                          "column holds.")

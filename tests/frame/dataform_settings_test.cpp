@@ -187,6 +187,34 @@ TEST_F(SettingsTest, LongFoldersAreKeptWhole)
     EXPECT_THROW(g.WriteSettingValue(2, "bird_ID", "abcdefghijk"), DbError);
 }
 
+// A second program on the database opened its settings while the folder columns held 50
+// characters; the first program widens one. The second then keeps a long folder of its own whole
+// in the widened column, and widens the other column itself.
+TEST_F(SettingsTest, AFolderColumnWidenedByAnotherProgramTakesItsLongFolders)
+{
+    TDataForm& first = gateway();
+    TDataForm second;
+    EXPECT_EQ(second.ReadSettingText(2, "input_folder"), "c:\\brx\\in0");
+    const QString deep = "/home/lab/zebra_finch_colony_2007/bird1_recordings/day_43_after_hatching";
+    first.WriteSettingValue(1, "input_folder", deep);
+    ASSERT_EQ(first.ReadSettingText(1, "input_folder"), deep);
+
+    const QString other = deep + "/second_program";
+    ASSERT_NO_THROW(second.WriteSettingValue(2, "input_folder", other));
+    ASSERT_NO_THROW(second.WriteSettingValue(2, "sonogram_folder", other + "/images"));
+    EXPECT_EQ(admin().scalar("SELECT CONCAT(input_folder, '|', sonogram_folder) FROM settings "
+                             "WHERE num=2").toString(),
+              other + "|" + other + "/images");
+    EXPECT_EQ(first.ReadSettingText(1, "input_folder"), deep);
+    // A folder past the widened column is still refused with its limit.
+    try {
+        second.WriteSettingValue(3, "input_folder", QString(256, 'k'));
+        ADD_FAILURE() << "stored";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains("more than the 255 ")) << e.message().toStdString();
+    }
+}
+
 TEST_F(SettingsTest, RowsTheTableDoesNotHaveAreRefused)
 {
     TDataForm& g = gateway();
