@@ -173,7 +173,8 @@ QString LiveChannel::NotesOf(const QString& input_folder)
            + QLatin1Char('_');
 }
 
-QStringList LiveChannel::SettleInterrupted(const QString& input_folder, qint64 now_ms)
+QStringList LiveChannel::SettleInterrupted(const QString& input_folder, qint64 now_ms,
+                                           QStringList* news)
 {
     QStringList said;
     unsettled_ = false;
@@ -181,9 +182,17 @@ QStringList LiveChannel::SettleInterrupted(const QString& input_folder, qint64 n
         return said;
     for (const QString& note : filing_note::Pending(NotesOf(input_folder))) {
         const filing_note::Settled s = filing_note::Settle(*gateway_, note);
-        if (s.kind == filing_note::Settled::Kind::Unsettled)
+        const auto before = said_of_unsettled_.find(note);
+        const bool new_text = before == said_of_unsettled_.end() || before->second != s.text;
+        if (s.kind == filing_note::Settled::Kind::Unsettled) {
             unsettled_ = true;
+            said_of_unsettled_[note] = s.text;
+        } else if (before != said_of_unsettled_.end()) {
+            said_of_unsettled_.erase(before);
+        }
         said << s.text;
+        if (news && new_text)
+            *news << s.text;
     }
     next_settle_ms_ = now_ms + 30000;
     return said;
@@ -193,9 +202,10 @@ LiveLook LiveChannel::Look(const QString& input_folder, qint64 now_ms)
 {
     LiveLook look;
     // A filing the server could not answer for at Start is settled once it answers.
-    const QStringList settled =
-        unsettled_ && now_ms >= next_settle_ms_ ? SettleInterrupted(input_folder, now_ms)
-                                                : QStringList();
+    QStringList fresh;
+    const QStringList settled = unsettled_ && now_ms >= next_settle_ms_
+                                    ? SettleInterrupted(input_folder, now_ms, &fresh)
+                                    : QStringList();
     // Said last, so that the status shows it.
     look.untexted = RescueUntextedNames(platform::mapPath(input_folder));
     for (auto it = undeleted_slaves.begin(); it != undeleted_slaves.end();) {
@@ -267,7 +277,7 @@ LiveLook LiveChannel::Look(const QString& input_folder, qint64 now_ms)
         }
     }
     look.notes << look.untexted << settled;
-    look.settled = settled;
+    look.settled = fresh;
     return look;
 }
 

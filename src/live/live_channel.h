@@ -91,7 +91,8 @@ struct LiveLook {
     // Files whose names are no text, moved to the rescue folder (or not): what became of each.
     QStringList untexted;
     // Filings left unfinished that this look settled (the server answers again): what became
-    // of each, for the user to read whole (the status shows only the last note).
+    // of each, for the user to read whole (the status shows only the last note); a filing
+    // still left as it was is here only when what is said of it has changed.
     QStringList settled;
 };
 
@@ -176,8 +177,11 @@ public:
     // file and the commit of its rows, or whether the rows were stored could not be told):
     // each is settled (filing_note.h), the file filed where its rows name it or moved back into
     // its input folder to be taken again. Answers what became of each. Start settles them; a
-    // look settles those the server could not answer for, at most every 30 s.
-    QStringList SettleInterrupted(const QString& input_folder, qint64 now_ms = 0);
+    // look settles those the server could not answer for, at most every 30 s. `news`, when
+    // given, takes only what was not said before of the same filing: one left as it was (a
+    // filing into another database, a server still silent) is said once, not at every try.
+    QStringList SettleInterrupted(const QString& input_folder, qint64 now_ms = 0,
+                                  QStringList* news = nullptr);
     // Where the notes of the filings of an input folder go (a path prefix in the data root).
     static QString NotesOf(const QString& input_folder);
 
@@ -239,6 +243,8 @@ private:
     // a look tries them again.
     bool unsettled_ = false;
     qint64 next_settle_ms_ = 0;
+    // What was last said of each filing left unsettled, by its note.
+    std::map<QString, QString> said_of_unsettled_;
     // What the filing of the current step did, for Settle.
     bool dropped_ = false;
     std::array<int, kKinds> tally_before_{};

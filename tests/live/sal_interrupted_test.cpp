@@ -208,6 +208,9 @@ TEST_F(SalInterruptedTest, ANoteOfAnotherDatabaseStaysUntilAWindowOnThatDatabase
                                          << Lines(said);
     Tick(120, elsewhere);
     EXPECT_EQ(elsewhere->rec1->text(), expected);
+    // The look that tries it again leaves it as it was: the box said so once, at Start.
+    EXPECT_EQ(ui::DialogScript::shownTexts().count(expected), 1)
+        << Lines(ui::DialogScript::shownTexts());
     elsewhere->stop->click();
     EXPECT_EQ(Notes().size(), 1);
     EXPECT_TRUE(Files(In(0)).isEmpty());
