@@ -3,6 +3,7 @@
 // let go on (support/own_server.h). The fixture's database, data root and window are made on it
 // as on the shared server; a statement the server does not answer is given up after kTimeout
 // seconds.
+#include "platform/dialogs.h"
 #include "store/dataform.h"
 #include "support/own_server.h"
 #include "support/scoped_env.h"
@@ -43,6 +44,22 @@ protected:
                 server_->freeze();
             return false;
         };
+    }
+
+    // The user presses Start, and the server stops answering while Start makes the tables,
+    // after it has read the settings and before it is asked about any earlier filing; then it
+    // goes on. The window keeps monitoring. Answers the window's clock when Start was pressed.
+    qint64 StartWhileTheServerStopsAtTheTables()
+    {
+        FreezeAfter(QStringLiteral("CREATE TABLE"));
+        ui::DialogScript::clear();
+        const qint64 started = this->now_ms;
+        this->w->start->click();
+        DataForm->MyConnection1.answerLost = nullptr;
+        EXPECT_TRUE(server_->frozen());
+        server_->thaw();
+        EXPECT_TRUE(this->w->monitoring);
+        return started;
     }
 
     static inline std::unique_ptr<OwnServer> server_;

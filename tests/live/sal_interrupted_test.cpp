@@ -254,14 +254,8 @@ TEST_F(SalStoppedServerTest, AFilingTheServerCouldNotAnswerForAtStartIsSettledTh
 
     // The server stops answering while Start makes the tables, before it is asked about the
     // filing: the window says the set stays until the server answers, and monitors on.
-    FreezeAfter("CREATE TABLE");
-    ui::DialogScript::clear();
-    const qint64 started = now_ms;
-    w->start->click();
-    DataForm->MyConnection1.answerLost = nullptr;
-    ASSERT_TRUE(server_->frozen());
-    server_->thaw();
-    ASSERT_TRUE(w->monitoring);
+    const qint64 started = StartWhileTheServerStopsAtTheTables();
+    ASSERT_FALSE(HasFailure());
     const QString waits =
         QStringLiteral("whether the rows of %1 were stored cannot be told yet (").arg(name);
     const QString stays =
