@@ -13,6 +13,11 @@
 // master channel's files ("R0_June_18_2007_36900000.wav", the song) into in0 and, recorded at
 // the same moments, the files of slaves 1 .. N ("S2_June_18_2007_36900000.wav": a tone, or
 // another recording) into in1 .. inN; their names share everything after the channel prefix.
+#include "platform/filemove.h"
+
+#include <QByteArray>
+#include <QString>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -33,10 +38,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -354,51 +355,27 @@ void WriteAll(const fs::path& path, const std::string& bytes)
         Fail("cannot write " + path.string() + ": " + std::strerror(errno));
 }
 
-// Renames from to to unless a file of that name is there: 0, or the error number (EEXIST for a
-// name that is taken).
-int RenameNoReplace(const fs::path& from, const fs::path& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // A file system without the no-replace rename: a hard link fails when the name is taken.
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return errno;
-    ::unlink(from.c_str());
-    return 0;
-}
-
-// Writes the file whole into the temporary folder, then renames it into place (or copies it
-// beside its place under a hidden name first when the folders lie on different file systems).
-// A file of that name that the live window has not taken yet is never replaced: false then, and
-// nothing is written.
+// Writes the file whole into the temporary folder, then moves it into place with the program's
+// own move that never replaces a file (across file systems it copies the file beside its place
+// under a hidden name first, so that no part of a file ever bears the name the live window
+// takes). A file of that name that the live window has not taken yet is never replaced: false
+// then, and nothing is written.
 bool WriteThroughTemporary(const fs::path& tmp, const fs::path& target, const std::string& bytes)
 {
     if (fs::exists(target))
         return false;
     const fs::path part = tmp / (target.filename().string() + ".part");
     WriteAll(part, bytes);
-    std::error_code ec;
-    int e = RenameNoReplace(part, target);
-    if (e == 0)
+    bool taken = false;
+    const QString why = platform::moveRawNameSafely(QByteArray(part.c_str()),
+                                                    QByteArray(target.c_str()), &taken);
+    if (why.isEmpty())
         return true;
-    if (e == EXDEV) {
-        std::string hidden_name = target.filename().string();
-        hidden_name.insert(0, 1, '.');
-        hidden_name.append(".part");
-        const fs::path hidden = target.parent_path() / hidden_name;
-        fs::copy_file(part, hidden, fs::copy_options::overwrite_existing, ec);
-        e = ec ? ec.value() : RenameNoReplace(hidden, target);
-        if (e != 0)
-            fs::remove(hidden, ec);
-    }
+    std::error_code ec;
     fs::remove(part, ec);
-    if (e == EEXIST)
+    if (taken)
         return false;
-    if (e != 0)
-        Fail("cannot move " + part.string() + " to " + target.string() + ": " + std::strerror(e));
-    return true;
+    Fail("cannot move " + part.string() + " to " + target.string() + ": " + why.toStdString());
 }
 
 // Writes the header with the finished file's sizes, then the samples in chunks, pausing

@@ -18,6 +18,7 @@
 #include "explore/similarity.h"
 #include "explore/ui/opensound.h"
 #include "explore/ui/similarity_pictures.h"
+#include "explore/ui/drawn_image.h"
 #include "explore/ui/exploration_state.h"
 #include "explore/ui/exploration_widgets.h"
 #include "explore/long_file_viewer.h"
@@ -605,19 +606,6 @@ private:
     // found dead in one action, only the first is told.
     void TellProblem(const platform::db::DbError& e, const QString& text = {});
 
-    // What a sound's picture shows, so that a re-segmentation draws again only the columns
-    // whose syllable marks changed, and takes its threshold lines away again.
-    struct DrawnImage {
-        const CKX_FeatureImage* image = nullptr;
-        float scale = 0;
-        unsigned lines = 0;  // the overlay lines drawn, one bit each
-        CKX_ImageSettings settings;
-        std::vector<uint8_t> marks;  // per column: the syllable mark it was drawn with
-        // The rows under the threshold lines, as they were before the lines were drawn.
-        std::vector<std::pair<int, std::vector<uint32_t>>> under;
-        bool valid = false;
-        int slices() const { return static_cast<int>(marks.size()); }
-    };
     // Rows of a sound's picture: the image's 250 and the time axis under it.
     static constexpr int kPictureRows = 280;
     DrawnImage& Drawn(int sound);
@@ -785,19 +773,6 @@ private:
     void ConnectMeasureHandlers();
 };
 
-
-// Long work of a window (opening and analysing a sound, scoring, a period): the window is drawn
-// again first, so that a dialog just closed leaves no trace, and the wait cursor shows until
-// the work ends, however it ends.
-class WaitWhile {
-public:
-    // `settle`: let the window system take the closed dialog away first (only outside runs
-    // driven by the event loop, such as the similarity batch).
-    explicit WaitWhile(QWidget* window, bool settle = false);
-    ~WaitWhile();
-    WaitWhile(const WaitWhile&) = delete;
-    WaitWhile& operator=(const WaitWhile&) = delete;
-};
 
 // The exploration window the launcher made last.
 extern TForm1* Form1;

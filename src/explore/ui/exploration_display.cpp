@@ -93,7 +93,7 @@ void RenderColumns(CKX_FeatureImage& image, QImage& canvas, int from, int to)
 
 }  // namespace
 
-TForm1::DrawnImage& TForm1::Drawn(int sound)
+DrawnImage& TForm1::Drawn(int sound)
 {
     return sound == 2 ? drawn2_ : drawn1_;
 }

@@ -19,6 +19,7 @@
 #include "platform/ui/numlabel.h"
 #include "platform/ui/pagecontrol.h"
 #include "platform/ui/radiogroup.h"
+#include "explore/ui/wait_while.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,20 +35,6 @@
 #include <cmath>
 
 using platform::db::DbError;
-
-WaitWhile::WaitWhile(QWidget* window, bool settle)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (settle)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (window)
-        window->repaint();
-}
-
-WaitWhile::~WaitWhile()
-{
-    QApplication::restoreOverrideCursor();
-}
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "platform/ui/pagecontrol.h"
 #include "platform/ui/radiogroup.h"
 #include "platform/ui/windowfit.h"
+#include "explore/ui/wait_while.h"
 
 #include <QApplication>
 #include <QChart>

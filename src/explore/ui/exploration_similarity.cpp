@@ -14,6 +14,7 @@
 #include "platform/ui/speedbuttons.h"
 #include "processing/option.h"
 #include "store/dataform.h"
+#include "explore/ui/wait_while.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-// The clustering window: construction, settings and lifecycle.
+// The clustering window: construction and lifecycle.
 #include "tables/ui/clusterit.h"
 
 #include "charts/ui/markchart.h"
@@ -711,75 +711,6 @@ void TclusterIt::Connect()
          QStringLiteral("If checked, BRX2 will analyze and cluster the entire table in a single "
                         "shot. This option is not useful for traking clusters"),
          100, 50);
-}
-
-void TclusterIt::LoadSettings()
-{
-    QStringList bad;
-    if (store_) {
-        try {
-            ClusterScreen = store_->Load(&bad);
-        } catch (const platform::db::DbError& e) {
-            ui::messageBox(QStringLiteral("The clustering settings could not be read: %1")
-                               .arg(e.message()),
-                           QStringLiteral("Clustering"), ui::btnOk, ui::Icon::Warning);
-        }
-    }
-    if (!bad.isEmpty())
-        ui::messageBox(QStringLiteral("These clustering settings are not whole numbers and were "
-                                      "replaced by their defaults: %1")
-                           .arg(bad.join(QStringLiteral(", "))),
-                       QStringLiteral("Clustering"), ui::btnOk, ui::Icon::Warning);
-    const clustering::ClusterScreen& s = ClusterScreen;
-    featureX->setItemIndex(s.Get(QStringLiteral("cls_xaxis")));
-    featureY->setItemIndex(s.Get(QStringLiteral("cls_yaxis")));
-    intervalSize->setValue(s.Get(QStringLiteral("cls_intervalSize")));
-    {
-        const QSignalBlocker block(features);
-        for (int i = 0; i <= 5; ++i)
-            features->item(i)->setCheckState(Qt::Checked);
-    }
-    intervalN->setValue(intervalSize->value());
-    ChosenCluster->setItemIndex(s.Get(QStringLiteral("cls_chosenCluster")));
-    clusterName->setText(QString::number(s.Get(QStringLiteral("cls_clusterName"))));
-    dot_size->setItemIndex(s.Get(QStringLiteral("cls_dot")));
-    zoom1->setItemIndex(s.Get(QStringLiteral("cls_zoom")));
-    EuclideanTB->setValue(s.Get(QStringLiteral("cls_eudist")));
-    showClust->setValue(s.Get(QStringLiteral("cls_showclust")));
-    Iterations->setValue(s.Get(QStringLiteral("cls_iteration")));
-    writePremit->setChecked(s.Get(QStringLiteral("cls_writepermit")) != 0);
-    overwriteClusters->setChecked(s.Get(QStringLiteral("cls_overwrite")) != 0);
-    thresh->setValue(s.Get(QStringLiteral("cls_mindur")));
-    TrackBar21->setValue(s.Get(QStringLiteral("cls_maxdur")));
-    toleranceTb->setValue(s.Get(QStringLiteral("cls_matchtolerance")));
-    TrackBar1->setValue(s.Get(QStringLiteral("cls_durdiff")));
-    TrackBar18->setValue(s.Get(QStringLiteral("cls_pitchdiff")));
-    TrackBar19->setValue(s.Get(QStringLiteral("cls_fmdiff")));
-    TrackBar20->setValue(s.Get(QStringLiteral("cls_entropydiff")));
-    quary->setText(s.Filter());
-
-    tracer.first_round = true;
-    tracer.traced_cluster = 0;
-    tracer.stay_on_interval = true;
-    movie_on = false;
-    rank_base = 0;
-    marker_style = dot_size->itemIndex() >= 0 ? std::array<int, 4>{26, 14, 1, 0}[dot_size->itemIndex()] : 0;
-
-    // Asked for by the exploration window's "Cluster it!": the whole current table at once.
-    if (option && option->cluster_from_explore && DataForm) {
-        analyze_all->setChecked(true);
-        TableOpened();
-        EuclideanTB->setValue(100);
-        StartClick();
-    }
-
-    {
-        const QSignalBlocker block(features);
-        for (int i = 0; i < clustering::kItems; ++i)
-            features->item(i)->setCheckState(s.Feature(i) != 0 ? Qt::Checked : Qt::Unchecked);
-    }
-    for (int i = 0; i < clustering::kItems; ++i)
-        clusters.feature_flags[i] = s.Feature(i) != 0;
 }
 
 void TclusterIt::showEvent(QShowEvent* event)

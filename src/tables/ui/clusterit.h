@@ -5,9 +5,9 @@
 // `cluster` column. Its settings live in the `screensetting` table.
 //
 // The computation is CSyllableClusters and CClusterTracer (tables/clustering.h); reading and
-// writing go through tables/cluster_store.h. The handlers are split by feature: construction,
-// settings and lifecycle (clusterit.cpp), analysis, drawing and tracing
-// (clusterit_analyze.cpp), and the other controls (clusterit_controls.cpp).
+// writing go through tables/cluster_store.h. The handlers are split by feature: construction
+// and lifecycle (clusterit.cpp), the settings (clusterit_settings.cpp), analysis, drawing and
+// tracing (clusterit_analyze.cpp), and the other controls (clusterit_controls.cpp).
 #include "frame/ui/modulewindow.h"
 #include "tables/cluster_store.h"
 #include "tables/clustering.h"
@@ -187,14 +187,16 @@ public:
     void BitBtn3Click();
     void cluster_itClick();
     void BitBtn8Click();
+    // Saves a setting of the window's screen (errors are shown, not thrown).
+    void SaveSetting(const QString& key, const QString& value);
+    void SaveSetting(const QString& key, int value) { SaveSetting(key, QString::number(value)); }
+
+    // ================================================================= settings (clusterit_settings.cpp)
     void clusterNameChange();
     void writePremitClick();
     void overwriteClustersClick();
     void featuresClick();
     void DefaultSettings();
-    // Saves a setting of the window's screen (errors are shown, not thrown).
-    void SaveSetting(const QString& key, const QString& value);
-    void SaveSetting(const QString& key, int value) { SaveSetting(key, QString::number(value)); }
 
     // The merge limits of the "constrains" tab.
     MergeLimits Limits() const;

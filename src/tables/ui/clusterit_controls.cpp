@@ -1,5 +1,5 @@
-// The clustering window: sliders, options, charts, the time control, the filter, the manual
-// tab and the settings.
+// The clustering window: sliders, options, charts, the time control, the filter and the manual
+// tab.
 #include "tables/ui/clusterit.h"
 
 #include "charts/ui/markchart.h"
@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -527,88 +526,4 @@ void TclusterIt::BitBtn8Click()
         return;
     }
     QApplication::restoreOverrideCursor();
-}
-
-// ---------------------------------------------------------------- settings
-
-void TclusterIt::clusterNameChange()
-{
-    int value = 0;
-    if (clustering::ParseIdentifier(clusterName->text().toStdString(), 0, 99, value))
-        SaveSetting(QStringLiteral("cls_clusterName"), value);
-}
-
-void TclusterIt::writePremitClick()
-{
-    SaveSetting(QStringLiteral("cls_writepermit"), writePremit->isChecked() ? 1 : 0);
-}
-
-void TclusterIt::overwriteClustersClick()
-{
-    SaveSetting(QStringLiteral("cls_overwrite"), overwriteClusters->isChecked() ? 1 : 0);
-}
-
-void TclusterIt::featuresClick()
-{
-    for (int i = 0; i < clustering::kItems; ++i)
-        SaveSetting(QStringLiteral("cls_feature") + QString::number(i),
-                    features->item(i)->checkState() == Qt::Checked ? 1 : 0);
-}
-
-void TclusterIt::DefaultSettings()
-{
-    auto save = [this](const char* key, int value) {
-        SaveSetting(QLatin1String(key), value);
-        ClusterScreen.Set(QLatin1String(key), value);
-    };
-    save("cls_chosenCluster", 0);
-    ChosenCluster->setItemIndex(0);
-    save("cls_dot", 3);
-    dot_size->setItemIndex(3);
-    save("cls_interval", -1);
-    RadioGroup1->setItemIndex(-1);
-    save("cls_intervalSize", 3000);
-    intervalSize->setValue(3000);
-    save("cls_clusterName", 1);
-    clusterName->setText(QStringLiteral("1"));
-    save("cls_zoom", -1);
-    zoom1->setItemIndex(-1);
-    save("cls_xaxis", 0);
-    featureX->setItemIndex(0);
-    save("cls_yaxis", 2);
-    featureY->setItemIndex(2);
-    save("cls_eudist", 15);
-    EuclideanTB->setValue(15);
-    save("cls_showclust", 8);
-    showClust->setValue(8);
-    save("cls_iteration", 100);
-    Iterations->setValue(100);
-    save("cls_writepermit", 1);
-    writePremit->setChecked(true);
-    save("cls_overwrite", 0);
-    overwriteClusters->setChecked(false);
-    {
-        const QSignalBlocker block(features);
-        for (int i = 0; i < clustering::kItems; ++i) {
-            save(("cls_feature" + std::to_string(i)).c_str(), i <= 5 ? 1 : 0);
-            features->item(i)->setCheckState(i <= 5 ? Qt::Checked : Qt::Unchecked);
-        }
-    }
-    save("cls_mindur", 25);
-    thresh->setValue(25);
-    save("cls_maxdur", 2000);
-    TrackBar21->setValue(2000);
-    save("cls_matchtolerance", 2);
-    toleranceTb->setValue(2);
-    save("cls_durdiff", 5);
-    TrackBar1->setValue(5);
-    save("cls_pitchdiff", 30);
-    TrackBar18->setValue(30);
-    save("cls_entropydiff", 30);
-    TrackBar20->setValue(30);
-    save("cls_fmdiff", 30);
-    TrackBar19->setValue(30);
-    SaveSetting(QStringLiteral("cls_filter"), clustering::ClusterScreen::DefaultFilter());
-    ClusterScreen.SetFilter(clustering::ClusterScreen::DefaultFilter());
-    quary->setText(clustering::ClusterScreen::DefaultFilter());
 }
