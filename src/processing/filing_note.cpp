@@ -210,8 +210,8 @@ Settled SettleStored(const QString& path, Note note, Settled s)
         if (now_at.isEmpty()) {
             left << QStringLiteral("%1 stays in %2: its rows are stored, so it is not filed "
                                    "again, but it could not be moved %3. Free space for it (or "
-                                   "mend the folders): it is moved at the next Start of a live "
-                                   "window on %2, or within 30 s while the window monitors")
+                                   "mend the folders): it is moved at the next Start, or within "
+                                   "30 s while the window monitors")
                         .arg(file, folder, why);
             continue;
         }
