@@ -45,6 +45,21 @@ QString Readable(const QByteArray& name)
     return platform::readableName(name);
 }
 
+// What stopped the run when a file whose rows are stored could be moved neither to its output
+// folder nor into the rescue folder, and what the user does about it; `later`: where its note
+// says it goes once it can ("" not known).
+QString KeptUnderRowsText(const MisfiledFile& m, const QString& later)
+{
+    const QString folder = QFileInfo(m.file).absolutePath();
+    const QString output =
+        later.isEmpty() ? QStringLiteral("its output folder") : QFileInfo(later).absolutePath();
+    return QStringLiteral("%1 could not be moved: %2. Its rows are stored, so it stays in %3 and "
+                          "will not be filed again. Free space for it (on the disk of %4, or of "
+                          "the rescue folder), then press Start: Start moves it into %4 under the "
+                          "name its rows give it. Until then the analysis is paused.")
+        .arg(m.file, m.reason, folder, output);
+}
+
 int DaySerial(const QDate& date)
 {
     if (!date.isValid())
@@ -68,6 +83,7 @@ LiveChannel::LiveChannel(int channel_, TDataForm* gateway, RunOutcomeSink& sink)
 
 void LiveChannel::Begin()
 {
+    kept_halt_.clear();
     unsettled_ = false;
     next_settle_ms_ = 0;
     tables_made.clear();
@@ -182,6 +198,12 @@ QStringList LiveChannel::SettleInterrupted(const QString& input_folder, qint64 n
         return said;
     for (const QString& note : filing_note::Pending(NotesOf(input_folder))) {
         const filing_note::Settled s = filing_note::Settle(*gateway_, note);
+        // A file of a note that stays is not taken as a new recording; one whose note went is
+        // the folder's again (or gone).
+        for (const QString& source : s.sources)
+            kept_back.erase(source);
+        for (const QString& held : s.held)
+            kept_back[held] = s.text;
         const auto before = said_of_unsettled_.find(note);
         const bool new_text = before == said_of_unsettled_.end() || before->second != s.text;
         if (s.kind == filing_note::Settled::Kind::Unsettled) {
@@ -218,9 +240,8 @@ LiveLook LiveChannel::Look(const QString& input_folder, qint64 now_ms)
     readiness_.Retain(listed_);
     bool decided = false;
     for (const QString& f : listed_) {
-        if (kept_back.count(f)) {
-            look.notes << QStringLiteral("%1 stays: its rows are stored, it is not taken again")
-                              .arg(NameOf(f));
+        if (const auto kept = kept_back.find(f); kept != kept_back.end()) {
+            look.notes << kept->second;
             continue;
         }
         if (undeleted.count(f)) {
@@ -545,6 +566,10 @@ QString LiveChannel::Filing::HaltReason() const
 {
     if (!option || !option->stop_processing)
         return {};
+    // A file that stayed under stored rows: what happened and what to do, rather than the
+    // output stage's word that nothing of it was saved.
+    if (!channel_.kept_halt_.isEmpty())
+        return channel_.kept_halt_;
     return option->output_error_text.isEmpty() ? QStringLiteral("The output stage asked to stop.")
                                                : option->output_error_text;
 }
@@ -585,7 +610,9 @@ LiveFileResult LiveChannel::Settle(const RunOutcome& outcome)
                           ? QStringLiteral("; it could not be moved to the rescue folder: ") + why
                           : QStringLiteral("; it was moved to ") + now_at;
             if (now_at.isEmpty())
-                kept_back.insert(real);
+                kept_back[real] = QStringLiteral("%1 stays: nothing of it is stored, and it could "
+                                                 "not be moved to the rescue folder")
+                                      .arg(NameOf(real));
         }
         const QString slaves = RescueSlaveFiles();
         if (!slaves.isEmpty())
@@ -626,14 +653,38 @@ LiveFileResult LiveChannel::Settle(const RunOutcome& outcome)
         r.day = static_cast<int>(std::floor(option->serial_number));
     }
     r.note = misfiled_note();
-    // A file whose rows are stored is never taken again, nor deleted, when it stayed.
+    // A file whose rows are stored is never taken again, nor deleted, when it stayed: its note
+    // stays beside the rows (filing_note.h), so that no later program run files it again, and
+    // the next Start moves it to where its rows name it.
     if (QFileInfo::exists(real)) {
-        kept_back.insert(real);
-        r.note += (r.note.isEmpty() ? QString() : QStringLiteral("; "))
-                  + QStringLiteral("%1 stays in the input folder: its rows are stored, it is not "
-                                   "taken again")
-                        .arg(NameOf(real));
+        const QString stays =
+            filer.rows_stored
+                ? QStringLiteral("%1 stays in the input folder: its rows are stored, it is not "
+                                 "taken again")
+                      .arg(NameOf(real))
+                : QStringLiteral("%1 stays in the input folder: nothing of it is stored, it is "
+                                 "taken again at the next Start")
+                      .arg(NameOf(real));
+        if (filer.rows_stored)
+            kept_back[real] = stays;
+        r.note += (r.note.isEmpty() ? QString() : QStringLiteral("; ")) + stays;
     }
+    if (filer.rows_stored)
+        for (const MisfiledFile& m : outcome.misfiled)
+            if (m.place == m.file && QFileInfo::exists(m.file)) {
+                // The note of the filing (kept by the master's file) says where it goes later.
+                filing_note::Note note;
+                QString why;
+                QString later;
+                if (!filer.choices.notes.isEmpty()
+                    && filing_note::Read(filing_note::NotePath(filer.choices.notes, real), &note,
+                                         &why))
+                    for (const filing_note::Move& move : note.moves)
+                        if (move.source == m.file)
+                            later = move.target;
+                kept_halt_ = KeptUnderRowsText(m, later);
+                break;
+            }
     return r;
 }
 

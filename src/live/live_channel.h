@@ -209,8 +209,11 @@ public:
     std::set<QString> tables_made;
     // The random numbers of the sampling (0 .. 99 from it); tests seed it.
     std::mt19937 sampler{std::random_device{}()};
-    // Files whose rows are stored but that stayed in the input folder: never taken again.
-    std::set<QString> kept_back;
+    // Files of the input folder that are not taken, each with why for the status: one whose rows
+    // are stored but that stayed (its move and its rescue failed; its filing note keeps the
+    // promise beyond the program), one of a filing whose note is not settled yet, one that
+    // could not be rescued.
+    std::map<QString, QString> kept_back;
     // Rejected or dropped files that could not be deleted: deleted again at every look.
     std::set<QString> undeleted;
     // Slave files of rejected sets that could not be deleted: deleted again at every look.
@@ -245,6 +248,9 @@ private:
     qint64 next_settle_ms_ = 0;
     // What was last said of each filing left unsettled, by its note.
     std::map<QString, QString> said_of_unsettled_;
+    // Why the last file stopped the run when it stayed in its input folder under stored rows
+    // ("" none): what happened, and what the user should do.
+    QString kept_halt_;
     // What the filing of the current step did, for Settle.
     bool dropped_ = false;
     std::array<int, kKinds> tally_before_{};

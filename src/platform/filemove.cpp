@@ -91,18 +91,60 @@ bool sameFile(const QByteArray& a, const QByteArray& b)
            && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// Whether two files, named as the file system holds them, hold the same bytes.
+bool sameBytes(const QByteArray& a, const QByteArray& b)
+{
+    const int fa = ::open(a.constData(), O_RDONLY | O_CLOEXEC);
+    if (fa < 0)
+        return false;
+    const int fb = ::open(b.constData(), O_RDONLY | O_CLOEXEC);
+    if (fb < 0) {
+        ::close(fa);
+        return false;
+    }
+    struct stat sa {}, sb {};
+    bool same = ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && sa.st_size == sb.st_size;
+    std::vector<char> x(1 << 20), y(1 << 20);
+    // Reads up to n bytes, whatever the reads in between were cut to.
+    auto readFull = [](int fd, char* into, size_t n) -> ssize_t {
+        size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::read(fd, into + got, n - got);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0)
+                return -1;
+            if (r == 0)
+                break;
+            got += static_cast<size_t>(r);
+        }
+        return static_cast<ssize_t>(got);
+    };
+    while (same) {
+        const ssize_t n = readFull(fa, x.data(), x.size());
+        const ssize_t m = readFull(fb, y.data(), y.size());
+        if (n < 0 || n != m || std::memcmp(x.data(), y.data(), static_cast<size_t>(n)) != 0)
+            same = false;
+        else if (n == 0)
+            break;
+    }
+    ::close(fa);
+    ::close(fb);
+    return same;
+}
+
 bool sameContent(const QString& a, const QString& b)
 {
-    QFile fa(a), fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
-        return false;
-    while (!fa.atEnd()) {
-        const QByteArray x = fa.read(1 << 20);
-        const QByteArray y = fb.read(1 << 20);
-        if (x.isEmpty() || x != y)
-            return false;
-    }
-    return fb.atEnd();
+    return sameBytes(QFile::encodeName(a), QFile::encodeName(b));
+}
+
+// Whether `target` is a file (no link) that holds the bytes of `source` without being `source`
+// under another name: what a move cut short after placing its copy leaves.
+bool copyPlacedAlready(const QByteArray& source, const QByteArray& target)
+{
+    struct stat st {};
+    return ::lstat(target.constData(), &st) == 0 && S_ISREG(st.st_mode)
+           && !sameFile(source, target) && sameBytes(source, target);
 }
 
 }  // namespace
@@ -204,8 +246,7 @@ static QString placeFile(const QString& source, const QString& target, bool remo
     if (QFileInfo::exists(target)) {
         // The same recording there already (a move that was cut short after placing its copy):
         // the source goes, and the recording is left once.
-        if (QFileInfo(target).isFile() && !QFileInfo(target).isSymbolicLink()
-            && !sameFile(from, to) && sameContent(source, target)) {
+        if (copyPlacedAlready(from, to)) {
             if (!remove_source || QFile::remove(source))
                 return {};
             return QStringLiteral("%1 is in %2 already, but cannot be removed here")
@@ -315,6 +356,13 @@ QString moveRawNameSafely(const QByteArray& source, const QByteArray& target, bo
         if (why.isEmpty())
             ::unlink(source.constData());
         return why;
+    }
+    // The same recording there already (a move cut short after placing its copy): the source
+    // goes, and the recording is left once.
+    if (copyPlacedAlready(source, target)) {
+        if (::unlink(source.constData()) == 0)
+            return {};
+        return systemError(errno);
     }
     const int e = renameNoReplace(source, target);
     if (e == 0)

@@ -26,9 +26,10 @@ QString moveFileSafely(const QString& source, const QString& target);
 // file systems a copy made under a hidden name beside the target (as moveFileSafely names it),
 // flushed, renamed into place and only then the source removed, so a move cut short never
 // leaves part of a file under the target's name. On failure the source stays and no partial
-// copy is left. A link is moved as the file it names when that file lies in the link's own
-// folder, else refused. Answers "" on success, else why; `exists` tells whether the failure was
-// an existing target.
+// copy is left. A target that holds the same bytes already (a move cut short after placing its
+// copy) takes the place of the move, as with moveFileSafely: the source is removed. A link is
+// moved as the file it names when that file lies in the link's own folder, else refused.
+// Answers "" on success, else why; `exists` tells whether the failure was an existing target.
 QString moveRawNameSafely(const QByteArray& source, const QByteArray& target, bool* exists = nullptr);
 
 // Removes from `folder` the copies that a move of another run of this program left unfinished

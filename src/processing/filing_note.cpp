@@ -3,6 +3,8 @@
 
 #include "platform/db.h"
 #include "platform/filemove.h"
+#include "platform/paths.h"
+#include "processing/sound_output.h"
 #include "store/dataform.h"
 
 #include <QCryptographicHash>
@@ -45,7 +47,10 @@ void Write(const QString& path, const Note& note)
     QJsonArray moves;
     for (const Move& m : note.moves)
         moves.append(QJsonObject{{QStringLiteral("source"), m.source},
-                                 {QStringLiteral("place"), m.place}});
+                                 {QStringLiteral("place"), m.place},
+                                 {QStringLiteral("target"), m.target},
+                                 {QStringLiteral("bytes"), static_cast<double>(m.bytes)},
+                                 {QStringLiteral("modified"), static_cast<double>(m.modified)}});
     const QJsonObject o{
         {QStringLiteral("database"), note.database},
         {QStringLiteral("file_table"), note.file_table},
@@ -85,9 +90,15 @@ bool Read(const QString& path, Note* note, QString* why)
     note->first_recnum = static_cast<qint64>(o.value(QStringLiteral("first_recnum")).toDouble(-1));
     note->file_name = o.value(QStringLiteral("file_name")).toString();
     note->moves.clear();
-    for (const QJsonValue& v : o.value(QStringLiteral("moves")).toArray())
-        note->moves.push_back({v.toObject().value(QStringLiteral("source")).toString(),
-                               v.toObject().value(QStringLiteral("place")).toString()});
+    for (const QJsonValue& v : o.value(QStringLiteral("moves")).toArray()) {
+        const QJsonObject m = v.toObject();
+        note->moves.push_back(
+            {m.value(QStringLiteral("source")).toString(),
+             m.value(QStringLiteral("place")).toString(),
+             m.value(QStringLiteral("target")).toString(),
+             static_cast<qint64>(m.value(QStringLiteral("bytes")).toDouble(-1)),
+             static_cast<qint64>(m.value(QStringLiteral("modified")).toDouble(0))});
+    }
     if (note->moves.empty() || (note->file_index < 0 && note->first_recnum < 0)) {
         *why = QStringLiteral("it names no file or no row");
         return false;
@@ -95,20 +106,36 @@ bool Read(const QString& path, Note* note, QString* why)
     return true;
 }
 
-QString Return(const QString& path, const Note& note)
+bool IsNotedFile(const QString& place, const Move& move)
 {
+    const QFileInfo f(place);
+    if (!f.isFile())
+        return false;
+    if (move.bytes < 0)
+        return true;
+    return f.size() == move.bytes && f.lastModified().toMSecsSinceEpoch() == move.modified;
+}
+
+QString Return(const QString& path, const Note& note, bool* moved)
+{
+    if (moved)
+        *moved = false;
     QStringList problems;
     for (const Move& m : note.moves) {
-        if (m.place == m.source || !QFileInfo::exists(m.place))
+        // A file at the noted place that is not the one the note was written for (another
+        // recording of that name) is not this filing's: it stays where it is.
+        if (m.place == m.source || !IsNotedFile(m.place, m))
             continue;
         // When the source is there again with the same bytes, the copy goes.
         const QString why = platform::moveFileSafely(m.place, m.source);
         if (!why.isEmpty())
             problems << QStringLiteral("%1 could not go back to %2: %3")
                             .arg(m.place, m.source, why);
+        else if (moved)
+            *moved = true;
     }
     for (const Move& m : note.moves)
-        if (!QFileInfo::exists(m.source) && !QFileInfo::exists(m.place))
+        if (!QFileInfo::exists(m.source) && !IsNotedFile(m.place, m))
             problems << QStringLiteral("%1 is neither at %2 nor back at %3 (look in the rescue "
                                        "folder)")
                             .arg(QFileInfo(m.source).fileName(), m.place, m.source);
@@ -116,6 +143,108 @@ QString Return(const QString& path, const Note& note)
         QFile::remove(path);
     return problems.join(QStringLiteral("; "));
 }
+
+namespace {
+
+// The files of the note that lie where they came from.
+QStringList AtTheirSources(const Note& note)
+{
+    QStringList at;
+    for (const Move& m : note.moves)
+        if (QFileInfo::exists(m.source))
+            at << m.source;
+    return at;
+}
+
+// Moves a file that stayed at its source under stored rows to its target, else into the rescue
+// folder under the same name (the name its rows give it), never over another file. Answers its
+// new place, "" when it stays (why).
+QString PlaceKeptFile(const Move& m, QString* why)
+{
+    const QString name = QFileInfo(m.target.isEmpty() ? m.source : m.target).fileName();
+    QStringList problems;
+    if (!m.target.isEmpty()) {
+        const QString folder = QFileInfo(m.target).absolutePath();
+        const QString failed = platform::ensureFolder(folder)
+                                   ? platform::moveFileSafely(m.source, m.target)
+                                   : QStringLiteral("the folder %1 cannot be made").arg(folder);
+        if (failed.isEmpty())
+            return m.target;
+        problems << QStringLiteral("to %1: %2").arg(m.target, failed);
+    }
+    const QString rescue = QDir::cleanPath(platform::mapPath(sound_output::kRescueFolder));
+    const QString there = rescue + QLatin1Char('/') + name;
+    const QString failed = platform::ensureFolder(rescue)
+                               ? platform::moveFileSafely(m.source, there)
+                               : QStringLiteral("the folder cannot be made");
+    if (failed.isEmpty())
+        return there;
+    problems << QStringLiteral("into the rescue folder %1: %2").arg(rescue, failed);
+    *why = problems.join(QStringLiteral("; nor "));
+    return QString();
+}
+
+// A note whose rows are stored: a file that stayed in its input folder goes to where its rows
+// name it; the note goes once no file of it is left there.
+Settled SettleStored(const QString& path, Note note, Settled s)
+{
+    const Move& master = note.moves.front();
+    const QString name = QFileInfo(master.source).fileName();
+    QStringList done, left;
+    bool changed = false;
+    for (Move& m : note.moves) {
+        if (m.place != m.source)
+            continue;
+        const QString file = QFileInfo(m.source).fileName();
+        const QString folder = QFileInfo(m.source).absolutePath();
+        if (!QFileInfo::exists(m.source)) {
+            // Moved away by someone else: its rows name it by its name wherever it went.
+            done << QStringLiteral("%1, whose rows are stored, is no longer in %2")
+                        .arg(file, folder);
+            m.place.clear();
+            changed = true;
+            continue;
+        }
+        QString why;
+        const QString now_at = PlaceKeptFile(m, &why);
+        if (now_at.isEmpty()) {
+            left << QStringLiteral("%1 stays in %2: its rows are stored, so it is not filed "
+                                   "again, but it could not be moved %3. Free space for it (or "
+                                   "mend the folders): it is moved at the next Start, or within "
+                                   "30 s while the window monitors")
+                        .arg(file, folder, why);
+            continue;
+        }
+        done << QStringLiteral("%1, whose rows are stored, had stayed in %2 when it could not be "
+                               "moved; it was moved to %3")
+                    .arg(file, folder, now_at);
+        m.place = now_at;
+        changed = true;
+    }
+    if (left.isEmpty()) {
+        QFile::remove(path);
+        s.kind = Settled::Kind::Filed;
+        s.text = done.isEmpty()
+                     ? QStringLiteral("%1 was filed before the program stopped: its rows are "
+                                      "stored and name it at %2")
+                           .arg(name, master.place)
+                     : done.join(QStringLiteral("; "));
+        return s;
+    }
+    // The note keeps the files that are still to be moved, and where the others went.
+    if (changed) {
+        try {
+            Write(path, note);
+        } catch (const std::runtime_error&) {
+            // The old note still holds every file that stays: the moved ones are found gone.
+        }
+    }
+    s.text = (left + done).join(QStringLiteral("; "));
+    s.held = AtTheirSources(note);
+    return s;
+}
+
+}  // namespace
 
 Settled Settle(TDataForm& gateway, const QString& path)
 {
@@ -131,6 +260,8 @@ Settled Settle(TDataForm& gateway, const QString& path)
                      .arg(path, why);
         return s;
     }
+    for (const Move& m : note.moves)
+        s.sources << m.source;
     const Move& master = note.moves.front();
     const QString name = QFileInfo(master.source).fileName();
     bool stored = false;
@@ -141,6 +272,7 @@ Settled Settle(TDataForm& gateway, const QString& path)
                                     "stopped; it stays at %3 until a live window on that "
                                     "database starts")
                          .arg(name, note.database, master.place);
+            s.held = AtTheirSources(note);
             return s;
         }
         stored = note.file_index >= 0
@@ -151,25 +283,26 @@ Settled Settle(TDataForm& gateway, const QString& path)
         s.text = QStringLiteral("whether the rows of %1 were stored cannot be told yet (%2); it "
                                 "stays at %3 and is settled when the server answers")
                      .arg(name, e.message(), master.place);
+        s.held = AtTheirSources(note);
         return s;
     }
-    if (stored) {
-        QFile::remove(path);
-        s.kind = Settled::Kind::Filed;
-        s.text = QStringLiteral("%1 was filed before the program stopped: its rows are stored "
-                                "and name it at %2")
-                     .arg(name, master.place);
-        return s;
-    }
-    const QString problems = Return(path, note);
+    if (stored)
+        return SettleStored(path, note, s);
+    bool moved = false;
+    const QString problems = Return(path, note, &moved);
     if (!problems.isEmpty()) {
         s.text = QStringLiteral("%1 had no rows when the program stopped, and %2").arg(name, problems);
+        s.held = AtTheirSources(note);
         return s;
     }
     s.kind = Settled::Kind::Returned;
-    s.text = QStringLiteral("%1 had been moved to %2 but its rows were not stored when the "
-                            "program stopped: it was moved back to %3 to be filed again")
-                 .arg(name, master.place, QFileInfo(master.source).absolutePath());
+    s.text = moved ? QStringLiteral("%1 had been moved to %2 but its rows were not stored when "
+                                    "the program stopped: it was moved back to %3 to be filed "
+                                    "again")
+                         .arg(name, master.place, QFileInfo(master.source).absolutePath())
+                   : QStringLiteral("%1 was being filed when the program stopped, before its "
+                                    "rows were stored: it stays in %2 to be filed again")
+                         .arg(name, QFileInfo(master.source).absolutePath());
     return s;
 }
 

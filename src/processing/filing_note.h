@@ -1,11 +1,16 @@
 #pragma once
 // The note a filer keeps while a sound file it moved is named by rows that are not committed
-// yet. The file's rows go in, the note is written (where the files came from, where they went,
-// which rows name them), the files are moved, the rows are committed and the note goes. A
-// program that dies anywhere in between leaves the note, and the next Start of a live window on
-// the same input folder settles it: when the rows are stored the file is filed and stays; when
-// they are not, the files go back to where they came from and are taken again. Nothing is left
-// in an output folder that no row names and no one is told about.
+// yet. The file's rows go in, the note is written (where the files came from, where each is
+// going, which rows name them), before each move the note names the place the file is moved to,
+// the rows are committed and the note goes. A program that dies anywhere in between leaves the
+// note, and the next Start of a live window on the same input folder settles it: when the rows
+// are stored the file is filed and stays; when they are not, the files go back to where they came
+// from and are taken again, each only when the file at its noted place is the one the note was
+// written for. Nothing is left in an output folder that no row names and no one is told about.
+//
+// A file whose rows were committed but that could be moved neither to its output folder nor into
+// the rescue folder stays in its input folder: its note stays too, as the promise that it is not
+// filed again, until a Start (or a later look) moves it to where its rows name it.
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +23,14 @@ namespace filing_note {
 // One file of the filing (the master's first, then its slaves'), real paths.
 struct Move {
     QString source;  // where it came from
-    QString place;   // where it is (or is to be) now
+    QString place;   // where it is, or is being moved to
+    // Where it goes should it stay at its source under stored rows: its output folder under the
+    // name the rows give it ("" not known).
+    QString target;
+    // The source's size and time of change (ms since the epoch) when the filing began: the
+    // file at `place` is this one only when they are its own (bytes -1: not known).
+    qint64 bytes = -1;
+    qint64 modified = 0;
 };
 
 struct Note {
@@ -45,19 +57,29 @@ bool Read(const QString& path, Note* note, QString* why);
 // What settling a note did, for the user.
 struct Settled {
     enum class Kind {
-        Filed,       // the rows are stored: the files stay where they name them
+        Filed,       // the rows are stored: the files are where they name them
         Returned,    // no rows: the files went back to where they came from
         Unsettled,   // it cannot be told or done yet: the note stays
     };
     Kind kind = Kind::Unsettled;
     QString text;
+    // Every file of the note where it came from (real paths) ...
+    QStringList sources;
+    // ... and those of them that lie there while the note stays: none is to be taken as a new
+    // recording.
+    QStringList held;
 };
 
-// Settles a note left by a filing that did not end: asks the gateway whether its rows are
-// stored, then keeps the files where they are or moves them back. The note goes once settled.
+// Settles a note left by a filing that did not end, or by one whose file stayed in its input
+// folder under stored rows: asks the gateway whether its rows are stored, then keeps the files
+// where they are (moving one that stayed at its source to where its rows name it) or moves them
+// back. The note goes once settled.
 Settled Settle(TDataForm& gateway, const QString& path);
-// Moves the files of a note whose rows are not stored back where they came from; answers why a
-// file could not go back ("" when all are back, and the note is gone).
-QString Return(const QString& path, const Note& note);
+// Moves the files of a note whose rows are not stored back where they came from, each only when
+// the file at its place is the one the note was written for; answers why a file could not go
+// back ("" when all are back, and the note is gone). `moved` tells whether any file went back.
+QString Return(const QString& path, const Note& note, bool* moved = nullptr);
+// Whether the file at `place` is the one a move of the note was written for.
+bool IsNotedFile(const QString& place, const Move& move);
 
 }  // namespace filing_note

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using feature_util::valueAt;
@@ -193,7 +194,8 @@ std::vector<RunFiler::PlannedMove> RunFiler::PlanSoundFiles(const Features& reco
                                                             const FiledSound& sound)
 {
     std::vector<PlannedMove> moves;
-    auto plan = [&](int i, const QString& folder, const QString& name) {
+    // i: the channel of the file; k: the output folder of the parameter block it goes to.
+    auto plan = [&](int i, int k, const QString& folder, const QString& name) {
         PlannedMove m;
         m.channel = i;
         m.source = sound.sound_file[i];
@@ -201,16 +203,22 @@ std::vector<RunFiler::PlannedMove> RunFiler::PlanSoundFiles(const Features& reco
         m.name = name;
         // The folder is mapped, not the name: "\" and ":" are characters of a Linux name.
         m.target = platform::mapPath(folder) + name;
+        constexpr int kFolders = std::extent_v<decltype(Toption::output_folder_sound)>;
+        const QString wanted =
+            option && k >= 0 && k < kFolders ? option->output_folder_sound[k] : QString();
+        const QString meant = platform::mapPath(
+            wanted.isEmpty() || !platform::mapsToLocalPath(wanted) ? folder : wanted);
+        m.meant = meant.endsWith('/') ? meant : meant + QLatin1Char('/');
         moves.push_back(m);
     };
     if (slave_count > 0) {
         for (int i = 0; i <= slave_count && i < 11; ++i) {
             const QString folder = sound_output::SoundOutputFolder(i);
-            plan(i, folder, SoundFileName(record, i, sound.sound_file[i]));
+            plan(i, i, folder, SoundFileName(record, i, sound.sound_file[i]));
             channel_files[i] = folder + moves.back().name;
         }
     } else {
-        plan(0, sound_output::SoundOutputFolder(sound.channel),
+        plan(0, sound.channel, sound_output::SoundOutputFolder(sound.channel),
              SoundFileName(record, 0, sound.sound_file[0]));
     }
     // The rows name the master channel's file.
@@ -219,7 +227,8 @@ std::vector<RunFiler::PlannedMove> RunFiler::PlanSoundFiles(const Features& reco
     return moves;
 }
 
-void RunFiler::MoveSoundFiles(std::vector<PlannedMove>& moves, int slave_count)
+void RunFiler::MoveSoundFiles(std::vector<PlannedMove>& moves, int slave_count,
+                              const std::function<void()>& note)
 {
     for (PlannedMove& m : moves) {
         QString stored;  // the stored form of where the file is now
@@ -227,9 +236,23 @@ void RunFiler::MoveSoundFiles(std::vector<PlannedMove>& moves, int slave_count)
             m.now_at = m.target;  // no file to move
             stored = m.folder + m.name;
         } else {
+            // Before the file goes to a place the note does not give it (the rescue folder), the
+            // note names that place: a program that dies right after the move leaves a note
+            // that says where the file is.
+            const sound_output::BeforeMove before = [&](const QString& place) {
+                if (!note || place == m.noted)
+                    return;
+                m.noted = place;
+                note();
+            };
             sound_output::MoveReport report;
-            if (!sound_output::MoveSoundFile(m.source, m.target, failure_series_start_,
-                                             failure_check_time_, &report, &m.now_at))
+            const bool moved =
+                sound_output::MoveSoundFile(m.source, m.target, failure_series_start_,
+                                            failure_check_time_, &report, &m.now_at, before);
+            m.noted = m.now_at;
+            if (after_move)
+                after_move(m.now_at);
+            if (!moved)
                 move_problems.push_back({m.source, m.target, report});
             if (m.now_at == m.target)
                 stored = m.folder + m.name;
@@ -243,6 +266,14 @@ void RunFiler::MoveSoundFiles(std::vector<PlannedMove>& moves, int slave_count)
         if (m.channel == 0)
             sound_path = stored;
     }
+}
+
+bool RunFiler::StayedUnderRows(const std::vector<PlannedMove>& moves)
+{
+    for (const PlannedMove& m : moves)
+        if (!m.source.isEmpty() && m.now_at == platform::mapPath(m.source))
+            return true;
+    return false;
 }
 
 bool RunFiler::ReturnSoundFiles(const std::vector<PlannedMove>& moves, const QString& note)
@@ -414,6 +445,7 @@ void RunFiler::EndOfFile(const FiledAnalysis& engine, const FiledSound& sound)
                                 static_cast<int>(engine.syllables.size()));
     frames_saved = 0;
     syllables_saved = 0;
+    rows_stored = false;
     const bool syllable_rows = c.save_syllables && !c.slave_columns;
     if (c.save_raw_features || (syllable_rows && n > 0)) {
         // What the writers change besides the rows goes back too when the rows do.
@@ -457,12 +489,27 @@ void RunFiler::EndOfFile(const FiledAnalysis& engine, const FiledSound& sound)
                 said.first_recnum = first_recnum;
             }
             said.file_name = file_name;
-            for (const PlannedMove& m : moves)
-                if (!m.source.isEmpty())
-                    said.moves.push_back({platform::mapPath(m.source),
-                                       m.now_at.isEmpty() ? m.target : m.now_at});
+            for (PlannedMove& m : moves) {
+                if (m.source.isEmpty())
+                    continue;
+                const QString source = platform::mapPath(m.source);
+                if (m.bytes < 0) {
+                    // What the file is, so that a settle moves back only this one.
+                    const QFileInfo f(source);
+                    m.bytes = f.size();
+                    m.modified = f.lastModified().toMSecsSinceEpoch();
+                }
+                if (m.noted.isEmpty())
+                    m.noted = m.target;
+                // Should the file stay where it was under stored rows, it goes later into the
+                // output folder it was meant for, under the name the rows give it.
+                const QString later = m.meant + (m.channel == 0 ? file_name : m.name);
+                said.moves.push_back({source, m.noted, later, m.bytes, m.modified});
+            }
             filing_note::Write(note, said);
         };
+        TDataForm* note_gateway = nullptr;
+        const std::function<void()> rewriteNote = [&] { writeNote(*note_gateway); };
         const QString planned_name = file_name;
         // Only the transaction's owner can write its rows once more.
         const bool owns_transaction = transaction_depth_ == 0;
@@ -473,8 +520,11 @@ void RunFiler::EndOfFile(const FiledAnalysis& engine, const FiledSound& sound)
             file_row = false;
             rows = 0;
             first_recnum = 0;
+            for (PlannedMove& m : moves)
+                m.noted.clear();
             try {
                 TDataForm& gateway = Database(gateway_);
+                note_gateway = &gateway;
                 FileTransaction transaction(gateway, transaction_depth_);
                 file_row = c.save_raw_features
                            && WriteRawFeatures(engine, sound, true, false, stored_file);
@@ -497,7 +547,8 @@ void RunFiler::EndOfFile(const FiledAnalysis& engine, const FiledSound& sound)
                 // is named as it is stored. The note of the moves stands before the first of
                 // them.
                 writeNote(gateway);
-                MoveSoundFiles(moves, engine.slave_count);
+                MoveSoundFiles(moves, engine.slave_count,
+                               note.isEmpty() ? std::function<void()>() : rewriteNote);
                 if (!moves.empty()) {
                     const QString stored_name = platform::fileNameOf(moves.front().now_at);
                     if (stored_name != file_name) {
@@ -518,7 +569,8 @@ void RunFiler::EndOfFile(const FiledAnalysis& engine, const FiledSound& sound)
                     between_move_and_commit();
                 committing = true;
                 transaction.Commit();
-                if (!note.isEmpty())
+                rows_stored = true;
+                if (!note.isEmpty() && !StayedUnderRows(moves))
                     QFile::remove(note);
                 break;
             } catch (const platform::db::DbError& e) {
@@ -557,7 +609,8 @@ void RunFiler::EndOfFile(const FiledAnalysis& engine, const FiledSound& sound)
                     undo();
                     throw;
                 }
-                if (!note.isEmpty())
+                rows_stored = true;
+                if (!note.isEmpty() && !StayedUnderRows(moves))
                     QFile::remove(note);
                 break;
             } catch (...) {

@@ -138,6 +138,9 @@ public:
     // Called, when set, between the move of a file's sound files and the commit of its rows (a
     // test stands a crash there).
     std::function<void()> between_move_and_commit;
+    // Called, when set, right after each sound file of a filing was moved, with its real place
+    // now, before anything else is written (a test stands a crash there).
+    std::function<void(const QString& now_at)> after_move;
 
     // ================================================================= accepted files
     // The end-of-file step for an accepted file, from the engine's results of its last run:
@@ -148,8 +151,10 @@ public:
     // where it was and goes on to the caller (DbError; RowsRefused when the file's rows could
     // not be stored as they are). frames_saved and syllables_saved say what went in. With
     // choices.notes, a note of the moves stands from before the move to the end of the
-    // transaction, and stays when the program dies or whether the rows were stored cannot be
-    // told.
+    // transaction (before each move it names the place the file is moved to), and stays when
+    // the program dies, when whether the rows were stored cannot be told, or when a file stayed
+    // where it was under stored rows (rows_stored): then the note is the promise that the file
+    // is not filed again.
     void EndOfFile(const CKX_FeatureCalc& engine, const FiledSound& sound);
     // The same from results taken from the engine earlier.
     void EndOfFile(const FiledAnalysis& analysis, const FiledSound& sound);
@@ -183,6 +188,8 @@ public:
     // The raw-feature rows and the syllables of the last file filed.
     int frames_saved = 0;
     int syllables_saved = 0;
+    // Whether rows of the last file filed were committed (a file row, or syllable rows).
+    bool rows_stored = false;
     // The last syllable of the last file filed.
     Features last_syllable;
     // Syllables of the live channel by kind, as counted since the filer was made.
@@ -215,6 +222,15 @@ private:
         QString name;    // the output name
         QString target;  // the real path of folder + name
         QString now_at;  // the real path of the file after the move ("" before it)
+        // The real path of the output folder the file is meant for (the rescue folder stands in
+        // for it when it cannot be made), ending with a separator.
+        QString meant;
+        // The real path the note gives the file: its target until another place is tried,
+        // then that place, then where it is.
+        QString noted;
+        // The source's size and time of change before the move (bytes -1: not read yet).
+        qint64 bytes = -1;
+        qint64 modified = 0;
     };
     // The moves of the end-of-file step (the master channel's first); sets sound_path,
     // channel_files and file_name as planned.
@@ -222,13 +238,19 @@ private:
                                             const FiledSound& sound);
     // SoundFileName by the date and animal of a syllable record.
     QString SoundFileName(const Features& record, int channel, const QString& input);
-    // Moves the files; sound_path and channel_files then say where they are.
-    void MoveSoundFiles(std::vector<PlannedMove>& moves, int slave_count);
+    // Moves the files; sound_path and channel_files then say where they are. `note`, when
+    // given, writes the note again: it is called before a file is moved to a place other than
+    // the one the note gives it.
+    void MoveSoundFiles(std::vector<PlannedMove>& moves, int slave_count,
+                        const std::function<void()>& note = {});
     // After a failed COMMIT (its answer may have been lost after the server carried it out):
     // whether the file's rows are there, by its file row or its first syllable row. Throws
     // `failure` with what is known when the server cannot tell.
     bool StoredAfterAll(const platform::db::DbError& failure, bool file_row, int rows,
                         qint64 first_recnum);
+    // Whether a file of the moves stayed where it was (its move and its rescue failed): its
+    // note then stays once the rows are committed.
+    static bool StayedUnderRows(const std::vector<PlannedMove>& moves);
     // Moves back what MoveSoundFiles moved (the file's rows were undone); the note goes when
     // every file is back. Answers whether every file is back.
     bool ReturnSoundFiles(const std::vector<PlannedMove>& moves, const QString& note);

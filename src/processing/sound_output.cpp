@@ -133,9 +133,11 @@ QString freeNameIn(const QString& folder, const QString& file_name)
 }  // namespace
 
 MoveReport MoveWithoutLoss(const QString& source, const QString& target,
-                           const QString& rescue_folder)
+                           const QString& rescue_folder, const BeforeMove& before)
 {
     MoveReport report;
+    if (before)
+        before(target);
     report.reason = platform::moveFileSafely(source, target);
     if (report.reason.isEmpty()) {
         report.status = MoveStatus::Moved;
@@ -159,6 +161,8 @@ MoveReport MoveWithoutLoss(const QString& source, const QString& target,
             return notRescued(QStringLiteral("the name %1 is too long for the folder to take "
                                              "even when shortened")
                                   .arg(platform::fileNameOf(target)));
+        if (before)
+            before(rescue);
         why = platform::moveFileSafely(source, rescue);
         if (why.isEmpty()) {
             report.status = MoveStatus::Rescued;
@@ -172,7 +176,7 @@ MoveReport MoveWithoutLoss(const QString& source, const QString& target,
 }
 
 bool MoveSoundFile(const QString& source, const QString& target, int& series_start,
-                   int& check_time, MoveReport* outcome, QString* now_at)
+                   int& check_time, MoveReport* outcome, QString* now_at, const BeforeMove& before)
 {
     Toption& o = *option;
     const QString from = platform::mapPath(source);
@@ -186,7 +190,7 @@ bool MoveSoundFile(const QString& source, const QString& target, int& series_sta
             *outcome = {MoveStatus::Kept, QString(), kTargetExistsText};
         return false;
     }
-    const MoveReport report = MoveWithoutLoss(from, to, platform::mapPath(kRescueFolder));
+    const MoveReport report = MoveWithoutLoss(from, to, platform::mapPath(kRescueFolder), before);
     if (outcome)
         *outcome = report;
     if (now_at && report.status != MoveStatus::Kept)

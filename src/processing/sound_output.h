@@ -57,13 +57,19 @@ struct MoveReport {
     QString reason;       // why the target was not reached, for the user
 };
 
+// Called before each place a file is moved to is tried (its real path): the caller can note
+// where the file may be found should the program die during the move. What it throws ends the
+// move there, the file where it was.
+using BeforeMove = std::function<void(const QString& place)>;
+
 // Moves a file (real paths) to target, or, when that fails or target exists, into
 // rescue_folder under the target's name (made unique there and, shortened, kept within the
 // file system's limit on a name's length). When the file stays, reason says why it could reach
 // neither place. Never replaces a file; removes the
-// source only after the file is safely elsewhere.
+// source only after the file is safely elsewhere. `before`, when given, hears of each place
+// before it is tried.
 MoveReport MoveWithoutLoss(const QString& source, const QString& target,
-                           const QString& rescue_folder);
+                           const QString& rescue_folder, const BeforeMove& before = {});
 
 // A move that did not reach its target, for the windows to show (paths in their stored form).
 struct MoveOutcome {
@@ -82,8 +88,9 @@ struct MoveOutcome {
 // series_start and check_time are the caller's times of the failure series. outcome, when
 // given, receives how the move ended (Kept with kTargetExistsText when nothing moved); now_at,
 // when given, gets the real path of the file afterwards: the target, its place in the rescue
-// folder, or the source. True when the file reached its target.
+// folder, or the source. True when the file reached its target. `before`: see MoveWithoutLoss.
 bool MoveSoundFile(const QString& source, const QString& target, int& series_start,
-                   int& check_time, MoveReport* outcome = nullptr, QString* now_at = nullptr);
+                   int& check_time, MoveReport* outcome = nullptr, QString* now_at = nullptr,
+                   const BeforeMove& before = {});
 
 }  // namespace sound_output

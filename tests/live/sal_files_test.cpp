@@ -144,6 +144,40 @@ TEST_F(SalTest, FilesWhoseNamesAreNoTextGoToTheRescueFolderFromMasterAndSlaveFol
         std::remove((QFile::encodeName(rescue) + '/' + name).constData());
 }
 
+// A rescue of such a name cut short after its copy was placed (the copy whole in the rescue
+// folder, the recording still in the master's folder): the next look leaves it once, not beside
+// itself under "_2".
+TEST_F(SalTest, AnUntextedNameWhoseRescueWasCutShortIsLeftOnce)
+{
+    const QString rescue = platform::brxHome() + "/rescue";
+    ASSERT_TRUE(QDir().mkpath(In(0)));
+    ASSERT_TRUE(QDir().mkpath(rescue));
+    const QByteArray name("M\xfcller_mid.wav");
+    for (const QString& folder : {In(0), rescue}) {
+        FILE* f = std::fopen((QFile::encodeName(folder) + '/' + name).constData(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs("recorded", f);
+        std::fclose(f);
+    }
+    Start();
+    Tick(2);
+    std::vector<QByteArray> left, rescued;
+    for (auto [folder, names] : {std::pair{In(0), &left}, std::pair{rescue, &rescued}})
+        if (DIR* d = ::opendir(QFile::encodeName(folder).constData())) {
+            while (const dirent* e = ::readdir(d))
+                if (QByteArray(e->d_name).endsWith(".wav"))
+                    names->push_back(e->d_name);
+            ::closedir(d);
+        }
+    EXPECT_TRUE(left.empty());
+    EXPECT_EQ(rescued, std::vector<QByteArray>({name}));
+    EXPECT_TRUE(w->startup_state->text().contains("moved to " + rescue + "/M\\xfcller_mid.wav"))
+        << w->startup_state->text().toStdString();
+    w->stopClick();
+    for (const QByteArray& n : rescued)
+        std::remove((QFile::encodeName(rescue) + '/' + n).constData());
+}
+
 TEST_F(SalTest, RejectedSetsAreDeletedMasterAndSlaves)
 {
     w->slave_active[0]->setChecked(true);

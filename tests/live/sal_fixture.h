@@ -74,13 +74,15 @@ protected:
     // Slave s active (row s + 2), before the window opens.
     void ActiveInRow(int s, bool active = true) { Row(s + 2, "active_or_slave", active ? "1" : "0"); }
 
-    // Ticks until the master's folder is empty (at most `limit`); answers the ticks taken.
-    int TickUntilFiled(int limit = 200)
+    // Ticks until the master's folder is empty (at most `limit`; of `w` unless another window
+    // is named); answers the ticks taken.
+    int TickUntilFiled(int limit = 200, Tsal* window = nullptr)
     {
+        Tsal* t = window ? window : w;
         for (int i = 0; i < limit; ++i) {
-            if (Files(In(0)).isEmpty() || !w->monitoring)
+            if (Files(In(0)).isEmpty() || !t->monitoring)
                 return i;
-            Tick();
+            Tick(1, t);
         }
         return limit;
     }

@@ -1,10 +1,15 @@
 // The window with slave channels after a filing it did not end (the rows of a set not committed,
-// or whether they were not told): the next Start, or the first look 30 s after a Start the server
-// did not answer, files the master's recording once with its slave's, and says which; a filing
-// into another database is left where it is until a window on that database starts.
+// or whether they were not told, a program killed right after a move into the rescue folder, a
+// master that stayed in its input folder under stored rows): the next Start, or the first look
+// 30 s after a Start the server did not answer, files the master's recording once with its
+// slave's, and says which; a filing into another database is left where it is until a window on
+// that database starts. The state line after a step that failed.
 #include "sal_fixture.h"
 
 #include "own_server_live.h"
+
+#include "live/live_channel.h"
+#include "processing/filing_note.h"
 
 #include <QSqlQuery>
 
@@ -168,6 +173,170 @@ INSTANTIATE_TEST_SUITE_P(Rows, SalStartSettles, ::testing::Values(Rows::Stored, 
                          [](const ::testing::TestParamInfo<Rows>& info) {
                              return info.param == Rows::Stored ? "RowsStored" : "RowsNotStored";
                          });
+
+// ---------------------------------------------------------------- files that did not move
+
+// Two master recordings of one time, filed under one name: a program killed right after the
+// second went into the rescue folder (its name in its day folder taken by the first) leaves a
+// note that names where it went. The next Start moves back that recording, not the first, and
+// each is filed once.
+TEST_F(SalInterruptedTest, AFilingKilledRightAfterARescueMoveLeavesEachRecordingFiledOnce)
+{
+    Record({"--slaves", "0", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
+    const QString recorded = Files(In(0)).value(0);
+    // The first, renamed so that it is taken first, and the second under the recorder's name.
+    const QString first = "A" + recorded.mid(1);
+    ASSERT_TRUE(QFile::rename(QDir(In(0)).filePath(recorded), QDir(In(0)).filePath(first)));
+    Record({"--slaves", "0", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    ASSERT_EQ(Files(In(0)), QStringList({first, recorded}));
+    const qint64 first_bytes = QFileInfo(QDir(In(0)).filePath(first)).size();
+    const qint64 second_bytes = QFileInfo(QDir(In(0)).filePath(recorded)).size();
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(VIRELLE_LIVE_FILER_CHILD), {"0", "rescue", "slaves"});
+    ASSERT_TRUE(child.waitForFinished(180000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "exit code " << child.exitCode();
+    const QString rescue = platform::brxHome() + "/rescue";
+    ASSERT_EQ(Files(rescue).size(), 1);
+    const QString rescued = QDir(rescue).filePath(Files(rescue).front());
+    ASSERT_EQ(Files(Out(0, kAge)), QStringList{Files(rescue).front()});
+    EXPECT_EQ(Count("file_table_001"), 1);
+
+    Tsal* again = Open();
+    ui::DialogScript::clear();
+    again->start->click();
+    ASSERT_TRUE(again->monitoring);
+    const QString back = QStringLiteral("%1 had been moved to %2 but its rows were not stored when "
+                                        "the program stopped: it was moved back to %3 to be filed "
+                                        "again")
+                             .arg(recorded, rescued, In(0));
+    EXPECT_TRUE(ui::DialogScript::shownTexts().contains(back))
+        << Lines(ui::DialogScript::shownTexts());
+    EXPECT_EQ(Files(In(0)), QStringList{recorded});
+    EXPECT_LT(TickUntilFiled(200, again), 200);
+    again->stop->click();
+
+    // Each recording under a file row of its own, with its own frames.
+    EXPECT_TRUE(Files(In(0)).isEmpty()) << Lines(Files(In(0)));
+    const QStringList saved = Files(Out(0, kAge));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(QFileInfo(QDir(Out(0, kAge)).filePath(saved.front())).size(), first_bytes);
+    ASSERT_EQ(Files(rescue).size(), 1);
+    EXPECT_EQ(QFileInfo(QDir(rescue).filePath(Files(rescue).front())).size(), second_bytes);
+    EXPECT_EQ(Count("file_table_001"), 2);
+    const std::vector<int> frames =
+        column("SELECT COUNT(*) FROM raw_001_48 GROUP BY file_index ORDER BY 1");
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_LT(frames[0], frames[1]);
+    EXPECT_TRUE(Notes().isEmpty()) << Lines(Notes());
+}
+
+// Rows committed, and neither the master's day folder nor the rescue folder can take the master's
+// file (its slave's goes to its own): the master stays in its input folder, and the box says that
+// its rows are stored, that it will not be filed again and what to do. A new window's Start
+// leaves it there while nothing can take it, and once there is room the next look moves it to its
+// day folder, under the name its rows give it.
+TEST_F(SalInterruptedTest, AMasterThatStayedUnderStoredRowsIsFiledOnceAfterARestart)
+{
+    w->slave_active[0]->setChecked(true);
+    Record({"--slaves", "1", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    const QString name = Files(In(0)).value(0);
+    const QString file = QDir(In(0)).filePath(name);
+    ASSERT_NO_FATAL_FAILURE(BlockOutputAndRescue());
+    ui::DialogScript::clear();
+    w->start->click();
+    TickUntilFiled();
+    EXPECT_FALSE(w->monitoring);
+    ASSERT_TRUE(QFileInfo::exists(file));
+    ASSERT_EQ(Count("file_table_001"), 1);
+    const int rows = Count("syll_001");
+    ASSERT_GT(rows, 0);
+    EXPECT_TRUE(Files(In(1)).isEmpty());
+    EXPECT_EQ(Files(Out(1, kAge)).size(), 1);
+    const QString said = ui::DialogScript::shownTexts().join("\n");
+    const QStringList parts{
+        file + " could not be moved: ",
+        "Its rows are stored, so it stays in " + In(0) + " and will not be filed again.",
+        "Free space for it", "then press Start: Start moves it into " + Out(0, kAge)};
+    for (const QString& part : parts)
+        EXPECT_TRUE(said.contains(part)) << part.toStdString() << "\nshown: " << said.toStdString();
+    EXPECT_FALSE(said.contains("could not be saved")) << said.toStdString();
+
+    // The program starts again: a new window, while the folders still cannot take the file.
+    Tsal* again = Open();
+    again->slave_active[0]->setChecked(true);
+    ui::DialogScript::clear();
+    again->start->click();
+    ASSERT_TRUE(again->monitoring);
+    const QString stays = QStringLiteral("%1 stays in %2: its rows are stored, so it is not filed "
+                                         "again, but it could not be moved to ")
+                              .arg(name, In(0));
+    const QStringList told = ui::DialogScript::shownTexts();
+    EXPECT_EQ(std::count_if(told.begin(), told.end(),
+                            [&](const QString& t) { return t.startsWith(stays); }),
+              1)
+        << Lines(told);
+    Tick(20, again);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(Count("file_table_001"), 1);
+    EXPECT_EQ(Count("syll_001"), rows);
+    EXPECT_TRUE(again->rec1->text().startsWith(stays)) << again->rec1->text().toStdString();
+
+    // Room again: the look 30 s after Start moves it to its day folder, and says so.
+    QFile::remove(platform::mapPath(w->chan_out[0]->text()));
+    QFile::remove(platform::brxHome() + "/rescue");
+    ui::DialogScript::clear();
+    Tick(100, again);
+    const QString moved = QStringLiteral("%1, whose rows are stored, had stayed in %2 when it "
+                                         "could not be moved; it was moved to %3")
+                              .arg(name, In(0), QDir(Out(0, kAge)).filePath(name));
+    EXPECT_TRUE(ui::DialogScript::shownTexts().contains(moved))
+        << Lines(ui::DialogScript::shownTexts());
+    again->stop->click();
+
+    // Filed once: one file row, named as the file lies in its day folder, its rows unchanged.
+    EXPECT_TRUE(Files(In(0)).isEmpty()) << Lines(Files(In(0)));
+    EXPECT_EQ(Files(Out(0, kAge)), QStringList{name});
+    EXPECT_EQ(Files(Out(1, kAge)).size(), 1);
+    QSqlQuery q = admin().run("SELECT file_name FROM file_table_001");
+    QStringList named;
+    while (q.next())
+        named << q.value(0).toString();
+    EXPECT_EQ(named, QStringList{name});
+    EXPECT_EQ(Count("syll_001"), rows);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM syll_001 WHERE file_name <> "
+                     + platform::db::quoteText(name))[0],
+              0);
+    EXPECT_EQ(column("SELECT COUNT(DISTINCT file_index) FROM raw_001_48")[0], 1);
+    EXPECT_TRUE(Notes().isEmpty()) << Lines(Notes());
+}
+
+// A step that raised (here the note of its filing could not be written) shows the exception in
+// the state line; once filing goes on, the line shows the present state again.
+TEST_F(SalInterruptedTest, TheStateLineShowsThePresentStateOnceFilingGoesOnAfterAFailedStep)
+{
+    Record({"--slaves", "0", "--files", "3", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
+    const QString second = QDir(In(0)).filePath(Files(In(0)).value(1));
+    const QString note =
+        filing_note::NotePath(live::LiveChannel::NotesOf(w->chan_in[0]->folder()), second);
+    ASSERT_TRUE(QDir().mkpath(note));
+    w->start->click();
+    // The first is filed; the step of the second raises.
+    for (int i = 0; i < 100 && !w->startup_state->text().startsWith("exception"); ++i)
+        Tick();
+    EXPECT_TRUE(w->startup_state->text().startsWith("exception had happened, error number: "))
+        << w->startup_state->text().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(second));
+    EXPECT_EQ(Count("file_table_001"), 1);
+    ASSERT_TRUE(QDir(note).removeRecursively());
+    EXPECT_LT(TickUntilFiled(), 200);
+    EXPECT_TRUE(w->monitoring);
+    EXPECT_EQ(w->startup_state->text(), "Monitoring channels saving raw features & syllable table");
+    w->stop->click();
+    EXPECT_EQ(Count("file_table_001"), 3);
+    EXPECT_TRUE(Notes().isEmpty()) << Lines(Notes());
+}
 
 // ---------------------------------------------------------------- another database
 

@@ -400,15 +400,16 @@ TEST_F(LiveWindowTest, AnAcceptedFileThatCouldNotBeMovedAnywhereIsNeverDeleted)
     ASSERT_NO_FATAL_FAILURE(BlockOutputAndRescue());
     Start();
     Tick(3);
-    // The file's rows are stored and name it where it stayed; monitoring stopped with the
-    // output stage's message, which says why the file could be stored nowhere.
+    // The file's rows are stored and name it where it stayed; monitoring stopped with a message
+    // that says why the file could be stored nowhere, and that it will not be filed again.
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_FALSE(w->monitoring);
     EXPECT_EQ(column("SELECT COUNT(*) FROM file_table_b1")[0], 1);
     const int rows = column("SELECT COUNT(*) FROM syll_b1")[0];
     EXPECT_GT(rows, 0);
     const QString said = ui::DialogScript::shownTexts().join(" ");
-    EXPECT_TRUE(said.contains(file + " could not be saved: ")) << said.toStdString();
+    EXPECT_TRUE(said.contains(file + " could not be moved: ")) << said.toStdString();
+    EXPECT_TRUE(said.contains("Its rows are stored")) << said.toStdString();
     EXPECT_TRUE(said.contains("nor could it go into the rescue folder")) << said.toStdString();
     // Later ticks neither delete it nor file it again.
     Start();
@@ -418,6 +419,35 @@ TEST_F(LiveWindowTest, AnAcceptedFileThatCouldNotBeMovedAnywhereIsNeverDeleted)
     EXPECT_EQ(column("SELECT COUNT(*) FROM syll_b1")[0], rows);
     EXPECT_TRUE(w->rec[0]->text().contains("its rows are stored")) << w->rec[0]->text().toStdString();
     w->stopClick();
+}
+
+// A rescue of such a name cut short after its copy was placed (another file system: the copy in
+// the rescue folder is whole, the recording is still in the input folder): the next look leaves
+// the recording once, not beside itself under "_2".
+TEST_F(LiveWindowTest, AnUntextedNameWhoseRescueWasCutShortIsLeftOnce)
+{
+    w->save[0]->setCurrentIndex(live::kRaw);
+    const QString rescue = platform::brxHome() + "/rescue";
+    ASSERT_TRUE(QDir().mkpath(In(0)));
+    ASSERT_TRUE(QDir().mkpath(rescue));
+    const QByteArray name("M\xfcller_mid.wav");
+    const QByteArray content("a recording of a recorder on another system");
+    for (const QString& folder : {In(0), rescue}) {
+        FILE* f = std::fopen((QFile::encodeName(folder) + '/' + name).constData(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs(content.constData(), f);
+        std::fclose(f);
+    }
+    Start();
+    Tick(2);
+    EXPECT_TRUE(RawNames(In(0)).empty());
+    EXPECT_EQ(RawNames(rescue), std::vector<QByteArray>({name}));
+    EXPECT_EQ(ReadRaw(QFile::encodeName(rescue) + '/' + name), content);
+    EXPECT_TRUE(w->rec[0]->text().contains("moved to " + rescue + "/M\\xfcller_mid.wav"))
+        << w->rec[0]->text().toStdString();
+    w->stopClick();
+    for (const QByteArray& n : RawNames(rescue))
+        std::remove((QFile::encodeName(rescue) + '/' + n).constData());
 }
 
 TEST_F(LiveWindowTest, LowerChannelsGoFirst)

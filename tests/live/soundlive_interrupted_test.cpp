@@ -1,12 +1,14 @@
 // Filings the live window did not end: a program killed between the move of a recording and the
-// commit of its rows, a commit whose outcome the server could not tell; the next Start files
-// each recording once, or, when the server does not answer it then, the first look 30 s later.
-// Also what the window does with a symbolic link in its input folder, and the recorder imitation
-// with a name that is taken.
+// commit of its rows, or right after a move into the rescue folder, a commit whose outcome the
+// server could not tell, a recording that stayed in its input folder under stored rows; the next
+// Start files each recording once, or, when the server does not answer it then, the first look
+// 30 s later. The state line after a step that failed. Also what the window does with a symbolic
+// link in its input folder, and the recorder imitation with a name that is taken.
 #include "live_fixture.h"
 #include "own_server_live.h"
 
 #include "live/live_channel.h"
+#include "processing/filing_note.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -158,6 +160,160 @@ TEST_F(InterruptedFilingTest, ACommitThatWasStoredIsLeftWhereItsRowsSayAndNamed)
     Tick(4);
     w->stopClick();
     ExpectFiledOnce(1);
+}
+
+// Two recordings of one time: their files are named alike. A filing killed right after the
+// second went into the rescue folder (its name in its day folder taken by the first) leaves a
+// note that names where it went: the next Start moves back that recording, not the first, and
+// each is filed once.
+TEST_F(InterruptedFilingTest, AFilingKilledRightAfterARescueMoveLeavesEachRecordingFiledOnce)
+{
+    Record({"--channels", "1", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
+    Record({"--channels", "2", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    const QString first = Files(In(0)).value(0);
+    const QString second = Files(In(1)).value(0);
+    ASSERT_TRUE(QFile::rename(QDir(In(1)).filePath(second), QDir(In(0)).filePath(second)));
+    const qint64 first_bytes = QFileInfo(QDir(In(0)).filePath(first)).size();
+    const qint64 second_bytes = QFileInfo(QDir(In(0)).filePath(second)).size();
+    ASSERT_NE(first_bytes, second_bytes);
+
+    // Another program files the first into its day folder, moves the second into the rescue
+    // folder and dies before anything else of it is written.
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(VIRELLE_LIVE_FILER_CHILD), {QString::number(live::kAll), "rescue"});
+    ASSERT_TRUE(child.waitForFinished(180000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "exit code " << child.exitCode();
+    const QString rescue = platform::brxHome() + "/rescue";
+    ASSERT_EQ(Files(rescue).size(), 1);
+    const QString rescued = QDir(rescue).filePath(Files(rescue).front());
+    ASSERT_EQ(Files(Out(0, kAge)), QStringList{Files(rescue).front()});
+    EXPECT_EQ(Count("file_table_b1"), 1);
+
+    // A new window moves back the second, from where it went, and files it.
+    Tsound_live* again = Open();
+    again->save[0]->setCurrentIndex(live::kAll);
+    ui::DialogScript::clear();
+    Start(again);
+    const QString back = QStringLiteral("Channel 1: %1 had been moved to %2 but its rows were not "
+                                        "stored when the program stopped: it was moved back to "
+                                        "%3 to be filed again")
+                             .arg(second, rescued, In(0));
+    EXPECT_TRUE(ui::DialogScript::shownTexts().contains(back))
+        << ui::DialogScript::shownTexts().join("\n").toStdString();
+    EXPECT_EQ(Files(In(0)), QStringList{second});
+    TickUntilFiled(400, again);
+    again->stopClick();
+
+    // The first lies in its day folder, the second in the rescue folder, each under a file row of
+    // its own with its own frames; nothing is left to settle.
+    EXPECT_TRUE(Files(In(0)).isEmpty()) << Files(In(0)).join(" ").toStdString();
+    const QStringList saved = Files(Out(0, kAge));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(QFileInfo(QDir(Out(0, kAge)).filePath(saved.front())).size(), first_bytes);
+    ASSERT_EQ(Files(rescue).size(), 1);
+    EXPECT_EQ(QFileInfo(QDir(rescue).filePath(Files(rescue).front())).size(), second_bytes);
+    EXPECT_EQ(Count("file_table_b1"), 2);
+    EXPECT_EQ(column("SELECT COUNT(DISTINCT file_index) FROM file_table_b1")[0], 2);
+    const std::vector<int> frames =
+        column("SELECT COUNT(*) FROM raw_b1_48 GROUP BY file_index ORDER BY 1");
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_LT(frames[0], frames[1]);
+    EXPECT_TRUE(QDir(platform::brxHome() + "/monitored").entryList({"filing_*"}).isEmpty());
+}
+
+// Rows committed, and neither the day folder nor the rescue folder can take the recording: it
+// stays in its input folder, and the box says that its rows are stored, that it will not be
+// filed again and what to do. The promise outlives the window: a new window's Start leaves it
+// there, not filed again, while nothing can take it, and once there is room the next look moves
+// it to its day folder, under the name its rows give it.
+TEST_F(InterruptedFilingTest, ARecordingThatStayedUnderStoredRowsIsFiledOnceAfterARestart)
+{
+    w->save[0]->setCurrentIndex(live::kAll);
+    Record({"--channels", "1", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    const QString name = Files(In(0)).front();
+    const QString file = QDir(In(0)).filePath(name);
+    ASSERT_NO_FATAL_FAILURE(BlockOutputAndRescue());
+    ui::DialogScript::clear();
+    Start();
+    for (int i = 0; i < 10 && w->monitoring; ++i)
+        Tick();
+    EXPECT_FALSE(w->monitoring);
+    ASSERT_TRUE(QFileInfo::exists(file));
+    ASSERT_EQ(Count("file_table_b1"), 1);
+    const int rows = Count("syll_b1");
+    ASSERT_GT(rows, 0);
+    const QString said = ui::DialogScript::shownTexts().join("\n");
+    const QStringList parts{
+        file + " could not be moved: ",
+        "Its rows are stored, so it stays in " + In(0) + " and will not be filed again.",
+        "Free space for it", "then press Start: Start moves it into " + Out(0, kAge)};
+    for (const QString& part : parts)
+        EXPECT_TRUE(said.contains(part)) << part.toStdString() << "\nshown: " << said.toStdString();
+    EXPECT_FALSE(said.contains("could not be saved")) << said.toStdString();
+
+    // The program starts again: a new window, while the folders still cannot take the file.
+    Tsound_live* again = Open();
+    again->save[0]->setCurrentIndex(live::kAll);
+    ui::DialogScript::clear();
+    Start(again);
+    ASSERT_TRUE(again->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
+    const QString stays = QStringLiteral("Channel 1: %1 stays in %2: its rows are stored, so it is "
+                                         "not filed again, but it could not be moved to ")
+                              .arg(name, In(0));
+    const QStringList told = ui::DialogScript::shownTexts();
+    EXPECT_EQ(std::count_if(told.begin(), told.end(),
+                            [&](const QString& t) { return t.startsWith(stays); }),
+              1)
+        << told.join("\n").toStdString();
+    Tick(20, again);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(Count("file_table_b1"), 1);
+    EXPECT_EQ(Count("syll_b1"), rows);
+    EXPECT_TRUE(again->rec[0]->text().contains("its rows are stored, so it is not filed again"))
+        << again->rec[0]->text().toStdString();
+
+    // Room again: the look 30 s after Start moves it to its day folder, and says so.
+    // (The new window's Start gave the channel its default output folder, as the one of its row
+    // could not be made; the recording goes where it was meant to go.)
+    QFile::remove(platform::mapPath(w->chan_out[0]->text()));
+    QFile::remove(platform::brxHome() + "/rescue");
+    ui::DialogScript::clear();
+    Tick(100, again);
+    const QString moved = QStringLiteral("Channel 1: %1, whose rows are stored, had stayed in %2 "
+                                         "when it could not be moved; it was moved to %3")
+                              .arg(name, In(0), QDir(Out(0, kAge)).filePath(name));
+    EXPECT_TRUE(ui::DialogScript::shownTexts().contains(moved))
+        << ui::DialogScript::shownTexts().join("\n").toStdString();
+    again->stopClick();
+    ExpectFiledOnce(1);
+    EXPECT_EQ(Count("syll_b1"), rows);
+}
+
+// A step that raised (here the note of its filing could not be written) shows the exception in
+// the state line; once filing goes on, the line shows the present state again.
+TEST_F(InterruptedFilingTest, TheStateLineShowsThePresentStateOnceFilingGoesOnAfterAFailedStep)
+{
+    w->save[0]->setCurrentIndex(live::kAll);
+    Record({"--channels", "1", "--files", "3", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
+    const QString second = QDir(In(0)).filePath(Files(In(0)).value(1));
+    const QString note = filing_note::NotePath(live::LiveChannel::NotesOf(w->chan_in[0]->folder()),
+                                               second);
+    ASSERT_TRUE(QDir().mkpath(note));
+    Start();
+    // The first is filed; the step of the second raises.
+    for (int i = 0; i < 100 && !w->startup_state->text().startsWith("exception"); ++i)
+        Tick();
+    EXPECT_TRUE(w->startup_state->text().startsWith("exception had happened, error number: "))
+        << w->startup_state->text().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(second));
+    EXPECT_EQ(Count("file_table_b1"), 1);
+    ASSERT_TRUE(QDir(note).removeRecursively());
+    TickUntilFiled();
+    EXPECT_TRUE(w->monitoring);
+    EXPECT_EQ(w->startup_state->text(), "Monitoring channels");
+    w->stopClick();
+    ExpectFiledOnce(3);
 }
 
 // The window on a server of the test's own, which the test stops and lets go on.

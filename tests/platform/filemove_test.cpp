@@ -237,6 +237,77 @@ TEST(MoveFileSafely, ATargetOfTheSameBytesTakesThePlaceOfTheMove)
     }
 }
 
+// A name that is no text, moved where a move cut short after placing its copy left the same bytes
+// (on one file system, and across two where the machine has a second): the source goes, and the
+// recording is left once, not beside itself under "_2". A target of other bytes, or the source
+// itself under another name, stays as it is with the source, and the failure says the target
+// exists.
+TEST(MoveRawNameSafely, ATargetOfTheSameBytesTakesThePlaceOfTheMove)
+{
+    QTemporaryDir here;
+    QTemporaryDir other(QStringLiteral("/dev/shm/virelle-raw-XXXXXX"));
+    ASSERT_TRUE(here.isValid());
+    struct stat a {}, b {};
+    const bool second = other.isValid()
+                        && ::stat(QFile::encodeName(here.path()), &a) == 0
+                        && ::stat(QFile::encodeName(other.path()), &b) == 0 && a.st_dev != b.st_dev;
+    std::vector<std::pair<const char*, QString>> folders = {{"one file system", here.path()}};
+    if (second)
+        folders.emplace_back("another file system", other.path());
+    const struct {
+        const char* what;
+        QByteArray target;  // "" a hard link of the source
+        bool source_goes;
+    } cases[] = {
+        {"the same bytes", "the recording", true},
+        {"other bytes", "another recording", false},
+        {"the same file", "", false},
+    };
+    for (const auto& [where, folder] : folders) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(where) + ", " + c.what);
+            if (c.target.isEmpty() && folder != here.path())
+                continue;  // no hard link across file systems
+            const QByteArray source = QFile::encodeName(here.path()) + "/M\xfcller_mid.wav";
+            const QByteArray target = QFile::encodeName(folder) + "/rescued_M\xfcller_mid.wav";
+            ::unlink(source.constData());
+            ::unlink(target.constData());
+            const auto write = [](const QByteArray& path, const QByteArray& bytes) {
+                const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                ASSERT_GE(fd, 0);
+                ASSERT_EQ(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())),
+                          bytes.size());
+                ::close(fd);
+            };
+            write(source, "the recording");
+            if (c.target.isEmpty())
+                ASSERT_EQ(::link(source.constData(), target.constData()), 0);
+            else
+                write(target, c.target);
+            bool exists = false;
+            const QString why = platform::moveRawNameSafely(source, target, &exists);
+            EXPECT_EQ(why.isEmpty(), c.source_goes) << why.toStdString();
+            EXPECT_EQ(exists, !c.source_goes);
+            EXPECT_EQ(::access(source.constData(), F_OK) == 0, !c.source_goes);
+            const auto read = [](const QByteArray& path) {
+                QByteArray bytes(64, '\0');
+                const int fd = ::open(path.constData(), O_RDONLY);
+                if (fd < 0)
+                    return QByteArray("<missing>");
+                bytes.resize(::read(fd, bytes.data(), 64));
+                ::close(fd);
+                return bytes;
+            };
+            EXPECT_EQ(read(target), c.target.isEmpty() ? QByteArray("the recording") : c.target);
+            // No copy beside it: the target, and the source where it stays beside it.
+            const bool beside = folder == here.path() && !c.source_goes;
+            EXPECT_EQ(rawNames(folder).size(), beside ? 2u : 1u);
+            ::unlink(source.constData());
+            ::unlink(target.constData());
+        }
+    }
+}
+
 // A move of a name that is no text across file systems, cut short while it copies: no part of
 // the copy bears the file's name, and a later move into that folder sweeps the part away.
 TEST(MoveRawNameSafely, ACopyCutShortNeverLeavesAPartUnderTheFilesName)

@@ -354,10 +354,15 @@ void Tsal::startClick()
     Timer1->start();
     start->setEnabled(false);
     stop->setEnabled(true);
-    startup_state->setText(QStringLiteral("Monitoring channels")
-                           + QString::fromLatin1(kSaveModeStatus[std::clamp(save1->itemIndex(), 0, 4)])
-                                 .replace(QStringLiteral("&&"), QStringLiteral("&")));
+    startup_state->setText(MonitoringText());
     ShowPendingMessages();
+}
+
+QString Tsal::MonitoringText() const
+{
+    return QStringLiteral("Monitoring channels")
+           + QString::fromLatin1(kSaveModeStatus[std::clamp(save1->itemIndex(), 0, 4)])
+                 .replace(QStringLiteral("&&"), QStringLiteral("&"));
 }
 
 void Tsal::stopClick()

@@ -240,6 +240,10 @@ private:
     // What became of the files rescued since Start: the state line keeps it.
     QString step_note_;
     QString WithStepNote(const QString& text) const;
+    // The state line while the window monitors: "Monitoring channels" and the save mode.
+    QString MonitoringText() const;
+    // The state line's text when a step raised an exception, until a later step goes through.
+    QString exception_line_;
     bool showing_messages_ = false;
     bool shown_once_ = false;
     class MasterSink;

@@ -181,6 +181,10 @@ bool Tsal::ProcessMasterStep()
         analysed = step_times.files > before;
         master->StepDone();
         matcher.Done();
+        // Filing goes on: the state line no longer says that a step failed.
+        if (!exception_line_.isEmpty() && startup_state->text() == exception_line_)
+            startup_state->setText(step_note_.isEmpty() ? MonitoringText() : step_note_);
+        exception_line_.clear();
     } catch (const platform::db::DbError& e) {
         // The database failed outside the filing of the file's rows: monitoring ends.
         SetStatus(QStringLiteral("database error: ") + e.message(), Qt::red);
@@ -188,7 +192,8 @@ bool Tsal::ProcessMasterStep()
     } catch (const std::exception& e) {
         // The files stay where they are; the same file failing three ticks running is rescued.
         const QString why = QString::fromLocal8Bit(e.what());
-        startup_state->setText(QStringLiteral("exception had happened, error number: ") + why);
+        exception_line_ = QStringLiteral("exception had happened, error number: ") + why;
+        startup_state->setText(exception_line_);
         const QString rescued = master->StepFailed(look.file, why);
         SetStatus(rescued.isEmpty() ? QStringLiteral("exception: ") + why : rescued, Qt::red);
         if (!rescued.isEmpty())

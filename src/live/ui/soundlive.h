@@ -256,6 +256,8 @@ private:
 
     bool showing_messages_ = false;
     QString pending_stop_;
+    // The state line's text when a step raised an exception, until a later step goes through.
+    QString exception_line_;
     // Each driver's sink: it tells the window which channel reports.
     class ChannelSink;
     std::vector<std::unique_ptr<ChannelSink>> sinks_;

@@ -116,6 +116,10 @@ void Tsound_live::ProcessChannelStep(int ch, const QString& path)
         c.BeginFile(ContextOf(ch), path);
         c.driver.TakeNamedFile(path);
         c.StepDone();
+        // Filing goes on: the state line no longer says that a step failed.
+        if (!exception_line_.isEmpty() && startup_state->text() == exception_line_)
+            startup_state->setText(QStringLiteral("Monitoring channels"));
+        exception_line_.clear();
     } catch (const platform::db::DbError& e) {
         // The database failed outside the filing of the file's rows: monitoring ends.
         SetStatus(ch, QStringLiteral("database error: ") + e.message(), Qt::red);
@@ -123,7 +127,8 @@ void Tsound_live::ProcessChannelStep(int ch, const QString& path)
     } catch (const std::exception& e) {
         // The file stays where it is; the same file failing three ticks running is rescued.
         const QString why = QString::fromLocal8Bit(e.what());
-        startup_state->setText(QStringLiteral("exception had happened, error number: ") + why);
+        exception_line_ = QStringLiteral("exception had happened, error number: ") + why;
+        startup_state->setText(exception_line_);
         const QString rescued = c.StepFailed(path, why);
         SetStatus(ch, rescued.isEmpty() ? QStringLiteral("exception: ") + why : rescued, Qt::red);
     }
