@@ -238,11 +238,12 @@ QString AnimalProblem(const QString& animal)
 
 QString FolderTextProblem(const QString& folder)
 {
-    if (folder.size() > kFolderChars)
-        return QStringLiteral("The folder \"%1\" has %2 characters; a settings row holds at "
-                              "most %3, so it cannot be kept.")
+    const qsizetype n = folder.toUcs4().size();
+    if (n > kFolderChars)
+        return QStringLiteral("The folder \"%1\" has %2 characters, more than the %3 its "
+                              "column holds.")
             .arg(folder)
-            .arg(folder.size())
+            .arg(n)
             .arg(kFolderChars);
     return QString();
 }

@@ -24,8 +24,9 @@ constexpr int kBins = 100;
 constexpr int kDayBins = 96;
 // The settings rows of the channels: channel ch (0 .. 7) is row ch + 3.
 constexpr int kFirstRow = 3;
-// The folder columns of a settings row hold this many characters.
-constexpr int kFolderChars = 50;
+// A settings row keeps a folder of at most this many characters (its column is widened to hold
+// a folder longer than the 50 a settings table is made with).
+constexpr int kFolderChars = 255;
 // The animal column (`bird_ID`) holds this many characters.
 constexpr int kAnimalChars = 10;
 
@@ -130,7 +131,7 @@ QString FileTableName(const QString& animal);
 // most kAnimalChars of them.
 QString AnimalProblem(const QString& animal);
 // Why a folder text cannot be stored in a settings row ("" when it can): longer than
-// kFolderChars characters.
+// kFolderChars characters (counted as the server counts them).
 QString FolderTextProblem(const QString& folder);
 
 // What one channel's settings row holds.

@@ -359,7 +359,17 @@ public:
     // must convert, and a text for a char or varchar column must fit it whole (its width as the
     // table declares it), else DbError naming the limit (the row is left unchanged).
     void setField(const QString& name, const QVariant& value);
+    // Writes the row. The session lets the server cut an over-long text without a word, so the
+    // widths of the text columns are read from the server again at the write: a column narrowed
+    // since the table was opened (a restore of an older table, an ALTER by another program)
+    // refuses a text that no longer fits, naming its limit, and nothing is written.
     void post();
+    // Asked when a text is longer than its column as the server holds it: may widen the column
+    // (answers true when it did, and the widths are read again) or refuse the text with a
+    // DbError of its own. Numbers and dates are never asked about.
+    using TextWidener =
+        std::function<bool(Table& table, const QString& field, const QString& text)>;
+    void setTextWidener(TextWidener widener) { widener_ = std::move(widener); }
     void cancel();
     void deleteRow();
 
@@ -376,6 +386,9 @@ private:
     void loadKeys();
     // Reads the width of each char and varchar column from the server.
     void loadTextWidths();
+    // Refuses a text longer than its field's column (after the widener had its chance); the
+    // widths are read again before a refusal, so a column widened since is seen.
+    void requireTextFits(const QString& field, const QString& text);
     QVariant convertFor(int column, const QVariant& value) const;
     // The condition that finds the current row as it was read: its key's values, or all its
     // fields' values when the table has no primary key (NULL-safe comparisons).
@@ -395,6 +408,7 @@ private:
     bool keyAuto_ = false;
     // The characters each char or varchar column holds, by lower-case column name.
     QHash<QString, int> textWidths_;
+    TextWidener widener_;
     std::vector<std::pair<int, QVariant>> changes_;
 };
 

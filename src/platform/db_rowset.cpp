@@ -489,26 +489,8 @@ void Table::setField(const QString& name, const QVariant& value)
         throw DbError(QStringLiteral("Dataset not in edit or insert mode"));
     const int i = fieldIndex(name);
     const QVariant v = convertFor(i, value);
-    if (v.typeId() == QMetaType::QString) {
-        // The session lets the server cut an over-long text without a word: the table's own
-        // width refuses it here instead. The server counts characters, not UTF-16 units.
-        const QString field = record_.fieldName(i);
-        int width = textWidths_.value(field.toLower(), 0);
-        const qsizetype n = v.toString().toUcs4().size();
-        if (width > 0 && n > width) {
-            // The column may have been widened since the table was opened, by another
-            // component or another program on the database: its width is read again before
-            // the text is refused.
-            loadTextWidths();
-            width = textWidths_.value(field.toLower(), 0);
-        }
-        if (width > 0 && n > width)
-            throw DbError(QStringLiteral("The %1 \"%2\" has %3 characters, more than the %4 its "
-                                         "column holds.")
-                              .arg(field, v.toString())
-                              .arg(n)
-                              .arg(width));
-    }
+    if (v.typeId() == QMetaType::QString)
+        requireTextFits(record_.fieldName(i), v.toString());
     for (auto& c : changes_) {
         if (c.first == i) {
             c.second = v;
@@ -518,11 +500,47 @@ void Table::setField(const QString& name, const QVariant& value)
     changes_.emplace_back(i, v);
 }
 
+void Table::requireTextFits(const QString& field, const QString& text)
+{
+    // The server counts characters, not UTF-16 units.
+    const qsizetype n = text.toUcs4().size();
+    int width = textWidths_.value(field.toLower(), 0);
+    if (width > 0 && n > width) {
+        // The column may have been widened since the widths were read, by another component
+        // or another program on the database: its width is read again before the text is
+        // refused.
+        loadTextWidths();
+        width = textWidths_.value(field.toLower(), 0);
+    }
+    if (width > 0 && n > width && widener_ && widener_(*this, field, text)) {
+        loadTextWidths();
+        width = textWidths_.value(field.toLower(), 0);
+    }
+    if (width > 0 && n > width)
+        throw DbError(QStringLiteral("The %1 \"%2\" has %3 characters, more than the %4 its "
+                                     "column holds.")
+                          .arg(field, text)
+                          .arg(n)
+                          .arg(width));
+}
+
 void Table::post()
 {
     requireActive();
     if (state_ == State::Browse)
         return;
+    // The widths of the columns as they are now: a restore or another program may have made
+    // one narrower since they were read, and the server would cut the text without a word.
+    bool widthsRead = false;
+    for (const auto& c : changes_) {
+        if (c.second.typeId() != QMetaType::QString)
+            continue;
+        if (!widthsRead) {
+            loadTextWidths();
+            widthsRead = true;
+        }
+        requireTextFits(record_.fieldName(c.first), c.second.toString());
+    }
     const QString table = quoteIdentifier(table_);
     QString sql;
     if (state_ == State::Edit) {

@@ -27,6 +27,14 @@ public:
     using platform::db::DbError::DbError;
 };
 
+// A settings value that was not stored, with the reason: a folder longer than a settings table
+// can hold, or a folder column that could not be widened because another program holds the
+// table. The row is left as it was.
+class SettingRefused : public platform::db::DbError {
+public:
+    using platform::db::DbError::DbError;
+};
+
 // The values of the first-run login, and of db.properties.
 struct LoginValues {
     // The private server's account of the OS user (root when the program runs as root).
@@ -154,15 +162,27 @@ public:
     // Stores `value` under `key` in settings row `row`. A text longer than its column is refused
     // (DbError naming the limit), never stored cut; a folder (`input_folder`,
     // `output_folder_sound`, `sonogram_folder`) longer than the 50 characters a table is made
-    // with first widens its column to kSettingFolderChars (FitSettingFolder).
+    // with first widens its column to kSettingFolderChars (WidenSettingFolder).
     void WriteSettingValue(int row, const QString& key, const QString& value);
     // The characters a settings folder column is widened to when a longer folder is written.
     static constexpr int kSettingFolderChars = 255;
-    // Readies the current settings table for `value` under `key`: a folder column narrower
-    // than `value` is widened to kSettingFolderChars by an ALTER that keeps every row and the
-    // column's default. Other keys, and a statement inside a transaction (the ALTER would end
-    // it), are left as they are.
-    void FitSettingFolder(const QString& key, const QString& value);
+    // How long the widening waits, at most, for other programs to let go of the table, in
+    // milliseconds. It is tried without a wait a few times in that span, so no other program's
+    // statement ever queues behind it.
+    static constexpr int kSettingFolderWaitMs = 1000;
+    // Whether `column` of `table` is the folder column of a settings table (a table of the
+    // settings layout, whatever its name).
+    static bool IsSettingFolder(const platform::db::Table& table, const QString& column);
+    // The widener of every table component of the gateway (Table::setTextWidener): a settings
+    // folder longer than its column is given room by an ALTER that widens the column to
+    // kSettingFolderChars, keeping every row and the column's default, and answers true. A
+    // folder past kSettingFolderChars is refused (SettingRefused, naming the limit); so is one
+    // whose column cannot be widened because another program holds the table (its transaction
+    // read or wrote it): nothing waits for that program longer than kSettingFolderWaitMs. Other
+    // columns, and a write inside a transaction (the ALTER would end it), answer false: the
+    // table refuses the text with the column's limit.
+    bool WidenSettingFolder(platform::db::Table& table, const QString& column,
+                            const QString& text);
     QString ReadSettingText(int row, const QString& key);
     int ReadSettingInt(int row, const QString& key);
     int AgeInDays(int row);
@@ -411,6 +431,8 @@ private:
     void SetRecordsCount(int count);
     void BindDataSource(platform::db::RowSet* table);
     void RequireSettingsOpen();
+    // Gives every table component the settings folders' widener.
+    void WidenSettingFoldersOnWrite();
     // The default settings table, made with its rows when missing. Two programs started at once
     // on a new database do this one after the other (a server lock), so the second finds the
     // table whole; a table made meanwhile by another program is taken as it is.

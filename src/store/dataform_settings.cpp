@@ -5,6 +5,8 @@
 #include "platform/dialogs.h"
 
 #include <QDate>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QSqlQuery>
 
 using platform::db::DbError;
@@ -103,39 +105,101 @@ void TDataForm::MoveSettingsTo(int row)
     settings.setRecNo(row);
 }
 
-void TDataForm::FitSettingFolder(const QString& key, const QString& value)
+void TDataForm::WidenSettingFoldersOnWrite()
 {
-    const FolderColumn* column = nullptr;
+    for (platform::db::Table* t :
+         {&Records, &Records1, &settings, &similarity, &birds, &experiments, &actions, &Song1})
+        t->setTextWidener([this](platform::db::Table& table, const QString& column,
+                                 const QString& text) {
+            return WidenSettingFolder(table, column, text);
+        });
+}
+
+namespace {
+
+const FolderColumn* FolderColumnNamed(const QString& column)
+{
     for (const FolderColumn& c : kFolderColumns)
-        if (key.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
-            column = &c;
-    // Every settings table is made with room for 50 characters in each folder column.
-    if (!column || value.toUcs4().size() <= 50)
-        return;
-    RequireSettingsOpen();
-    const QString table = settings.tableName();
-    const int width = ColumnChars(table, QLatin1String(column->name));
-    if (width <= 0 || width >= kSettingFolderChars || value.toUcs4().size() <= width)
-        return;
-    // A researcher's folders are often longer than 50 characters: the column takes them whole.
+        if (column.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+bool TDataForm::IsSettingFolder(const platform::db::Table& table, const QString& column)
+{
+    if (!FolderColumnNamed(column) || !table.active())
+        return false;
+    for (const FolderColumn& c : kFolderColumns)
+        if (!table.hasField(QLatin1String(c.name)))
+            return false;
+    return true;
+}
+
+bool TDataForm::WidenSettingFolder(platform::db::Table& table, const QString& column,
+                                   const QString& text)
+{
+    const FolderColumn* folder = FolderColumnNamed(column);
+    if (!folder || !IsSettingFolder(table, column))
+        return false;
+    const QString name = QLatin1String(folder->name);
+    const int width = ColumnChars(table.tableName(), name);
+    // A column as wide already (or wider, made so by hand) keeps its own limit.
+    if (width <= 0 || width >= kSettingFolderChars)
+        return false;
+    const qsizetype chars = text.toUcs4().size();
+    if (chars <= width)
+        return true;
+    const QString what = QStringLiteral("The ") + name;
+    if (chars > kSettingFolderChars)
+        throw SettingRefused(TooLongProblem(what, text, kSettingFolderChars));
     // The statement ends any transaction, so inside one the row's own check refuses the value.
-    if (MyConnection1.scalar(QStringLiteral("SELECT @@in_transaction")).toInt() != 0)
-        return;
-    RunCommand(QStringLiteral("ALTER TABLE ") + quoteIdentifier(table) + QStringLiteral(" MODIFY ")
-               + quoteIdentifier(QLatin1String(column->name))
-               + QStringLiteral(" varchar(%1) NOT NULL default ").arg(kSettingFolderChars)
-               + platform::db::quoteText(QString::fromLatin1(column->default_value)));
-    // The open component learns the new width.
-    settings.close();
-    settings.open();
+    platform::db::Connection& connection = table.connection();
+    if (connection.scalar(QStringLiteral("SELECT @@in_transaction")).toInt() != 0)
+        return false;
+    // A researcher's folders are often longer than 50 characters: the column takes them whole.
+    // The ALTER must have the table to itself for a moment. Another program whose transaction
+    // has read or written the table holds it until that transaction ends; an ALTER that waited
+    // for it would hold every other program's statements on the table behind it. So it never
+    // waits: it is tried again a few times within a short span, and then the folder is not
+    // stored.
+    const QString alter =
+        QStringLiteral("ALTER TABLE ") + platform::db::quoteIdentifier(table.tableName())
+        + QStringLiteral(" NOWAIT MODIFY ") + platform::db::quoteIdentifier(name)
+        + QStringLiteral(" varchar(%1) NOT NULL default ").arg(kSettingFolderChars)
+        + platform::db::quoteText(QString::fromLatin1(folder->default_value));
+    constexpr int kLockWaitTimeout = 1205;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            connection.exec(alter);
+            return true;
+        } catch (const DbError& e) {
+            if (e.code() != kLockWaitTimeout)
+                throw;
+            if (waited.elapsed() >= kSettingFolderWaitMs)
+                throw SettingRefused(
+                    QStringLiteral("%1 \"%2\" is not saved: another program is using the "
+                                   "settings table %3, so its column cannot be widened now "
+                                   "from %4 characters to hold the folder's %5. Save it again "
+                                   "when that program is done with the table.")
+                        .arg(what, text, table.tableName())
+                        .arg(width)
+                        .arg(chars));
+            QThread::msleep(100);
+        }
+    }
 }
 
 void TDataForm::WriteSettingValue(int row, const QString& key, const QString& value)
 {
-    FitSettingFolder(key, value);
     MoveSettingsTo(row);
     settings.edit();
     try {
+        // A folder longer than its column widens it first (WidenSettingFolder); the width is
+        // the column's as the server holds it at the write.
         settings.setField(key, value);
         settings.post();
     } catch (...) {

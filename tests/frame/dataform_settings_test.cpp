@@ -3,7 +3,10 @@
 #include "support/testdb.h"
 
 #include <QDate>
+#include <QSqlQuery>
+#include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -213,6 +216,77 @@ TEST_F(SettingsTest, AFolderColumnWidenedByAnotherProgramTakesItsLongFolders)
     } catch (const DbError& e) {
         EXPECT_TRUE(e.message().contains("more than the 255 ")) << e.message().toStdString();
     }
+}
+
+// Another program's transaction has read the settings table and holds it until it ends. The
+// widening of a folder column needs the table to itself for a moment: the long folder is not
+// saved then, with the reason, without waiting for that program, and no other program's read of
+// the table queues behind the widening meanwhile. Once the transaction has ended, the folder is
+// saved whole.
+TEST_F(SettingsTest, AFolderColumnAnotherProgramHoldsIsNotWidenedAndHoldsNoOne)
+{
+    TDataForm& g = gateway();
+    const QString before = g.ReadSettingText(3, "input_folder");
+    const QString deep = "/home/lab/zebra_finch_colony_2007/bird1_recordings/day_43_after_hatching";
+    std::atomic<bool> held{false}, written{false};
+    QStringList reads; // how each read of a third program ended
+    QString otherFailure;
+    std::thread other([&] {
+        try {
+            platform::db::Connection holder, reader;
+            holder.open(testdb::user(), "", dbName_, testdb::server());
+            reader.open(testdb::user(), "", dbName_, testdb::server());
+            holder.exec("START TRANSACTION");
+            QSqlQuery rows = holder.run("SELECT * FROM settings");
+            while (rows.next()) {
+            }
+            held = true;
+            // Reads with a short lock wait of their own, so that none can hang the test: while
+            // the program writes the folder, and once more after. One that had to wait its
+            // whole lock time for the table ends the reading.
+            bool last = false;
+            do {
+                last = written;
+                try {
+                    reader.scalar("SET STATEMENT lock_wait_timeout=3 FOR SELECT COUNT(*) FROM "
+                                  "settings");
+                    reads << "answered";
+                } catch (const DbError& e) {
+                    reads << e.message();
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            } while (!last);
+            holder.exec("ROLLBACK");
+        } catch (const std::exception& e) {
+            otherFailure = QString::fromLocal8Bit(e.what());
+            held = true;
+        }
+    });
+    while (!held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    QString refused;
+    try {
+        g.WriteSettingValue(3, "input_folder", deep);
+    } catch (const SettingRefused& e) {
+        refused = e.message();
+    }
+    written = true;
+    other.join();
+    ASSERT_EQ(otherFailure, QString());
+    EXPECT_TRUE(refused.startsWith("The input_folder \"" + deep + "\" is not saved: another "
+                                   "program is using the settings table settings"))
+        << refused.toStdString();
+    ASSERT_FALSE(reads.isEmpty());
+    EXPECT_EQ(reads.filter("answered").size(), reads.size()) << reads.join("\n").toStdString();
+    // Nothing was stored, cut or whole; the column is as it was.
+    EXPECT_EQ(g.ReadSettingText(3, "input_folder"), before);
+    EXPECT_EQ(g.ColumnChars("settings", "input_folder"), 50);
+
+    // The other program's transaction has ended: the folder is saved whole.
+    ASSERT_NO_THROW(g.WriteSettingValue(3, "input_folder", deep));
+    EXPECT_EQ(g.ReadSettingText(3, "input_folder"), deep);
+    EXPECT_EQ(admin().scalar("SELECT input_folder FROM settings WHERE num=3").toString(), deep);
 }
 
 TEST_F(SettingsTest, RowsTheTableDoesNotHaveAreRefused)

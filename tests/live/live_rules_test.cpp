@@ -140,8 +140,13 @@ TEST(LiveRules, AnimalsAndFoldersThatASettingsRowCannotHoldAreRefused)
     EXPECT_TRUE(AnimalProblem("01234567890").contains("at most 10"));
     for (const char* bad : {"b 1", "b-1", "b'1", "b;1", "b1\\"})
         EXPECT_TRUE(AnimalProblem(QLatin1String(bad)).contains("letters, digits")) << bad;
-    EXPECT_TRUE(FolderTextProblem(QString(50, 'a')).isEmpty());
-    EXPECT_TRUE(FolderTextProblem(QString(51, 'a')).contains("at most 50"));
+    EXPECT_TRUE(FolderTextProblem(QString(255, 'a')).isEmpty());
+    // Characters counted as the server counts them: an emoji is one.
+    EXPECT_TRUE(
+        FolderTextProblem(QString(254, 'a') + QString::fromUtf8("\xF0\x9F\x90\xA6")).isEmpty());
+    EXPECT_EQ(FolderTextProblem(QString(256, 'a')),
+              "The folder \"" + QString(256, 'a')
+                  + "\" has 256 characters, more than the 255 its column holds.");
     EXPECT_EQ(RawTableName("b1", 49), "raw_b1_49");
     EXPECT_EQ(FileTableName("b1"), "file_table_b1");
 }

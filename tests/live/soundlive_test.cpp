@@ -190,9 +190,9 @@ TEST_F(LiveWindowTest, CloseWritesTheChannelsToRowsThreeToTen)
     w->ID[3]->setText("zf_104");
     w->chan_in[5]->setText("c:\\brx\\in_six\\");
     w->chan_out[7]->setText("/data/birds/out8/");
-    // Folders longer than a row keeps cannot be typed.
+    // A folder longer than the 50 characters a settings table is made with is kept whole.
     w->chan_out[6]->setText(QString(60, 'x'));
-    EXPECT_EQ(w->chan_out[6]->text().size(), 50);
+    EXPECT_EQ(w->chan_out[6]->text().size(), 60);
     w->close();
     EXPECT_EQ(RowText(3, "save"), "4");
     EXPECT_EQ(RowText(6, "save"), "3");
@@ -202,12 +202,13 @@ TEST_F(LiveWindowTest, CloseWritesTheChannelsToRowsThreeToTen)
     EXPECT_EQ(RowText(3, "output_folder_sound"), "c:\\brx\\out1");
     EXPECT_EQ(RowText(8, "input_folder"), "c:\\brx\\in_six\\");
     EXPECT_EQ(RowText(10, "output_folder_sound"), "/data/birds/out8/");
-    EXPECT_EQ(RowText(9, "output_folder_sound"), QString(50, 'x'));
+    EXPECT_EQ(RowText(9, "output_folder_sound"), QString(60, 'x'));
     // The launcher shows again.
     EXPECT_TRUE(StartForm->isVisible());
 }
 
-// A folder stored as long as a settings row keeps: shown under the data root, it is longer.
+// A folder stored in its Windows form: shown under the data root, it is longer than the stored
+// text (here longer than the 50 characters a settings table is made with).
 class LiveWindowLongRoot : public LiveWindowTest {
 protected:
     void BeforeOpening() override
@@ -216,7 +217,7 @@ protected:
     }
 };
 
-TEST_F(LiveWindowLongRoot, AFolderEditedWhereItIsShownIsKeptWhateverTheRootsLength)
+TEST_F(LiveWindowLongRoot, AFolderEditedWhereItIsShownIsKeptAsTyped)
 {
     QLineEdit* in3 = w->chan_in[2];
     const QString shown = in3->text();
@@ -234,33 +235,11 @@ TEST_F(LiveWindowLongRoot, AFolderEditedWhereItIsShownIsKeptWhateverTheRootsLeng
     const QString typed = shown.chopped(1) + "x";
     ASSERT_EQ(in3->text().toStdString(), typed.toStdString());
     w->findChild<QPushButton*>("Save_config")->click();
-    // Kept in the form that maps back to the folder typed; the others stay as stored.
-    const QString kept = "c:\\brx\\" + QString(typed.mid(root.size())).replace('/', '\\');
-    EXPECT_EQ(RowText(5, "input_folder").toStdString(), kept.toStdString());
-    EXPECT_EQ(platform::mapPath(RowText(5, "input_folder")).toStdString(),
-              typed.toStdString());
+    // Kept whole, as typed; the others stay as stored.
+    EXPECT_EQ(RowText(5, "input_folder").toStdString(), typed.toStdString());
     EXPECT_EQ(RowText(3, "input_folder").toStdString(), first.toStdString());
     w->close();
-    EXPECT_EQ(RowText(5, "input_folder").toStdString(), kept.toStdString());
-}
-
-TEST_F(LiveWindowTest, AFolderPickedLongerThanARowHoldsIsRefused)
-{
-    const QString deep = platform::brxHome() + "/" + QString(60, 'd');
-    ASSERT_TRUE(QDir().mkpath(deep));
-    ui::DialogScript::clear();
-    ui::DialogScript::answerPath(deep + "/a.wav");
-    const QString before = w->chan_out[0]->text();
-    w->output0Click(0);
-    EXPECT_EQ(w->chan_out[0]->text(), before);
-    EXPECT_TRUE(ui::DialogScript::shownTexts().last().contains("at most 50"));
-    // A short one is taken, and the row follows the edit at once.
-    const QString near = platform::brxHome() + "/o";
-    ASSERT_TRUE(QDir().mkpath(near));
-    ui::DialogScript::answerPath(near + "/a.wav");
-    w->output0Click(0);
-    EXPECT_EQ(w->chan_out[0]->text(), near + "/");
-    EXPECT_EQ(RowText(3, "output_folder_sound"), near + "/");
+    EXPECT_EQ(RowText(5, "input_folder").toStdString(), typed.toStdString());
 }
 
 TEST_F(LiveWindowTest, ThresholdSlidersWriteTheirRowAndShowTheirThreshold)

@@ -4,6 +4,8 @@
 #include "platform/dbmodel.h"
 #include "support/testdb.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 using namespace platform::db;
@@ -113,6 +115,66 @@ TEST_F(TablePostTest, PerRowUpdatesSendOneRowEach)
     EXPECT_EQ(admin().scalar("SELECT SUM(v) FROM big").toInt(), 5050);
     t.setRecNo(50);
     EXPECT_EQ(t.fieldByName("v").asInteger(), 50);
+}
+
+// The session lets the server cut an over-long text without a word. A column made narrower
+// after the table was opened (a restore of an older table, an ALTER by another program) refuses,
+// at the write, a text that fitted the width read at opening; a widener may give the column room
+// instead. Numbers written beside a text keep their handling (the server clips them as before).
+TEST_F(TablePostTest, ATextIsCheckedAgainstItsColumnAsItIsAtTheWrite)
+{
+    Connection other;
+    other.open(testdb::user(), QString(), dbName_, testdb::server());
+    const QString eight = QStringLiteral("abcdefgh");
+    const struct {
+        const char* what;
+        bool widen;         // the table's widener gives the column 20 characters again
+        const char* stored; // the name the row holds afterwards
+    } cases[] = {
+        {"refused with the column's limit", false, "a"},
+        {"kept whole in the widened column", true, "abcdefgh"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        admin().exec("DROP TABLE IF EXISTS w");
+        admin().exec("CREATE TABLE w (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL, n TINYINT)");
+        admin().exec("INSERT INTO w VALUES (1, 'a', 0)");
+        Table t(admin(), "w");
+        int asked = 0;
+        if (c.widen)
+            t.setTextWidener([&](Table& table, const QString& field, const QString& text) {
+                ++asked;
+                EXPECT_EQ(table.tableName(), "w");
+                EXPECT_EQ(field, "name");
+                EXPECT_EQ(text, eight);
+                other.exec("ALTER TABLE w MODIFY name VARCHAR(20) NOT NULL");
+                return true;
+            });
+        t.open();
+        // Another program narrows the column after the table was opened.
+        other.exec("ALTER TABLE w MODIFY name VARCHAR(5) NOT NULL");
+        t.edit();
+        t.setField("name", eight); // fits the 20 read at opening
+        t.setField("n", 300);
+        if (c.widen) {
+            ASSERT_NO_THROW(t.post());
+            EXPECT_EQ(asked, 1);
+            // The number is clipped by the server, as it always was.
+            EXPECT_EQ(admin().scalar("SELECT n FROM w WHERE id=1").toInt(), 127);
+        } else {
+            try {
+                t.post();
+                ADD_FAILURE() << "written";
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.message().contains("\"abcdefgh\" has 8 characters, more than the 5 "
+                                                 "its column holds"))
+                    << e.message().toStdString();
+            }
+            t.cancel();
+            EXPECT_EQ(admin().scalar("SELECT n FROM w WHERE id=1").toInt(), 0);
+        }
+        EXPECT_EQ(admin().scalar("SELECT name FROM w WHERE id=1").toString(), c.stored);
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // A folder edit of a live channel. A stored folder (a settings row's "c:\brx\in1\") is shown as
 // the folder it maps to on this machine; the folder the window stores and files by stays the
-// stored text while the edit shows it unchanged. What a user types or picks is kept as typed.
+// stored text while the edit shows it unchanged. What a user types, pastes or picks is kept
+// whole, as typed: the edit takes a folder of any length, and the window refuses, with its limit,
+// one longer than a settings row keeps when it stores the settings.
 #include <QLineEdit>
 
 class FolderEdit : public QLineEdit {
@@ -12,8 +14,7 @@ public:
     // Shows a stored folder as the folder it maps to.
     void setFolder(const QString& stored);
     // The folder in its stored form: the one setFolder was given while the edit still shows
-    // it, else the text as typed (a folder under the data root too long for a row in its
-    // "c:\brx\" form).
+    // it, else the text as typed.
     QString folder() const;
 
 private:

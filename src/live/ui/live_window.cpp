@@ -24,6 +24,9 @@
 
 namespace live {
 
+static_assert(kFolderChars == TDataForm::kSettingFolderChars,
+              "a live window keeps the folders a settings row holds");
+
 void Warn(const QString& text)
 {
     ui::messageBox(text, QStringLiteral("Live"), ui::btnOk, ui::Icon::Warning);
@@ -82,6 +85,27 @@ void CheckStartUpFolder(FolderEdit* edit, bool input_folder, int k)
         return;
     edit->setFolder(text);
     Warn(message);
+}
+
+QString StoreFolder(const QString& channel, int row, const QString& key, const QString& folder)
+{
+    QString why = FolderTextProblem(folder);
+    if (why.isEmpty() && DataForm) {
+        try {
+            DataForm->WriteSettingValue(row, key, folder);
+            return QString();
+        } catch (const SettingRefused& e) {
+            why = e.message();
+        }
+    }
+    return QStringLiteral("%1 (settings row %2), %3: %4").arg(channel).arg(row).arg(key, why);
+}
+
+QString NotSavedText(const QStringList& not_saved)
+{
+    return QStringLiteral("These settings were not saved:\n\n")
+           + not_saved.join(QStringLiteral("\n\n"))
+           + QStringLiteral("\n\nThe other settings are saved.");
 }
 
 void SetStatusLabel(QLabel* label, const QString& text, const QColor& colour)

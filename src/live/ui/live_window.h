@@ -40,6 +40,15 @@ void CheckStartUpFolder(QLineEdit* edit, bool input_folder, int k);
 // The same for a folder edit that shows a stored folder as the folder it maps to.
 void CheckStartUpFolder(FolderEdit* edit, bool input_folder, int k);
 
+// Stores a channel's folder under `key` in settings row `row`, whole (its column is widened when
+// the folder is longer). A folder the row cannot keep (longer than a settings row holds, or its
+// column cannot be widened now because another program holds the settings table) is not
+// stored: answers why, naming `channel`, the row and the key ("" when it was stored). Other
+// failures (the server's) are thrown.
+QString StoreFolder(const QString& channel, int row, const QString& key, const QString& folder);
+// The text of the box that says which settings were not saved, and why.
+QString NotSavedText(const QStringList& not_saved);
+
 // A status label: its text (also its tip) in this colour.
 void SetStatusLabel(QLabel* label, const QString& text, const QColor& colour);
 

@@ -449,7 +449,8 @@ void Tsal::closeEvent(QCloseEvent* e)
                           ui::btnYes | ui::btnNo, ui::Icon::Question)
                == ui::mrYes) {
         try {
-            SaveSlaveSettings();
+            if (const QStringList not_saved = SaveSlaveSettings(); !not_saved.isEmpty())
+                live::Warn(live::NotSavedText(not_saved));
         } catch (const std::exception& ex) {
             ui::Application::showException(ex);
         }

@@ -122,22 +122,30 @@ void Tsal::ReadSlaveSettings()
     }
 }
 
-void Tsal::SaveSlaveSettings()
+QStringList Tsal::SaveSlaveSettings()
 {
+    QStringList not_saved;
     if (!DataForm)
-        return;
+        return not_saved;
     TDataForm& d = *DataForm;
     const int first = AnimalRow();
-    // Folders in their stored form; one longer than a row keeps is not written (its edit holds no
-    // longer one typed, only a stored folder shown longer where it maps to).
+    // Folders in their stored form, whole; one the row cannot keep is named, and the rest is
+    // saved.
+    const auto channel = [](int k) {
+        return k == 0 ? QStringLiteral("The master channel") : QStringLiteral("Slave %1").arg(k);
+    };
     for (int k = 0; k < kChannels; ++k)
-        if (const QString in = chan_in[static_cast<size_t>(k)]->folder();
-            live::FolderTextProblem(in).isEmpty())
-            d.WriteSettingValue(first + k, QStringLiteral("input_folder"), in);
+        if (const QString why =
+                live::StoreFolder(channel(k), first + k, QStringLiteral("input_folder"),
+                                  chan_in[static_cast<size_t>(k)]->folder());
+            !why.isEmpty())
+            not_saved << why;
     for (int k = 0; k < kChannels; ++k)
-        if (const QString out = chan_out[static_cast<size_t>(k)]->folder();
-            live::FolderTextProblem(out).isEmpty())
-            d.WriteSettingValue(first + k, QStringLiteral("output_folder_sound"), out);
+        if (const QString why =
+                live::StoreFolder(channel(k), first + k, QStringLiteral("output_folder_sound"),
+                                  chan_out[static_cast<size_t>(k)]->folder());
+            !why.isEmpty())
+            not_saved << why;
     for (int s = 1; s <= kSlaves; ++s)
         d.WriteSettingValue(first + s, QStringLiteral("active_or_slave"),
                             slave_active[static_cast<size_t>(s - 1)]->isChecked() ? QStringLiteral("1")
@@ -145,11 +153,16 @@ void Tsal::SaveSlaveSettings()
     for (int s = 1; s <= kSlaves; ++s)
         d.WriteSettingValue(first + s, QStringLiteral("slave_output"),
                             QString::number(slave_state[static_cast<size_t>(s - 1)]->itemIndex()));
+    return not_saved;
 }
 
 void Tsal::save_configClick()
 {
-    SaveSlaveSettings();
+    const QStringList not_saved = SaveSlaveSettings();
+    if (!not_saved.isEmpty()) {
+        live::Warn(live::NotSavedText(not_saved));
+        return;
+    }
     ui::messageBox(QStringLiteral("Configuration saved."), QStringLiteral("Live"), ui::btnOk,
                    ui::Icon::Information);
 }
@@ -164,10 +177,15 @@ void Tsal::ID_1Change()
 void Tsal::chan0_outChange()
 {
     // Any output edit stores the master's output folder, as the row keeps only that one.
+    // A folder the row cannot keep is named by Save and at closing, not at every key.
     const QString folder = chan_out[0]->folder();
     if (!settings_read || !DataForm || !live::FolderTextProblem(folder).isEmpty())
         return;
-    DataForm->WriteSettingValue(AnimalRow(), QStringLiteral("output_folder_sound"), folder);
+    try {
+        DataForm->WriteSettingValue(AnimalRow(), QStringLiteral("output_folder_sound"), folder);
+    } catch (const SettingRefused& e) {
+        startup_state->setText(e.message());
+    }
 }
 
 void Tsal::chan0_inChange()

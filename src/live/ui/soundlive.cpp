@@ -277,28 +277,36 @@ void Tsound_live::ReadChannelSettings()
     }
 }
 
-void Tsound_live::SaveChannelSettings()
+QStringList Tsound_live::SaveChannelSettings()
 {
+    QStringList not_saved;
     if (!DataForm)
-        return;
+        return not_saved;
     for (int ch = 0; ch < N; ++ch) {
         const int row = ch + live::kFirstRow;
-        // A folder longer than a row keeps is not written (its edit holds no longer one typed).
-        if (live::FolderTextProblem(chan_in[ch]->folder()).isEmpty())
-            DataForm->WriteSettingValue(row, QStringLiteral("input_folder"), chan_in[ch]->folder());
-        if (live::FolderTextProblem(chan_out[ch]->folder()).isEmpty())
-            DataForm->WriteSettingValue(row, QStringLiteral("output_folder_sound"),
-                                        chan_out[ch]->folder());
+        // Folders are stored whole; one the row cannot keep is named, and the rest is saved.
+        const QString channel = QStringLiteral("Channel %1").arg(ch + 1);
+        for (const auto& [key, edit] : {std::pair{QStringLiteral("input_folder"), chan_in[ch]},
+                                        std::pair{QStringLiteral("output_folder_sound"),
+                                                  chan_out[ch]}})
+            if (const QString why = live::StoreFolder(channel, row, key, edit->folder());
+                !why.isEmpty())
+                not_saved << why;
         DataForm->WriteSettingValue(row, QStringLiteral("bird_ID"), ID[ch]->text());
         DataForm->WriteSettingValue(row, QStringLiteral("save"),
                                     QString::number(save[ch]->currentIndex()));
     }
     LoadChannelSegmentation();
+    return not_saved;
 }
 
 void Tsound_live::Save_configClick()
 {
-    SaveChannelSettings();
+    const QStringList not_saved = SaveChannelSettings();
+    if (!not_saved.isEmpty()) {
+        live::Warn(live::NotSavedText(not_saved));
+        return;
+    }
     ui::messageBox(QStringLiteral("Setting is now saved."), QStringLiteral("Live"), ui::btnOk,
                    ui::Icon::Information);
 }
@@ -602,7 +610,8 @@ void Tsound_live::closeEvent(QCloseEvent* e)
         return;
     }
     try {
-        SaveChannelSettings();
+        if (const QStringList not_saved = SaveChannelSettings(); !not_saved.isEmpty())
+            live::Warn(live::NotSavedText(not_saved));
     } catch (const std::exception& ex) {
         ui::Application::showException(ex);
     }

@@ -163,7 +163,9 @@ public:
     void FormCreate();
     void on_start_timerTimer();
     void ReadChannelSettings();
-    void SaveChannelSettings();
+    // Writes every channel's folders, animal and save mode to its row; answers the folders that
+    // could not be stored and why (the rest is stored).
+    QStringList SaveChannelSettings();
     void startClick();
     void stopClick();
     void Save_configClick();

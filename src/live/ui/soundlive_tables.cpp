@@ -132,13 +132,20 @@ void Tsound_live::output0Click(int ch)
 
 void Tsound_live::chan0_outChange(int ch)
 {
-    // The row follows the edit at once; the edit holds no more than a row keeps.
+    // The row follows the edit at once. A folder the row cannot keep is named by "Save
+    // settings" and at closing, not at every key.
     const QString text = chan_out[ch]->folder();
     if (!DataForm || !live::FolderTextProblem(text).isEmpty())
         return;
     if (!DataForm->settings.active())
         return;
-    DataForm->WriteSettingValue(ch + live::kFirstRow, QStringLiteral("output_folder_sound"), text);
+    try {
+        DataForm->WriteSettingValue(ch + live::kFirstRow, QStringLiteral("output_folder_sound"),
+                                    text);
+    } catch (const SettingRefused& e) {
+        startup_state->setText(e.message());
+        return;
+    }
     rows[ch].output_folder = text;
 }
 

@@ -373,9 +373,16 @@ void Tbatch::soundListClick()
 
 void Tbatch::to_segmentationClick()
 {
-    if (DataForm)
-        DataForm->WriteSettingValue(1, QStringLiteral("input_folder"),
-                                    DirectoryListBox1->directory());
+    // The folder the next batch starts in; one that cannot be kept now is told, and the batch
+    // goes on with it.
+    if (DataForm) {
+        try {
+            DataForm->WriteSettingValue(1, QStringLiteral("input_folder"),
+                                        DirectoryListBox1->directory());
+        } catch (const SettingRefused& e) {
+            ui::showMessage(e.message());
+        }
+    }
     OpenSonogram();
     if (rhythm_mode) {
         RevealAndShow(rhythm_settings);

@@ -1,0 +1,228 @@
+// Folders longer than the 50 characters a settings table is made with, in both live windows:
+// pasted, typed or picked, they are kept whole up to the 255 characters a settings row keeps
+// (the column is widened), refused with that limit past it, and told as not saved when another
+// program holds the settings table; a channel files from and into such a folder.
+#include "live_fixture.h"
+#include "sal_fixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+
+namespace {
+
+// Pastes `text` into an edit over whatever it held, as Ctrl+V does.
+void Paste(QLineEdit* edit, const QString& text)
+{
+    QApplication::clipboard()->setText(text);
+    edit->setFocus();
+    edit->selectAll();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QApplication::sendEvent(edit, &press);
+}
+
+// A folder under the data root whose path has exactly `chars` characters (a "ü" counts as one),
+// for the limits of a settings row.
+QString FolderOfLength(int chars)
+{
+    QString folder = platform::brxHome() + QString::fromUtf8("/k\xC3\xBCken_");
+    int room = chars - 1 - static_cast<int>(folder.toUcs4().size());
+    while (room > 101) {
+        folder += QString(100, QLatin1Char('f')) + QLatin1Char('/');
+        room -= 101;
+    }
+    return folder + QString(room, QLatin1Char('f')) + QLatin1Char('/');
+}
+
+QString SettingWidth(platform::db::Connection& db, const char* column)
+{
+    return db
+        .scalar(QStringLiteral("SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
+                               "WHERE TABLE_SCHEMA=DATABASE() AND TABLE_NAME='settings' AND "
+                               "COLUMN_NAME='%1'")
+                    .arg(QLatin1String(column)))
+        .toString();
+}
+
+}  // namespace
+
+// A researcher pastes a 78-character folder into channel 7's input and output folder boxes and
+// saves the settings: both are stored whole, a new window reads them whole, and Start files a
+// recording written into that input folder into that output folder.
+TEST_F(LiveWindowTest, ALongFolderPastedIsSavedWholeAndItsRecordingsAreFiled)
+{
+    const QString room = platform::brxHome() + "/colony_room_2007";
+    const QString in = room + "/channel_seven_input_folder_of_the_tutored_birds";
+    const QString out = room + "/channel_seven_output_folder_of_the_tutored_birds";
+    ASSERT_GT(in.size(), 50);
+    const int ch = 6;  // channel 7, settings row 9
+    Paste(w->chan_in[ch], in);
+    Paste(w->chan_out[ch], out);
+    EXPECT_EQ(w->chan_in[ch]->text(), in);
+    EXPECT_EQ(w->chan_out[ch]->text(), out);
+    ui::DialogScript::clear();
+    w->findChild<QPushButton*>("Save_config")->click();
+    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({"Setting is now saved."}));
+    EXPECT_EQ(RowText(9, "input_folder"), in);
+    EXPECT_EQ(RowText(9, "output_folder_sound"), out);
+    EXPECT_EQ(SettingWidth(admin(), "input_folder"), "255");
+
+    // A new window reads the folders whole.
+    w->close();
+    w = Open();
+    ASSERT_EQ(w->chan_in[ch]->text(), in);
+    ASSERT_EQ(w->chan_out[ch]->text(), out);
+
+    // The recorder writes a recording into the folder; Start files it from there.
+    Record({"--channels", "7", "--files", "1", "--seconds", "4", "--start",
+            "2007-06-18 10:15:00"});
+    const QString recorded = platform::brxHome() + "/in7";
+    ASSERT_EQ(Files(recorded).size(), 1);
+    ASSERT_TRUE(QDir().mkpath(in));
+    const QString name = Files(recorded).front();
+    ASSERT_TRUE(QFile::rename(recorded + "/" + name, in + "/" + name));
+    w->save[ch]->setCurrentIndex(live::kAll);
+    ui::DialogScript::clear();
+    Start();
+    ASSERT_TRUE(w->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
+    EXPECT_LT(TickUntilFiled(), 400);
+    EXPECT_TRUE(Files(in).isEmpty());
+    EXPECT_EQ(Files(out + "/48").size(), 1);
+    EXPECT_EQ(Count("file_table_b7"), 1);
+    EXPECT_GT(Count("syll_b7"), 0);
+    // No folder of a cut name was made beside them.
+    EXPECT_EQ(QDir(room).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList({"channel_seven_input_folder_of_the_tutored_birds",
+                           "channel_seven_output_folder_of_the_tutored_birds"}));
+    w->stopClick();
+}
+
+// The limits of a folder box, typed, pasted or picked: up to 255 characters it is stored whole;
+// past that it stays whole in its box, is not stored, and the box after "Save settings" names it
+// with its limit while the other settings are saved.
+TEST_F(LiveWindowTest, AFolderIsKeptWholeUpToItsLimitAndNamedPastIt)
+{
+    const QString longest = FolderOfLength(255);
+    const QString past = FolderOfLength(256);
+    ASSERT_EQ(longest.toUcs4().size(), 255);
+    ASSERT_EQ(past.toUcs4().size(), 256);
+    const QString before = RowText(5, "output_folder_sound");
+    w->chan_in[0]->setText(longest); // row 3
+    Paste(w->chan_out[2], past);     // row 5: the edit changes the row at once
+    w->ID[4]->setText("zf_5");       // row 7: saved beside the refusal
+    EXPECT_EQ(w->chan_out[2]->text(), past);
+    EXPECT_EQ(RowText(5, "output_folder_sound"), before);
+    ui::DialogScript::clear();
+    w->findChild<QPushButton*>("Save_config")->click();
+    const QStringList shown = ui::DialogScript::shownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].toStdString(),
+              ("These settings were not saved:\n\nChannel 3 (settings row 5), "
+               "output_folder_sound: The folder \"" + past + "\" has 256 characters, more than "
+               "the 255 its column holds.\n\nThe other settings are saved.").toStdString());
+    EXPECT_EQ(RowText(3, "input_folder"), longest);
+    EXPECT_EQ(RowText(5, "output_folder_sound"), before);
+    EXPECT_EQ(RowText(7, "bird_ID"), "zf_5");
+    EXPECT_EQ(w->chan_out[2]->text(), past);
+
+    // Picked: a folder longer than 50 characters is taken whole; one past the limit is refused
+    // with it.
+    const QString picked =
+        platform::brxHome() + "/colony_room_2007/picked_output_folder_of_the_birds";
+    ASSERT_GT(picked.size(), 50);
+    for (const QString& folder : {picked, past})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    ui::DialogScript::clear();
+    ui::DialogScript::answerPath(picked + "/a.wav");
+    w->output0Click(1);
+    EXPECT_EQ(w->chan_out[1]->text(), picked + "/");
+    EXPECT_EQ(RowText(4, "output_folder_sound"), picked + "/");
+    ui::DialogScript::answerPath(past + "a.wav");
+    w->output0Click(1);
+    EXPECT_EQ(w->chan_out[1]->text(), picked + "/");
+    const QStringList shown_picked = ui::DialogScript::shownTexts();
+    ASSERT_FALSE(shown_picked.isEmpty());
+    EXPECT_TRUE(shown_picked.last().contains("more than the 255 its column holds"))
+        << shown_picked.join("\n").toStdString();
+}
+
+// Another program's transaction has read the settings table: a long folder cannot widen its
+// column then. "Save settings" says which folder was not saved and why, at once, and the row
+// keeps what it had; once the other program is done, the folder is saved whole.
+TEST_F(LiveWindowTest, AFolderWhoseTableAnotherProgramHoldsIsToldAsNotSaved)
+{
+    const QString in =
+        platform::brxHome() + "/colony_room_2007/channel_seven_input_folder_of_the_tutored_birds";
+    const QString before = RowText(9, "input_folder");
+    platform::db::Connection other;
+    other.open(testdb::user(), QString(), dbName_, testdb::server());
+    other.exec("START TRANSACTION");
+    QSqlQuery read = other.run("SELECT * FROM settings");
+    while (read.next()) {
+    }
+    Paste(w->chan_in[6], in);
+    ui::DialogScript::clear();
+    w->findChild<QPushButton*>("Save_config")->click();
+    const QStringList shown = ui::DialogScript::shownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("These settings were not saved:\n\nChannel 7 (settings row 9), "
+                                    "input_folder: The input_folder \"" + in + "\" is not saved: "
+                                    "another program is using the settings table settings"))
+        << shown[0].toStdString();
+    EXPECT_EQ(w->chan_in[6]->text(), in);
+    EXPECT_EQ(RowText(9, "input_folder"), before);
+
+    other.exec("ROLLBACK");
+    ui::DialogScript::clear();
+    w->findChild<QPushButton*>("Save_config")->click();
+    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({"Setting is now saved."}));
+    EXPECT_EQ(RowText(9, "input_folder"), in);
+}
+
+// The window with slave channels keeps its folders by the same rule: pasted and picked folders
+// longer than 50 characters are saved whole and read whole by a new window; one past 255 is named
+// with its limit by "Save" and not stored.
+TEST_F(SalTest, LongFoldersAreSavedWholeAndOnePastTheLimitIsNamed)
+{
+    const QString room = platform::brxHome() + "/colony_room_2007/";
+    const QString master_in = room + "master_input_folder_of_the_tutored_birds_room_two";
+    const QString slave_out = room + "slave_three_output_folder_of_the_tutored_birds";
+    const QString picked = room + "slave_one_input_folder_picked_for_the_tutored_birds";
+    const QString past = FolderOfLength(256);
+    ASSERT_TRUE(QDir().mkpath(picked));
+    // The master's edits take a change while the window saves nothing.
+    w->save1->setItemIndex(3);
+    ASSERT_FALSE(w->chan_in[0]->isReadOnly());
+    Paste(w->chan_in[0], master_in);
+    Paste(w->chan_out[3], slave_out);
+    Paste(w->chan_out[2], past);
+    ui::DialogScript::clear();
+    ui::DialogScript::answerPath(picked + "/a.wav");
+    w->input0Click(1);
+    EXPECT_EQ(w->chan_in[1]->text(), picked + "/");
+    const QString before = RowText(4, "output_folder_sound");
+    ui::DialogScript::clear();
+    w->save_config->click();
+    const QStringList shown = ui::DialogScript::shownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].toStdString(),
+              ("These settings were not saved:\n\nSlave 2 (settings row 4), output_folder_sound: "
+               "The folder \"" + past + "\" has 256 characters, more than the 255 its column "
+               "holds.\n\nThe other settings are saved.").toStdString());
+    EXPECT_EQ(RowText(2, "input_folder"), master_in);
+    EXPECT_EQ(RowText(3, "input_folder"), picked + "/");
+    EXPECT_EQ(RowText(5, "output_folder_sound"), slave_out);
+    EXPECT_EQ(RowText(4, "output_folder_sound"), before);
+
+    // Everything else saved: "Configuration saved.", and a new window reads the folders whole.
+    w->chan_out[2]->setFolder(RowText(4, "output_folder_sound"));
+    ui::DialogScript::clear();
+    w->save_config->click();
+    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({"Configuration saved."}));
+    ui::DialogScript::answer(ui::mrNo);
+    w->close();
+    w = Open();
+    EXPECT_EQ(w->chan_in[0]->text(), master_in);
+    EXPECT_EQ(w->chan_in[1]->text(), picked + "/");
+    EXPECT_EQ(w->chan_out[3]->text(), slave_out);
+}
