@@ -1,5 +1,6 @@
 // Opening a sound while the database server is stopped: the action waits for the server once and
-// tells of it in one box; the next action asks the server again.
+// tells of it in one box; the next action asks the server again, also a press in the open-sound
+// dialog the action shows.
 #include "explore/ui/exploration.h"
 #include "processing/option.h"
 #include "app/startform.h"
@@ -16,7 +17,9 @@
 
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,11 +65,21 @@ protected:
         OwnDatabaseTest::TearDown();
     }
     // The user presses sound 1's "Open Sound" and opens the song as a whole.
-    void OpenSongByHand()
+    void OpenSongByHand(const QString& file = QStringLiteral(VIRELLE_TEST_DATA
+                                                             "/bf_gy6or6_song_16bit_44k.wav"))
     {
-        AnswerOpenSoundWith(QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"));
-        QPushButton* button = w->s1.open_button;
+        AnswerOpenSoundWith(file);
+        Click(w->s1.open_button);
+    }
+    static void Click(QWidget* button)
+    {
         LeftClickAt(button, QPointF(button->width() / 2.0, button->height() / 2.0));
+    }
+    // The stored notebook comment of a file (null when it has none).
+    QVariant StoredComment(const QString& file)
+    {
+        return admin_.scalar("SELECT details FROM animal_actions_log WHERE file1="
+                             + platform::db::quoteText(file));
     }
 
     std::unique_ptr<ScopedEnv> socket_, timeout_;
@@ -177,6 +190,67 @@ TEST_F(StoppedServerOpen, EachPressInTheOpenDialogIsAnActionOfItsOwn)
     EXPECT_EQ(connection.connectAttempts() - attempts, 2);
     const QStringList boxes = MessagesShown();
     EXPECT_EQ(boxes.size(), 3) << boxes.join("\n| ").toStdString();
+}
+
+TEST_F(StoppedServerOpen, EachPressInTheDialogOfAnOpeningThatFoundTheServerFrozenAsksItAgain)
+{
+    // Not the window's first opening: the first statement of the next is the paging threshold's.
+    OpenSongByHand();
+    ASSERT_TRUE(w->sound1_loaded);
+    platform::db::Connection& connection = DataForm->MyConnection1;
+    const QFileInfo song(QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"));
+
+    // "Open Sound" is pressed with the server frozen. In its dialog the user clicks the song and
+    // presses "Save comments" with a comment typed, then again once the server answers.
+    server_->freeze();
+    ui::DialogScript::clear();
+    QStringList boxesBeforeTheDialog, boxesAfterTheFirstSave, boxesAfterTheSecondSave;
+    QVariant storedWhileFrozen;
+    int attemptsOfTheFirstSave = -1;
+    ui::DialogScript::answerModal([&](QObject* object) {
+        auto& d = *qobject_cast<Topen_sound*>(object);
+        boxesBeforeTheDialog = MessagesShown();
+        d.FormActivate();
+        d.show();
+        d.DirectoryListBox1->setDirectory(song.absolutePath());
+        const auto items = d.sound_list->findItems(song.fileName(), Qt::MatchExactly);
+        EXPECT_FALSE(items.isEmpty());
+        if (items.isEmpty()) {
+            d.hide();
+            return static_cast<int>(ui::mrCancel);
+        }
+        LeftClickAt(d.sound_list->viewport(),
+                    QPointF(d.sound_list->visualItemRect(items.first()).center()));
+        QTest::keyClicks(d.file_comments, QStringLiteral("sang at dawn"));
+        const int attempts = connection.connectAttempts();
+        Click(d.save_comments);
+        attemptsOfTheFirstSave = connection.connectAttempts() - attempts;
+        boxesAfterTheFirstSave = MessagesShown();
+        server_->thaw();
+        storedWhileFrozen = StoredComment(song.fileName());
+        Click(d.save_comments);
+        boxesAfterTheSecondSave = MessagesShown();
+        d.hide();
+        return static_cast<int>(ui::mrCancel);
+    });
+    Click(w->s1.open_button);
+
+    // The paging threshold's wait is told before the dialog opens.
+    EXPECT_EQ(boxesBeforeTheDialog.size(), 1) << boxesBeforeTheDialog.join("\n| ").toStdString();
+    EXPECT_TRUE(boxesBeforeTheDialog.value(0).contains(
+        QStringLiteral("did not answer within %1 seconds").arg(kTimeout)))
+        << boxesBeforeTheDialog.value(0).toStdString();
+    // The first "Save comments" asks the server, and says that nothing was saved.
+    EXPECT_EQ(attemptsOfTheFirstSave, 1);
+    ASSERT_FALSE(boxesAfterTheFirstSave.isEmpty());
+    EXPECT_TRUE(boxesAfterTheFirstSave.back().startsWith(
+        QStringLiteral("The comments were not saved: ")))
+        << boxesAfterTheFirstSave.join("\n| ").toStdString();
+    EXPECT_TRUE(storedWhileFrozen.isNull()) << storedWhileFrozen.toString().toStdString();
+    // The second, with the server answering, stores the comment without a box.
+    EXPECT_EQ(boxesAfterTheSecondSave, boxesAfterTheFirstSave)
+        << boxesAfterTheSecondSave.join("\n| ").toStdString();
+    EXPECT_EQ(StoredComment(song.fileName()).toString(), QStringLiteral("sang at dawn"));
 }
 
 }  // namespace

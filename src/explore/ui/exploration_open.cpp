@@ -100,8 +100,11 @@ void TForm1::newBClick()
             if (const std::optional<int> threshold = explore::SettingInteger(
                     DataForm->ReadSettingText(1, QStringLiteral("pagination_thresh"))))
                 d.paginate_tb->setValue(*threshold);
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
             // The threshold stays as the dialog has it.
+            TellProblem(e, QStringLiteral("The paging threshold could not be read from settings "
+                                          "row 1: %1")
+                               .arg(e.message()));
         }
     }
     page_back1 = false;

@@ -297,8 +297,12 @@ void Topen_sound::sound_listClick()
                 DataForm->ReadSettingText(1, QStringLiteral("pagination")));
             if (stored && (*stored == 0 || *stored == 1))
                 pagination->setItemIndex(*stored);
-        } catch (const platform::db::DbError&) {
+        } catch (const platform::db::DbError& e) {
             // The radio stays as it is.
+            if (e.tellOnce())
+                ui::showMessage(QStringLiteral("The paging choice could not be read from "
+                                               "settings row 1: ")
+                                + e.message());
         }
     }
     // The served sound's flag follows the radio, whether or not its choice changed.
@@ -493,8 +497,9 @@ void Topen_sound::save_commentsClick()
         explore::SaveNotebookEntry(*DataForm, explore::AnimalOfFileName(name), name,
                                    file_comments->toPlainText());
     } catch (const platform::db::DbError& e) {
-        if (e.tellOnce())
-            ui::showMessage(QStringLiteral("The comments were not saved: ") + e.message());
+        // A save that did not happen is always said, whatever this action told before.
+        e.tellOnce();
+        ui::showMessage(QStringLiteral("The comments were not saved: ") + e.message());
     }
 }
 
