@@ -1,6 +1,7 @@
 // Opening a sound while the database server is stopped: the action waits for the server once and
 // tells of it in one box; the next action asks the server again, also a press in the open-sound
-// dialog the action shows.
+// dialog the action shows. A sound's comment box never shows another sound's comment, and its
+// Save never writes over a stored comment it did not show.
 #include "explore/ui/exploration.h"
 #include "processing/option.h"
 #include "app/startform.h"
@@ -15,6 +16,7 @@
 #include "support/scoped_env.h"
 #include "support/testdb.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -74,6 +76,29 @@ protected:
     static void Click(QWidget* button)
     {
         LeftClickAt(button, QPointF(button->width() / 2.0, button->height() / 2.0));
+    }
+    // The user presses sound 1's "Open Sound", clicks the file in the dialog's list and OK.
+    void OpenByClicks(const QString& file)
+    {
+        ui::DialogScript::answerModal([file](QObject* object) {
+            auto& d = *qobject_cast<Topen_sound*>(object);
+            d.FormActivate();
+            d.setResult(QDialog::Rejected);
+            d.show();
+            const QFileInfo info(file);
+            d.DirectoryListBox1->setDirectory(info.absolutePath());
+            const auto items = d.sound_list->findItems(info.fileName(), Qt::MatchExactly);
+            EXPECT_EQ(items.size(), 1) << info.fileName().toStdString();
+            if (!items.isEmpty()) {
+                LeftClickAt(d.sound_list->viewport(),
+                            QPointF(d.sound_list->visualItemRect(items.first()).center()));
+                Click(d.OKBtn);
+            }
+            d.hide();
+            return d.result() == QDialog::Accepted ? static_cast<int>(ui::mrOk)
+                                                   : static_cast<int>(ui::mrCancel);
+        });
+        Click(w->s1.open_button);
     }
     // The stored notebook comment of a file (null when it has none).
     QVariant StoredComment(const QString& file)
@@ -251,6 +276,120 @@ TEST_F(StoppedServerOpen, EachPressInTheDialogOfAnOpeningThatFoundTheServerFroze
     EXPECT_EQ(boxesAfterTheSecondSave, boxesAfterTheFirstSave)
         << boxesAfterTheSecondSave.join("\n| ").toStdString();
     EXPECT_EQ(StoredComment(song.fileName()).toString(), QStringLiteral("sang at dawn"));
+}
+
+TEST_F(StoppedServerOpen, ACommentThatCouldNotBeReadIsNeitherShownNorWrittenOver)
+{
+    // Two songs with a comment each in the notebook.
+    const QString a = home_->path() + "/bfa_first.wav", b = home_->path() + "/bfa_second.wav";
+    for (const QString& copy : {a, b})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"),
+                                copy));
+    admin_.exec("INSERT INTO animal_actions_log (date, time, bird_name, file1, details) VALUES "
+                "('2007-06-18', '10:00:00', 'bfa', 'bfa_first.wav', 'said of the first'), "
+                "('2007-06-18', '10:00:00', 'bfa', 'bfa_second.wav', 'said of the second')");
+    QPlainTextEdit* memo = w->s1.file_comments;
+    const struct {
+        const char* name;
+        bool backBeforeSave;  // the server answers again before Save is pressed
+        const char* shownAfterSave;
+        const char* lastBox;  // the start of the box Save shows
+    } cases[] = {
+        {"the server still frozen at Save", false, "and a word of mine",
+         "The comments were not saved: "},
+        {"the server back before Save", true, "said of the second\nand a word of mine",
+         "The notebook already holds a comment on bfa_second.wav that this box did not show"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_->thaw();
+        OpenByClicks(a);
+        ASSERT_EQ(w->s1.name->text(), "bfa_first.wav");
+        EXPECT_EQ(memo->toPlainText(), "said of the first");
+
+        // The second song is opened with the server frozen: its comment cannot be read, so the
+        // box is empty and says so.
+        server_->freeze();
+        ui::DialogScript::clear();
+        OpenByClicks(b);
+        ASSERT_EQ(w->s1.name->text(), "bfa_second.wav");
+        EXPECT_FALSE(MessagesShown().isEmpty());
+        EXPECT_EQ(memo->toPlainText(), "");
+        EXPECT_TRUE(memo->placeholderText().startsWith(
+            "The comment on bfa_second.wav could not be read: "))
+            << memo->placeholderText().toStdString();
+
+        // The user types a word and presses Save.
+        if (c.backBeforeSave)
+            server_->thaw();
+        QTest::keyClicks(memo, QStringLiteral("and a word of mine"));
+        ui::DialogScript::clear();
+        Click(w->t1.save_comments);
+        const QStringList boxes = MessagesShown();
+        ASSERT_EQ(boxes.size(), 1) << boxes.join("\n| ").toStdString();
+        EXPECT_TRUE(boxes[0].startsWith(QLatin1String(c.lastBox))) << boxes[0].toStdString();
+        EXPECT_EQ(memo->toPlainText(), QLatin1String(c.shownAfterSave));
+
+        // Nothing was written over: each song keeps its own comment.
+        server_->thaw();
+        EXPECT_EQ(StoredComment("bfa_second.wav").toString(), "said of the second");
+        EXPECT_EQ(StoredComment("bfa_first.wav").toString(), "said of the first");
+
+        // The box now shows the stored comment: the next Save stores what it shows.
+        if (c.backBeforeSave) {
+            ui::DialogScript::clear();
+            Click(w->t1.save_comments);
+            EXPECT_TRUE(MessagesShown().isEmpty()) << MessagesShown().join("\n| ").toStdString();
+            EXPECT_EQ(StoredComment("bfa_second.wav").toString(),
+                      "said of the second\nand a word of mine");
+            admin_.exec("UPDATE animal_actions_log SET details='said of the second' WHERE "
+                        "file1='bfa_second.wav'");
+        }
+    }
+}
+
+TEST_F(StoppedServerOpen, TheDialogsSaveWritesOverNoCommentItDidNotShow)
+{
+    const QString song = home_->path() + "/bfa_song.wav";
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav"), song));
+    admin_.exec("INSERT INTO animal_actions_log (date, time, bird_name, file1, details) VALUES "
+                "('2007-06-18', '10:00:00', 'bfa', 'bfa_song.wav', 'said before')");
+    // The song is clicked in the dialog while the server is frozen; the server answers again,
+    // and the user types a word and presses "Save comments".
+    QString emptyText, shownAfterSave;
+    QStringList boxes;
+    ui::DialogScript::answerModal([&](QObject* object) {
+        auto& d = *qobject_cast<Topen_sound*>(object);
+        d.FormActivate();
+        d.show();
+        d.DirectoryListBox1->setDirectory(home_->path());
+        const auto items = d.sound_list->findItems("bfa_song.wav", Qt::MatchExactly);
+        EXPECT_EQ(items.size(), 1);
+        if (!items.isEmpty()) {
+            server_->freeze();
+            LeftClickAt(d.sound_list->viewport(),
+                        QPointF(d.sound_list->visualItemRect(items.first()).center()));
+            emptyText = d.file_comments->toPlainText() + "|" + d.file_comments->placeholderText();
+            server_->thaw();
+            QTest::keyClicks(d.file_comments, QStringLiteral("and more"));
+            ui::DialogScript::clear();
+            Click(d.save_comments);
+            boxes = MessagesShown();
+            shownAfterSave = d.file_comments->toPlainText();
+        }
+        d.hide();
+        return static_cast<int>(ui::mrCancel);
+    });
+    Click(w->s1.open_button);
+    EXPECT_TRUE(emptyText.startsWith("|The comment on bfa_song.wav could not be read: "))
+        << emptyText.toStdString();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join("\n| ").toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(
+        "The notebook already holds a comment on bfa_song.wav that this box did not show"))
+        << boxes[0].toStdString();
+    EXPECT_EQ(shownAfterSave, "said before\nand more");
+    EXPECT_EQ(StoredComment("bfa_song.wav").toString(), "said before");
 }
 
 }  // namespace

@@ -248,10 +248,17 @@ void TForm1::OpenSound(int n)
     // The folder the next opening starts in, kept whole however long it is.
     WriteSetting(n, QStringLiteral("input_folder"), QFileInfo(file).absolutePath());
     if (DataForm && n == 1) {
+        // The box shows this sound's stored comment, or none: never the comment of the sound
+        // shown before, which a Save would then store as this sound's.
+        const QString name = platform::fileNameOf(file);
         try {
-            s.c.file_comments->setPlainText(
-                explore::NotebookDetails(*DataForm, platform::fileNameOf(file)));
+            s.c.file_comments->setPlainText(explore::NotebookDetails(*DataForm, name));
+            s.c.file_comments->setPlaceholderText(QString());
+            comment_of[1] = name;
         } catch (const DbError& e) {
+            s.c.file_comments->clear();
+            s.c.file_comments->setPlaceholderText(explore::CommentUnreadText(name, e.message()));
+            comment_of[1].clear();
             TellProblem(e);
         }
     }
