@@ -100,4 +100,34 @@ void SaveNotebookEntry(TDataForm& gateway, const QString& animal, const QString&
            + QLatin1Char(')'));
 }
 
+CommentSave SaveComment(TDataForm& gateway, const QString& animal, const QString& file_name,
+                        const QString& typed, bool read)
+{
+    CommentSave result;
+    if (!read) {
+        const QString stored = NotebookDetails(gateway, file_name);
+        if (!stored.isEmpty() && stored != typed) {
+            result.shown = typed.isEmpty() ? stored : stored + QLatin1Char('\n') + typed;
+            return result;
+        }
+    }
+    SaveNotebookEntry(gateway, animal, file_name, typed);
+    result.saved = true;
+    return result;
+}
+
+QString CommentKeptText(const QString& file_name)
+{
+    return QStringLiteral("The notebook already holds a comment on %1 that this box did not "
+                          "show, so it was not written over. The box now shows the stored "
+                          "comment followed by what was typed here; press Save again to store "
+                          "the box as it stands.")
+        .arg(file_name);
+}
+
+QString CommentUnreadText(const QString& file_name, const QString& reason)
+{
+    return QStringLiteral("The comment on %1 could not be read: %2").arg(file_name, reason);
+}
+
 }  // namespace explore

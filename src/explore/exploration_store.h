@@ -30,4 +30,22 @@ QString NotebookDetails(TDataForm& gateway, const QString& file_name);
 void SaveNotebookEntry(TDataForm& gateway, const QString& animal, const QString& file_name,
                        const QString& details);
 
+// What saving a comment box did.
+struct CommentSave {
+    bool saved = false;  // the box's text is the file's stored comment now
+    // Not saved: the box's text to show instead, the stored comment followed by what was typed,
+    // so that nothing is lost and nothing is written over unseen.
+    QString shown;
+};
+// Saves the text of a comment box as the notebook entry of the file. A box that did not show
+// the file's stored comment (`read` false: it could not be read when the file was chosen, or was
+// never read) writes over none: the stored comment is read first, and one that is neither empty
+// nor the typed text is kept (saved false). Throws DbError, storing nothing.
+CommentSave SaveComment(TDataForm& gateway, const QString& animal, const QString& file_name,
+                        const QString& typed, bool read);
+// The box's text for a stored comment it did not show, after a save that kept it.
+QString CommentKeptText(const QString& file_name);
+// What an emptied comment box says when the file's stored comment could not be read.
+QString CommentUnreadText(const QString& file_name, const QString& reason);
+
 }  // namespace explore

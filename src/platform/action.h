@@ -1,14 +1,21 @@
 #pragma once
-// One user action: the run of one event handler that the event loop starts, with everything it
-// does before it returns (the boxes and dialogs it shows, the events it lets through meanwhile).
-// The application object says when each action on the user-interface thread has ended; layers
-// below the windows hear of it here without knowing the windows.
+// Where the user or a timer acts: the application tells, for each event it dispatches on its
+// thread, whether the dispatch begins an action frame of its own; layers below the windows hear
+// of it here without knowing the windows.
 //
-// A modal dialog runs inside the action that opened it, and the user acts again inside it: a
-// press of a mouse button or a key dispatched there, once the handler that was running has
-// returned, begins a new action of its own (userActs). A press dispatched while that handler
-// still runs (the button of a box it shows) belongs to it.
+// An action frame is the run of one handler that the user or a clock starts, with what it lets
+// the event loop do meanwhile that belongs to it (the paints, the posted calls, the boxes it
+// shows). The outermost dispatch of any event is a frame; inside it, each dispatch of a press,
+// release or move of the mouse, a key, a wheel turn or a shortcut (input events), and each tick
+// of a timer (the live windows' engine ticks, the idle steps of platform/ui's idle event, which a
+// timer dispatches) begins a frame of its own, nested in the one that encloses it. So a press
+// inside a modal dialog or box is a frame of its own, whoever opened the dialog, and so is every
+// tick a timer gives while a box waits; the handler that showed the box goes on in its own frame
+// once the box has closed.
 #include <QObject>
+#include <vector>
+
+class QEvent;
 
 namespace platform {
 
@@ -18,34 +25,34 @@ public:
     using QObject::QObject;
 
     // The application's marker, when the application has one and the caller runs on the
-    // application's thread; nullptr otherwise (no actions are told apart there).
+    // application's thread; nullptr otherwise (no frames are told apart there).
     static ActionEnds* ofApplication();
 
-    // For the application object: it begins and ends handling an event of its thread, and
-    // tells of a press of the user before it begins handling it.
-    void enter() { ++depth_; }
-    void press() { emit userActs(depth_); }
-    void leave()
-    {
-        if (--depth_ == 0)
-            emit ended();
-    }
-    // An action is running: an event the event loop dispatched is being handled. Code that runs
-    // outside any (the start-up before the event loop) belongs to no action.
-    bool inAction() const { return depth_ > 0; }
-    // How deep the dispatches of events are nested now: the handler running at depth d has
-    // returned once the depth is below d again.
-    int depth() const { return depth_; }
+    // Whether a dispatch of this event, nested in another, begins a frame of its own.
+    static bool beginsFrame(const QEvent& event);
+
+    // For the application object: it begins handling an event of its thread (a new frame when
+    // `frame` is true or nothing is being handled) and ends it.
+    void enter(bool frame);
+    void leave();
+
+    // A handler is running: an event the event loop dispatched is being handled. Code that
+    // runs outside any (the start-up before the event loop) belongs to no frame.
+    bool inAction() const { return !stack_.empty(); }
+    // The frame the running code belongs to (0: none); unique over the program's run.
+    quint64 currentFrame() const { return stack_.empty() ? 0 : stack_.back().frame; }
 
 signals:
-    // The event loop has finished the action it started: the next event begins another.
-    void ended();
-    // The user pressed a mouse button or a key, at a moment when the dispatches were nested
-    // `depth` deep (0 between actions, more inside a modal dialog).
-    void userActs(int depth);
+    // The frame `frame` has returned: code that runs later belongs to another.
+    void frameEnded(quint64 frame);
 
 private:
-    int depth_ = 0; // how deep event dispatches of the application's thread are nested now
+    struct Dispatch {
+        quint64 frame;  // the frame the dispatch belongs to
+        bool begins;    // the dispatch began that frame
+    };
+    std::vector<Dispatch> stack_;  // the dispatches of the application's thread, nested
+    quint64 lastFrame_ = 0;
 };
 
 }  // namespace platform

@@ -147,15 +147,17 @@ public:
     // closed, not made again here (the next statement connects again).
     std::unique_ptr<QSqlQuery> execute(const QString& sql, bool forwardOnly = true);
 
-    // A connection found dead during a user action (a statement given up for its time, or the
-    // connection not made again) stays dead until the action has ended (platform::ActionEnds):
-    // every later statement of the action fails at once with the same reason, told with the
-    // first failure (DbError::tellOnce), instead of waiting for the server again. The next
-    // action tries the server again; so does the user's next press inside a modal dialog of the
-    // action, once the handler that found the connection dead has returned (the press on the
-    // box that tells of it does not). Where no actions are told apart (another thread, a
-    // program without the application object), every statement tries again.
-    bool deadInThisAction() const { return dead_ != nullptr; }
+    // A connection found dead in an action frame (platform::ActionEnds: the handler of one
+    // press, key or timer tick; a statement given up for its time, or the connection not made
+    // again) stays dead for the rest of that frame: every later statement whose nearest frame
+    // is that one fails at once with the same reason, told with the first failure
+    // (DbError::tellOnce), instead of waiting for the server again. That covers the handler up
+    // to and including the box that tells of it, and the rest of the handler after the box.
+    // Every other frame asks the server again, once: a later press (also inside a dialog or box
+    // the handler opened) and every tick of a timer. The mark ends when its frame returns, and
+    // every mark ends once the connection has been made again. Where no frames are told apart
+    // (another thread, a program without the application object), every statement tries again.
+    bool deadInThisAction() const;
     // How many times a connection to the server was attempted, made or not.
     int connectAttempts() const { return connectAttempts_; }
 
@@ -182,8 +184,8 @@ private:
     void noteSuccess(int kind);
     // Throws the failure of a statement that was given up because the server did not answer.
     [[noreturn]] void giveUp(int kind, const DbError& cause);
-    // Keeps the connection dead for the rest of the current action, for the reason `failure`
-    // (which is then told with every later failure of the action).
+    // Keeps the connection dead for the rest of the current action frame, for the reason
+    // `failure` (which is then told with every later failure of the frame).
     void noteDead(DbError& failure, const QString& reason);
 
     // Shuts the connection's socket down once a statement runs past its time.
@@ -200,13 +202,15 @@ private:
     bool transactionLost_ = false; // lost inside a transaction that the caller has not ended
     bool givenUp_ = false;         // the server did not answer the last statement in time
     int connectAttempts_ = 0;
-    // Why the connection is dead for the rest of the current action (null: it is not).
-    std::unique_ptr<DbError> dead_;
-    // How deep the dispatches were nested when it was found dead.
-    int deadDepth_ = 0;
-    // Hears of the end of the action the connection was found dead in.
-    std::unique_ptr<QObject> actionEnd_;
-    void forgetDead();
+    // Why the connection is dead, by the action frame that found it dead (platform::ActionEnds):
+    // for the rest of that frame.
+    std::map<quint64, std::unique_ptr<DbError>> dead_;
+    // Hears of the end of the frames the connection was found dead in.
+    std::unique_ptr<QObject> frameEnd_;
+    // The reason the current frame found the connection dead (null: it did not).
+    const DbError* deadInFrame() const;
+    void forgetDead(quint64 frame);
+    void forgetAllDead();
 };
 
 // One field of the current row.

@@ -51,7 +51,7 @@ void Connection::open(const QString& user, const QString& password, const QStrin
                       const ServerParams& server)
 {
     close();
-    forgetDead();
+    forgetAllDead();
     user_ = user;
     password_ = password;
     server_ = server;
@@ -127,6 +127,8 @@ void Connection::connect(const QString& database)
                       2013);
     }
     givenUp_ = false;
+    // The server answers again: no frame's mark holds any longer.
+    forgetAllDead();
 }
 
 void Connection::closeHandle()
@@ -291,33 +293,54 @@ void Connection::reconnect(const DbError& cause)
 
 void Connection::noteDead(DbError& failure, const QString& reason)
 {
-    if (dead_)
-        return;
     platform::ActionEnds* ends = platform::ActionEnds::ofApplication();
     if (!ends || !ends->inAction())
         return;
+    const quint64 frame = ends->currentFrame();
+    if (dead_.count(frame))
+        return;
     failure.told_ = std::make_shared<bool>(false);
-    dead_ = std::make_unique<DbError>(reason, failure.code());
-    dead_->told_ = failure.told_;
-    deadDepth_ = ends->depth();
-    if (!actionEnd_)
-        actionEnd_ = std::make_unique<QObject>();
-    QObject::connect(ends, &platform::ActionEnds::ended, actionEnd_.get(),
-                     [this] { forgetDead(); });
-    // A press after the handler that found it dead has returned is the user's next action.
-    QObject::connect(ends, &platform::ActionEnds::userActs, actionEnd_.get(), [this](int depth) {
-        if (depth < deadDepth_)
-            forgetDead();
-    });
+    auto mark = std::make_unique<DbError>(reason, failure.code());
+    mark->told_ = failure.told_;
+    if (dead_.empty()) {
+        if (!frameEnd_)
+            frameEnd_ = std::make_unique<QObject>();
+        QObject::connect(ends, &platform::ActionEnds::frameEnded, frameEnd_.get(),
+                         [this](quint64 ended) { forgetDead(ended); });
+    }
+    dead_[frame] = std::move(mark);
 }
 
-void Connection::forgetDead()
+const DbError* Connection::deadInFrame() const
 {
-    dead_.reset();
-    // What the object hears of is over with the mark (disconnecting inside one of its own
-    // connections is allowed).
-    if (platform::ActionEnds* ends = platform::ActionEnds::ofApplication(); ends && actionEnd_)
-        QObject::disconnect(ends, nullptr, actionEnd_.get(), nullptr);
+    if (dead_.empty())
+        return nullptr;
+    platform::ActionEnds* ends = platform::ActionEnds::ofApplication();
+    if (!ends || !ends->inAction())
+        return nullptr;
+    const auto it = dead_.find(ends->currentFrame());
+    return it == dead_.end() ? nullptr : it->second.get();
+}
+
+bool Connection::deadInThisAction() const
+{
+    return deadInFrame() != nullptr;
+}
+
+void Connection::forgetDead(quint64 frame)
+{
+    dead_.erase(frame);
+    if (dead_.empty())
+        forgetAllDead();
+}
+
+void Connection::forgetAllDead()
+{
+    dead_.clear();
+    // Nothing more to hear of until a frame finds the connection dead again (disconnecting
+    // inside one of its own connections is allowed).
+    if (platform::ActionEnds* ends = platform::ActionEnds::ofApplication(); ends && frameEnd_)
+        QObject::disconnect(ends, nullptr, frameEnd_.get(), nullptr);
 }
 
 void Connection::giveUp(int kind, const DbError& cause)
@@ -387,10 +410,10 @@ std::unique_ptr<QSqlQuery> Connection::execute(const QString& sql, bool forwardO
                           kNotSent, sql);
         transactionLost_ = false;
     }
-    if (dead_) {
-        // Found dead earlier in this action: not asked again until the action has ended.
-        DbError failure(dead_->message(), dead_->code(), sql);
-        failure.tellWith(*dead_);
+    if (const DbError* dead = deadInFrame()) {
+        // Found dead earlier in this frame: not asked again until the frame has returned.
+        DbError failure(dead->message(), dead->code(), sql);
+        failure.tellWith(*dead);
         throw failure;
     }
     if (!isOpen()) {

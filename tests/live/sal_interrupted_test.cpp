@@ -457,3 +457,19 @@ TEST_F(SalStoppedServerTest, AFilingTheServerCouldNotAnswerForAtStartIsSettledTh
     w->stop->click();
     ExpectFiledOnce();
 }
+
+TEST_F(SalStoppedServerTest, TheTicksUnderStartsOpenBoxAskTheServerAgainAndFile)
+{
+    LeaveUnfinishedFiling(Rows::NotStored);
+
+    // The user clicks Start while the server stops at the tables, and leaves its box open. The
+    // server goes on: the ticks under the box ask it again, and the look at 30 s settles the
+    // set and files it before anyone answers the box.
+    const QString said = StartByClickLeavingItsBoxOpen(
+        [] {}, [this] { return Notes().isEmpty() && Files(In(0)).isEmpty() && Files(In(1)).isEmpty(); });
+    EXPECT_TRUE(said.contains(QStringLiteral("did not answer within %1 seconds").arg(kTimeout)))
+        << said.toStdString();
+    EXPECT_TRUE(w->monitoring);
+    w->stop->click();
+    ExpectFiledOnce();
+}

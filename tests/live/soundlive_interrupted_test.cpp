@@ -378,6 +378,45 @@ TEST_F(InterruptedFilingStoppedServerTest,
     ExpectFiledOnce(1);
 }
 
+TEST_F(InterruptedFilingStoppedServerTest, TheTicksUnderStartsOpenBoxAskTheServerAgainAndFile)
+{
+    w->save[0]->setCurrentIndex(live::kAll);
+    Record({"--channels", "1", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
+    LoseTheFirstCommit();
+    w->start->click();
+    TickUntilFiled();
+    DataForm->MyConnection1.answerLost = nullptr;
+    w->channels[0]->filer.between_move_and_commit = nullptr;
+    ASSERT_TRUE(commitLost_);
+    ASSERT_FALSE(w->monitoring);
+    ASSERT_EQ(Files(Out(0, kAge)).size(), 1);
+
+    // The user clicks Start while the server stops at the tables, and leaves its box open. The
+    // server goes on and the recorder writes two more recordings: the ticks under the box ask the
+    // server again, the look at 30 s settles the filing Start could not, and every recording is
+    // filed before anyone answers the box.
+    platform::db::Connection& gateway = DataForm->MyConnection1;
+    const int attempts = gateway.connectAttempts();
+    const QDir monitored(platform::brxHome() + "/monitored");
+    const QString said = StartByClickLeavingItsBoxOpen(
+        [this] {
+            Record({"--channels", "1", "--files", "2", "--seconds", "3", "--start",
+                    "2007-06-18 10:20:00"});
+        },
+        [&] {
+            return Files(In(0)).isEmpty() && Files(Out(0, kAge)).size() == 3
+                   && monitored.entryList({"filing_*"}).isEmpty();
+        });
+    EXPECT_TRUE(said.contains(QStringLiteral("did not answer within %1 seconds").arg(kTimeout)))
+        << said.toStdString();
+    EXPECT_TRUE(w->monitoring);
+    EXPECT_GE(gateway.connectAttempts() - attempts, 1);
+    EXPECT_FALSE(AnyContains(ui::DialogScript::shownTexts(), "Monitoring stopped"))
+        << ui::DialogScript::shownTexts().join("\n| ").toStdString();
+    w->stop->click();
+    ExpectFiledOnce(3);
+}
+
 TEST_F(LiveWindowTest, ARelativeLinkInTheInputFolderIsFiledAsTheFileItNames)
 {
     w->save[0]->setCurrentIndex(live::kRaw);

@@ -1,12 +1,20 @@
 // A server that stops answering (stopped dead with SIGSTOP, as a frozen machine or process
 // stands): a statement is given up within its timeout and a small margin, however many times
 // the client waits for the server in it, and what the connection then does needs no server.
+// The handler that found it stopped does not wait for it again; every other handler (a press,
+// a tick of a timer, an idle step), also one run while that handler's box waits, asks again.
 #include "platform/db.h"
+#include "platform/ui/idle.h"
+#include "support/left_click.h"
 #include "support/own_server.h"
 #include "support/testdb.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,6 +23,7 @@
 #include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 using namespace platform::db;
@@ -166,6 +175,126 @@ TEST_F(FrozenServer, AStatementIsGivenUpInItsTimeAndNothingAfterItWaitsForTheSer
         // The next statement connects again.
         EXPECT_EQ(program_.scalar("SELECT COUNT(*) FROM t").toInt(), committed ? 1 : 0);
         EXPECT_FALSE(program_.givenUp());
+    }
+}
+
+// What one statement of a handler met.
+struct Asked {
+    int attempts = 0;     // connections to the server attempted
+    bool failed = false;
+    bool told = false;    // its failure is to be told in a box of its own
+    qint64 ms = 0;
+};
+
+Asked Ask(Connection& c)
+{
+    Asked a;
+    const int before = c.connectAttempts();
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        c.scalar("SELECT COUNT(*) FROM t");
+    } catch (const DbError& e) {
+        a.failed = true;
+        a.told = e.tellOnce();
+    }
+    a.ms = clock.elapsed();
+    a.attempts = c.connectAttempts() - before;
+    return a;
+}
+
+// What waits under a box: a loop of its own, in which something else runs a statement, dispatched
+// by the loop as the user's press, a timer's tick or an idle step reaches the program.
+enum class Under { Press, Tick, IdleStep };
+
+Asked AskUnderABox(Connection& c, Under how)
+{
+    QEventLoop box;
+    Asked asked;
+    auto run = [&] {
+        asked = Ask(c);
+        box.quit();
+    };
+    QPushButton button;
+    button.resize(80, 24);
+    QTimer tick;
+    QObject idleOwner;
+    switch (how) {
+    case Under::Press: {
+        QObject::connect(&button, &QPushButton::clicked, run);
+        const QPointF at(40, 12);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(
+                &button, new QMouseEvent(type, at, button.mapToGlobal(at), Qt::LeftButton,
+                                         type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                          : Qt::NoButton,
+                                         Qt::NoModifier));
+        break;
+    }
+    case Under::Tick:
+        tick.setSingleShot(true);
+        QObject::connect(&tick, &QTimer::timeout, run);
+        tick.start(10);
+        break;
+    case Under::IdleStep:
+        ui::IdleDispatcher::instance().add(&idleOwner, [&, ran = false](bool& done) mutable {
+            done = true;
+            if (!std::exchange(ran, true))
+                run();
+        });
+        break;
+    }
+    box.exec();
+    return asked;
+}
+
+TEST_F(FrozenServer, OnlyTheHandlerThatFoundTheServerStoppedDoesNotAskItAgain)
+{
+    Connection c;
+    c.open(testdb::user(), "", "frozen", server_->server(1));
+    std::vector<std::pair<std::string, Asked>> seen;
+    QPushButton start;
+    start.resize(80, 24);
+    QObject::connect(&start, &QPushButton::clicked, [&] {
+        server_->freeze();
+        seen.emplace_back("the handler's first statement", Ask(c));
+        seen.emplace_back("its next statement", Ask(c));
+        for (Under how : {Under::Press, Under::Tick, Under::IdleStep})
+            seen.emplace_back(how == Under::Press  ? "a press while its box waits"
+                              : how == Under::Tick ? "a tick while its box waits"
+                                                   : "an idle step while its box waits",
+                              AskUnderABox(c, how));
+        seen.emplace_back("the handler after its box", Ask(c));
+        server_->thaw();
+        seen.emplace_back("a tick once the server answers", AskUnderABox(c, Under::Tick));
+        seen.emplace_back("the handler after the connection was made again", Ask(c));
+    });
+    LeftClickAt(&start, QPointF(40, 12));
+
+    const struct {
+        int attempts;
+        bool failed, told, atOnce;
+    } expected[] = {
+        {0, true, true, false},   // waits, is given up, and is told
+        {0, true, false, true},   // fails at once, told with the first
+        {1, true, true, false},   // each of the others asks the server again and tells of it
+        {1, true, true, false},
+        {1, true, true, false},
+        {0, true, false, true},   // the handler does not wait again after its box
+        {1, false, false, true},  // connects again
+        {0, false, false, true},  // and the handler goes on with the server
+    };
+    ASSERT_EQ(seen.size(), std::size(expected));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(seen[i].first);
+        const Asked& a = seen[i].second;
+        EXPECT_EQ(a.attempts, expected[i].attempts);
+        EXPECT_EQ(a.failed, expected[i].failed);
+        EXPECT_EQ(a.told, expected[i].told);
+        if (expected[i].atOnce)
+            EXPECT_LT(a.ms, 500);
+        else
+            EXPECT_GE(a.ms, 500);
     }
 }
 

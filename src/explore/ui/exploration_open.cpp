@@ -87,8 +87,11 @@ void TForm1::newBClick()
             if (const std::optional<int> threshold = explore::SettingInteger(
                     DataForm->ReadSettingText(1, QStringLiteral("pagination_thresh"))))
                 d.paginate_tb->setValue(*threshold);
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
             // The threshold stays as the dialog has it.
+            TellProblem(e, QStringLiteral("The paging threshold could not be read from settings "
+                                          "row 1: %1")
+                               .arg(e.message()));
         }
     }
     page_back1 = false;
@@ -232,10 +235,17 @@ void TForm1::OpenSound(int n)
     // The folder the next opening starts in, kept whole however long it is.
     WriteSetting(n, QStringLiteral("input_folder"), QFileInfo(file).absolutePath());
     if (DataForm && n == 1) {
+        // The box shows this sound's stored comment, or none: never the comment of the sound
+        // shown before, which a Save would then store as this sound's.
+        const QString name = platform::fileNameOf(file);
         try {
-            s.c.file_comments->setPlainText(
-                explore::NotebookDetails(*DataForm, platform::fileNameOf(file)));
+            s.c.file_comments->setPlainText(explore::NotebookDetails(*DataForm, name));
+            s.c.file_comments->setPlaceholderText(QString());
+            comment_of[1] = name;
         } catch (const DbError& e) {
+            s.c.file_comments->clear();
+            s.c.file_comments->setPlaceholderText(explore::CommentUnreadText(name, e.message()));
+            comment_of[1].clear();
             TellProblem(e);
         }
     }

@@ -54,8 +54,11 @@ QString TForm1::BatchLoadSound(int sound, const QString& path, bool draw_images)
     if (!loaded)
         return QStringLiteral("the sound could not be analysed");
     ShowFileAnimal(sound, animal);
-    if (sound == 1)
+    if (sound == 1) {
         s.c.file_comments->setPlainText(comments);
+        s.c.file_comments->setPlaceholderText(QString());
+        comment_of[1] = platform::fileNameOf(path);
+    }
     if (sound == 2)
         sound2_loaded = true;
     // What was measured on the file loaded before is not this file's.

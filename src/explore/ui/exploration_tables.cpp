@@ -480,13 +480,22 @@ void TForm1::save_commentsClick(QObject* sender)
 {
     if (!DataForm)
         return;
-    const bool sound2 = sender == t2.save_comments;
-    SoundControls& c = sound2 ? s2 : s1;
+    const int n = sender == t2.save_comments ? 2 : 1;
+    SoundControls& c = n == 2 ? s2 : s1;
+    const QString name = c.name->text();
     try {
-        explore::SaveNotebookEntry(*DataForm, c.bird_name->text(), c.name->text(),
-                                   c.file_comments->toPlainText());
+        const explore::CommentSave done =
+            explore::SaveComment(*DataForm, c.bird_name->text(), name,
+                                 c.file_comments->toPlainText(), comment_of[n] == name);
+        comment_of[n] = name;
+        if (!done.saved) {
+            c.file_comments->setPlainText(done.shown);
+            TellProblem(explore::CommentKeptText(name));
+        }
+        c.file_comments->setPlaceholderText(QString());
     } catch (const DbError& e) {
-        TellProblem(e);
+        // A save that did not happen is always said, whatever this action told before.
+        e.tellOnce();
+        TellProblem(QStringLiteral("The comments were not saved: ") + e.message());
     }
 }
-

@@ -264,12 +264,17 @@ void Topen_sound::sound_listClick()
     calc.draw_images = 1;
 
     file_comments->clear();
+    comment_of_.clear();
     if (DataForm) {
+        const QString name = platform::fileNameOf(file);
         try {
-            file_comments->setPlainText(
-                explore::NotebookDetails(*DataForm, platform::fileNameOf(file)));
+            file_comments->setPlainText(explore::NotebookDetails(*DataForm, name));
+            file_comments->setPlaceholderText(QString());
+            comment_of_ = name;
         } catch (const platform::db::DbError& e) {
-            // A connection found dead in this action is told of once.
+            // The box stays empty and says why; a connection found dead in this action is told
+            // of once.
+            file_comments->setPlaceholderText(explore::CommentUnreadText(name, e.message()));
             if (e.tellOnce())
                 ui::showMessage(e.message());
         }
@@ -297,8 +302,12 @@ void Topen_sound::sound_listClick()
                 DataForm->ReadSettingText(1, QStringLiteral("pagination")));
             if (stored && (*stored == 0 || *stored == 1))
                 pagination->setItemIndex(*stored);
-        } catch (const platform::db::DbError&) {
+        } catch (const platform::db::DbError& e) {
             // The radio stays as it is.
+            if (e.tellOnce())
+                ui::showMessage(QStringLiteral("The paging choice could not be read from "
+                                               "settings row 1: ")
+                                + e.message());
         }
     }
     // The served sound's flag follows the radio, whether or not its choice changed.
@@ -490,11 +499,19 @@ void Topen_sound::save_commentsClick()
         return;
     const QString name = platform::fileNameOf(file);
     try {
-        explore::SaveNotebookEntry(*DataForm, explore::AnimalOfFileName(name), name,
-                                   file_comments->toPlainText());
+        const explore::CommentSave done =
+            explore::SaveComment(*DataForm, explore::AnimalOfFileName(name), name,
+                                 file_comments->toPlainText(), comment_of_ == name);
+        comment_of_ = name;
+        if (!done.saved) {
+            file_comments->setPlainText(done.shown);
+            ui::showMessage(explore::CommentKeptText(name));
+        }
+        file_comments->setPlaceholderText(QString());
     } catch (const platform::db::DbError& e) {
-        if (e.tellOnce())
-            ui::showMessage(QStringLiteral("The comments were not saved: ") + e.message());
+        // A save that did not happen is always said, whatever this action told before.
+        e.tellOnce();
+        ui::showMessage(QStringLiteral("The comments were not saved: ") + e.message());
     }
 }
 

@@ -110,6 +110,9 @@ private:
     // The served sound's paging flag of the parameter block.
     bool& PagingFlag();
     bool no_block_flag_ = false;
+    // The file whose stored comment file_comments shows, read or saved (empty: none, so that
+    // "Save comments" reads the stored one before it writes).
+    QString comment_of_;
     // The preview image shows nothing.
     void BlankPreview();
     // A file that cannot be opened: OK disabled, no preview, no facts and nothing loaded for

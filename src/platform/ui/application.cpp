@@ -21,9 +21,10 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {
-    // An event of the application's thread dispatched at the outermost level is one action;
-    // what its handler lets the event loop do meanwhile (a modal box, processEvents) belongs
-    // to it.
+    // Each event of the application's thread dispatched at the outermost level is an action
+    // frame; so is, inside it, each dispatch of a user's input and each tick of a timer (a modal
+    // box's loop dispatches them while the handler that showed it waits). Other events (paints,
+    // posted calls) belong to the frame that encloses them.
     struct Dispatch {
         platform::ActionEnds* ends;
         ~Dispatch()
@@ -33,18 +34,8 @@ bool Application::notify(QObject* receiver, QEvent* event)
         }
     } dispatch{QThread::currentThread() == thread() ? actionEnds_ : nullptr};
     // The marker is made by the constructor, whose own events come before it.
-    if (dispatch.ends) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-            dispatch.ends->press();
-            break;
-        default:
-            break;
-        }
-        dispatch.ends->enter();
-    }
+    if (dispatch.ends)
+        dispatch.ends->enter(platform::ActionEnds::beginsFrame(*event));
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {

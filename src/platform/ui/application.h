@@ -1,8 +1,7 @@
 #pragma once
 // The application object: an exception that escapes an event handler is shown as a modal
-// message with its text, and the program goes on. It also marks where each user action ends
-// (platform::ActionEnds): when the event it dispatched on its own thread at the outermost level
-// has been handled.
+// message with its text, and the program goes on. It also tells which dispatches of its thread's
+// events are action frames and when each ends (platform::ActionEnds).
 #include <QApplication>
 
 namespace platform {
