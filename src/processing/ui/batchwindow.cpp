@@ -505,6 +505,11 @@ void Tbatch::ConnectHandlers()
     connect(soundList, &QListWidget::currentRowChanged, this, &Tbatch::RunFilesChanged);
     connect(soundList, &ui::FileListBox::changed, this, &Tbatch::RunFilesChanged);
     connect(All_subfolders, &QCheckBox::toggled, this, &Tbatch::RunFilesChanged);
+    // The review says what the run does with the files filed already, as chosen.
+    connect(filed_files, &RadioGroup::itemClicked, this, [this] {
+        ShowAlreadyFiled();
+        ShowFileNames();
+    });
     // The folder box shows the folder whose files the sound list shows, the folder a run reads.
     connect(soundList, &ui::FileListBox::changed, this,
             [this] { ShowActiveFolder(soundList->directory()); });

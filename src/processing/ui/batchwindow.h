@@ -625,7 +625,8 @@ public:
     // Names the file the run will begin with on the review page (the selected sound file).
     void ShowRunStart();
     // Says on the review page how many of the files the run takes its file table names already,
-    // and offers to pass over them or file them again.
+    // and which of them it cannot tell from others that have their name and recording time, and
+    // offers to pass over them or file them again.
     void ShowAlreadyFiled();
     // Says on the review page which files of the run's folders the run cannot take by their
     // names, and which names files in different folders share.

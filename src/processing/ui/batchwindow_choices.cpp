@@ -238,24 +238,32 @@ void Tbatch::ShowAlreadyFiled()
 {
     // The file table is the only record of what an earlier batch filed (accepted files stay in
     // their folder): a batch begun again after the program stopped mid-way would file them twice.
-    QString text;
-    int filed = 0;
+    QStringList notes;
+    bool offered = false;
     const QString table = RunFileTable();
     if (!table.isEmpty()) {
         const QStringList taken = RunTakenFiles(BatchFiles());
         try {
-            filed = static_cast<int>(ReadFiledFiles(table).Among(taken).size());
+            const batchtables::FiledFiles filed = ReadFiledFiles(table);
+            const int count = static_cast<int>(filed.Among(taken).size());
+            if (count > 0)
+                notes << batchtables::AlreadyFiledText(count, static_cast<int>(taken.size()),
+                                                       table);
+            const QStringList untold = filed.UntoldAmong(taken);
+            if (!untold.isEmpty())
+                notes << batchtables::UntoldText(filed, untold, static_cast<int>(taken.size()),
+                                                 table, filed_files->itemIndex() == 0);
+            offered = count > 0 || !untold.isEmpty();
         } catch (const platform::db::DbError& e) {
-            text = QStringLiteral("Which of these files the file table %1 names already could "
-                                  "not be read: %2")
-                       .arg(table, e.message());
+            notes << QStringLiteral("Which of these files the file table %1 names already could "
+                                    "not be read: %2")
+                         .arg(table, e.message());
         }
-        if (filed > 0)
-            text = batchtables::AlreadyFiledText(filed, static_cast<int>(taken.size()), table);
     }
+    const QString text = notes.join(QStringLiteral("\n\n"));
     already_filed->setText(text);
     already_filed->setVisible(!text.isEmpty());
-    filed_files->setVisible(filed > 0);
+    filed_files->setVisible(offered);
 }
 
 batchtables::FiledFiles Tbatch::ReadFiledFiles(const QString& table) const
@@ -281,7 +289,8 @@ void Tbatch::ShowFileNames()
     if (!untexted_folders.isEmpty())
         notes << untexted_folders;
     const QString shared = batchtables::SharedNamesText(
-        batchtables::SharedNames(RunFolderFiles(files)), !RunFileTable().isEmpty());
+        batchtables::SharedNames(RunFolderFiles(files)), !RunFileTable().isEmpty(),
+        filed_files->itemIndex() == 0);
     if (!shared.isEmpty())
         notes << shared;
     file_names->setText(notes.join(QStringLiteral("\n\n")));
