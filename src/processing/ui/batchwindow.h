@@ -618,6 +618,9 @@ public:
     // The raw-feature table the run writes (a new one, or one picked).
     void UseRawTable(const QString& name);
     void to_reviewClick();
+    // The review page became the current page: it reads the run's files and the file table
+    // again.
+    void ReviewShown();
     // The sound list, its selection or the subfolders changed: the review page's lines (the
     // run's first file, the memo's summaries and the files filed already) count the run that
     // "Batch all " makes now.

@@ -178,7 +178,6 @@ int Tbatch::CountBatchSlaves() const
 
 void Tbatch::to_reviewClick()
 {
-    RevealAndShow(review);
     batchtables::Choices c;
     c.batch_name = batch_name->text();
     c.batch_mode = batch_mode->itemIndex();
@@ -197,7 +196,20 @@ void Tbatch::to_reviewClick()
     c.raw_table = raw_features1->text();
     c.daily_raw_tables = daily_raw_tables->itemIndex();
     review_choices.push_back(c);
-    RunFilesChanged();
+    // Showing the review reads the run's files and the file table again (ReviewShown); shown
+    // already, it is read again here.
+    const bool shown = batch_controls->currentWidget() == review;
+    RevealAndShow(review);
+    if (shown)
+        RunFilesChanged();
+}
+
+void Tbatch::ReviewShown()
+{
+    // Each visit of the review reads what it shows now: another folder mode or subfolder, files
+    // filed since, a server that answers again.
+    if (batch_controls->currentWidget() == review)
+        RunFilesChanged();
 }
 
 void Tbatch::RunFilesChanged()
@@ -207,7 +219,11 @@ void Tbatch::RunFilesChanged()
     if (running || review_choices.empty())
         return;
     // Every summary of the memo counts the run that "Batch all " makes now, whichever file or
-    // subfolder was selected when the summary was first written.
+    // subfolder was selected when the summary was first written, and names the folders it walks.
+    for (batchtables::Choices& c : review_choices) {
+        c.data_type = data_type->itemIndex();
+        c.all_subfolders = All_subfolders->isChecked();
+    }
     if (std::any_of(review_choices.begin(), review_choices.end(),
                     [](const batchtables::Choices& c) { return c.format == 2; })) {
         const QStringList taken = RunTakenFiles(BatchFiles());
