@@ -2,7 +2,9 @@
 // recorder on another system writes it) cannot be opened under its name: the batch lists it
 // among its skipped files with the reason, and the review page and the end of the run count it.
 // Two recordings of one name in two subfolders file rows of one name: the review page warns of
-// it, and a batch begun again passes over only the recording that was filed.
+// it, and a batch begun again passes over only the recording that was filed. When their names
+// give one time too, the rows cannot tell them apart: the review names them, and the user's
+// choice decides whether they are passed over or filed again.
 #include "batch_fixture.h"
 #include "song_files.h"
 
