@@ -242,37 +242,68 @@ std::optional<QString> FiledFiles::TimeOf(const QString& path) const
     return SerialKey(*serial);
 }
 
-bool FiledFiles::Names(const QString& path) const
+QStringList FiledFiles::Alike(const QString& path) const
+{
+    const auto shared = shared_.constFind(FiledName(path));
+    if (shared == shared_.constEnd())
+        return {path};
+    // The clock gives no time before the run: then every file of the name is alike.
+    const std::optional<QString> time = TimeOf(path);
+    QStringList alike;
+    for (const QString& p : *shared)
+        if (TimeOf(p) == time)
+            alike << p;
+    if (!alike.contains(path))
+        alike.prepend(path);
+    return alike;
+}
+
+int FiledFiles::RowsLike(const QString& path) const
 {
     const QString name = FiledName(path);
     const auto stored = rows_.constFind(name);
     if (stored == rows_.constEnd())
-        return false;
-    const auto shared = shared_.constFind(name);
-    if (shared == shared_.constEnd())
-        return true;
-    // The name stands for several recordings: the rows of this one's recording time stand for
-    // it when there are as many of them as recordings of this name and time (two recordings
-    // whose names give one time cannot be told apart, and count as filed once both are).
-    const std::optional<QString> time = TimeOf(path);
-    if (!time)
-        return false;
-    const int rows = stored->value(*time, 0);
+        return 0;
+    if (shared_.contains(name)) {
+        const std::optional<QString> time = TimeOf(path);
+        if (time)
+            return stored->value(*time, 0);
+    }
+    int rows = 0;
+    for (const int n : *stored)
+        rows += n;
+    return rows;
+}
+
+FiledFiles::Record FiledFiles::Of(const QString& path) const
+{
+    const int rows = RowsLike(path);
     if (rows == 0)
-        return false;
-    const auto same_time = std::count_if(shared->begin(), shared->end(), [&](const QString& p) {
-        return TimeOf(p) == time;
-    });
-    return rows >= std::max<qsizetype>(same_time, 1);
+        return Record::None;
+    if (!shared_.contains(FiledName(path)))
+        return Record::Filed;
+    // The name stands for several recordings: the rows of this one's recording time stand for
+    // it when there are as many of them as recordings of this name and time. Fewer rows stand
+    // for some of those recordings, and nothing says which.
+    return rows >= Alike(path).size() ? Record::Filed : Record::Untold;
 }
 
 QStringList FiledFiles::Among(const QStringList& paths) const
 {
     QStringList filed;
     for (const QString& p : paths)
-        if (Names(p))
+        if (Of(p) == Record::Filed)
             filed << p;
     return filed;
+}
+
+QStringList FiledFiles::UntoldAmong(const QStringList& paths) const
+{
+    QStringList untold;
+    for (const QString& p : paths)
+        if (Of(p) == Record::Untold)
+            untold << p;
+    return untold;
 }
 
 QMap<QString, QStringList> SharedNames(const QStringList& paths)
@@ -287,26 +318,41 @@ QMap<QString, QStringList> SharedNames(const QStringList& paths)
     return shared;
 }
 
-QString SharedNamesText(const QMap<QString, QStringList>& shared, bool with_file_table)
+namespace {
+
+// The folders of `paths`, as the user reads them.
+QString FoldersOf(const QStringList& paths)
+{
+    QStringList folders;
+    for (const QString& p : paths)
+        folders << QDir::toNativeSeparators(QFileInfo(platform::mapPath(p)).absolutePath());
+    return folders.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+QString SharedNamesText(const QMap<QString, QStringList>& shared, bool with_file_table,
+                        bool pass_over)
 {
     if (shared.isEmpty())
         return {};
     QStringList each;
-    for (auto it = shared.cbegin(); it != shared.cend(); ++it) {
-        QStringList folders;
-        for (const QString& p : it.value())
-            folders << QDir::toNativeSeparators(QFileInfo(platform::mapPath(p)).absolutePath());
-        each << QStringLiteral("%1 (in %2)").arg(it.key(), folders.join(QStringLiteral(", ")));
-    }
+    for (auto it = shared.cbegin(); it != shared.cend(); ++it)
+        each << QStringLiteral("%1 (in %2)").arg(it.key(), FoldersOf(it.value()));
     QString text =
         QStringLiteral("Files of one name stand in different folders: %1. Their rows carry the "
                        "same file name, without the folder, so they cannot be told apart by "
                        "it.")
             .arg(each.join(QStringLiteral("; ")));
     if (with_file_table)
-        text += QStringLiteral(" Such a file counts as filed already only when a row of the file "
-                               "table holds its name and its recording time; otherwise it is "
-                               "filed.");
+        text += pass_over
+                    ? QStringLiteral(" Such a file is passed over when a row of the file table "
+                                     "holds its name and its recording time, also when such rows "
+                                     "stand for fewer of the files that have that name and time "
+                                     "and so cannot tell which of them were filed; otherwise it "
+                                     "is filed.")
+                    : QStringLiteral(" Such a file is filed whether a row of the file table "
+                                     "holds its name and its recording time or not.");
     return text;
 }
 
@@ -324,6 +370,54 @@ QString AlreadyFiledText(int filed, int taken, const QString& file_table)
 QString PassedOverReason(const QString& file_table)
 {
     return QStringLiteral("already filed in the file table %1, so passed over").arg(file_table);
+}
+
+QString UntoldText(const FiledFiles& filed, const QStringList& untold, int taken,
+                   const QString& file_table, bool pass_over)
+{
+    // Each name and time once, with the files of the run's folders that have them.
+    QStringList each;
+    QSet<QString> told;
+    for (const QString& path : untold) {
+        const QStringList alike = filed.Alike(path);
+        const QString key = alike.join(QLatin1Char('\n'));
+        if (told.contains(key))
+            continue;
+        told.insert(key);
+        const int rows = filed.RowsLike(path);
+        each << QStringLiteral("%1: %2 for %3 files, in %4")
+                    .arg(FiledName(path),
+                         rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(rows))
+                    .arg(alike.size())
+                    .arg(FoldersOf(alike));
+    }
+    return QStringLiteral("%1 of the %2 sound files this run takes cannot be told apart from "
+                          "other files of the run's folders: the file table %3 holds rows of "
+                          "their name and recording time for fewer files than have them (%4), "
+                          "so which of them were filed cannot be told. ")
+               .arg(untold.size())
+               .arg(taken)
+               .arg(file_table, each.join(QStringLiteral("; ")))
+           + (pass_over
+                  ? QStringLiteral("As chosen below, the run passes over them: none of them is "
+                                   "filed a second time, and one that was never filed stays "
+                                   "unfiled.")
+                  : QStringLiteral("As chosen below, the run files them: one that was filed "
+                                   "already gets a second file row, with its syllables and raw "
+                                   "features stored twice."));
+}
+
+QString UntoldReason(const FiledFiles& filed, const QString& path, const QString& file_table)
+{
+    QStringList others = filed.Alike(path);
+    others.removeAll(path);
+    QStringList shown;
+    for (const QString& p : others)
+        shown << QDir::toNativeSeparators(platform::mapPath(p));
+    return QStringLiteral("the file table %1 holds its name and recording time for fewer of the "
+                          "files that have them (%2 too), so whether it was filed cannot be "
+                          "told: passed over")
+        .arg(file_table, shown.join(QStringLiteral(", ")));
 }
 
 }  // namespace batchtables

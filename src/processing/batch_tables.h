@@ -88,18 +88,32 @@ using SerialOf = std::function<std::optional<double>(const QString& path)>;
 // sound files of the run's folders have that name (two recordings in two subfolders), the name
 // cannot tell which one was filed, so such a file counts as filed only when rows of its name
 // also hold the recording time the run gives it now, as many as the recordings of that name and
-// time: a recording that was not filed is never passed over.
+// time. When rows of that name and time stand for fewer of those recordings, the rows cannot
+// tell which of them were filed: each of them is untold, and the user decides.
 class FiledFiles {
 public:
+    // What the rows say of a sound file.
+    enum class Record {
+        None,    // no row stands for it
+        Filed,   // a row stands for it
+        Untold,  // rows of its name and time stand for some of the files that have them
+    };
     FiledFiles() = default;
     // rows: the table's rows; folder_files: every sound file of the run's folders (full paths);
     // serial_of: the recording time the run gives a file, asked when a file is looked at.
     FiledFiles(const QVector<FiledRow>& rows, const QStringList& folder_files, SerialOf serial_of);
     bool IsEmpty() const { return rows_.isEmpty(); }
+    Record Of(const QString& path) const;
     // Whether a row stands for the sound file at `path`.
-    bool Names(const QString& path) const;
+    bool Names(const QString& path) const { return Of(path) == Record::Filed; }
     // The files of `paths` that a row stands for, in their order.
     QStringList Among(const QStringList& paths) const;
+    // The files of `paths` that are untold, in their order.
+    QStringList UntoldAmong(const QStringList& paths) const;
+    // The files of the run's folders that have the name and the recording time of `path`
+    // (`path` among them), and how many rows hold that name and time.
+    QStringList Alike(const QString& path) const;
+    int RowsLike(const QString& path) const;
 
 private:
     // The recording time the run gives the file, as the column holds it.
@@ -115,13 +129,21 @@ private:
 // those files, in the order of `paths`.
 QMap<QString, QStringList> SharedNames(const QStringList& paths);
 // The review page's warning about them ("" when there are none); with_file_table: the run
-// checks a file table for the files filed already.
-QString SharedNamesText(const QMap<QString, QStringList>& shared, bool with_file_table);
+// checks a file table for the files filed already; pass_over: it passes them over (the choice
+// of the files filed already), else it files them again.
+QString SharedNamesText(const QMap<QString, QStringList>& shared, bool with_file_table,
+                        bool pass_over);
 
 // The review page's note: `filed` of the `taken` files the run takes are filed in `file_table`
 // already.
 QString AlreadyFiledText(int filed, int taken, const QString& file_table);
 // Why a run passes over a file that `file_table` names already (the skipped files' reason).
 QString PassedOverReason(const QString& file_table);
+// The review page's note of the files the run takes that are untold (`untold`, of the `taken`
+// files), with what the run does with them: pass them over, or file them.
+QString UntoldText(const FiledFiles& filed, const QStringList& untold, int taken,
+                   const QString& file_table, bool pass_over);
+// Why a run passes over the untold file at `path` (the skipped files' reason).
+QString UntoldReason(const FiledFiles& filed, const QString& path, const QString& file_table);
 
 }  // namespace batchtables

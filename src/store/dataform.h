@@ -295,13 +295,14 @@ public:
     // written and not yet committed (READ UNCOMMITTED), so that InsertFileRow in it holds the
     // file table's claim only while it takes an index, not until the rows are committed.
     void StartFileTransaction();
-    // The file's index is claimed under a server lock on the file table: the next index is
-    // above every index of the file table and of raw_table (when named) and not below
-    // next_file_index[channel], so two writers never share one. In a file transaction
+    // The file's index is claimed under server locks on the file table and on raw_table (when
+    // named), the tables the index keys: the next index is above every index of both tables,
+    // not below next_file_index[channel], and none another writer of raw_table holds, so two
+    // writers never share one, whatever file tables they write. In a file transaction
     // (StartFileTransaction) the claim sees the file rows other writers have not committed yet
-    // and ends once the file row is written; the index itself stays claimed (a lock of its
-    // own) until the transaction ends (ReleaseFileIndexClaim). In any other transaction the
-    // claim is held until it ends; outside a transaction it ends at once.
+    // and ends once the file row is written; the index itself stays claimed in both tables (a
+    // lock of its own in each) until the transaction ends (ReleaseFileIndexClaim). In any other
+    // transaction the claim is held until it ends; outside a transaction it ends at once.
     int InsertFileRow(const QString& bird_ID, const QString& path, double file_age, int bird_age,
                       int channel, const QString& raw_table = QString());
     // The same in the file table `file_table` (not file_table_name).

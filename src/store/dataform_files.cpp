@@ -18,20 +18,20 @@ using platform::db::quoteText;
 
 namespace {
 
-// The server lock that claims the next file index of a file table (named in SQL: after the
-// session's database and the table).
-QString FileIndexClaimName(const QString& file_table)
+// The server lock that claims the next file index of a table the index keys, a file table or
+// a raw-feature table (named in SQL: after the session's database and the table).
+QString FileIndexClaimName(const QString& table)
 {
     return QStringLiteral("LOWER(CONCAT('virelle_file_index.', DATABASE(), '.', %1))")
-        .arg(quoteText(file_table));
+        .arg(quoteText(table));
 }
 
-// The server lock that keeps one claimed index of a file table until the transaction that
-// claimed it has ended (a lock name holds at most 64 characters).
-QString IndexClaimName(const QString& file_table, int index)
+// The server lock that keeps one claimed index of a table until the transaction that claimed
+// it has ended (a lock name holds at most 64 characters).
+QString IndexClaimName(const QString& table, int index)
 {
     return QStringLiteral("CONCAT('virelle_file.', MD5(%1), '.', %2)")
-        .arg(FileIndexClaimName(file_table))
+        .arg(FileIndexClaimName(table))
         .arg(index);
 }
 
@@ -101,29 +101,62 @@ int TDataForm::InsertFileRowInto(const QString& file_table, const QString& bird_
     const QString table = quoteIdentifier(file_table);
     const QString raw = raw_table.isEmpty() ? QString() : quoteIdentifier(raw_table);
 
-    // One writer at a time takes an index of this file table. In a file transaction the next
-    // writer sees the file row written under the claim before it is committed, so the claim
-    // ends with it; otherwise the claim is kept until the rows are committed, and the next
-    // writer then finds them.
+    // One writer at a time takes an index of this file table and of the raw-feature table,
+    // whose rows the index keys too: two file tables may share one raw-feature table (two
+    // batches of one name). The two claims are taken in the order of their names, so no two
+    // writers each hold one and wait for the other's. In a file transaction the claims end once
+    // the index is taken: the next writer sees the file row written under them before it is
+    // committed, and the index's own claims (below) until the transaction ends. Otherwise the
+    // claims are kept until the rows are committed, and the next writer then finds them.
+    const QString second_claim =
+        raw.isEmpty() ? QStringLiteral("NULL") : FileIndexClaimName(raw_table);
+    // The second claim is waited for only once the first is had.
     QSqlQuery claim = MyConnection1.run(
-        QStringLiteral("SELECT GET_LOCK(n, %1), @@in_transaction, n FROM (SELECT %2 AS n) AS t")
+        QStringLiteral("SELECT GET_LOCK(a, %1), IF(b IS NULL, 1, IF(IS_USED_LOCK(a) = "
+                       "CONNECTION_ID(), GET_LOCK(b, %1), 0)), @@in_transaction, a, b, n FROM "
+                       "(SELECT IF(n > m, m, n) AS a, IF(n = m, NULL, IF(n > m, n, m)) AS b, n "
+                       "FROM (SELECT %2 AS n, IFNULL(%3, %2) AS m) AS u) AS t")
             .arg(kClaimWaitSeconds)
-            .arg(FileIndexClaimName(file_table)));
-    if (!claim.next() || claim.value(0).isNull())
+            .arg(FileIndexClaimName(file_table), second_claim));
+    if (!claim.next())
         throw DbError(QStringLiteral("The server gave no lock for the file index of %1.")
                           .arg(file_table));
-    if (claim.value(0).toInt() != 1)
+    // The claims in the order they were taken.
+    QStringList claims{claim.value(3).toString()};
+    if (!claim.value(4).isNull())
+        claims << claim.value(4).toString();
+    // The file table's claim: its name keys the claim of each index of the file table.
+    const QString lock = claim.value(5).toString();
+    const QVariant first = claim.value(0);
+    const QVariant second = claim.value(1);
+    if (first.toInt() != 1 || second.toInt() != 1 || first.isNull() || second.isNull()) {
+        if (!first.isNull() && first.toInt() == 1)
+            ReleaseClaim(claims[0]);
+        if (claims.size() > 1 && !second.isNull() && second.toInt() == 1)
+            ReleaseClaim(claims[1]);
+        if (first.isNull() || (first.toInt() == 1 && second.isNull()))
+            throw DbError(QStringLiteral("The server gave no lock for the file index of %1.")
+                              .arg(file_table));
+        const QString waited = claims.value(first.toInt() == 1 ? 1 : 0);
         throw RowsRefused(QStringLiteral("Another writer held the file index of %1 for more than "
                                          "%2 seconds; the file was not stored.")
-                              .arg(file_table)
+                              .arg(waited == lock ? file_table : raw_table)
                               .arg(kClaimWaitSeconds));
-    const bool in_transaction = claim.value(1).toInt() != 0;
+    }
+    const bool in_transaction = claim.value(2).toInt() != 0;
     const bool short_claim = in_transaction && file_transaction;
-    const QString lock = claim.value(2).toString();
-    if (file_index_locks.contains(lock))
-        MyConnection1.exec(QStringLiteral("DO RELEASE_LOCK(") + quoteText(lock) + ')');  // held once
-    else if (!short_claim)
-        file_index_locks << lock;
+    for (const QString& c : claims) {
+        if (file_index_locks.contains(c))
+            MyConnection1.exec(QStringLiteral("DO RELEASE_LOCK(") + quoteText(c) + ')');  // held once
+        else if (!short_claim)
+            file_index_locks << c;
+    }
+    auto releaseClaims = [&] {
+        QStringList released;
+        for (const QString& c : claims)
+            released << QStringLiteral("RELEASE_LOCK(") + quoteText(c) + ')';
+        return QStringLiteral("DO ") + released.join(QStringLiteral(", "));
+    };
 
     int index = next_file_index[channel];
     try {
@@ -136,12 +169,24 @@ int TDataForm::InsertFileRowInto(const QString& file_table, const QString& bird_
             QStringLiteral("SELECT MAX(file_index) FROM ") + table + latest);
         if (!file_max.isNull())
             index = std::max(index, file_max.toInt() + 1);
+        QString raw_lock;
         if (!raw.isEmpty()) {
             const QVariant raw_max = MyConnection1.scalar(
                 QStringLiteral("SELECT file_index FROM ") + raw
                 + QStringLiteral(" ORDER BY file_index DESC LIMIT 1") + latest);
             if (!raw_max.isNull())
                 index = std::max(index, raw_max.toInt() + 1);
+            // An index another writer took under the raw-feature table's claim and whose
+            // frame rows it has not loaded yet (its file row is in another file table) is
+            // still its own: it holds the index's claim until its transaction ends.
+            const QString raw_claim = claims[0] == lock ? claims.value(1) : claims[0];
+            while (MyConnection1
+                       .scalar(QStringLiteral("SELECT IS_FREE_LOCK(")
+                               + quoteText(IndexClaimText(raw_claim, index)) + ')')
+                       .toInt()
+                   != 1)
+                ++index;
+            raw_lock = IndexClaimText(raw_claim, index);
         }
         sql_text = QStringLiteral("INSERT INTO ") + table
                    + QStringLiteral(" (bird_ID, file_index, file_name, file_age, bird_age)VALUES(")
@@ -153,20 +198,27 @@ int TDataForm::InsertFileRowInto(const QString& file_table, const QString& bird_
         next_file_index[channel] = index + 1;
         MyConnection1.exec(sql_text);
         if (in_transaction) {
-            // The index stays claimed until the transaction ends: a question whether its rows
-            // were stored waits for that.
-            const QString mine = IndexClaimText(lock, index);
-            MyConnection1.exec(QStringLiteral("DO GET_LOCK(%1, 0)").arg(quoteText(mine)));
+            // The index stays claimed until the transaction ends, in the file table and in the
+            // raw-feature table: a question whether its rows were stored waits for that, and
+            // so does another writer of the raw-feature table.
+            QStringList mine{IndexClaimText(lock, index)};
+            if (!raw_lock.isEmpty())
+                mine << raw_lock;
+            QStringList takes;
+            for (const QString& m : mine)
+                takes << QStringLiteral("GET_LOCK(%1, 0)").arg(quoteText(m));
+            MyConnection1.exec(QStringLiteral("DO ") + takes.join(QStringLiteral(", ")));
             file_index_locks << mine;
         }
         if (short_claim) {
             // Said to the server, not swallowed: a server that stops answering here fails the
             // file with its own reason.
-            MyConnection1.exec(QStringLiteral("DO RELEASE_LOCK(") + quoteText(lock) + ')');
+            MyConnection1.exec(releaseClaims());
         }
     } catch (...) {
         if (short_claim)
-            ReleaseClaim(lock);
+            for (const QString& c : claims)
+                ReleaseClaim(c);
         if (!in_transaction)
             ReleaseFileIndexClaim();
         throw;

@@ -56,6 +56,19 @@ TEST_F(FileTableTest, IndexesContinuePerChannel)
     g.CreateRawFeaturesTable("raw_x", 0);
     g.RunCommand("INSERT INTO raw_x (time, file_index) VALUES (10, 60), (20, 50)");
     EXPECT_EQ(g.InsertFileRow("b2", "v.wav", 1, 1, 2, "raw_x"), 61);
+    // Outside a transaction the claims of both tables end with the row: another program takes
+    // the next index at once.
+    {
+        LoginValues login;
+        login.user = testdb::user();
+        login.database = dbName_;
+        login.server = testdb::server();
+        TDataForm other(login, QStringLiteral("the test's"));
+        other.file_table_name = "ft_other";
+        other.CreateFileTable();
+        EXPECT_NO_THROW(other.InsertFileRow("b3", "u.wav", 1, 1, 0, "raw_x"));
+        EXPECT_EQ(indexes("ft_other").size(), 1);
+    }
 
     // A file table that does not exist is made.
     g.file_table_name = "ft_new";

@@ -193,7 +193,8 @@ TEST(BatchTables, ReviewSummary)
 
 // A file table row holds a file's name, without its folder, and its recording time: a file is
 // filed when a row holds its name, and, when recordings of that name stand in several folders of
-// the run, its recording time as well.
+// the run, its recording time as well. Rows of a name and time that stand for fewer of the
+// recordings that have them cannot tell which: those recordings are untold.
 TEST(BatchTables, WhichFilesAFileTableStandsFor)
 {
     const QString a = "/s/A/song.wav", b = "/s/B/song.wav", c = "/s/A/other.wav";
@@ -206,30 +207,60 @@ TEST(BatchTables, WhichFilesAFileTableStandsFor)
         const char* what;
         QVector<batchtables::FiledRow> rows;
         batchtables::SerialOf serial_of;
-        QStringList filed;  // of a, b, c
+        QStringList filed;   // of a, b, c
+        QStringList untold;  // of a, b, c
     };
     const Case cases[] = {
-        {"nothing filed", {}, by_age, {}},
-        {"the name of one recording", {{"other.wav", 1}}, by_age, {c}},
-        {"A's recording", {{"song.wav", 45000.25}}, by_age, {a}},
-        {"both recordings", {{"song.wav", 45001.5}, {"song.wav", 45000.25}}, by_age, {a, b}},
-        {"another time", {{"song.wav", 44000}}, by_age, {}},
-        {"times the clock gave", {{"song.wav", 45000.25}, {"other.wav", 9}}, by_clock, {c}},
-        {"one time for both, one row", {{"song.wav", 45000.25}}, one_time, {}},
+        {"nothing filed", {}, by_age, {}, {}},
+        {"the name of one recording", {{"other.wav", 1}}, by_age, {c}, {}},
+        {"A's recording", {{"song.wav", 45000.25}}, by_age, {a}, {}},
+        {"both recordings", {{"song.wav", 45001.5}, {"song.wav", 45000.25}}, by_age, {a, b}, {}},
+        {"another time", {{"song.wav", 44000}}, by_age, {}, {}},
+        // The clock gives no time before the run: the rows of a name stand for the files of
+        // that name when there are as many, else nothing says which.
+        {"times the clock gave", {{"song.wav", 45000.25}, {"other.wav", 9}}, by_clock, {c}, {a, b}},
+        {"times the clock gave, a row each",
+         {{"song.wav", 45000.25}, {"song.wav", 45001}},
+         by_clock,
+         {a, b},
+         {}},
+        {"one time for both, one row", {{"song.wav", 45000.25}}, one_time, {}, {a, b}},
         {"one time for both, two rows",
          {{"song.wav", 45000.25}, {"song.wav", 45000.25}},
          one_time,
-         {a, b}},
+         {a, b},
+         {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         const batchtables::FiledFiles filed(k.rows, folders, k.serial_of);
         EXPECT_EQ(filed.Among({a, b, c}), k.filed);
+        EXPECT_EQ(filed.UntoldAmong({a, b, c}), k.untold);
         EXPECT_EQ(filed.IsEmpty(), k.rows.isEmpty());
     }
     // A run of one folder knows of no other recording of its names.
     const batchtables::FiledFiles one_folder({{"song.wav", 1}}, {b}, by_age);
     EXPECT_EQ(one_folder.Among({b}), QStringList{b});
+
+    // The review names the recordings it cannot tell apart and what the run does with them.
+    const batchtables::FiledFiles one_row({{"song.wav", 45000.25}}, folders, one_time);
+    EXPECT_EQ(one_row.Alike(b), (QStringList{a, b}));
+    EXPECT_EQ(one_row.RowsLike(b), 1);
+    const QString told =
+        "2 of the 3 sound files this run takes cannot be told apart from other files of the "
+        "run's folders: the file table ft holds rows of their name and recording time for fewer "
+        "files than have them (song.wav: 1 row for 2 files, in /s/A, /s/B), so which of them "
+        "were filed cannot be told. ";
+    EXPECT_EQ(batchtables::UntoldText(one_row, {a, b}, 3, "ft", true),
+              told + "As chosen below, the run passes over them: none of them is filed a second "
+                     "time, and one that was never filed stays unfiled.");
+    EXPECT_EQ(batchtables::UntoldText(one_row, {a, b}, 3, "ft", false),
+              told + "As chosen below, the run files them: one that was filed already gets a "
+                     "second file row, with its syllables and raw features stored twice.");
+    EXPECT_EQ(batchtables::UntoldReason(one_row, b, "ft"),
+              "the file table ft holds its name and recording time for fewer of the files that "
+              "have them (/s/A/song.wav too), so whether it was filed cannot be told: passed "
+              "over");
 }
 
 TEST(BatchTables, NamesSharedByFilesInDifferentFolders)
@@ -239,12 +270,22 @@ TEST(BatchTables, NamesSharedByFilesInDifferentFolders)
     ASSERT_EQ(shared.size(), 1);
     EXPECT_EQ(shared.value("song.wav"),
               (QStringList{"/s/A/song.wav", "/s/B/song.wav", "/s/C/song.wav"}));
-    EXPECT_TRUE(batchtables::SharedNamesText({}, true).isEmpty());
-    const QString text = batchtables::SharedNamesText(shared, false);
+    EXPECT_TRUE(batchtables::SharedNamesText({}, true, true).isEmpty());
+    const QString text = batchtables::SharedNamesText(shared, false, true);
     EXPECT_TRUE(text.startsWith("Files of one name stand in different folders: song.wav (in /s/A, "
                                 "/s/B, /s/C)."))
         << text.toStdString();
     EXPECT_FALSE(text.contains("file table"));
+    // With a file table, what the run does with such files, as the choice of the files filed
+    // already says.
+    EXPECT_TRUE(batchtables::SharedNamesText(shared, true, true)
+                    .endsWith(" Such a file is passed over when a row of the file table holds its "
+                              "name and its recording time, also when such rows stand for fewer "
+                              "of the files that have that name and time and so cannot tell "
+                              "which of them were filed; otherwise it is filed."));
+    EXPECT_TRUE(batchtables::SharedNamesText(shared, true, false)
+                    .endsWith(" Such a file is filed whether a row of the file table holds its "
+                              "name and its recording time or not."));
 }
 
 TEST(RawResegment, ChunksOfAtMost50000Rows)

@@ -15,6 +15,8 @@
 #include "platform/ui/idle.h"
 #include "platform/ui/radiogroup.h"
 #include "processing/ui/batchwindow.h"
+#include "platform/ui/pagetabs.h"
+#include "support/left_click.h"
 #include "support/testdb.h"
 
 #include <QApplication>
@@ -154,6 +156,18 @@ protected:
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &again);
         QApplication::sendEvent(viewport, &release);
+    }
+
+    // A click on the name of `page` in the list of pages, where the user sees it.
+    void choosePage(QWidget* page)
+    {
+        ui::PageTabs* names = w->page_tabs;
+        QListWidgetItem* item = names->item(w->batch_controls->indexOf(page));
+        ASSERT_NE(item, nullptr);
+        ASSERT_FALSE(item->isHidden()) << item->text().toStdString();
+        names->scrollToItem(item);
+        LeftClickAt(names->viewport(), QPointF(names->visualItemRect(item).center()));
+        ASSERT_EQ(w->batch_controls->currentWidget(), page);
     }
 
     // The captions of the pages whose tabs show, in their order.

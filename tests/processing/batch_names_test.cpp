@@ -2,11 +2,14 @@
 // recorder on another system writes it) cannot be opened under its name: the batch lists it
 // among its skipped files with the reason, and the review page and the end of the run count it.
 // Two recordings of one name in two subfolders file rows of one name: the review page warns of
-// it, and a batch begun again passes over only the recording that was filed.
+// it, and a batch begun again passes over only the recording that was filed. When their names
+// give one time too, the rows cannot tell them apart: the review names them, and the user's
+// choice decides whether they are passed over or filed again.
 #include "batch_fixture.h"
 #include "song_files.h"
 
 #include "platform/ui/radiogroup.h"
+#include "support/windowfit.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -172,9 +175,6 @@ TEST_F(BatchNamesTest, OfTwoRecordingsOfOneNameOnlyTheFiledOneIsPassedOver)
         // A name that gives no time: each recording takes its file's age.
         {"brk", "song.wav", false, 2, {"A"}},
         {"whole", "song.wav", true, 2, {"A", "B"}},
-        // A name that gives one time to both: the rows cannot tell which one was filed, so
-        // neither is passed over until both are (the first is filed twice, none is lost).
-        {"named", "bird1_June_18_2007_10_30_00.wav", false, 3, {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.batch);
@@ -204,9 +204,10 @@ TEST_F(BatchNamesTest, OfTwoRecordingsOfOneNameOnlyTheFiledOneIsPassedOver)
         EXPECT_EQ(names->text(),
                   QString("Files of one name stand in different folders: %1 (in %2, %3). Their "
                           "rows carry the same file name, without the folder, so they cannot be "
-                          "told apart by it. Such a file counts as filed already only when a row "
-                          "of the file table holds its name and its recording time; otherwise "
-                          "it is filed.")
+                          "told apart by it. Such a file is passed over when a row of the file "
+                          "table holds its name and its recording time, also when such rows "
+                          "stand for fewer of the files that have that name and time and so "
+                          "cannot tell which of them were filed; otherwise it is filed.")
                       .arg(k.name, root.filePath("A"), root.filePath("B")));
         click("batch_process");
         if (k.first_whole) {
@@ -238,10 +239,118 @@ TEST_F(BatchNamesTest, OfTwoRecordingsOfOneNameOnlyTheFiledOneIsPassedOver)
             expected << root.filePath(sub + "/" + k.name) + ": already filed in the file table "
                             + table + ", so passed over";
         EXPECT_EQ(passed, expected);
-        // Each recording has its rows: two recording times, none twice unless both share it.
-        if (QString(k.name) == "song.wav") {
-            EXPECT_EQ(column("SELECT COUNT(DISTINCT file_age) FROM " + table)[0], 2);
+        // Each recording has its rows: two recording times.
+        EXPECT_EQ(column("SELECT COUNT(DISTINCT file_age) FROM " + table)[0], 2);
+        reopen();
+    }
+}
+
+TEST_F(BatchNamesTest, RecordingsWhoseNamesGiveOneTimeAreFiledOnceUnlessTheUserSaysOtherwise)
+{
+    // Two recordings whose names give one time, in two subfolders: a long one in A (six
+    // syllables) and a short one in B (two). A break after A leaves A's rows; the rows of its
+    // name and time cannot tell which of the two they stand for.
+    const QString name = "bird1_June_18_2007_08_00_00.wav";
+    struct Case {
+        const char* batch;
+        bool same_window;  // "Batch all " again after the break, from the file it selected
+        bool file_again;   // the user chooses "File them again"
+        QStringList untold;  // the subfolders of the files the review names
+        int rows;          // file rows of the name after the second run
+        int syllables;     // syllable rows after the second run
+    };
+    const Case cases[] = {
+        {"passover", false, false, {"A", "B"}, 1, 6},
+        {"again", false, true, {"A", "B"}, 3, 6 + 6 + 2},
+        {"resumed", true, true, {"B"}, 2, 6 + 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.batch);
+        const QString batch = k.batch;
+        const QString table = "file_table_" + batch;
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        root.mkdir("A");
+        root.mkdir("B");
+        const QString a = root.filePath("A/" + name);
+        const QString b = root.filePath("B/" + name);
+        WriteSong(a,
+                  {{100, 200, 2000}, {300, 420, 3000}, {550, 650, 2500}, {750, 900, 3500},
+                   {1500, 1650, 2200}, {2200, 2400, 3100}},
+                  3.0);
+        WriteSong(b, {{100, 250, 3000}, {400, 550, 3500}}, 1.0);
+
+        walkWizard(batch, 0, dir.path(), true);
+        click("batch_process");
+        runIdle(2);
+        ASSERT_TRUE(w->running);
+        w->breakIt->click();
+        ASSERT_EQ(w->status->text(), "The batch is now complete");
+        ASSERT_EQ(rowsPerFile(table), (std::map<QString, int>{{name, 1}}));
+        ASSERT_EQ(column("SELECT COUNT(*) FROM syll_" + batch)[0], 6);
+        if (k.same_window) {
+            // The run selected the first file it did not finish; the user goes back to the
+            // review.
+            ASSERT_EQ(w->soundList->directory(), root.filePath("B"));
+            choosePage(w->review);
+        } else {
+            reopen();
+            ui::DialogScript::clear();
+            walkWizard(batch, 0, dir.path(), true);
         }
+        ASSERT_EQ(w->batch_controls->currentWidget(), w->review);
+
+        // The review names the files the rows cannot tell apart, and what the run does with
+        // them as chosen.
+        auto* note = find<QLabel>("already_filed");
+        auto* choice = find<RadioGroup>("filed_files");
+        ASSERT_TRUE(note && choice);
+        ASSERT_TRUE(choice->isVisible());
+        EXPECT_EQ(choice->itemIndex(), 0);
+        const QString told =
+            QString("%1 of the %1 sound files this run takes cannot be told apart from other "
+                    "files of the run's folders: the file table %2 holds rows of their name and "
+                    "recording time for fewer files than have them (%3: 1 row for 2 files, in "
+                    "%4, %5), so which of them were filed cannot be told. ")
+                .arg(k.untold.size())
+                .arg(table, name, root.filePath("A"), root.filePath("B"));
+        EXPECT_EQ(note->text(), told + "As chosen below, the run passes over them: none of them "
+                                       "is filed a second time, and one that was never filed "
+                                       "stays unfiled.");
+        EXPECT_WINDOW_FITS(w, "review with recordings it cannot tell apart");
+        auto* names = find<QLabel>("file_names");
+        EXPECT_TRUE(names->text().endsWith("so cannot tell which of them were filed; otherwise "
+                                           "it is filed."))
+            << names->text().toStdString();
+        if (k.file_again) {
+            choice->item(1)->click();
+            EXPECT_EQ(note->text(), told + "As chosen below, the run files them: one that was "
+                                           "filed already gets a second file row, with its "
+                                           "syllables and raw features stored twice.");
+            EXPECT_TRUE(names->text().endsWith("Such a file is filed whether a row of the file "
+                                               "table holds its name and its recording time or "
+                                               "not."))
+                << names->text().toStdString();
+        }
+        click("batch_process");
+        runIdle();
+        ASSERT_EQ(w->status->text(), "The batch is now complete");
+        EXPECT_EQ(rowsPerFile(table), (std::map<QString, int>{{name, k.rows}}));
+        EXPECT_EQ(column("SELECT COUNT(*) FROM syll_" + batch)[0], k.syllables);
+        // The files passed over are listed, each with its reason.
+        QStringList passed;
+        for (int i = 0; i < w->skipped_files->count(); ++i)
+            passed << w->skipped_files->item(i)->text();
+        QStringList expected;
+        if (!k.file_again)
+            for (const QString& sub : k.untold) {
+                const QString other = root.filePath((sub == "A" ? "B/" : "A/") + name);
+                expected << root.filePath(sub + "/" + name) + ": the file table " + table
+                                + " holds its name and recording time for fewer of the files "
+                                  "that have them (" + other + " too), so whether it was filed "
+                                  "cannot be told: passed over";
+            }
+        EXPECT_EQ(passed, expected);
         reopen();
     }
 }

@@ -4,13 +4,19 @@
 #include "song_files.h"
 
 #include "platform/ui/radiogroup.h"
+#include "support/own_server.h"
+#include "support/scoped_env.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -144,6 +150,142 @@ TEST_F(BatchWindowTest, ReviewCountsTheRunBatchAllMakesWhicheverFileIsSelected)
     // says so.
     EXPECT_EQ(w->soundList->currentRow(), 5);
     EXPECT_EQ(SummaryLines(w, "Time stamp: "), QStringList({says(0, 1), says(0, 1)}));
+}
+
+TEST_F(BatchWindowTest, TheFoldersLineNamesTheFoldersTheRunWalksNow)
+{
+    // A folder with a file of its own and two subfolders.
+    QTemporaryDir dir;
+    QDir root(dir.path());
+    WriteSong(dir.filePath("bird1_June_18_2007_10_30_00.wav"));
+    for (const char* sub : {"day1", "day2"}) {
+        root.mkdir(sub);
+        WriteSong(root.filePath(QString(sub) + "/bird1_June_19_2007_10_30_00.wav"));
+    }
+    walkWizard("bird1", 3, dir.path(), false);
+    const QString single = "Folders included:All the batch data are located in a single folder";
+    const QString across = "Folders included:batch will process data across subfolders";
+    EXPECT_EQ(SummaryLines(w, "Folders included:"), QStringList{single});
+    // The user goes back to the sound files, chooses the subfolders, and looks at the review
+    // again; then unticks "Include all subfolders"; then goes back to the single folder. Each
+    // summary of the memo names the folders "Batch all " walks now.
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        QString line;
+    } steps[] = {
+        {"subfolders", [&] { w->data_type->item(1)->click(); }, across},
+        {"not all subfolders", [&] { w->All_subfolders->click(); },
+         across + ", but stop at the end of each."},
+        {"all subfolders again", [&] { w->All_subfolders->click(); }, across},
+        {"one folder", [&] { w->data_type->item(0)->click(); }, single},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        choosePage(w->sound_files);
+        step.act();
+        choosePage(w->review);
+        EXPECT_EQ(SummaryLines(w, "Folders included:"), QStringList{step.line});
+        // The run walks the folders the line names.
+        EXPECT_EQ(w->data_type->itemIndex(), step.line == single ? 0 : 1);
+    }
+    // A second summary names them too.
+    w->data_type->item(1)->click();
+    click("to_review");
+    EXPECT_EQ(SummaryLines(w, "Folders included:"), QStringList({across, across}));
+}
+
+// The batch window on a server of the suite's own, which the test makes unreachable and
+// reachable again.
+class BatchReviewServerTest : public BatchWindowTest {
+protected:
+    static void SetUpTestSuite() { server_ = std::make_unique<OwnServer>(); }
+    static void TearDownTestSuite() { server_.reset(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(server_->problem().isEmpty()) << server_->problem().toStdString();
+        socket_ = std::make_unique<ScopedEnv>("VIRELLE_DB_SOCKET",
+                                              QFile::encodeName(server_->server(0).socket));
+        timeout_ = std::make_unique<ScopedEnv>("VIRELLE_DB_TIMEOUT", "2");
+        BatchWindowTest::SetUp();
+    }
+    void TearDown() override
+    {
+        Reachable();
+        BatchWindowTest::TearDown();
+        timeout_.reset();
+        socket_.reset();
+    }
+    // The server's socket is gone and the program's connection with it: the program cannot
+    // connect. The server itself goes on.
+    void Unreachable()
+    {
+        const QString socket = server_->server(0).socket;
+        const qint64 id = DataForm->MyConnection1.scalar("SELECT CONNECTION_ID()").toLongLong();
+        ASSERT_TRUE(QFile::rename(socket, socket + ".away"));
+        admin().exec(QStringLiteral("KILL %1").arg(id));
+        OwnServer::waitUntilGone(admin(), id);
+    }
+    void Reachable()
+    {
+        const QString socket = server_->server(0).socket;
+        if (QFile::exists(socket + ".away")) {
+            ASSERT_TRUE(QFile::rename(socket + ".away", socket));
+        }
+    }
+    // A click of a button where the user sees it.
+    void press(QPushButton* button)
+    {
+        LeftClickAt(button, QPointF(button->width() / 2.0, button->height() / 2.0));
+    }
+
+    static inline std::unique_ptr<OwnServer> server_;
+    std::unique_ptr<ScopedEnv> socket_, timeout_;
+};
+
+TEST_F(BatchReviewServerTest, EachVisitOfTheReviewReadsTheFileTableAgain)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath("bird1_June_18_2007_10_30_00.wav");
+    WriteSong(first);
+    walkWizard("seen", 0, dir.path(), false);
+    click("batch_process");
+    runIdle();
+    ASSERT_EQ(w->status->text(), "The batch is now complete");
+    WriteSong(dir.filePath("bird1_June_18_2007_10_31_00.wav"));
+    reopen();
+    walkWizard("seen", 0, dir.path(), false);
+    auto* note = find<QLabel>("already_filed");
+    ASSERT_NE(note, nullptr);
+    const QString filed =
+        "1 of the 2 sound files this run takes is already filed in the file table "
+        "file_table_seen: a file filed again gets a second file row, with its syllables and raw "
+        "features stored twice.";
+    EXPECT_EQ(note->text(), filed);
+
+    // The server cannot be reached when the user comes to the review again.
+    Unreachable();
+    choosePage(w->output);
+    press(w->to_review);
+    EXPECT_TRUE(note->text().startsWith("Which of these files the file table file_table_seen "
+                                        "names already could not be read: "))
+        << note->text().toStdString();
+    EXPECT_FALSE(find<RadioGroup>("filed_files")->isVisible());
+
+    // The server is back: the next visit reads the table again and says what it reads now.
+    Reachable();
+    choosePage(w->sound_files);
+    choosePage(w->review);
+    EXPECT_EQ(note->text(), filed);
+    EXPECT_TRUE(find<RadioGroup>("filed_files")->isVisible());
+    // And what it reads after another file was filed meanwhile (by another program).
+    admin().exec("INSERT INTO file_table_seen (bird_ID, file_index, file_name) VALUES ('seen', "
+                 "7, 'bird1_June_18_2007_10_31_00.wav')");
+    choosePage(w->sound_files);
+    choosePage(w->review);
+    EXPECT_TRUE(note->text().startsWith("2 of the 2 sound files this run takes are already "
+                                        "filed"))
+        << note->text().toStdString();
 }
 
 }  // namespace

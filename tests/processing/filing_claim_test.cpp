@@ -4,6 +4,7 @@
 #include "engine/feature_calc.h"
 #include "engine/wav_iterator.h"
 #include "platform/paths.h"
+#include "processing/filing_thread.h"
 #include "processing/option.h"
 #include "processing/run_adapters.h"
 #include "processing/run_filer.h"
@@ -121,6 +122,83 @@ TEST_F(FileClaimTest, AWriterTakesAnIndexWhileAnotherLoadsItsFrameRows)
                         "file_table WHERE file_name=" + name + ")"),
                   Count("SELECT COUNT(*) FROM raw_b1") / 2);
         EXPECT_EQ(Count("SELECT COUNT(*) FROM syll_b1 WHERE file_name=" + name), 4);
+    }
+}
+
+TEST_F(FileClaimTest, TwoFileTablesOverOneRawTableNeverShareAnIndex)
+{
+    // Two batches of one name, each with a file table of its own, file into one raw-feature
+    // table: the other program has taken its index and written its file row into fileb_b1,
+    // its claim is over and its frame rows not yet loaded, when this program files a whole file
+    // into file_table, on a connection of its own beside the analysis (the batch) or on the
+    // program's own (the live windows, the exploration window). The second round files on top
+    // of the first one's rows.
+    std::unique_ptr<TDataForm> other = OtherProgram();
+    other->file_table_name = "fileb_b1";
+    other->CreateFileTable();
+    int round = 0;
+    for (const bool beside : {false, true}) {
+        SCOPED_TRACE(beside ? "beside the analysis" : "on the program's connection");
+        ++round;
+        std::unique_ptr<RunFiler> first = Filer(*DataForm);
+        std::unique_ptr<RunFiler> second = Filer(*other);
+        second->choices.tables.file_table = "fileb_b1";
+        QString inner;
+        bool inserted = false;
+        bool done = false;
+        other->MyConnection1.answerLost = [&](const QString& sql) {
+            if (sql.startsWith(QLatin1String("INSERT INTO `fileb_b1`")))
+                inserted = true;
+            if (inserted && !done && sql.startsWith(QLatin1String("DO RELEASE_LOCK"))) {
+                done = true;
+                try {
+                    if (beside) {
+                        FilingThread filing(DataForm, engine, first->choices);
+                        filing.Prepare(songs[1]);
+                        filing.Submit(songs[1], true);
+                        filing.Collect();
+                    } else {
+                        File(*first, songs[1]);
+                    }
+                } catch (const std::exception& e) {
+                    inner = QString::fromLocal8Bit(e.what());
+                }
+            }
+            return false;
+        };
+        QString outer;
+        try {
+            File(*second, songs[0]);
+        } catch (const std::exception& e) {
+            outer = QString::fromLocal8Bit(e.what());
+        }
+        other->MyConnection1.answerLost = nullptr;
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(inner.isEmpty()) << inner.toStdString();
+        EXPECT_TRUE(outer.isEmpty()) << outer.toStdString();
+
+        // Each file is stored whole, under an index of its own that no other file's rows hold:
+        // as many indexes as file rows, each with one song's frames (the same song each time).
+        const QString files = "(SELECT file_index, file_name FROM file_table UNION ALL SELECT "
+                              "file_index, file_name FROM fileb_b1) AS f";
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM file_table"), round);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM fileb_b1"), round);
+        EXPECT_EQ(Count("SELECT COUNT(DISTINCT file_index) FROM " + files), 2 * round);
+        EXPECT_EQ(Count("SELECT COUNT(DISTINCT file_index) FROM raw_b1"), 2 * round);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM raw_b1 WHERE file_index NOT IN (SELECT file_index "
+                        "FROM " + files + ")"),
+                  0);
+        const int frames = Count("SELECT COUNT(*) FROM raw_b1") / (2 * round);
+        EXPECT_GT(frames, 0);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM (SELECT file_index FROM raw_b1 GROUP "
+                                       "BY file_index HAVING COUNT(*) <> %1) AS g")
+                            .arg(frames)),
+                  0);
+        for (const QString& song : songs)
+            EXPECT_EQ(Count("SELECT COUNT(*) FROM syll_b1 WHERE file_name="
+                            + platform::db::quoteText(QFileInfo(song).fileName())),
+                      4 * round)
+                << song.toStdString();
     }
 }
 

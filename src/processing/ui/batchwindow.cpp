@@ -122,6 +122,7 @@ Tbatch::Tbatch(QWidget* owner) : TModuleWindow(owner), filer(DataForm)
     wizard_layout->addWidget(batch_controls, 1);
     connect(batch_controls, &QTabWidget::currentChanged, this,
             [this] { ShowSonogramFor(batch_controls->currentWidget()); });
+    connect(batch_controls, &QTabWidget::currentChanged, this, &Tbatch::ReviewShown);
     // A page shown, or the right-hand side appearing, may leave the page too narrow.
     connect(batch_controls, &QTabWidget::currentChanged, this,
             [this] { QMetaObject::invokeMethod(this, &Tbatch::FitWizard, Qt::QueuedConnection); });
@@ -505,6 +506,12 @@ void Tbatch::ConnectHandlers()
     connect(soundList, &QListWidget::currentRowChanged, this, &Tbatch::RunFilesChanged);
     connect(soundList, &ui::FileListBox::changed, this, &Tbatch::RunFilesChanged);
     connect(All_subfolders, &QCheckBox::toggled, this, &Tbatch::RunFilesChanged);
+    connect(data_type, &RadioGroup::itemClicked, this, &Tbatch::RunFilesChanged);
+    // The review says what the run does with the files filed already, as chosen.
+    connect(filed_files, &RadioGroup::itemClicked, this, [this] {
+        ShowAlreadyFiled();
+        ShowFileNames();
+    });
     // The folder box shows the folder whose files the sound list shows, the folder a run reads.
     connect(soundList, &ui::FileListBox::changed, this,
             [this] { ShowActiveFolder(soundList->directory()); });

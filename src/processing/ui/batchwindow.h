@@ -618,6 +618,9 @@ public:
     // The raw-feature table the run writes (a new one, or one picked).
     void UseRawTable(const QString& name);
     void to_reviewClick();
+    // The review page became the current page: it reads the run's files and the file table
+    // again.
+    void ReviewShown();
     // The sound list, its selection or the subfolders changed: the review page's lines (the
     // run's first file, the memo's summaries and the files filed already) count the run that
     // "Batch all " makes now.
@@ -625,7 +628,8 @@ public:
     // Names the file the run will begin with on the review page (the selected sound file).
     void ShowRunStart();
     // Says on the review page how many of the files the run takes its file table names already,
-    // and offers to pass over them or file them again.
+    // and which of them it cannot tell from others that have their name and recording time, and
+    // offers to pass over them or file them again.
     void ShowAlreadyFiled();
     // Says on the review page which files of the run's folders the run cannot take by their
     // names, and which names files in different folders share.

@@ -178,7 +178,6 @@ int Tbatch::CountBatchSlaves() const
 
 void Tbatch::to_reviewClick()
 {
-    RevealAndShow(review);
     batchtables::Choices c;
     c.batch_name = batch_name->text();
     c.batch_mode = batch_mode->itemIndex();
@@ -197,7 +196,20 @@ void Tbatch::to_reviewClick()
     c.raw_table = raw_features1->text();
     c.daily_raw_tables = daily_raw_tables->itemIndex();
     review_choices.push_back(c);
-    RunFilesChanged();
+    // Showing the review reads the run's files and the file table again (ReviewShown); shown
+    // already, it is read again here.
+    const bool shown = batch_controls->currentWidget() == review;
+    RevealAndShow(review);
+    if (shown)
+        RunFilesChanged();
+}
+
+void Tbatch::ReviewShown()
+{
+    // Each visit of the review reads what it shows now: another folder mode or subfolder, files
+    // filed since, a server that answers again.
+    if (batch_controls->currentWidget() == review)
+        RunFilesChanged();
 }
 
 void Tbatch::RunFilesChanged()
@@ -207,7 +219,11 @@ void Tbatch::RunFilesChanged()
     if (running || review_choices.empty())
         return;
     // Every summary of the memo counts the run that "Batch all " makes now, whichever file or
-    // subfolder was selected when the summary was first written.
+    // subfolder was selected when the summary was first written, and names the folders it walks.
+    for (batchtables::Choices& c : review_choices) {
+        c.data_type = data_type->itemIndex();
+        c.all_subfolders = All_subfolders->isChecked();
+    }
     if (std::any_of(review_choices.begin(), review_choices.end(),
                     [](const batchtables::Choices& c) { return c.format == 2; })) {
         const QStringList taken = RunTakenFiles(BatchFiles());
@@ -238,24 +254,32 @@ void Tbatch::ShowAlreadyFiled()
 {
     // The file table is the only record of what an earlier batch filed (accepted files stay in
     // their folder): a batch begun again after the program stopped mid-way would file them twice.
-    QString text;
-    int filed = 0;
+    QStringList notes;
+    bool offered = false;
     const QString table = RunFileTable();
     if (!table.isEmpty()) {
         const QStringList taken = RunTakenFiles(BatchFiles());
         try {
-            filed = static_cast<int>(ReadFiledFiles(table).Among(taken).size());
+            const batchtables::FiledFiles filed = ReadFiledFiles(table);
+            const int count = static_cast<int>(filed.Among(taken).size());
+            if (count > 0)
+                notes << batchtables::AlreadyFiledText(count, static_cast<int>(taken.size()),
+                                                       table);
+            const QStringList untold = filed.UntoldAmong(taken);
+            if (!untold.isEmpty())
+                notes << batchtables::UntoldText(filed, untold, static_cast<int>(taken.size()),
+                                                 table, filed_files->itemIndex() == 0);
+            offered = count > 0 || !untold.isEmpty();
         } catch (const platform::db::DbError& e) {
-            text = QStringLiteral("Which of these files the file table %1 names already could "
-                                  "not be read: %2")
-                       .arg(table, e.message());
+            notes << QStringLiteral("Which of these files the file table %1 names already could "
+                                    "not be read: %2")
+                         .arg(table, e.message());
         }
-        if (filed > 0)
-            text = batchtables::AlreadyFiledText(filed, static_cast<int>(taken.size()), table);
     }
+    const QString text = notes.join(QStringLiteral("\n\n"));
     already_filed->setText(text);
     already_filed->setVisible(!text.isEmpty());
-    filed_files->setVisible(filed > 0);
+    filed_files->setVisible(offered);
 }
 
 batchtables::FiledFiles Tbatch::ReadFiledFiles(const QString& table) const
@@ -281,7 +305,8 @@ void Tbatch::ShowFileNames()
     if (!untexted_folders.isEmpty())
         notes << untexted_folders;
     const QString shared = batchtables::SharedNamesText(
-        batchtables::SharedNames(RunFolderFiles(files)), !RunFileTable().isEmpty());
+        batchtables::SharedNames(RunFolderFiles(files)), !RunFileTable().isEmpty(),
+        filed_files->itemIndex() == 0);
     if (!shared.isEmpty())
         notes << shared;
     file_names->setText(notes.join(QStringLiteral("\n\n")));

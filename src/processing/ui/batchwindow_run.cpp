@@ -151,9 +151,22 @@ void Tbatch::batch_processClick()
     };
     driver = std::make_unique<RunDriver>(*engine_run, *filer_run, *this);
     RunFiles files = BatchFiles();
+    // So are the files the rows cannot tell from others that have their name and recording
+    // time: one of them is filed already, and nothing says which.
     if (!filed.IsEmpty())
-        files.pass_over = [filed, reason = batchtables::PassedOverReason(filed_table)](
-                              const QString& path) { return filed.Names(path) ? reason : QString(); };
+        files.pass_over = [filed, filed_table,
+                           reason = batchtables::PassedOverReason(filed_table)](
+                              const QString& path) {
+            switch (filed.Of(path)) {
+                case batchtables::FiledFiles::Record::Filed:
+                    return reason;
+                case batchtables::FiledFiles::Record::Untold:
+                    return batchtables::UntoldReason(filed, path, filed_table);
+                case batchtables::FiledFiles::Record::None:
+                    break;
+            }
+            return QString();
+        };
     tally.start_note = RunStartNote(files);
     // The files whose names are not text are told among the skipped ones, and counted at the end.
     for (const QString& untexted :
