@@ -166,10 +166,15 @@ public:
     void WriteSettingValue(int row, const QString& key, const QString& value);
     // The characters a settings folder column is widened to when a longer folder is written.
     static constexpr int kSettingFolderChars = 255;
-    // How long the widening waits, at most, for other programs to let go of the table, in
-    // milliseconds. It is tried without a wait a few times in that span, so no other program's
-    // statement ever queues behind it.
-    static constexpr int kSettingFolderWaitMs = 1000;
+    // How long a column's widening waits, at most, for other programs to let go of the table,
+    // in milliseconds. It is tried without a wait a few times in that span, so no other
+    // program's statement ever queues behind it.
+    static constexpr int kWidenWaitMs = 1000;
+    // Widens `column` of `table` to `definition` by an ALTER that keeps every row, never queued
+    // behind another program that holds the table (WidenColumn's ALTER does not wait for its
+    // lock): false when the table could not be had within kWidenWaitMs, nothing altered.
+    static bool WidenColumn(platform::db::Connection& connection, const QString& table,
+                            const QString& column, const QString& definition);
     // Whether `column` of `table` is the folder column of a settings table (a table of the
     // settings layout, whatever its name).
     static bool IsSettingFolder(const platform::db::Table& table, const QString& column);
@@ -178,7 +183,7 @@ public:
     // kSettingFolderChars, keeping every row and the column's default, and answers true. A
     // folder past kSettingFolderChars is refused (SettingRefused, naming the limit); so is one
     // whose column cannot be widened because another program holds the table (its transaction
-    // read or wrote it): nothing waits for that program longer than kSettingFolderWaitMs. Other
+    // read or wrote it): nothing waits for that program longer than kWidenWaitMs. Other
     // columns, and a write inside a transaction (the ALTER would end it), answer false: the
     // table refuses the text with the column's limit.
     bool WidenSettingFolder(platform::db::Table& table, const QString& column,
@@ -209,8 +214,11 @@ public:
     static constexpr int kSyllableCommentChars = 80;
     static constexpr int kNotebookFileChars = 80;
     static constexpr int kNotebookDetailsChars = 80;
-    // The path of a bout's sound file (`file` of the bouts table).
+    // The path of a bout's sound file (`file` of the bouts table) in the table as it is made,
+    // and the width the column is given when a longer path is stored (a live channel's output
+    // folder holds up to kSettingFolderChars, its day folder and the file's name come after).
     static constexpr int kBoutFileChars = 100;
+    static constexpr int kBoutWideFileChars = 1024;
     // The sound names of a similarity row (`song1` and `song2`) in a table made now; a table
     // made by an older version holds 30 in `song1` until a longer name widens it.
     static constexpr int kScoreSoundChars = 100;
@@ -350,13 +358,18 @@ public:
     // Readies the table of `similarity` for `rows`: a `song1` narrower than a row's name (a
     // table made by an older version) is widened to kScoreSoundChars, keeping every row; a
     // name or comment its column cannot hold whole refuses them all (RowsRefused, naming the
-    // limit), before anything is stored.
+    // limit), before anything is stored; so does a `song1` that cannot be widened because
+    // another program holds the table (WidenColumn).
     void FitScoreRows(const std::vector<SimilarityScoreRow>& rows);
     // The open `similarity` component read again, standing on row `recnum`.
     void ShowSimilarityRow(int recnum);
     // Deletes every row of the table of `similarity`, which is closed meanwhile and open
     // afterwards. Throws DbError.
     void EmptySimilarityTable();
+    // One row of `bouts`. A path longer than `file` holds widens the column to
+    // kBoutWideFileChars first (WidenColumn); an animal name longer than 10 characters, a path
+    // past kBoutWideFileChars, or a column that cannot be widened now refuses the row
+    // (RowsRefused, with the reason).
     void InsertBout(const QString& bird_name, int bout_duration, const QString& file);
     // The notebook entry of a sound file, found by its name byte for byte ("Song_1.wav" and
     // "song_1.wav" are two files). A text its column cannot hold whole is refused

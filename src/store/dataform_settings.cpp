@@ -159,16 +159,29 @@ bool TDataForm::WidenSettingFolder(platform::db::Table& table, const QString& co
     if (connection.scalar(QStringLiteral("SELECT @@in_transaction")).toInt() != 0)
         return false;
     // A researcher's folders are often longer than 50 characters: the column takes them whole.
+    if (WidenColumn(connection, table.tableName(), name,
+                    QStringLiteral("varchar(%1) NOT NULL default ").arg(kSettingFolderChars)
+                        + platform::db::quoteText(QString::fromLatin1(folder->default_value))))
+        return true;
+    throw SettingRefused(QStringLiteral("%1 \"%2\" is not saved: another program is using the "
+                                        "settings table %3, so its column cannot be widened now "
+                                        "from %4 characters to hold the folder's %5. Save it "
+                                        "again when that program is done with the table.")
+                             .arg(what, text, table.tableName())
+                             .arg(width)
+                             .arg(chars));
+}
+
+bool TDataForm::WidenColumn(platform::db::Connection& connection, const QString& table,
+                            const QString& column, const QString& definition)
+{
     // The ALTER must have the table to itself for a moment. Another program whose transaction
     // has read or written the table holds it until that transaction ends; an ALTER that waited
     // for it would hold every other program's statements on the table behind it. So it never
-    // waits: it is tried again a few times within a short span, and then the folder is not
-    // stored.
-    const QString alter =
-        QStringLiteral("ALTER TABLE ") + platform::db::quoteIdentifier(table.tableName())
-        + QStringLiteral(" NOWAIT MODIFY ") + platform::db::quoteIdentifier(name)
-        + QStringLiteral(" varchar(%1) NOT NULL default ").arg(kSettingFolderChars)
-        + platform::db::quoteText(QString::fromLatin1(folder->default_value));
+    // waits: it is tried again a few times within a short span, and then given up.
+    const QString alter = QStringLiteral("ALTER TABLE ") + platform::db::quoteIdentifier(table)
+                          + QStringLiteral(" NOWAIT MODIFY ")
+                          + platform::db::quoteIdentifier(column) + QLatin1Char(' ') + definition;
     constexpr int kLockWaitTimeout = 1205;
     QElapsedTimer waited;
     waited.start();
@@ -179,15 +192,8 @@ bool TDataForm::WidenSettingFolder(platform::db::Table& table, const QString& co
         } catch (const DbError& e) {
             if (e.code() != kLockWaitTimeout)
                 throw;
-            if (waited.elapsed() >= kSettingFolderWaitMs)
-                throw SettingRefused(
-                    QStringLiteral("%1 \"%2\" is not saved: another program is using the "
-                                   "settings table %3, so its column cannot be widened now "
-                                   "from %4 characters to hold the folder's %5. Save it again "
-                                   "when that program is done with the table.")
-                        .arg(what, text, table.tableName())
-                        .arg(width)
-                        .arg(chars));
+            if (waited.elapsed() >= kWidenWaitMs)
+                return false;
             QThread::msleep(100);
         }
     }

@@ -61,9 +61,16 @@ void TDataForm::FitScoreRows(const std::vector<SimilarityScoreRow>& rows)
         if (longer) {
             // A table of an older version: its `song1` takes what `song2` takes, every row kept.
             // The statement ends any transaction, so it runs before the rows' own.
-            RunCommand(QStringLiteral("ALTER TABLE ") + quoteIdentifier(table)
-                       + QStringLiteral(" MODIFY `song1` varchar(%1) NOT NULL default ''")
-                             .arg(kScoreSoundChars));
+            if (!WidenColumn(MyConnection1, table, QStringLiteral("song1"),
+                             QStringLiteral("varchar(%1) NOT NULL default ''")
+                                 .arg(kScoreSoundChars)))
+                throw RowsRefused(QStringLiteral("The score was not stored: another program is "
+                                                 "using the table %1, so its song1 column "
+                                                 "cannot be widened now from %2 characters to "
+                                                 "hold a longer sound name. Save it again when "
+                                                 "that program is done with the table.")
+                                      .arg(table)
+                                      .arg(song1));
             song1 = ColumnChars(table, QStringLiteral("song1"));
         }
     }
@@ -188,13 +195,32 @@ void TDataForm::ShowSimilarityRow(int recnum)
 
 void TDataForm::InsertBout(const QString& bird_name, int bout_duration, const QString& file)
 {
-    // A path the column cannot hold whole would be stored cut, naming another file or none.
-    for (const QString& problem :
-         {TooLongProblem(QStringLiteral("The animal name"), bird_name, kAnimalChars),
-          TooLongProblem(QStringLiteral("The path of the bout's sound file"), file,
-                         kBoutFileChars)})
-        if (!problem.isEmpty())
-            throw RowsRefused(problem);
+    // A path the column cannot hold whole would be stored cut, naming another file or none. A
+    // live channel's output folder may hold up to kSettingFolderChars: the column is widened
+    // for a longer path, as the settings folders are.
+    const QString animal = TooLongProblem(QStringLiteral("The animal name"), bird_name, kAnimalChars);
+    if (!animal.isEmpty())
+        throw RowsRefused(animal);
+    const QString what = QStringLiteral("The path of the bout's sound file");
+    const QString past = TooLongProblem(what, file, kBoutWideFileChars);
+    if (!past.isEmpty())
+        throw RowsRefused(past);
+    const int width = ColumnChars(QStringLiteral("bouts"), QStringLiteral("file"));
+    if (width > 0 && file.toUcs4().size() > width) {
+        if (width < kBoutWideFileChars
+            && MyConnection1.scalar(QStringLiteral("SELECT @@in_transaction")).toInt() == 0) {
+            if (!WidenColumn(MyConnection1, QStringLiteral("bouts"), QStringLiteral("file"),
+                             QStringLiteral("varchar(%1) NOT NULL default ''")
+                                 .arg(kBoutWideFileChars)))
+                throw RowsRefused(QStringLiteral("Another program is using the table bouts, so "
+                                                 "its file column cannot be widened now from %1 "
+                                                 "characters to hold the path's %2.")
+                                      .arg(width)
+                                      .arg(file.toUcs4().size()));
+        } else {
+            throw RowsRefused(TooLongProblem(what, file, width));
+        }
+    }
     // quoteText doubles the path's backslashes, so the stored path keeps single ones.
     sql_text = QStringLiteral("INSERT INTO bouts(bird_name, bout_duration,file)VALUES (")
                + quoteText(bird_name) + QStringLiteral(",") + QString::number(bout_duration)

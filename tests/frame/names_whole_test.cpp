@@ -84,7 +84,9 @@ TEST_F(NamesWholeTest, TextsAreStoredWholeOrRefusedWithTheirLimit)
          },
          [&] { return text("SELECT details FROM animal_actions_log ORDER BY session_ID DESC LIMIT 1"); },
          [&] { return count("animal_actions_log"); }, {}},
-        {"bout file", 100, [&](const QString& t) { g.InsertBout("bird", 1200, t); },
+        // A table made with 100 characters: the first longer path widens its column.
+        {"bout file", TDataForm::kBoutWideFileChars,
+         [&](const QString& t) { g.InsertBout("bird", 1200, t); },
          [&] { return text("SELECT file FROM bouts ORDER BY recnum DESC LIMIT 1"); },
          [&] { return count("bouts"); }, {}},
     };
@@ -121,8 +123,9 @@ TEST_F(NamesWholeTest, TextsAreStoredWholeOrRefusedWithTheirLimit)
                 EXPECT_TRUE(e.message().contains(QStringLiteral("more than the %1 ").arg(c.limit)))
                     << e.message().toStdString();
             }
-            if (c.rows)
+            if (c.rows) {
                 EXPECT_EQ(c.rows(), rows);
+            }
             EXPECT_EQ(c.stored(), c.refused_reads.isEmpty() ? before : c.refused_reads);
         }
     }
@@ -158,6 +161,72 @@ TEST_F(NamesWholeTest, AnOlderSimilarityTableIsWidenedForALongerName)
     rows[1].comments = QString(16, 'c');
     EXPECT_THROW(g.SaveSimilarityScores(rows), RowsRefused);
     EXPECT_EQ(count("similarity"), 4);
+}
+
+// A column that must be widened for a longer text while another program's transaction holds
+// its table: the row is refused at once with the reason, nothing is stored, cut or whole, and
+// the column stays as it was; once that transaction has ended, the text is stored whole. For the
+// path of a bout's sound file (a live channel's output folder may be long) and a sound name of
+// an older similarity table.
+TEST_F(NamesWholeTest, AColumnAnotherProgramHoldsIsNotWidenedAndNothingIsStoredCut)
+{
+    TDataForm& g = gateway();
+    g.CreateBoutsTable();
+    admin().exec("ALTER TABLE similarity MODIFY `song1` varchar(30) NOT NULL default ''");
+    g.similarity.open();
+    const QString folder =
+        "/home/lab/colony_room_2007/channel_seven_output_folder_of_the_tutored_birds/b7";
+    const struct {
+        const char* table;
+        const char* column;
+        int width;
+        QString text;
+        std::function<void(const QString&)> store;
+        const char* reason;
+    } cases[] = {
+        {"bouts", "file", 100, folder + "/b7_46193.28800_6_18_8_0_0.wav",
+         [&](const QString& t) { g.InsertBout("b7", 1200, t); },
+         "Another program is using the table bouts, so its file column cannot be widened now "
+         "from 100 characters"},
+        {"similarity", "song1", 30, "bird1_June_18_2007_08_00_00.wav",
+         [&](const QString& t) {
+             SimilarityScoreRow row;
+             row.song1 = t;
+             row.song2 = "b.wav";
+             g.SaveSimilarityScore(row, {});
+         },
+         "another program is using the table similarity, so its song1 column cannot be widened "
+         "now from 30 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString width = QStringLiteral("SELECT CHARACTER_MAXIMUM_LENGTH FROM "
+                                             "information_schema.COLUMNS WHERE TABLE_SCHEMA="
+                                             "DATABASE() AND TABLE_NAME='%1' AND COLUMN_NAME='%2'")
+                                  .arg(c.table, c.column);
+        ASSERT_GT(c.text.size(), c.width);
+        const int rows = count(c.table);
+        platform::db::Connection holder;
+        holder.open(testdb::user(), "", dbName_, testdb::server());
+        holder.exec("START TRANSACTION");
+        holder.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(c.table));
+        try {
+            c.store(c.text);
+            ADD_FAILURE() << "stored while the table was held";
+        } catch (const RowsRefused& e) {
+            EXPECT_TRUE(e.message().contains(c.reason)) << e.message().toStdString();
+        }
+        EXPECT_EQ(count(c.table), rows);
+        EXPECT_EQ(admin().scalar(width).toInt(), c.width);
+        holder.exec("ROLLBACK");
+
+        ASSERT_NO_THROW(c.store(c.text));
+        EXPECT_EQ(count(c.table), rows + 1);
+        EXPECT_EQ(text(QStringLiteral("SELECT %1 FROM %2 ORDER BY recnum DESC LIMIT 1")
+                           .arg(c.column, c.table)),
+                  c.text);
+        EXPECT_GT(admin().scalar(width).toInt(), c.width);
+    }
 }
 
 // File names that the server's default collation takes for one: each file keeps its own notebook

@@ -82,12 +82,22 @@ TEST_F(LiveWindowTest, ALongFolderPastedIsSavedWholeAndItsRecordingsAreFiled)
     const QString name = Files(recorded).front();
     ASSERT_TRUE(QFile::rename(recorded + "/" + name, in + "/" + name));
     w->save[ch]->setCurrentIndex(live::kAll);
+    // Its bout goes into the bouts table too, under the recording's whole path (longer than the
+    // 100 characters the table is made with).
+    w->create_bout_table->click();
+    ASSERT_TRUE(w->create_bout_table->isChecked());
     ui::DialogScript::clear();
     Start();
     ASSERT_TRUE(w->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
     EXPECT_LT(TickUntilFiled(), 400);
     EXPECT_TRUE(Files(in).isEmpty());
-    EXPECT_EQ(Files(out + "/48").size(), 1);
+    ASSERT_EQ(Files(out + "/48").size(), 1);
+    const QString filed = out + "/48/" + Files(out + "/48").front();
+    ASSERT_GT(filed.size(), 100);
+    EXPECT_EQ(platform::mapPath(admin().scalar("SELECT file FROM bouts").toString()), filed);
+    EXPECT_EQ(Count("bouts"), 1);
+    EXPECT_TRUE(ui::DialogScript::shownTexts().filter("was not stored").isEmpty())
+        << ui::DialogScript::shownTexts().join("\n").toStdString();
     EXPECT_EQ(Count("file_table_b7"), 1);
     EXPECT_GT(Count("syll_b7"), 0);
     // No folder of a cut name was made beside them.
