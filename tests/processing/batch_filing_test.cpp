@@ -315,6 +315,7 @@ TEST_F(BatchOutcomeTest, FilesAndRowsOverTheChoices)
             songtest::Write(out.filePath(silence), "an older file");
         OpenChoosing(c.move, out.path() + "/");
         walkWizard(name, c.save, in.path(), false);
+        w->tickCount = [] { return qint64(5000); };  // the run takes no time on the window's clock
         ui::DialogScript::clear();
         click("batch_process");
         runIdle();

@@ -44,6 +44,7 @@ TEST_F(BatchMemoryTest, ARecordingTooLongForTheMemoryIsListedAsRefusedAndTheOthe
 
     // The run begins with the first file again.
     clickSoundFile(0);
+    w->tickCount = [] { return qint64(5000); };  // the run takes no time on the window's clock
     ui::DialogScript::clear();
     click("batch_process");
     runIdle();
@@ -100,6 +101,7 @@ TEST_F(BatchMemoryTest, ARecordingLongerThanAWholeAnalysisReadsIsListedAsRefused
     sparsewave::MemoryLimit limit(200);
 
     walkWizard("bird1", 0, dir.path(), false);
+    w->tickCount = [] { return qint64(5000); };  // the run takes no time on the window's clock
     ui::DialogScript::clear();
     click("batch_process");
     runIdle();

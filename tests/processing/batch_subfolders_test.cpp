@@ -139,6 +139,7 @@ TEST_F(BatchSubfolderTest, AWindowReopenedOnItsLastFolderWalksOnlyTheRealSubfold
     click("test_time_stamp");
     clickSoundFile(0);
     toReview(0);
+    w->tickCount = [] { return qint64(5000); };  // the run takes no time on the window's clock
     ui::DialogScript::clear();
     click("batch_process");
     runIdle();
