@@ -1,5 +1,7 @@
 #include "platform/automation.h"
 
+#include "platform/filemove.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -241,10 +243,12 @@ bool WriteServiceFile(const QString& service, const QString& exec_line, QString*
         return false;
     }
     const QString text = QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2\n").arg(service, exec_line);
-    file.write(text.toUtf8());
-    if (!file.commit()) {
+    const QByteArray bytes = text.toUtf8();
+    const QString failed =
+        file.write(bytes) == bytes.size() ? commitSaveFile(file) : file.errorString();
+    if (!failed.isEmpty()) {
         if (why)
-            *why = QStringLiteral("could not write %1: %2").arg(path, file.errorString());
+            *why = QStringLiteral("could not write %1: %2").arg(path, failed);
         return false;
     }
     return true;

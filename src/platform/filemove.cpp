@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <climits>
@@ -450,6 +451,20 @@ QString fileFailure(const QFileDevice& file, int code)
     if (code != 0)
         return systemError(code);
     return text.isEmpty() ? QStringLiteral("the file could not be written") : text;
+}
+
+QString commitSaveFile(QSaveFile& file)
+{
+    errno = 0;
+    if (!file.flush() || ::fsync(file.handle()) != 0) {
+        const QString why = fileFailure(file, errno);
+        file.cancelWriting();
+        return why;
+    }
+    errno = 0;
+    if (!file.commit())
+        return fileFailure(file, errno);
+    return {};
 }
 
 }  // namespace platform

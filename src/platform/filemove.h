@@ -3,6 +3,7 @@
 #include <QString>
 
 class QFileDevice;
+class QSaveFile;
 
 namespace platform {
 
@@ -41,5 +42,13 @@ int removeStaleMoveCopies(const QString& folder);
 // unknown): the system's reason ("No space left on device"), which Qt's text of a buffered
 // write lacks, else the file's own error text.
 QString fileFailure(const QFileDevice& file, int code);
+
+// Puts what was written to `file` (open for writing) in the place of the file it names: its
+// last bytes are written out and synced to the disk first, and only then is it put in place.
+// The save file's own commit does not tell when writing out its last bytes fails (a full disk):
+// it would put a short or empty file in place of the earlier one and answer that all went
+// well. Answers "" when the file is in place, else why; the earlier file of that name then
+// stays as it was.
+QString commitSaveFile(QSaveFile& file);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/reporttable.h"
 
+#include "platform/filemove.h"
 #include "platform/regular_file.h"
 
 #include <QFile>
@@ -259,9 +260,14 @@ QString SaveReportXml(const ReportTable& table, const QString& path, const QStri
     }
     w.writeEndElement();
     w.writeEndDocument();
-    if (w.hasError() || file.write(bytes) != bytes.size() || !file.commit())
+    QString why;
+    if (w.hasError() || file.write(bytes) != bytes.size())
+        why = file.errorString();
+    else
+        why = platform::commitSaveFile(file);  // in place only once its last bytes are written
+    if (!why.isEmpty() || w.hasError())
         return QStringLiteral("The list file %1 could not be written: %2")
-            .arg(path, file.errorString().isEmpty() ? name : file.errorString());
+            .arg(path, why.isEmpty() ? name : why);
     return {};
 }
 

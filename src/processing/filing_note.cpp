@@ -16,6 +16,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 namespace filing_note {
@@ -61,11 +62,22 @@ void Write(const QString& path, const Note& note)
         {QStringLiteral("moves"), moves},
     };
     QDir().mkpath(QFileInfo(path).absolutePath());
+    // A note that could not be written whole never takes the place of the earlier one: a short
+    // or empty note would promise nothing at the next Start (a full data root).
+    const QByteArray text = QJsonDocument(o).toJson();
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(o).toJson()) < 0 || !f.commit())
+    QString why;
+    errno = 0;
+    if (!f.open(QIODevice::WriteOnly))
+        why = f.errorString();
+    else if (f.write(text) != text.size())
+        why = platform::fileFailure(f, errno);
+    else
+        why = platform::commitSaveFile(f);
+    if (!why.isEmpty())
         throw std::runtime_error(QStringLiteral("the note of the file being filed cannot be "
                                                 "written to %1: %2")
-                                     .arg(path, f.errorString())
+                                     .arg(path, why)
                                      .toStdString());
 }
 

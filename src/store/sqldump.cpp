@@ -342,10 +342,9 @@ void CSqlDumper::endTable()
 void CSqlDumper::finish()
 {
     write(QStringLiteral("\nSET FOREIGN_KEY_CHECKS=1;\n-- End of backup\n"));
-    errno = 0;
-    if (!file_->commit())
-        throw DbError(QStringLiteral("Cannot write the backup file %1: %2")
-                          .arg(path_, platform::fileFailure(*file_, errno)));
+    // The backup takes its name only once its last bytes are on the disk.
+    if (const QString why = platform::commitSaveFile(*file_); !why.isEmpty())
+        throw DbError(QStringLiteral("Cannot write the backup file %1: %2").arg(path_, why));
     file_.reset();
     finished_ = true;
 }

@@ -1,11 +1,13 @@
 #include "store/sqldump.h"
 #include "store/tablereader.h"
 #include "platform/dialogs.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_mount.h"
 #include "support/testdb.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -266,6 +268,30 @@ TEST_F(SqlDumpTest, BackupOntoAFullDiskNamesTheReason)
     EXPECT_FALSE(dumper.run());
     EXPECT_TRUE(dumper.error().contains("No space left on device")) << dumper.error().toStdString();
     EXPECT_TRUE(QDir(full.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A backup whose last bytes cannot be written out (the disk fills while they go out; here a
+// limit on the size of the process's files) is told as failed and leaves no backup cut short
+// under its name: before, it was put in place without its end, and the run said it was done.
+TEST_F(SqlDumpTest, ABackupWhoseLastBytesCannotBeWrittenIsToldAndLeavesNothing)
+{
+    makeFixture();
+    CSqlDumper whole(*conn_, {}, path("whole.sql"));
+    ASSERT_TRUE(whole.run()) << whole.error().toStdString();
+    const qint64 size = QFileInfo(path("whole.sql")).size();
+    ASSERT_GT(size, 64);
+    bool done = true;
+    QString error;
+    {
+        FileSizeLimit full(static_cast<rlim_t>(size - 16));
+        ASSERT_TRUE(full.set());
+        CSqlDumper cut(*conn_, {}, path("cut.sql"));
+        done = cut.run();
+        error = cut.error();
+    }
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(error.contains("File too large")) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("cut.sql")));
 }
 
 TEST_F(SqlDumpTest, RestoreStopsAtTheFirstFailingStatement)

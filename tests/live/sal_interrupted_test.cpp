@@ -10,6 +10,7 @@
 
 #include "live/live_channel.h"
 #include "processing/filing_note.h"
+#include "support/file_size_limit.h"
 
 #include <QSqlQuery>
 
@@ -309,6 +310,52 @@ TEST_F(SalInterruptedTest, AMasterThatStayedUnderStoredRowsIsFiledOnceAfterARest
                      + platform::db::quoteText(name))[0],
               0);
     EXPECT_EQ(column("SELECT COUNT(DISTINCT file_index) FROM raw_001_48")[0], 1);
+    EXPECT_TRUE(Notes().isEmpty()) << Lines(Notes());
+}
+
+// The data root full as well as the day folder and the rescue folder: the note of the filing
+// cannot be written whole, so no rows are stored; the master's recording stays in its input
+// folder, the state line says why, and the program, started again once there is room, files it
+// once. Before, a note cut short was taken for written, and the next Start filed the recording
+// a second time.
+TEST_F(SalInterruptedTest, AMasterWhoseNoteCannotBeWrittenIsFiledOnceAfterARestart)
+{
+    w->save1->setItemIndex(1);  // the syllable table only
+    Record({"--slaves", "0", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    const QString name = Files(In(0)).value(0);
+    ASSERT_NO_FATAL_FAILURE(BlockOutputAndRescue());
+    w->start->click();
+    ASSERT_TRUE(w->monitoring);
+    {
+        FileSizeLimit full(16);
+        ASSERT_TRUE(full.set());
+        Tick(12);
+    }
+    EXPECT_TRUE(w->monitoring);
+    EXPECT_EQ(Files(In(0)), QStringList{name});
+    EXPECT_EQ(Count("syll_001"), 0);
+    EXPECT_TRUE(w->startup_state->text().startsWith(
+        "exception had happened, error number: the note of the file being filed cannot be "
+        "written to "))
+        << w->startup_state->text().toStdString();
+    EXPECT_TRUE(w->startup_state->text().endsWith(": File too large"))
+        << w->startup_state->text().toStdString();
+    w->stop->click();
+
+    // Room again; the program starts again: the recording is filed once.
+    QFile::remove(platform::mapPath(w->chan_out[0]->text()));
+    QFile::remove(platform::brxHome() + "/rescue");
+    Tsal* again = Open();
+    again->save1->setItemIndex(1);
+    again->start->click();
+    EXPECT_LT(TickUntilFiled(200, again), 200);
+    again->stop->click();
+    EXPECT_TRUE(Files(In(0)).isEmpty()) << Lines(Files(In(0)));
+    EXPECT_EQ(Files(Out(0, kAge)).size(), 1);
+    const int rows = Count("syll_001");
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(column("SELECT COUNT(DISTINCT start_on) FROM syll_001")[0], rows);
+    EXPECT_EQ(column("SELECT COUNT(DISTINCT file_name) FROM syll_001")[0], 1);
     EXPECT_TRUE(Notes().isEmpty()) << Lines(Notes());
 }
 

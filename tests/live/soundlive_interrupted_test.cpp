@@ -9,6 +9,7 @@
 
 #include "live/live_channel.h"
 #include "processing/filing_note.h"
+#include "support/file_size_limit.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -288,6 +289,53 @@ TEST_F(InterruptedFilingTest, ARecordingThatStayedUnderStoredRowsIsFiledOnceAfte
     again->stopClick();
     ExpectFiledOnce(1);
     EXPECT_EQ(Count("syll_b1"), rows);
+}
+
+// The data root full as well as the day folder and the rescue folder: the note of the filing,
+// the promise that a recording kept under stored rows is not filed again, cannot be written
+// whole. Then no rows are stored: the recording stays in its input folder, the state line says
+// why, and the program, started again once there is room, files it once. Before, a note cut
+// short was put in place as if written, the rows were committed, and the next Start found the
+// note unreadable and filed the recording a second time.
+TEST_F(InterruptedFilingTest, ARecordingWhoseNoteCannotBeWrittenIsFiledOnceAfterARestart)
+{
+    w->save[0]->setCurrentIndex(live::kSyllables);
+    Record({"--channels", "1", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    const QString name = Files(In(0)).front();
+    ASSERT_NO_FATAL_FAILURE(BlockOutputAndRescue());
+    Start();
+    ASSERT_TRUE(w->monitoring);
+    {
+        FileSizeLimit full(16);
+        ASSERT_TRUE(full.set());
+        Tick(12);
+    }
+    EXPECT_TRUE(w->monitoring);
+    EXPECT_EQ(Files(In(0)), QStringList{name});
+    EXPECT_EQ(Count("syll_b1"), 0);
+    EXPECT_TRUE(w->startup_state->text().startsWith(
+        "exception had happened, error number: the note of the file being filed cannot be "
+        "written to "))
+        << w->startup_state->text().toStdString();
+    EXPECT_TRUE(w->startup_state->text().endsWith(": File too large"))
+        << w->startup_state->text().toStdString();
+    w->stopClick();
+
+    // Room again; the program starts again: the recording is filed once.
+    QFile::remove(platform::mapPath(w->chan_out[0]->text()));
+    QFile::remove(platform::brxHome() + "/rescue");
+    Tsound_live* again = Open();
+    again->save[0]->setCurrentIndex(live::kSyllables);
+    Start(again);
+    TickUntilFiled(400, again);
+    again->stopClick();
+    EXPECT_TRUE(Files(In(0)).isEmpty()) << Files(In(0)).join(" ").toStdString();
+    EXPECT_EQ(Files(Out(0, kAge)).size(), 1);
+    const int rows = Count("syll_b1");
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(column("SELECT COUNT(DISTINCT start_on) FROM syll_b1")[0], rows);
+    EXPECT_EQ(column("SELECT COUNT(DISTINCT file_name) FROM syll_b1")[0], 1);
+    EXPECT_TRUE(QDir(platform::brxHome() + "/monitored").entryList({"filing_*"}).isEmpty());
 }
 
 // A step that raised (here the note of its filing could not be written) shows the exception in

@@ -1,10 +1,12 @@
 #include "platform/filemove.h"
+#include "support/file_size_limit.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -368,3 +370,32 @@ TEST(MoveRawNameSafely, ACopyCutShortNeverLeavesAPartUnderTheFilesName)
 }
 
 }  // namespace
+
+// A save file whose last bytes cannot be written out (a full disk; here a limit on the size of
+// the process's files) never takes the place of the earlier file: the failure is told, the
+// earlier file stays whole and no copy is left beside it. With room the new bytes are in place.
+TEST(CommitSaveFile, ATextThatCannotBeWrittenOutWholeLeavesTheEarlierFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("note.json"));
+    const QByteArray earlier("{\"earlier\": true}\n");
+    const QByteArray text(500, 'n');
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full" : "room");
+        writeFile(path, earlier);
+        QString why;
+        {
+            FileSizeLimit limit(full ? 64 : RLIM_INFINITY);
+            QSaveFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(text), text.size());  // held back, not written yet
+            why = platform::commitSaveFile(f);
+        }
+        QFile in(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll(), full ? earlier : text);
+        EXPECT_EQ(why, full ? QStringLiteral("File too large") : QString());
+        EXPECT_EQ(rawNames(dir.path()), std::vector<QByteArray>{"note.json"});
+    }
+}

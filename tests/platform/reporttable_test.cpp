@@ -1,6 +1,7 @@
 // The report list's table, its XML file and the list widget's own operations.
 #include "platform/reporttable.h"
 #include "platform/ui/reportlist.h"
+#include "support/file_size_limit.h"
 #include "support/windowfit.h"
 
 #include <QApplication>
@@ -276,6 +277,29 @@ TEST(ReportXml, FailedWriteKeepsTheOldFile)
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, old_handler);
     EXPECT_TRUE(problem.contains(path)) << problem.toStdString();
+    EXPECT_EQ(Read(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+// A list whose last bytes cannot be written out (a disk that fills while they go out) is told as
+// not written, and the earlier list stays whole: before, the list was put in place without its
+// end and told as saved.
+TEST(ReportXml, AListWhoseLastBytesCannotBeWrittenKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("keep.xml"));
+    const QByteArray before = SavedSample(path, QStringLiteral("id"));
+    ASSERT_GT(before.size(), 64);
+    ReportTable other = Sample();
+    other.setCell(3, 1, QStringLiteral("changed"));
+    QString problem;
+    {
+        FileSizeLimit full(static_cast<rlim_t>(before.size() - 16));
+        ASSERT_TRUE(full.set());
+        problem = SaveReportXml(other, path, QStringLiteral("id"));
+    }
+    EXPECT_TRUE(problem.contains(path)) << problem.toStdString();
+    EXPECT_TRUE(problem.contains("File too large")) << problem.toStdString();
     EXPECT_EQ(Read(path), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
