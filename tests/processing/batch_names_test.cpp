@@ -355,4 +355,52 @@ TEST_F(BatchNamesTest, RecordingsWhoseNamesGiveOneTimeAreFiledOnceUnlessTheUserS
     }
 }
 
+TEST_F(BatchNamesTest, AOneFolderRunCountsTheFilesOfThatFolderOnly)
+{
+    // A folder with a recording of its own and two subfolders holding recordings of that name
+    // and time. The user looks at it over its subfolders, then chooses the one folder: the run
+    // takes the folder's own recording only, and the review and the run count what the file
+    // table holds of that folder, not of the subfolders listed before.
+    const QString name = "bird1_June_18_2007_08_00_00.wav";
+    const QString table = "file_table_one";
+    QTemporaryDir dir;
+    QDir root(dir.path());
+    WriteSong(root.filePath(name));
+    for (const char* sub : {"A", "B"}) {
+        root.mkdir(sub);
+        WriteSong(root.filePath(QString(sub) + "/" + name), {{100, 250, 3000}, {400, 550, 3500}},
+                  1.0);
+    }
+    walkWizard("one", 0, dir.path(), true);
+    choosePage(w->sound_files);
+    w->data_type->item(0)->click();
+    ASSERT_EQ(w->soundList->directory(), dir.path());
+    choosePage(w->review);
+    auto* names = find<QLabel>("file_names");
+    auto* note = find<QLabel>("already_filed");
+    ASSERT_TRUE(names && note);
+    // One folder, one file of the name: no warning of names the run's folders share.
+    EXPECT_TRUE(names->isHidden()) << names->text().toStdString();
+    EXPECT_TRUE(note->isHidden()) << note->text().toStdString();
+    click("batch_process");
+    runIdle();
+    ASSERT_EQ(w->status->text(), "The batch is now complete");
+    ASSERT_EQ(rowsPerFile(table), (std::map<QString, int>{{name, 1}}));
+
+    // Filed: the next visit says so, and "Batch all " passes over it as filed.
+    choosePage(w->review);
+    EXPECT_TRUE(names->isHidden()) << names->text().toStdString();
+    EXPECT_EQ(note->text(), "1 of the 1 sound files this run takes is already filed in the file "
+                            "table " + table + ": a file filed again gets a second file row, "
+                            "with its syllables and raw features stored twice.");
+    click("batch_process");
+    runIdle();
+    ASSERT_EQ(w->status->text(), "The batch is now complete");
+    ASSERT_EQ(w->skipped_files->count(), 1);
+    EXPECT_EQ(w->skipped_files->item(0)->text(),
+              root.filePath(name) + ": already filed in the file table " + table
+                  + ", so passed over");
+    EXPECT_EQ(rowsPerFile(table), (std::map<QString, int>{{name, 1}}));
+}
+
 }  // namespace

@@ -248,7 +248,11 @@ RunFiles Tbatch::BatchFiles() const
         files.untexted << folder.filePath(name);
     files.first = soundList->currentRow();
     // The subfolders, as the subfolder list names them ("[name]"); never the folder itself
-    // or its parent.
+    // or its parent. A run over one folder has none: the hidden subfolder list keeps those of
+    // the folder it last listed, which the run does not walk, and the files the run counts as
+    // its folders' (the names they share, the rows that stand for them) are that folder's.
+    if (data_type->itemIndex() != 1)
+        return files;
     const BatchSubfolders walk = Subfolders();
     files.folders = walk.folders;
     files.folder = walk.selected;
