@@ -3,7 +3,6 @@
 #include "support/testdb.h"
 
 #include <QDate>
-#include <QSqlQuery>
 #include <QStringList>
 #include <atomic>
 #include <chrono>
@@ -234,12 +233,8 @@ TEST_F(SettingsTest, AFolderColumnAnotherProgramHoldsIsNotWidenedAndHoldsNoOne)
     std::thread other([&] {
         try {
             platform::db::Connection holder, reader;
-            holder.open(testdb::user(), "", dbName_, testdb::server());
             reader.open(testdb::user(), "", dbName_, testdb::server());
-            holder.exec("START TRANSACTION");
-            QSqlQuery rows = holder.run("SELECT * FROM settings");
-            while (rows.next()) {
-            }
+            testdb::holdTable(holder, dbName_, "settings");
             held = true;
             // Reads with a short lock wait of their own, so that none can hang the test: while
             // the program writes the folder, and once more after. One that had to wait its

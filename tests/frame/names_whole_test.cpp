@@ -207,9 +207,7 @@ TEST_F(NamesWholeTest, AColumnAnotherProgramHoldsIsNotWidenedAndNothingIsStoredC
         ASSERT_GT(c.text.size(), c.width);
         const int rows = count(c.table);
         platform::db::Connection holder;
-        holder.open(testdb::user(), "", dbName_, testdb::server());
-        holder.exec("START TRANSACTION");
-        holder.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(c.table));
+        testdb::holdTable(holder, dbName_, c.table);
         try {
             c.store(c.text);
             ADD_FAILURE() << "stored while the table was held";

@@ -190,11 +190,7 @@ TEST_F(SettingsGridTest, AFolderWhoseTableAnotherProgramHoldsIsNotStored)
     const QString folder = "/home/lab/zebra_finch_colony_2007/bird6/sonograms_of_day_43";
     const QString before = Stored(6, "sonogram_folder");
     platform::db::Connection other;
-    other.open(testdb::user(), QString(), dbName_, testdb::server());
-    other.exec("START TRANSACTION");
-    QSqlQuery read = other.run("SELECT * FROM settings");
-    while (read.next()) {
-    }
+    testdb::holdTable(other, dbName_, "settings");
     ui::DialogScript::clear();
     TypeIntoCell(6, "sonogram_folder", folder);
     const QStringList shown = ui::DialogScript::shownTexts();

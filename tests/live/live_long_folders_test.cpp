@@ -165,11 +165,7 @@ TEST_F(LiveWindowTest, AFolderWhoseTableAnotherProgramHoldsIsToldAsNotSaved)
         platform::brxHome() + "/colony_room_2007/channel_seven_input_folder_of_the_tutored_birds";
     const QString before = RowText(9, "input_folder");
     platform::db::Connection other;
-    other.open(testdb::user(), QString(), dbName_, testdb::server());
-    other.exec("START TRANSACTION");
-    QSqlQuery read = other.run("SELECT * FROM settings");
-    while (read.next()) {
-    }
+    testdb::holdTable(other, dbName_, "settings");
     Paste(w->chan_in[6], in);
     ui::DialogScript::clear();
     w->findChild<QPushButton*>("Save_config")->click();

@@ -2,6 +2,7 @@
 // What the fixtures of both live windows share: the windows they opened (deleted at the end), the
 // test's clock, the settings rows, the channels' folders and tables, and the recorder imitation.
 #include "app/startup.h"
+#include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "processing/option.h"
 #include "store/dataform.h"
@@ -93,6 +94,33 @@ protected:
                 QStringList({"--home", platform::brxHome(), "--quiet"}) + arguments);
         ASSERT_TRUE(p.waitForFinished(60000));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+
+    // A live window in a process of its own (tests/helpers/live_filer_child.cpp, given
+    // `arguments`), which dies where they say while it files.
+    void RunFilerThatDies(const QStringList& arguments)
+    {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(VIRELLE_LIVE_FILER_CHILD), arguments);
+        ASSERT_TRUE(child.waitForFinished(180000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "exit code " << child.exitCode();
+    }
+
+    // The boxes shown say of the recording `file`, whose rows are stored but which neither its
+    // day folder `out` nor the rescue folder could take, that it stays in channel 0's input
+    // folder and will not be filed again, and what to do; none says it could not be saved.
+    void ExpectToldItStays(const QString& file, const QString& out)
+    {
+        const QString said = ui::DialogScript::shownTexts().join("\n");
+        const QStringList parts{
+            file + " could not be moved: ",
+            "Its rows are stored, so it stays in " + In(0) + " and will not be filed again.",
+            "Free space for it", "then press Start: Start moves it into " + out};
+        for (const QString& part : parts)
+            EXPECT_TRUE(said.contains(part))
+                << part.toStdString() << "\nshown: " << said.toStdString();
+        EXPECT_FALSE(said.contains("could not be saved")) << said.toStdString();
     }
 
     // Neither channel 0's output folder nor the rescue folder can be made: their places are

@@ -8,7 +8,6 @@
 #include "store/dataform.h"
 #include "support/left_click.h"
 #include "support/own_server.h"
-#include "support/scoped_env.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,26 +24,11 @@
 #include <memory>
 
 template <class Fixture>
-class OnOwnServer : public Fixture {
+class OnOwnServer : public OnServerOfItsOwn<Fixture, 5> {
 protected:
-    static constexpr int kTimeout = 5;
-    static void SetUpTestSuite() { server_ = std::make_unique<OwnServer>(); }
-    static void TearDownTestSuite() { server_.reset(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(server_->problem().isEmpty()) << server_->problem().toStdString();
-        socket_ = std::make_unique<ScopedEnv>("VIRELLE_DB_SOCKET",
-                                              QFile::encodeName(server_->server(0).socket));
-        timeout_ = std::make_unique<ScopedEnv>("VIRELLE_DB_TIMEOUT", QByteArray::number(kTimeout));
-        Fixture::SetUp();
-    }
-    void TearDown() override
-    {
-        server_->thaw();
-        Fixture::TearDown();
-        timeout_.reset();
-        socket_.reset();
-    }
+    using Base = OnServerOfItsOwn<Fixture, 5>;
+    using Base::kTimeout;
+    using Base::server_;
 
     // The server stops answering right after it has carried out the first statement of the
     // gateway's that begins with `prefix` (from now on, until the test lets it go on).
@@ -139,7 +123,4 @@ protected:
         EXPECT_TRUE(held_one) << "Start showed no box once the engine tick ran";
         return said;
     }
-
-    static inline std::unique_ptr<OwnServer> server_;
-    std::unique_ptr<ScopedEnv> socket_, timeout_;
 };

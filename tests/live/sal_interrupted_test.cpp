@@ -193,11 +193,7 @@ TEST_F(SalInterruptedTest, AFilingKilledRightAfterARescueMoveLeavesEachRecording
     const qint64 first_bytes = QFileInfo(QDir(In(0)).filePath(first)).size();
     const qint64 second_bytes = QFileInfo(QDir(In(0)).filePath(recorded)).size();
 
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QStringLiteral(VIRELLE_LIVE_FILER_CHILD), {"0", "rescue", "slaves"});
-    ASSERT_TRUE(child.waitForFinished(180000));
-    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "exit code " << child.exitCode();
+    ASSERT_NO_FATAL_FAILURE(RunFilerThatDies({"0", "rescue", "slaves"}));
     const QString rescue = platform::brxHome() + "/rescue";
     ASSERT_EQ(Files(rescue).size(), 1);
     const QString rescued = QDir(rescue).filePath(Files(rescue).front());
@@ -255,14 +251,7 @@ TEST_F(SalInterruptedTest, AMasterThatStayedUnderStoredRowsIsFiledOnceAfterARest
     ASSERT_GT(rows, 0);
     EXPECT_TRUE(Files(In(1)).isEmpty());
     EXPECT_EQ(Files(Out(1, kAge)).size(), 1);
-    const QString said = ui::DialogScript::shownTexts().join("\n");
-    const QStringList parts{
-        file + " could not be moved: ",
-        "Its rows are stored, so it stays in " + In(0) + " and will not be filed again.",
-        "Free space for it", "then press Start: Start moves it into " + Out(0, kAge)};
-    for (const QString& part : parts)
-        EXPECT_TRUE(said.contains(part)) << part.toStdString() << "\nshown: " << said.toStdString();
-    EXPECT_FALSE(said.contains("could not be saved")) << said.toStdString();
+    ExpectToldItStays(file, Out(0, kAge));
 
     // The program starts again: a new window, while the folders still cannot take the file.
     Tsal* again = Open();

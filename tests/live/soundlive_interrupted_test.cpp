@@ -75,6 +75,25 @@ protected:
             gateway.answerLost = [](const QString& sql) { return sql.startsWith("SELECT GET_LOCK"); };
         };
     }
+    // Channel 1 saves everything and one recording is written for it (its name into
+    // `recorded`); its filing loses its COMMIT (LoseTheFirstCommit): the window stops, the
+    // recording in its day folder, the note of its filing left.
+    void LeaveTheFirstFilingUnfinished(QString* recorded = nullptr)
+    {
+        w->save[0]->setCurrentIndex(live::kAll);
+        Record({"--channels", "1", "--files", "1", "--seconds", "3", "--start",
+                "2007-06-18 10:15:00"});
+        if (recorded)
+            *recorded = Files(In(0)).value(0);
+        LoseTheFirstCommit();
+        w->start->click();
+        TickUntilFiled();
+        DataForm->MyConnection1.answerLost = nullptr;
+        w->channels[0]->filer.between_move_and_commit = nullptr;
+        ASSERT_TRUE(commitLost_);
+        ASSERT_FALSE(w->monitoring);
+        ASSERT_EQ(Files(Out(0, kAge)).size(), 1);
+    }
     bool commitLost_ = false;  // the first filing's COMMIT was lost
 };
 
@@ -85,11 +104,7 @@ TEST_F(InterruptedFilingTest, AFilerKilledBetweenTheMoveAndTheCommitLeavesItsRec
 
     // Another program monitors channel 1 and dies after moving the recording into its day
     // folder, before the rows naming it are committed.
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QStringLiteral(VIRELLE_LIVE_FILER_CHILD), {QString::number(live::kAll)});
-    ASSERT_TRUE(child.waitForFinished(180000));
-    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "exit code " << child.exitCode();
+    ASSERT_NO_FATAL_FAILURE(RunFilerThatDies({QString::number(live::kAll)}));
     EXPECT_TRUE(Files(In(0)).isEmpty());
     ASSERT_EQ(Files(Out(0, kAge)).size(), 1);
     EXPECT_EQ(Count("file_table_b1"), 0);
@@ -180,11 +195,7 @@ TEST_F(InterruptedFilingTest, AFilingKilledRightAfterARescueMoveLeavesEachRecord
 
     // Another program files the first into its day folder, moves the second into the rescue
     // folder and dies before anything else of it is written.
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QStringLiteral(VIRELLE_LIVE_FILER_CHILD), {QString::number(live::kAll), "rescue"});
-    ASSERT_TRUE(child.waitForFinished(180000));
-    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "exit code " << child.exitCode();
+    ASSERT_NO_FATAL_FAILURE(RunFilerThatDies({QString::number(live::kAll), "rescue"}));
     const QString rescue = platform::brxHome() + "/rescue";
     ASSERT_EQ(Files(rescue).size(), 1);
     const QString rescued = QDir(rescue).filePath(Files(rescue).front());
@@ -244,14 +255,7 @@ TEST_F(InterruptedFilingTest, ARecordingThatStayedUnderStoredRowsIsFiledOnceAfte
     ASSERT_EQ(Count("file_table_b1"), 1);
     const int rows = Count("syll_b1");
     ASSERT_GT(rows, 0);
-    const QString said = ui::DialogScript::shownTexts().join("\n");
-    const QStringList parts{
-        file + " could not be moved: ",
-        "Its rows are stored, so it stays in " + In(0) + " and will not be filed again.",
-        "Free space for it", "then press Start: Start moves it into " + Out(0, kAge)};
-    for (const QString& part : parts)
-        EXPECT_TRUE(said.contains(part)) << part.toStdString() << "\nshown: " << said.toStdString();
-    EXPECT_FALSE(said.contains("could not be saved")) << said.toStdString();
+    ExpectToldItStays(file, Out(0, kAge));
 
     // The program starts again: a new window, while the folders still cannot take the file.
     Tsound_live* again = Open();
@@ -370,22 +374,13 @@ using InterruptedFilingStoppedServerTest = OnOwnServer<InterruptedFilingTest>;
 TEST_F(InterruptedFilingStoppedServerTest,
        AFilingTheServerCouldNotAnswerForAtStartIsSettledThirtySecondsLater)
 {
-    w->save[0]->setCurrentIndex(live::kAll);
-    Record({"--channels", "1", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
-    const QString recorded = Files(In(0)).value(0);
     // The connection is lost before the COMMIT reaches the server, which undoes the rows; the
     // question whether they were stored gets no answer either: the window stops, the recording
     // in its day folder, the note of its filing left.
-    LoseTheFirstCommit();
-    w->start->click();
-    TickUntilFiled();
-    DataForm->MyConnection1.answerLost = nullptr;
-    w->channels[0]->filer.between_move_and_commit = nullptr;
-    ASSERT_TRUE(commitLost_);
-    EXPECT_FALSE(w->monitoring);
+    QString recorded;
+    ASSERT_NO_FATAL_FAILURE(LeaveTheFirstFilingUnfinished(&recorded));
     const QDir monitored(platform::brxHome() + "/monitored");
     EXPECT_EQ(monitored.entryList({"filing_*"}).size(), 1);
-    ASSERT_EQ(Files(Out(0, kAge)).size(), 1);
     const QString place = QDir(Out(0, kAge)).filePath(Files(Out(0, kAge)).front());
 
     // The server stops answering while Start makes the tables, before it is asked about the
@@ -428,16 +423,7 @@ TEST_F(InterruptedFilingStoppedServerTest,
 
 TEST_F(InterruptedFilingStoppedServerTest, TheTicksUnderStartsOpenBoxAskTheServerAgainAndFile)
 {
-    w->save[0]->setCurrentIndex(live::kAll);
-    Record({"--channels", "1", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
-    LoseTheFirstCommit();
-    w->start->click();
-    TickUntilFiled();
-    DataForm->MyConnection1.answerLost = nullptr;
-    w->channels[0]->filer.between_move_and_commit = nullptr;
-    ASSERT_TRUE(commitLost_);
-    ASSERT_FALSE(w->monitoring);
-    ASSERT_EQ(Files(Out(0, kAge)).size(), 1);
+    ASSERT_NO_FATAL_FAILURE(LeaveTheFirstFilingUnfinished());
 
     // The user clicks Start while the server stops at the tables, and leaves its box open. The
     // server goes on and the recorder writes two more recordings: the ticks under the box ask the

@@ -52,6 +52,17 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
+// What the target of a move of a file holding "the recording" holds already.
+const struct {
+    const char* what;
+    QByteArray target;  // "" a hard link of the source
+    bool source_goes;   // the move succeeds by removing the source
+} kTargets[] = {
+    {"the same bytes", "the recording", true},
+    {"other bytes", "another recording", false},
+    {"the same file", "", false},
+};
+
 TEST(MoveFileSafely, OnOneFileSystem)
 {
     QTemporaryDir dir;
@@ -213,16 +224,7 @@ TEST(MoveFileSafely, ATargetOfTheSameBytesTakesThePlaceOfTheMove)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const struct {
-        const char* what;
-        QByteArray target;  // "" a hard link of the source
-        bool source_goes;
-    } cases[] = {
-        {"the same bytes", "the recording", true},
-        {"other bytes", "another recording", false},
-        {"the same file", "", false},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kTargets) {
         SCOPED_TRACE(c.what);
         const QString a = dir.filePath("a.wav"), b = dir.filePath("b.wav");
         QFile::remove(a);
@@ -256,17 +258,8 @@ TEST(MoveRawNameSafely, ATargetOfTheSameBytesTakesThePlaceOfTheMove)
     std::vector<std::pair<const char*, QString>> folders = {{"one file system", here.path()}};
     if (second)
         folders.emplace_back("another file system", other.path());
-    const struct {
-        const char* what;
-        QByteArray target;  // "" a hard link of the source
-        bool source_goes;
-    } cases[] = {
-        {"the same bytes", "the recording", true},
-        {"other bytes", "another recording", false},
-        {"the same file", "", false},
-    };
     for (const auto& [where, folder] : folders) {
-        for (const auto& c : cases) {
+        for (const auto& c : kTargets) {
             SCOPED_TRACE(std::string(where) + ", " + c.what);
             if (c.target.isEmpty() && folder != here.path())
                 continue;  // no hard link across file systems

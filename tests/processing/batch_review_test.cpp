@@ -5,7 +5,6 @@
 
 #include "platform/ui/radiogroup.h"
 #include "support/own_server.h"
-#include "support/scoped_env.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -197,24 +196,12 @@ TEST_F(BatchWindowTest, TheFoldersLineNamesTheFoldersTheRunWalksNow)
 
 // The batch window on a server of the suite's own, which the test makes unreachable and
 // reachable again.
-class BatchReviewServerTest : public BatchWindowTest {
+class BatchReviewServerTest : public OnServerOfItsOwn<BatchWindowTest, 2> {
 protected:
-    static void SetUpTestSuite() { server_ = std::make_unique<OwnServer>(); }
-    static void TearDownTestSuite() { server_.reset(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(server_->problem().isEmpty()) << server_->problem().toStdString();
-        socket_ = std::make_unique<ScopedEnv>("VIRELLE_DB_SOCKET",
-                                              QFile::encodeName(server_->server(0).socket));
-        timeout_ = std::make_unique<ScopedEnv>("VIRELLE_DB_TIMEOUT", "2");
-        BatchWindowTest::SetUp();
-    }
     void TearDown() override
     {
         Reachable();
-        BatchWindowTest::TearDown();
-        timeout_.reset();
-        socket_.reset();
+        OnServerOfItsOwn::TearDown();
     }
     // The server's socket is gone and the program's connection with it: the program cannot
     // connect. The server itself goes on.
@@ -238,9 +225,6 @@ protected:
     {
         LeftClickAt(button, QPointF(button->width() / 2.0, button->height() / 2.0));
     }
-
-    static inline std::unique_ptr<OwnServer> server_;
-    std::unique_ptr<ScopedEnv> socket_, timeout_;
 };
 
 TEST_F(BatchReviewServerTest, EachVisitOfTheReviewReadsTheFileTableAgain)

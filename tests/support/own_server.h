@@ -4,6 +4,7 @@
 // stopped and its folder removed when the test is done. Needs VIRELLE_SOURCE_DIR (the test
 // programs have it) for scripts/db.sh.
 #include "platform/db.h"
+#include "support/scoped_env.h"
 #include "support/testdb.h"
 
 #include <QDir>
@@ -166,4 +167,34 @@ protected:
     std::unique_ptr<testdb::ScopedHome> home_;
     platform::db::Connection admin_;
     QString database_;
+};
+
+// The fixture `Fixture` (one that makes its database, data root and windows on the test server)
+// made on a server of the suite's own instead, which a test can stop dead, let go on or take out
+// of reach; a statement the server does not answer is given up after `Timeout` seconds. The
+// server goes on (if the test froze it) when the test ends.
+template <class Fixture, int Timeout>
+class OnServerOfItsOwn : public Fixture {
+protected:
+    static constexpr int kTimeout = Timeout;
+    static void SetUpTestSuite() { server_ = std::make_unique<OwnServer>(); }
+    static void TearDownTestSuite() { server_.reset(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(server_->problem().isEmpty()) << server_->problem().toStdString();
+        socket_ = std::make_unique<ScopedEnv>("VIRELLE_DB_SOCKET",
+                                              QFile::encodeName(server_->server(0).socket));
+        timeout_ = std::make_unique<ScopedEnv>("VIRELLE_DB_TIMEOUT", QByteArray::number(kTimeout));
+        Fixture::SetUp();
+    }
+    void TearDown() override
+    {
+        server_->thaw();
+        Fixture::TearDown();
+        timeout_.reset();
+        socket_.reset();
+    }
+
+    static inline std::unique_ptr<OwnServer> server_;
+    std::unique_ptr<ScopedEnv> socket_, timeout_;
 };

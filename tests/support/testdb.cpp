@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 #include <atomic>
 #include <cstdlib>
 
@@ -63,6 +64,17 @@ void writeProperties(const QString& home, const QString& schema, const QString& 
     f.write(("schema = " + schema + "\r\nusername = " + user + "\r\npassword = " + password
              + "\r\n")
                 .toLocal8Bit());
+}
+
+void holdTable(platform::db::Connection& connection, const QString& database,
+               const QString& table)
+{
+    connection.open(user(), QString(), database, server());
+    connection.exec(QStringLiteral("START TRANSACTION"));
+    QSqlQuery rows =
+        connection.run(QStringLiteral("SELECT * FROM ") + platform::db::quoteIdentifier(table));
+    while (rows.next()) {
+    }
 }
 
 }  // namespace testdb

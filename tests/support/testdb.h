@@ -36,6 +36,13 @@ private:
 void writeProperties(const QString& home, const QString& schema, const QString& user = user(),
                      const QString& password = "");
 
+// Stands for another program whose open transaction has read `table` of `database`: opens
+// `connection` there, starts a transaction and reads the table through. The program holds the
+// table (no statement that needs it alone, such as an ALTER, can run) until the transaction ends
+// or the connection closes. Throws DbError.
+void holdTable(platform::db::Connection& connection, const QString& database,
+               const QString& table);
+
 }  // namespace testdb
 
 // A test with its own data root and its own (empty) database; db.properties points at it.
