@@ -164,6 +164,12 @@ public:
     // `output_folder_sound`, `sonogram_folder`) longer than the 50 characters a table is made
     // with first widens its column to kSettingFolderChars (WidenSettingFolder).
     void WriteSettingValue(int row, const QString& key, const QString& value);
+    // The same for a box that stores its folder at every change (the live windows' output
+    // folders): when another program holds the settings table, the widening of the folder's
+    // column is tried once and given up at once, not tried again for kWidenWaitMs, so a user
+    // typing a long folder into the box never waits at each key. Saving the settings tries it
+    // for the whole span.
+    void WriteSettingValueAtOnce(int row, const QString& key, const QString& value);
     // The characters a settings folder column is widened to when a longer folder is written.
     static constexpr int kSettingFolderChars = 255;
     // How long a column's widening waits, at most, for other programs to let go of the table,
@@ -172,9 +178,10 @@ public:
     static constexpr int kWidenWaitMs = 1000;
     // Widens `column` of `table` to `definition` by an ALTER that keeps every row, never queued
     // behind another program that holds the table (WidenColumn's ALTER does not wait for its
-    // lock): false when the table could not be had within kWidenWaitMs, nothing altered.
+    // lock): false when the table could not be had within `wait_ms`, nothing altered.
     static bool WidenColumn(platform::db::Connection& connection, const QString& table,
-                            const QString& column, const QString& definition);
+                            const QString& column, const QString& definition,
+                            int wait_ms = kWidenWaitMs);
     // Whether `column` of `table` is the folder column of a settings table (a table of the
     // settings layout, whatever its name).
     static bool IsSettingFolder(const platform::db::Table& table, const QString& column);
@@ -447,6 +454,8 @@ private:
     void RequireSettingsOpen();
     // Gives every table component the settings folders' widener.
     void WidenSettingFoldersOnWrite();
+    // How long WidenSettingFolder tries to have a held table (WriteSettingValueAtOnce: 0).
+    int setting_widen_wait_ms = kWidenWaitMs;
     // The default settings table, made with its rows when missing. Two programs started at once
     // on a new database do this one after the other (a server lock), so the second finds the
     // table whole; a table made meanwhile by another program is taken as it is.

@@ -161,7 +161,8 @@ bool TDataForm::WidenSettingFolder(platform::db::Table& table, const QString& co
     // A researcher's folders are often longer than 50 characters: the column takes them whole.
     if (WidenColumn(connection, table.tableName(), name,
                     QStringLiteral("varchar(%1) NOT NULL default ").arg(kSettingFolderChars)
-                        + platform::db::quoteText(QString::fromLatin1(folder->default_value))))
+                        + platform::db::quoteText(QString::fromLatin1(folder->default_value)),
+                    setting_widen_wait_ms))
         return true;
     throw SettingRefused(QStringLiteral("%1 \"%2\" is not saved: another program is using the "
                                         "settings table %3, so its column cannot be widened now "
@@ -173,7 +174,7 @@ bool TDataForm::WidenSettingFolder(platform::db::Table& table, const QString& co
 }
 
 bool TDataForm::WidenColumn(platform::db::Connection& connection, const QString& table,
-                            const QString& column, const QString& definition)
+                            const QString& column, const QString& definition, int wait_ms)
 {
     // The ALTER must have the table to itself for a moment. Another program whose transaction
     // has read or written the table holds it until that transaction ends; an ALTER that waited
@@ -192,7 +193,7 @@ bool TDataForm::WidenColumn(platform::db::Connection& connection, const QString&
         } catch (const DbError& e) {
             if (e.code() != kLockWaitTimeout)
                 throw;
-            if (waited.elapsed() >= kWidenWaitMs)
+            if (waited.elapsed() >= wait_ms)
                 return false;
             QThread::msleep(100);
         }
@@ -212,6 +213,18 @@ void TDataForm::WriteSettingValue(int row, const QString& key, const QString& va
         settings.cancel();
         throw;
     }
+}
+
+void TDataForm::WriteSettingValueAtOnce(int row, const QString& key, const QString& value)
+{
+    setting_widen_wait_ms = 0;
+    try {
+        WriteSettingValue(row, key, value);
+    } catch (...) {
+        setting_widen_wait_ms = kWidenWaitMs;
+        throw;
+    }
+    setting_widen_wait_ms = kWidenWaitMs;
 }
 
 QString TDataForm::ReadSettingText(int row, const QString& key)

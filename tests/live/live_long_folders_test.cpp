@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QTest>
 
 namespace {
 
@@ -32,6 +33,24 @@ QString FolderOfLength(int chars)
         room -= 101;
     }
     return folder + QString(room, QLatin1Char('f')) + QLatin1Char('/');
+}
+
+// The ALTER statements the program's connection has sent to the server, those the server
+// refused included.
+int AltersSent()
+{
+    return DataForm->MyConnection1
+        .scalar(QStringLiteral("SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
+                               "WHERE VARIABLE_NAME='COM_ALTER_TABLE'"))
+        .toInt();
+}
+
+// Types `text` key by key into an edit, over whatever it held.
+void TypeOver(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
 }
 
 QString SettingWidth(platform::db::Connection& db, const char* column)
@@ -185,6 +204,48 @@ TEST_F(LiveWindowTest, AFolderWhoseTableAnotherProgramHoldsIsToldAsNotSaved)
     EXPECT_EQ(RowText(9, "input_folder"), in);
 }
 
+// An output folder box stores its folder at every key. While another program holds the settings
+// table, a key that takes the folder past its column's 50 characters tries the widening once and
+// the window's state line says the folder is not saved; the key is not held for the span a save
+// waits for the table. "Save settings" names the folder too; once the other program is done, the
+// folder is saved whole.
+TEST_F(LiveWindowTest, TypingALongOutputFolderWhileAnotherProgramHoldsTheTableTriesEachKeyOnce)
+{
+    const QString folder = "/home/lab/colony_room_2007/" + QString(29, QLatin1Char('o'));
+    ASSERT_EQ(folder.size(), 56);
+    platform::db::Connection other;
+    other.open(testdb::user(), QString(), dbName_, testdb::server());
+    other.exec("START TRANSACTION");
+    QSqlQuery read = other.run("SELECT * FROM settings");
+    while (read.next()) {
+    }
+    ui::DialogScript::clear();
+    const int before = AltersSent();
+    TypeOver(w->chan_out[1], folder);  // channel 2, settings row 4
+    ASSERT_EQ(w->chan_out[1]->text(), folder);
+    // One try for each of the six keys past the column's width.
+    EXPECT_EQ(AltersSent() - before, 6);
+    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList());
+    EXPECT_TRUE(w->startup_state->text().startsWith(
+        "The output_folder_sound \"" + folder + "\" is not saved: another program is using the "
+        "settings table settings"))
+        << w->startup_state->text().toStdString();
+    EXPECT_EQ(SettingWidth(admin(), "output_folder_sound"), "50");
+
+    w->findChild<QPushButton*>("Save_config")->click();
+    const QStringList shown = ui::DialogScript::shownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("These settings were not saved:\n\nChannel 2 (settings row 4), "
+                                    "output_folder_sound: The output_folder_sound \"" + folder))
+        << shown[0].toStdString();
+
+    other.exec("ROLLBACK");
+    ui::DialogScript::clear();
+    w->findChild<QPushButton*>("Save_config")->click();
+    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({"Setting is now saved."}));
+    EXPECT_EQ(RowText(4, "output_folder_sound"), folder);
+}
+
 // The window with slave channels keeps its folders by the same rule: pasted and picked folders
 // longer than 50 characters are saved whole and read whole by a new window; one past 255 is named
 // with its limit by "Save" and not stored.
@@ -231,4 +292,37 @@ TEST_F(SalTest, LongFoldersAreSavedWholeAndOnePastTheLimitIsNamed)
     EXPECT_EQ(w->chan_in[0]->text(), master_in);
     EXPECT_EQ(w->chan_in[1]->text(), picked + "/");
     EXPECT_EQ(w->chan_out[3]->text(), slave_out);
+}
+
+// The window with slave channels stores the master's output folder at every key of its output
+// boxes by the same rule: while another program holds the settings table, each key past the
+// column's 50 characters tries the widening once and the state line says so.
+TEST_F(SalTest, TypingALongOutputFolderWhileAnotherProgramHoldsTheTableTriesEachKeyOnce)
+{
+    const QString folder = "/home/lab/colony_room_2007/" + QString(29, QLatin1Char('m'));
+    ASSERT_EQ(folder.size(), 56);
+    // The master's edits take a change while the window saves nothing.
+    w->save1->setItemIndex(3);
+    ASSERT_FALSE(w->chan_out[0]->isReadOnly());
+    platform::db::Connection other;
+    other.open(testdb::user(), QString(), dbName_, testdb::server());
+    other.exec("START TRANSACTION");
+    QSqlQuery read = other.run("SELECT * FROM settings");
+    while (read.next()) {
+    }
+    ui::DialogScript::clear();
+    const int before = AltersSent();
+    TypeOver(w->chan_out[0], folder);
+    ASSERT_EQ(w->chan_out[0]->text(), folder);
+    EXPECT_EQ(AltersSent() - before, 6);
+    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList());
+    EXPECT_TRUE(w->startup_state->text().startsWith(
+        "The output_folder_sound \"" + folder + "\" is not saved: another program is using the "
+        "settings table settings"))
+        << w->startup_state->text().toStdString();
+    other.exec("ROLLBACK");
+
+    // Once the other program is done, the next key keeps the folder whole.
+    QTest::keyClicks(w->chan_out[0], QStringLiteral("/"));
+    EXPECT_EQ(RowText(2, "output_folder_sound"), folder + "/");
 }

@@ -182,7 +182,8 @@ void Tsal::chan0_outChange()
     if (!settings_read || !DataForm || !live::FolderTextProblem(folder).isEmpty())
         return;
     try {
-        DataForm->WriteSettingValue(AnimalRow(), QStringLiteral("output_folder_sound"), folder);
+        DataForm->WriteSettingValueAtOnce(AnimalRow(), QStringLiteral("output_folder_sound"),
+                                          folder);
     } catch (const SettingRefused& e) {
         startup_state->setText(e.message());
     }
