@@ -227,7 +227,11 @@ void TForm1::OpenSound(int n)
                 calc1.SoundDetected() || calc1.Parameters().segmentation.accept_all_files;
             filer.WriteRawFeatures(calc1, SoundOfBlock(*option, 0), accepted);
         } catch (const DbError& e) {
-            TellProblem(e, QStringLiteral("The raw features of %1 could not be saved: %2")
+            // A save that did not happen is always said, whatever this action told before
+            // (the opening goes on after its dialog, in which the user may have been told of
+            // the server already).
+            e.tellOnce();
+            TellProblem(QStringLiteral("The raw features of %1 could not be saved: %2")
                             .arg(platform::fileNameOf(file), e.message()));
         }
     }
