@@ -243,13 +243,14 @@ void TForm1::OpenSound(int n)
         // shown before, which a Save would then store as this sound's.
         const QString name = platform::fileNameOf(file);
         try {
-            s.c.file_comments->setPlainText(explore::NotebookDetails(*DataForm, name));
+            const QString stored = explore::NotebookDetails(*DataForm, name);
+            s.c.file_comments->setPlainText(stored);
             s.c.file_comments->setPlaceholderText(QString());
-            comment_of[1] = name;
+            comment_of[1] = {name, stored};
         } catch (const DbError& e) {
             s.c.file_comments->clear();
             s.c.file_comments->setPlaceholderText(explore::CommentUnreadText(name, e.message()));
-            comment_of[1].clear();
+            comment_of[1] = {};
             TellProblem(e);
         }
     }
