@@ -18,6 +18,15 @@ QString MainTable(const char* table)
     return quoteIdentifier(TDataForm::MainDatabase() + QLatin1Char('.') + QLatin1String(table));
 }
 
+// A comment as the notebook gives it back: its column is of fixed width, which drops the
+// trailing blanks.
+QString AsStored(QString text)
+{
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
 }  // namespace
 
 AnimalRow FindAnimal(TDataForm& gateway, const QString& name)
@@ -101,18 +110,19 @@ void SaveNotebookEntry(TDataForm& gateway, const QString& animal, const QString&
 }
 
 CommentSave SaveComment(TDataForm& gateway, const QString& animal, const QString& file_name,
-                        const QString& typed, bool read)
+                        const QString& typed, const ShownComment& shown)
 {
     CommentSave result;
-    if (!read) {
-        const QString stored = NotebookDetails(gateway, file_name);
-        if (!stored.isEmpty() && stored != typed) {
-            result.shown = typed.isEmpty() ? stored : stored + QLatin1Char('\n') + typed;
-            return result;
-        }
+    result.stored = NotebookDetails(gateway, file_name);
+    const bool seen = shown.file == file_name && AsStored(shown.text) == result.stored;
+    if (!seen && !result.stored.isEmpty() && result.stored != AsStored(typed)) {
+        result.shown =
+            typed.isEmpty() ? result.stored : result.stored + QLatin1Char('\n') + typed;
+        return result;
     }
     SaveNotebookEntry(gateway, animal, file_name, typed);
     result.saved = true;
+    result.stored = AsStored(typed);
     return result;
 }
 

@@ -30,19 +30,30 @@ QString NotebookDetails(TDataForm& gateway, const QString& file_name);
 void SaveNotebookEntry(TDataForm& gateway, const QString& animal, const QString& file_name,
                        const QString& details);
 
+// The stored comment a comment box stands for: the file whose notebook comment the box was
+// given, read when the file was chosen or stored by the box's last save, and that comment as it
+// was stored then. Empty: the box stands for no stored comment (none could be read).
+struct ShownComment {
+    QString file;
+    QString text;
+};
+
 // What saving a comment box did.
 struct CommentSave {
     bool saved = false;  // the box's text is the file's stored comment now
     // Not saved: the box's text to show instead, the stored comment followed by what was typed,
     // so that nothing is lost and nothing is written over unseen.
     QString shown;
+    // The file's stored comment as the save found it.
+    QString stored;
 };
-// Saves the text of a comment box as the notebook entry of the file. A box that did not show
-// the file's stored comment (`read` false: it could not be read when the file was chosen, or was
-// never read) writes over none: the stored comment is read first, and one that is neither empty
-// nor the typed text is kept (saved false). Throws DbError, storing nothing.
+// Saves the text of a comment box as the notebook entry of the file. The stored comment is read
+// first, and the box writes over none it did not show: one that is neither empty, nor the typed
+// text, nor the comment `shown` says the box was given for this file (it could not be read when
+// the file was chosen, the box stood for another file, or the comment was changed since by
+// another window or program) is kept (saved false). Throws DbError, storing nothing.
 CommentSave SaveComment(TDataForm& gateway, const QString& animal, const QString& file_name,
-                        const QString& typed, bool read);
+                        const QString& typed, const ShownComment& shown);
 // The box's text for a stored comment it did not show, after a save that kept it.
 QString CommentKeptText(const QString& file_name);
 // What an emptied comment box says when the file's stored comment could not be read.

@@ -4,6 +4,7 @@
 #include "engine/wav_builder.h"
 #include "explore/exploration_store.h"
 #include "platform/ui/mediaplayer.h"
+#include "support/left_click.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include <cstdio>
 
@@ -456,6 +458,148 @@ TEST_F(DialogTest, ARefusedFileLeavesNoEarlierFileLoadedForPlayback)
     EXPECT_EQ(labels, (QList<QString>{{}, cannot, {}, cannot}));
     EXPECT_EQ(loaded, (QList<bool>{true, true}));
     EXPECT_EQ(refused, (QList<bool>{false, false}));
+}
+
+// The notebook comment a comment box shows stays with its file: a dialog shown again on another
+// file does not show the comment of the file clicked before, and neither the window's Save nor the
+// dialog's writes over a comment stored since the box read its own.
+class CommentBoxTest : public DialogTest {
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (const QString& name : {QStringLiteral("bfa_first.wav"), QStringLiteral("bfa_second.wav")}) {
+            QFile::remove(home_->path() + "/" + name);
+            ASSERT_TRUE(QFile::copy(Song44k(), home_->path() + "/" + name));
+        }
+    }
+    QString path(const char* name) const { return home_->path() + "/" + name; }
+    static void press(QWidget* w) { LeftClickAt(w, QPointF(w->width() / 2.0, w->height() / 2.0)); }
+    // The user clicks `name` in the dialog's list.
+    static void clickFile(Topen_sound& d, const QString& name)
+    {
+        const auto items = d.sound_list->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << name.toStdString();
+        LeftClickAt(d.sound_list->viewport(),
+                    QPointF(d.sound_list->visualItemRect(items.first()).center()));
+    }
+    // Presses sound 1's "Open Sound"; `act` is what the user does in the dialog, which is then
+    // cancelled.
+    void inDialog(const std::function<void(Topen_sound&)>& act)
+    {
+        ui::DialogScript::answerModal([this, act](QObject* object) {
+            auto& d = *qobject_cast<Topen_sound*>(object);
+            d.FormActivate();
+            d.show();
+            d.DirectoryListBox1->setDirectory(home_->path());
+            act(d);
+            d.hide();
+            return static_cast<int>(ui::mrCancel);
+        });
+        press(w->s1.open_button);
+    }
+    // The user types `text` at the end of a comment box.
+    static void typeAtEnd(QPlainTextEdit* box, const QString& text)
+    {
+        QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+    }
+    QVariant stored(const char* file)
+    {
+        return admin().scalar(QStringLiteral("SELECT details FROM animal_actions_log WHERE file1=")
+                              + quoteText(QLatin1String(file)));
+    }
+};
+
+TEST_F(CommentBoxTest, TheWindowsSaveKeepsACommentTheDialogStoredMeanwhile)
+{
+    openWhole(1, path("bfa_first.wav"));
+    ASSERT_EQ(w->s1.name->text(), "bfa_first.wav");
+    ASSERT_EQ(w->s1.file_comments->toPlainText(), "");
+
+    // In the dialog of the next "Open Sound" the user clicks the open song, types a comment and
+    // saves it, then cancels.
+    inDialog([](Topen_sound& d) {
+        clickFile(d, "bfa_first.wav");
+        QTest::keyClicks(d.file_comments, "said in the dialog");
+        press(d.save_comments);
+    });
+    ASSERT_EQ(stored("bfa_first.wav").toString(), "said in the dialog");
+
+    // The window's box still holds what it read at the opening. A comment typed there is saved
+    // after the dialog's, not over it.
+    ui::DialogScript::clear();
+    QTest::keyClicks(w->s1.file_comments, "said in the window");
+    press(w->t1.save_comments);
+    EXPECT_EQ(stored("bfa_first.wav").toString(), "said in the dialog");
+    EXPECT_EQ(w->s1.file_comments->toPlainText(), "said in the dialog\nsaid in the window");
+    ASSERT_EQ(messages().size(), 1) << messages().join("|").toStdString();
+    EXPECT_TRUE(messages()[0].startsWith("The notebook already holds a comment on bfa_first.wav"))
+        << messages()[0].toStdString();
+    // The next Save stores the box as it stands, and so does a Save after it.
+    press(w->t1.save_comments);
+    EXPECT_EQ(stored("bfa_first.wav").toString(), "said in the dialog\nsaid in the window");
+    typeAtEnd(w->s1.file_comments, "!");
+    press(w->t1.save_comments);
+    EXPECT_EQ(stored("bfa_first.wav").toString(), "said in the dialog\nsaid in the window!");
+    EXPECT_EQ(messages().size(), 1) << messages().join("|").toStdString();
+
+    // So does the dialog's "Save comments" with a comment that another program stored after the
+    // click read the file's.
+    QString shown;
+    inDialog([&](Topen_sound& d) {
+        clickFile(d, "bfa_first.wav");
+        admin().exec("UPDATE animal_actions_log SET details='changed elsewhere' WHERE "
+                     "file1='bfa_first.wav'");
+        typeAtEnd(d.file_comments, " and more");
+        press(d.save_comments);
+        shown = d.file_comments->toPlainText();
+    });
+    EXPECT_EQ(stored("bfa_first.wav").toString(), "changed elsewhere");
+    EXPECT_EQ(shown, "changed elsewhere\nsaid in the dialog\nsaid in the window! and more");
+}
+
+TEST_F(CommentBoxTest, ADialogShownAgainOnAnotherFileDoesNotShowTheCommentOfTheOneClickedBefore)
+{
+    admin().exec("INSERT INTO animal_actions_log (date, time, bird_name, file1, details) VALUES "
+                 "('2007-06-18', '10:00:00', 'bfa', 'bfa_first.wav', 'said of the first')");
+    openWhole(1, path("bfa_second.wav"));
+    ASSERT_EQ(w->s1.name->text(), "bfa_second.wav");
+
+    // The user clicks the first song in the dialog (its comment shown) and cancels.
+    QString shownForTheFirst;
+    inDialog([&](Topen_sound& d) {
+        clickFile(d, "bfa_first.wav");
+        shownForTheFirst = d.file_comments->toPlainText();
+    });
+    EXPECT_EQ(shownForTheFirst, "said of the first");
+
+    // Shown again, the dialog stands on sound 1's song: the first song's comment is not shown as
+    // its, and "Save comments" waits for a click on a file.
+    QString current, shown;
+    bool saveOffered = true;
+    inDialog([&](Topen_sound& d) {
+        current = QFileInfo(d.sound_list->fileName()).fileName();
+        shown = d.file_comments->toPlainText();
+        saveOffered = d.save_comments->isEnabled();
+        press(d.save_comments);
+    });
+    EXPECT_EQ(current, "bfa_second.wav");
+    EXPECT_EQ(shown, "");
+    EXPECT_FALSE(saveOffered);
+    EXPECT_TRUE(stored("bfa_second.wav").isNull()) << stored("bfa_second.wav").toString().toStdString();
+    EXPECT_EQ(stored("bfa_first.wav").toString(), "said of the first");
+
+    // Clicked, the second song shows its own comment (none), and the first keeps its own.
+    inDialog([&](Topen_sound& d) {
+        clickFile(d, "bfa_second.wav");
+        shown = d.file_comments->toPlainText();
+        saveOffered = d.save_comments->isEnabled();
+    });
+    EXPECT_EQ(shown, "");
+    EXPECT_TRUE(saveOffered);
 }
 
 // ---------------------------------------------------------------- animals and tables

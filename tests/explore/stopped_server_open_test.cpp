@@ -278,6 +278,33 @@ TEST_F(StoppedServerOpen, EachPressInTheDialogOfAnOpeningThatFoundTheServerFroze
     EXPECT_EQ(StoredComment(song.fileName()).toString(), QStringLiteral("sang at dawn"));
 }
 
+TEST_F(StoppedServerOpen, RawFeaturesAnOpeningCouldNotSaveAfterItsDialogAreTold)
+{
+    // The raw features of each sound opened are saved.
+    Click(w->s1.raw_features->item(1));
+    ASSERT_EQ(w->s1.raw_features->itemIndex(), 1);
+    const QString song = QStringLiteral(VIRELLE_TEST_DATA "/bf_gy6or6_song_16bit_44k.wav");
+    OpenByClicks(song);
+    ASSERT_TRUE(w->sound1_loaded);
+    const int rows = admin_.scalar("SELECT COUNT(*) FROM raw_features_default").toInt();
+    ASSERT_GT(rows, 0);
+
+    // "Open Sound" with the server frozen: its box; in the dialog the song's click tells of the
+    // server in a box of its own, and OK opens the song while the server is still frozen. The
+    // raw features are not saved, and a box says so.
+    server_->freeze();
+    ui::DialogScript::clear();
+    OpenByClicks(song);
+    server_->thaw();
+    ASSERT_EQ(w->s1.name->text(), QFileInfo(song).fileName());
+    const QStringList boxes = MessagesShown();
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_TRUE(boxes.back().startsWith(
+        "The raw features of bf_gy6or6_song_16bit_44k.wav could not be saved: "))
+        << boxes.join("\n| ").toStdString();
+    EXPECT_EQ(admin_.scalar("SELECT COUNT(*) FROM raw_features_default").toInt(), rows);
+}
+
 TEST_F(StoppedServerOpen, ACommentThatCouldNotBeReadIsNeitherShownNorWrittenOver)
 {
     // Two songs with a comment each in the notebook.

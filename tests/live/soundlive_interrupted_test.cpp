@@ -451,6 +451,27 @@ TEST_F(InterruptedFilingStoppedServerTest, TheTicksUnderStartsOpenBoxAskTheServe
     ExpectFiledOnce(3);
 }
 
+TEST_F(InterruptedFilingStoppedServerTest, AStartTheServerDoesNotAnswerLeavesNoChannelMonitoring)
+{
+    // The user clicks Start while the server is stopped dead: the settings rows cannot be read,
+    // and no channel says it is monitoring.
+    w->save[0]->setCurrentIndex(live::kAll);
+    w->save[2]->setCurrentIndex(live::kSyllables);
+    server_->freeze();
+    ui::DialogScript::clear();
+    QPushButton* start = w->start;
+    LeftClickAt(start, QPointF(start->width() / 2.0, start->height() / 2.0));
+    server_->thaw();
+    const QStringList said = ui::DialogScript::shownTexts();
+    ASSERT_EQ(said.size(), 1) << said.join("\n| ").toStdString();
+    EXPECT_TRUE(said[0].startsWith("Monitoring cannot start: the settings rows could not be read."))
+        << said[0].toStdString();
+    EXPECT_FALSE(w->monitoring);
+    EXPECT_TRUE(w->start->isEnabled());
+    for (int ch : {0, 2})
+        EXPECT_EQ(w->rec[ch]->text(), "engine off") << "channel " << ch + 1;
+}
+
 TEST_F(LiveWindowTest, ARelativeLinkInTheInputFolderIsFiledAsTheFileItNames)
 {
     w->save[0]->setCurrentIndex(live::kRaw);

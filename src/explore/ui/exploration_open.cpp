@@ -227,7 +227,11 @@ void TForm1::OpenSound(int n)
                 calc1.SoundDetected() || calc1.Parameters().segmentation.accept_all_files;
             filer.WriteRawFeatures(calc1, SoundOfBlock(*option, 0), accepted);
         } catch (const DbError& e) {
-            TellProblem(e, QStringLiteral("The raw features of %1 could not be saved: %2")
+            // A save that did not happen is always said, whatever this action told before
+            // (the opening goes on after its dialog, in which the user may have been told of
+            // the server already).
+            e.tellOnce();
+            TellProblem(QStringLiteral("The raw features of %1 could not be saved: %2")
                             .arg(platform::fileNameOf(file), e.message()));
         }
     }
@@ -239,13 +243,14 @@ void TForm1::OpenSound(int n)
         // shown before, which a Save would then store as this sound's.
         const QString name = platform::fileNameOf(file);
         try {
-            s.c.file_comments->setPlainText(explore::NotebookDetails(*DataForm, name));
+            const QString stored = explore::NotebookDetails(*DataForm, name);
+            s.c.file_comments->setPlainText(stored);
             s.c.file_comments->setPlaceholderText(QString());
-            comment_of[1] = name;
+            comment_of[1] = {name, stored};
         } catch (const DbError& e) {
             s.c.file_comments->clear();
             s.c.file_comments->setPlaceholderText(explore::CommentUnreadText(name, e.message()));
-            comment_of[1].clear();
+            comment_of[1] = {};
             TellProblem(e);
         }
     }

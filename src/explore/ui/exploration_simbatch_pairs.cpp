@@ -57,7 +57,7 @@ QString TForm1::BatchLoadSound(int sound, const QString& path, bool draw_images)
     if (sound == 1) {
         s.c.file_comments->setPlainText(comments);
         s.c.file_comments->setPlaceholderText(QString());
-        comment_of[1] = platform::fileNameOf(path);
+        comment_of[1] = {platform::fileNameOf(path), comments};
     }
     if (sound == 2)
         sound2_loaded = true;

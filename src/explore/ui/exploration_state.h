@@ -5,6 +5,7 @@
 // window.
 #include "engine/pcm_eq.h"
 #include "engine/wav_iterator.h"
+#include "explore/exploration_store.h"
 #include "explore/outline.h"
 
 #include <QString>
@@ -42,9 +43,9 @@ struct ExplorationState {
     uint8_t* sound_flags2 = nullptr;
     int samples = 0;
     int advance_used1 = 0, advance_used2 = 0;
-    // The file whose stored notebook comment each sound's comment box shows, read or saved
-    // (by sound, 1 and 2; empty: the box shows no stored comment, so its Save reads it first).
-    std::array<QString, 3> comment_of{};
+    // The stored notebook comment each sound's comment box stands for, read or saved (by sound,
+    // 1 and 2; empty: none, so that its Save writes over no stored comment).
+    std::array<explore::ShownComment, 3> comment_of{};
 
     // ---- pages of a sound shown page by page
     bool page_forward = true;

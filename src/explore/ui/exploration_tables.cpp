@@ -484,10 +484,9 @@ void TForm1::save_commentsClick(QObject* sender)
     SoundControls& c = n == 2 ? s2 : s1;
     const QString name = c.name->text();
     try {
-        const explore::CommentSave done =
-            explore::SaveComment(*DataForm, c.bird_name->text(), name,
-                                 c.file_comments->toPlainText(), comment_of[n] == name);
-        comment_of[n] = name;
+        const explore::CommentSave done = explore::SaveComment(
+            *DataForm, c.bird_name->text(), name, c.file_comments->toPlainText(), comment_of[n]);
+        comment_of[n] = {name, done.stored};
         if (!done.saved) {
             c.file_comments->setPlainText(done.shown);
             TellProblem(explore::CommentKeptText(name));

@@ -219,6 +219,20 @@ void Topen_sound::FormActivate()
     // Sound 2 starts where sound 1 was chosen.
     file_edit->setText(sound1_file);
     file_editChange();
+    // The comments shown are those of the file clicked last: when the list now stands on
+    // another file, they are not shown as its comments (a "Save comments" would store them as
+    // its own).
+    if (platform::fileNameOf(sound_list->fileName()) != comment_box_file_)
+        ForgetComment();
+}
+
+void Topen_sound::ForgetComment()
+{
+    file_comments->clear();
+    file_comments->setPlaceholderText(QString());
+    save_comments->setEnabled(false);
+    comment_of_ = {};
+    comment_box_file_.clear();
 }
 
 void Topen_sound::file_editChange()
@@ -264,13 +278,15 @@ void Topen_sound::sound_listClick()
     calc.draw_images = 1;
 
     file_comments->clear();
-    comment_of_.clear();
+    comment_of_ = {};
+    comment_box_file_ = platform::fileNameOf(file);
     if (DataForm) {
         const QString name = platform::fileNameOf(file);
         try {
-            file_comments->setPlainText(explore::NotebookDetails(*DataForm, name));
+            const QString stored = explore::NotebookDetails(*DataForm, name);
+            file_comments->setPlainText(stored);
             file_comments->setPlaceholderText(QString());
-            comment_of_ = name;
+            comment_of_ = {name, stored};
         } catch (const platform::db::DbError& e) {
             // The box stays empty and says why; a connection found dead in this action is told
             // of once.
@@ -404,8 +420,7 @@ void Topen_sound::BitBtn1Click()
             reader.Close();
             reason = explore::UnlistedFileReason(info.fileName(), lvd);
         }
-        file_comments->clear();
-        save_comments->setEnabled(false);
+        ForgetComment();
         RefuseFile(chosen, reason);
         return;
     }
@@ -501,8 +516,8 @@ void Topen_sound::save_commentsClick()
     try {
         const explore::CommentSave done =
             explore::SaveComment(*DataForm, explore::AnimalOfFileName(name), name,
-                                 file_comments->toPlainText(), comment_of_ == name);
-        comment_of_ = name;
+                                 file_comments->toPlainText(), comment_of_);
+        comment_of_ = {name, done.stored};
         if (!done.saved) {
             file_comments->setPlainText(done.shown);
             ui::showMessage(explore::CommentKeptText(name));

@@ -10,6 +10,7 @@
 // Options window's sliders.
 #include "engine/feature_calc.h"
 #include "engine/wav_iterator.h"
+#include "explore/exploration_store.h"
 #include "frame/ui/okdialogs.h"
 
 #include <QString>
@@ -110,9 +111,14 @@ private:
     // The served sound's paging flag of the parameter block.
     bool& PagingFlag();
     bool no_block_flag_ = false;
-    // The file whose stored comment file_comments shows, read or saved (empty: none, so that
-    // "Save comments" reads the stored one before it writes).
-    QString comment_of_;
+    // The stored comment file_comments stands for, read or saved (empty: none, so that "Save
+    // comments" writes over no stored comment).
+    explore::ShownComment comment_of_;
+    // The file whose comment file_comments was filled for when it was clicked, whether or not
+    // its stored comment could be read (empty: none).
+    QString comment_box_file_;
+    // Empties file_comments: it stands for no file; "Save comments" waits for a click on one.
+    void ForgetComment();
     // The preview image shows nothing.
     void BlankPreview();
     // A file that cannot be opened: OK disabled, no preview, no facts and nothing loaded for

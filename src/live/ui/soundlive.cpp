@@ -448,6 +448,9 @@ void Tsound_live::startClick()
     try {
         problems = ReadRows();
     } catch (const std::exception& e) {
+        // No channel says "monitoring..." while nothing is monitored.
+        for (int ch = 0; ch < N; ++ch)
+            SetStatus(ch, QStringLiteral("engine off"), Qt::blue);
         Warn(QStringLiteral("Monitoring cannot start: the settings rows could not be read.\n\n")
              + QString::fromLocal8Bit(e.what()));
         return;

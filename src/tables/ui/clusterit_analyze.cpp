@@ -370,6 +370,9 @@ void TclusterIt::Timer1Timer()
             clusters.SetInterval(std::move(staged), n);
         PlotAllData();
     } catch (const std::exception&) {
+        // The movie ends here: the idle handler would start the timer again under the box,
+        // and every tick would wait for the server and show a box of its own over this one.
+        movie_on = false;
         Warn(QStringLiteral("Could not read data!"));
     }
 }
