@@ -158,12 +158,13 @@ QString Return(const QString& path, const Note& note, bool* moved)
 
 namespace {
 
-// The files of the note that lie where they came from.
+// The files of the note that lie where they came from (a file that took the name of one since is
+// not of the note).
 QStringList AtTheirSources(const Note& note)
 {
     QStringList at;
     for (const Move& m : note.moves)
-        if (QFileInfo::exists(m.source))
+        if (IsNotedFile(m.source, m))
             at << m.source;
     return at;
 }
@@ -212,6 +213,18 @@ Settled SettleStored(const QString& path, Note note, Settled s)
         if (!QFileInfo::exists(m.source)) {
             // Moved away by someone else: its rows name it by its name wherever it went.
             done << QStringLiteral("%1, whose rows are stored, is no longer in %2")
+                        .arg(file, folder);
+            m.place.clear();
+            changed = true;
+            continue;
+        }
+        if (!IsNotedFile(m.source, m)) {
+            // Another file of that name lies there now (its size or time is not the kept
+            // recording's): it is not the one the rows name, so it is not moved under them but
+            // taken as a recording of its own.
+            done << QStringLiteral("%1, whose rows are stored, is no longer in %2; the file of "
+                                   "that name there now is another one and is taken as a new "
+                                   "recording")
                         .arg(file, folder);
             m.place.clear();
             changed = true;

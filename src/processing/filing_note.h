@@ -10,7 +10,8 @@
 //
 // A file whose rows were committed but that could be moved neither to its output folder nor into
 // the rescue folder stays in its input folder: its note stays too, as the promise that it is not
-// filed again, until a Start (or a later look) moves it to where its rows name it.
+// filed again, until a Start (or a later look) moves it to where its rows name it; only the file
+// the note was written for (its size and time) is moved so.
 #include <QString>
 #include <QStringList>
 

@@ -13,6 +13,8 @@
 #include "support/file_size_limit.h"
 
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QDateTime>
 
 #include <algorithm>
 #include <memory>
@@ -300,6 +302,64 @@ TEST_F(SalInterruptedTest, AMasterThatStayedUnderStoredRowsIsFiledOnceAfterARest
               0);
     EXPECT_EQ(column("SELECT COUNT(DISTINCT file_index) FROM raw_001_48")[0], 1);
     EXPECT_TRUE(Notes().isEmpty()) << Lines(Notes());
+}
+
+// A master kept in its input folder under stored rows, put aside by hand while the program was
+// closed, and another recording given its name there: the next Start moves only the recording
+// the rows name, so the other is not moved away under rows that are not its; it is taken as a
+// recording of its own.
+TEST_F(SalInterruptedTest, AnotherFileGivenTheNameOfAKeptMasterIsNotMovedUnderItsRows)
+{
+    w->slave_active[0]->setChecked(true);
+    Record({"--slaves", "1", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    const QString name = Files(In(0)).value(0);
+    const QString file = QDir(In(0)).filePath(name);
+    ASSERT_NO_FATAL_FAILURE(BlockOutputAndRescue());
+    w->start->click();
+    TickUntilFiled();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    ASSERT_EQ(Count("file_table_001"), 1);
+    const int rows = Count("syll_001");
+
+    // The kept master goes aside by hand; another recording (its bytes changed, an hour older)
+    // takes its name.
+    QTemporaryDir aside;
+    ASSERT_TRUE(aside.isValid());
+    ASSERT_TRUE(QFile::copy(file, aside.filePath("other.wav")));
+    ASSERT_TRUE(QFile::rename(file, aside.filePath("kept.wav")));
+    {
+        QFile other(aside.filePath("other.wav"));
+        ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(other.seek(other.size() - 2));
+        ASSERT_EQ(other.write("\x11\x22", 2), 2);
+        ASSERT_TRUE(other.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                      QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(QFile::rename(aside.filePath("other.wav"), file));
+    QFile::remove(platform::mapPath(w->chan_out[0]->text()));
+    QFile::remove(platform::brxHome() + "/rescue");
+
+    Tsal* again = Open();
+    again->slave_active[0]->setChecked(true);
+    ui::DialogScript::clear();
+    again->start->click();
+    ASSERT_TRUE(again->monitoring) << Lines(ui::DialogScript::shownTexts());
+    const QString said = name + ", whose rows are stored, is no longer in " + In(0)
+                         + "; the file of that name there now is another one and is taken as a "
+                           "new recording";
+    EXPECT_TRUE(ui::DialogScript::shownTexts().join("\n").contains(said))
+        << Lines(ui::DialogScript::shownTexts());
+    EXPECT_TRUE(Notes().isEmpty()) << Lines(Notes());
+    Tick(20, again);
+    // The other recording is a master of its own, waiting in the input folder for its slave's
+    // file; nothing was moved under the kept master's rows.
+    EXPECT_TRUE(again->rec1->text().contains("waits: slave 1 has no file"))
+        << again->rec1->text().toStdString();
+    again->stop->click();
+    EXPECT_EQ(Files(In(0)), QStringList{name});
+    EXPECT_TRUE(Files(Out(0, kAge)).isEmpty()) << Lines(Files(Out(0, kAge)));
+    EXPECT_EQ(Count("file_table_001"), 1);
+    EXPECT_EQ(Count("syll_001"), rows);
 }
 
 // The data root full as well as the day folder and the rescue folder: the note of the filing

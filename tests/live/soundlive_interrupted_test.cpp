@@ -11,6 +11,7 @@
 #include "processing/filing_note.h"
 #include "support/file_size_limit.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -293,6 +294,62 @@ TEST_F(InterruptedFilingTest, ARecordingThatStayedUnderStoredRowsIsFiledOnceAfte
     again->stopClick();
     ExpectFiledOnce(1);
     EXPECT_EQ(Count("syll_b1"), rows);
+}
+
+// A recording kept in its input folder under stored rows, put aside by hand while the program
+// was closed, and another recording given its name in that folder: the next Start moves only the
+// recording its rows name, so the other is filed as a recording of its own, not moved away
+// under rows that are not its.
+TEST_F(InterruptedFilingTest, AnotherFileGivenTheNameOfAKeptRecordingIsFiledAsItsOwn)
+{
+    w->save[0]->setCurrentIndex(live::kAll);
+    Record({"--channels", "1", "--files", "2", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
+    QStringList names = Files(In(0));
+    ASSERT_EQ(names.size(), 2);
+    names.sort();
+    // The second recording waits aside while the first is filed.
+    QTemporaryDir aside;
+    ASSERT_TRUE(aside.isValid());
+    const QString other = aside.filePath(names[1]);
+    ASSERT_TRUE(QFile::rename(QDir(In(0)).filePath(names[1]), other));
+    const QString file = QDir(In(0)).filePath(names[0]);
+    ASSERT_NO_FATAL_FAILURE(BlockOutputAndRescue());
+    Start();
+    for (int i = 0; i < 10 && w->monitoring; ++i)
+        Tick();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    ASSERT_EQ(Count("file_table_b1"), 1);
+    const int rows = Count("syll_b1");
+
+    // The kept recording is put aside by hand, and the other takes its name in the input folder.
+    ASSERT_TRUE(QFile::rename(file, aside.filePath("kept.wav")));
+    ASSERT_TRUE(QFile::rename(other, file));
+    {
+        QFile renamed(file);
+        ASSERT_TRUE(renamed.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(renamed.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                        QFileDevice::FileModificationTime));
+    }
+    QFile::remove(platform::mapPath(w->chan_out[0]->text()));
+    QFile::remove(platform::brxHome() + "/rescue");
+
+    Tsound_live* again = Open();
+    again->save[0]->setCurrentIndex(live::kAll);
+    ui::DialogScript::clear();
+    Start(again);
+    ASSERT_TRUE(again->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
+    TickUntilFiled(400, again);
+    again->stopClick();
+    EXPECT_TRUE(AnyContains(ui::DialogScript::shownTexts(),
+                            "the file of that name there now is another one and is taken as a "
+                            "new recording"))
+        << ui::DialogScript::shownTexts().join("\n").toStdString();
+    // Both recordings have rows: the first's, and the second's under the same name.
+    EXPECT_EQ(Count("file_table_b1"), 2);
+    EXPECT_GT(Count("syll_b1"), rows);
+    EXPECT_EQ(column("SELECT COUNT(DISTINCT file_index) FROM raw_b1_48")[0], 2);
+    EXPECT_TRUE(Files(In(0)).isEmpty()) << Files(In(0)).join(" ").toStdString();
+    EXPECT_TRUE(QDir(platform::brxHome() + "/monitored").entryList({"filing_*"}).isEmpty());
 }
 
 // The data root full as well as the day folder and the rescue folder: the note of the filing,
