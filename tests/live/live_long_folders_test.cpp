@@ -214,11 +214,7 @@ TEST_F(LiveWindowTest, TypingALongOutputFolderWhileAnotherProgramHoldsTheTableTr
     const QString folder = "/home/lab/colony_room_2007/" + QString(29, QLatin1Char('o'));
     ASSERT_EQ(folder.size(), 56);
     platform::db::Connection other;
-    other.open(testdb::user(), QString(), dbName_, testdb::server());
-    other.exec("START TRANSACTION");
-    QSqlQuery read = other.run("SELECT * FROM settings");
-    while (read.next()) {
-    }
+    testdb::holdTable(other, dbName_, "settings");
     ui::DialogScript::clear();
     const int before = AltersSent();
     TypeOver(w->chan_out[1], folder);  // channel 2, settings row 4
@@ -305,11 +301,7 @@ TEST_F(SalTest, TypingALongOutputFolderWhileAnotherProgramHoldsTheTableTriesEach
     w->save1->setItemIndex(3);
     ASSERT_FALSE(w->chan_out[0]->isReadOnly());
     platform::db::Connection other;
-    other.open(testdb::user(), QString(), dbName_, testdb::server());
-    other.exec("START TRANSACTION");
-    QSqlQuery read = other.run("SELECT * FROM settings");
-    while (read.next()) {
-    }
+    testdb::holdTable(other, dbName_, "settings");
     ui::DialogScript::clear();
     const int before = AltersSent();
     TypeOver(w->chan_out[0], folder);

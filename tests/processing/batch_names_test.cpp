@@ -73,6 +73,23 @@ protected:
     }
 };
 
+namespace {
+
+// A fresh folder with the subfolders A and B, and the paths of a file of one name in each.
+struct TwoFolders {
+    explicit TwoFolders(const QString& name)
+        : root(dir.path()), a(root.filePath("A/" + name)), b(root.filePath("B/" + name))
+    {
+        root.mkdir("A");
+        root.mkdir("B");
+    }
+    QTemporaryDir dir;
+    QDir root;
+    QString a, b;
+};
+
+}  // namespace
+
 TEST_F(BatchNamesTest, AFileWhoseNameIsNotTextIsAmongTheSkippedFilesAndCounted)
 {
     const QString text = "s_June_18_2007_08_00_01.wav";
@@ -180,12 +197,10 @@ TEST_F(BatchNamesTest, OfTwoRecordingsOfOneNameOnlyTheFiledOneIsPassedOver)
         SCOPED_TRACE(k.batch);
         const QString batch = k.batch;
         const QString table = "file_table_" + batch;
-        QTemporaryDir dir;
-        QDir root(dir.path());
-        root.mkdir("A");
-        root.mkdir("B");
-        const QString a = root.filePath(QString("A/") + k.name);
-        const QString b = root.filePath(QString("B/") + k.name);
+        const TwoFolders folders(k.name);
+        const QDir& root = folders.root;
+        const QString& a = folders.a;
+        const QString& b = folders.b;
         // Two recordings: other syllables, recorded on other days.
         WriteSong(a);
         WriteSong(b, {{100, 250, 3000}, {400, 550, 3500}}, 1.0);
@@ -196,7 +211,7 @@ TEST_F(BatchNamesTest, OfTwoRecordingsOfOneNameOnlyTheFiledOneIsPassedOver)
                                       QFileDevice::FileModificationTime));
         }
 
-        walkWizard(batch, 0, dir.path(), true);
+        walkWizard(batch, 0, root.path(), true);
         // The review page warns before the run.
         auto* names = find<QLabel>("file_names");
         ASSERT_NE(names, nullptr);
@@ -224,7 +239,7 @@ TEST_F(BatchNamesTest, OfTwoRecordingsOfOneNameOnlyTheFiledOneIsPassedOver)
 
         // The batch again, over both subfolders.
         ui::DialogScript::clear();
-        walkWizard(batch, 0, dir.path(), true);
+        walkWizard(batch, 0, root.path(), true);
         EXPECT_FALSE(find<QLabel>("file_names")->isHidden());
         EXPECT_EQ(find<RadioGroup>("filed_files")->itemIndex(), 0);  // pass over them
         click("batch_process");
@@ -268,19 +283,17 @@ TEST_F(BatchNamesTest, RecordingsWhoseNamesGiveOneTimeAreFiledOnceUnlessTheUserS
         SCOPED_TRACE(k.batch);
         const QString batch = k.batch;
         const QString table = "file_table_" + batch;
-        QTemporaryDir dir;
-        QDir root(dir.path());
-        root.mkdir("A");
-        root.mkdir("B");
-        const QString a = root.filePath("A/" + name);
-        const QString b = root.filePath("B/" + name);
+        const TwoFolders folders(name);
+        const QDir& root = folders.root;
+        const QString& a = folders.a;
+        const QString& b = folders.b;
         WriteSong(a,
                   {{100, 200, 2000}, {300, 420, 3000}, {550, 650, 2500}, {750, 900, 3500},
                    {1500, 1650, 2200}, {2200, 2400, 3100}},
                   3.0);
         WriteSong(b, {{100, 250, 3000}, {400, 550, 3500}}, 1.0);
 
-        walkWizard(batch, 0, dir.path(), true);
+        walkWizard(batch, 0, root.path(), true);
         click("batch_process");
         runIdle(2);
         ASSERT_TRUE(w->running);
@@ -296,7 +309,7 @@ TEST_F(BatchNamesTest, RecordingsWhoseNamesGiveOneTimeAreFiledOnceUnlessTheUserS
         } else {
             reopen();
             ui::DialogScript::clear();
-            walkWizard(batch, 0, dir.path(), true);
+            walkWizard(batch, 0, root.path(), true);
         }
         ASSERT_EQ(w->batch_controls->currentWidget(), w->review);
 
