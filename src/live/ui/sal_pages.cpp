@@ -251,8 +251,8 @@ void Tsal::BuildInputOutputPage()
         grid->addWidget(new QLabel(k == 0 ? QStringLiteral("Master") : QStringLiteral("Slave %1").arg(k),
                                    body),
                         row, 0);
-        // Stored folders are shown where they map to; a settings row keeps at most 50
-        // characters of a folder, so a longer one cannot be typed.
+        // Stored folders are shown where they map to; a folder is kept whole up to the 255
+        // characters its settings column is widened to, and one past that is refused by name.
         chan_in[i] = ui::Named(new FolderEdit(body), Name("chan", k, "_in").constData());
         chan_out[i] = ui::Named(new FolderEdit(body), Name("chan", k, "_out").constData());
         chan_in[i]->setFolder(live::DefaultFolder(true, k));
