@@ -84,7 +84,10 @@ LiveChannel::LiveChannel(int channel_, TDataForm* gateway, RunOutcomeSink& sink)
 void LiveChannel::Begin()
 {
     kept_halt_.clear();
-    unsettled_ = false;
+    // Start settles the filings of an active channel's folder; a channel that is paused then
+    // and made active while the window monitors settles them at its first look, before it takes
+    // a file (a recording kept under stored rows is not filed again).
+    unsettled_ = true;
     next_settle_ms_ = 0;
     tables_made.clear();
     failures_.clear();

@@ -242,8 +242,8 @@ private:
     FileReadiness readiness_;
     QStringList listed_;
     std::map<QString, int> failures_;  // files whose steps raised, and how often running
-    // Filings left unsettled since this monitoring began (the server did not answer), and when
-    // a look tries them again.
+    // Filings left unsettled since this monitoring began (not settled yet, or the server did
+    // not answer), and when a look tries them again.
     bool unsettled_ = false;
     qint64 next_settle_ms_ = 0;
     // What was last said of each filing left unsettled, by its note.

@@ -296,6 +296,44 @@ TEST_F(InterruptedFilingTest, ARecordingThatStayedUnderStoredRowsIsFiledOnceAfte
     EXPECT_EQ(Count("syll_b1"), rows);
 }
 
+// The program starts again with the channel of a recording kept under stored rows on "Pause",
+// another channel monitoring; the channel is made active while the window monitors. Its first
+// look settles the filing as Start would have: the recording is not filed a second time, and
+// the window says why it stays.
+TEST_F(InterruptedFilingTest, AKeptRecordingOfAChannelActivatedWhileMonitoringIsNotFiledAgain)
+{
+    w->save[0]->setCurrentIndex(live::kAll);
+    Record({"--channels", "1", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    const QString name = Files(In(0)).front();
+    const QString file = QDir(In(0)).filePath(name);
+    ASSERT_NO_FATAL_FAILURE(BlockOutputAndRescue());
+    Start();
+    for (int i = 0; i < 10 && w->monitoring; ++i)
+        Tick();
+    ASSERT_FALSE(w->monitoring);
+    ASSERT_TRUE(QFileInfo::exists(file));
+    ASSERT_EQ(Count("file_table_b1"), 1);
+    const int rows = Count("syll_b1");
+    ASSERT_GT(rows, 0);
+
+    Tsound_live* again = Open();
+    again->save[0]->setCurrentIndex(live::kPause);
+    again->save[1]->setCurrentIndex(live::kSoundOnly);
+    ui::DialogScript::clear();
+    Start(again);
+    ASSERT_TRUE(again->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
+    again->save[0]->setCurrentIndex(live::kAll);
+    Tick(20, again);
+    again->stopClick();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(Count("file_table_b1"), 1);
+    EXPECT_EQ(Count("syll_b1"), rows);
+    EXPECT_TRUE(AnyContains(ui::DialogScript::shownTexts(),
+                            name + " stays in " + In(0) + ": its rows are stored, so it is not "
+                                                          "filed again"))
+        << ui::DialogScript::shownTexts().join("\n").toStdString();
+}
+
 // A recording kept in its input folder under stored rows, put aside by hand while the program
 // was closed, and another recording given its name in that folder: the next Start moves only the
 // recording its rows name, so the other is filed as a recording of its own, not moved away
