@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 using platform::db::DbError;
 using platform::db::quoteIdentifier;
 
@@ -145,15 +147,17 @@ bool TDataForm::WidenSettingFolder(platform::db::Table& table, const QString& co
         return false;
     const QString name = QLatin1String(folder->name);
     const int width = ColumnChars(table.tableName(), name);
-    // A column as wide already (or wider, made so by hand) keeps its own limit.
-    if (width <= 0 || width >= kSettingFolderChars)
+    if (width <= 0)
         return false;
     const qsizetype chars = text.toUcs4().size();
     if (chars <= width)
         return true;
     const QString what = QStringLiteral("The ") + name;
-    if (chars > kSettingFolderChars)
-        throw SettingRefused(TooLongProblem(what, text, kSettingFolderChars));
+    // A folder past the limit is refused alike whether or not its column was widened before; a
+    // column as wide already (or wider, made so by hand) keeps its own limit.
+    const int limit = std::max(width, kSettingFolderChars);
+    if (chars > limit)
+        throw SettingRefused(TooLongProblem(what, text, limit));
     // The statement ends any transaction, so inside one the row's own check refuses the value.
     platform::db::Connection& connection = table.connection();
     if (connection.scalar(QStringLiteral("SELECT @@in_transaction")).toInt() != 0)

@@ -182,6 +182,44 @@ TEST_F(BatchWindowTest, ALongSoundsFolderIsKeptForTheNextBatch)
     EXPECT_EQ(w->soundList->count(), 1);
 }
 
+// A sounds folder longer than the 255 characters a settings row keeps: the box names the limit,
+// the row keeps the folder it had, and the wizard goes on with the folder, whether the row's
+// column is still as made (50) or was widened by an earlier long folder.
+TEST_F(BatchWindowTest, ASoundsFolderPastTheRowsLimitIsToldAndTheBatchGoesOn)
+{
+    for (const bool widened : {false, true}) {
+        SCOPED_TRACE(widened ? "column widened before" : "column as made");
+        reopen();
+        if (widened)
+            DataForm->WriteSettingValue(2, "input_folder", QString(100, QLatin1Char('w')));
+        const QString kept =
+            admin().scalar("SELECT input_folder FROM settings WHERE num=1").toString();
+        QTemporaryDir dir;
+        QString folder = dir.path();
+        while (folder.size() <= 300)
+            folder += "/recordings_of_the_tutored_birds_in_the_colony_room";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        WriteSong(folder + "/bird1_June_18_2007_10_30_00.wav");
+
+        w->batch_mode->setItemIndex(1);
+        w->batch_name1->setText("bird1");
+        click("batch_choices");
+        click("goto_parameters");
+        click("features_calc");
+        w->DirectoryListBox1->setDirectory(folder);
+        click("show_files");
+        click("test_time_stamp");
+        clickSoundFile(0);
+        ui::DialogScript::clear();
+        click("to_segmentation");
+        EXPECT_EQ(current(), "segmentation");
+        const QStringList told = ui::DialogScript::shownTexts();
+        ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+        EXPECT_TRUE(told[0].contains("more than the 255")) << told[0].toStdString();
+        EXPECT_EQ(admin().scalar("SELECT input_folder FROM settings WHERE num=1").toString(), kept);
+    }
+}
+
 TEST_F(BatchWindowTest, AnimalChosenInTheAnimalsDialog)
 {
     ui::DialogScript::answerModal([](QObject*) {
