@@ -60,6 +60,14 @@ QString KeptUnderRowsText(const MisfiledFile& m, const QString& later)
         .arg(m.file, m.reason, folder, output);
 }
 
+// The key of a file in kept_back: its folder by its real path (one folder named by a link, or
+// by another form of its path, is one folder) and its name.
+QString KeptKey(const QString& path)
+{
+    const QFileInfo f(path);
+    return FolderClaims::FolderKey(f.path()) + QLatin1Char('/') + f.fileName();
+}
+
 int DaySerial(const QDate& date)
 {
     if (!date.isValid())
@@ -204,9 +212,9 @@ QStringList LiveChannel::SettleInterrupted(const QString& input_folder, qint64 n
         // A file of a note that stays is not taken as a new recording; one whose note went is
         // the folder's again (or gone).
         for (const QString& source : s.sources)
-            kept_back.erase(source);
+            kept_back.erase(KeptKey(source));
         for (const QString& held : s.held)
-            kept_back[held] = s.text;
+            kept_back[KeptKey(held)] = s.text;
         const auto before = said_of_unsettled_.find(note);
         const bool new_text = before == said_of_unsettled_.end() || before->second != s.text;
         if (s.kind == filing_note::Settled::Kind::Unsettled) {
@@ -243,7 +251,8 @@ LiveLook LiveChannel::Look(const QString& input_folder, qint64 now_ms)
     readiness_.Retain(listed_);
     bool decided = false;
     for (const QString& f : listed_) {
-        if (const auto kept = kept_back.find(f); kept != kept_back.end()) {
+        if (const auto kept = kept_back.empty() ? kept_back.end() : kept_back.find(KeptKey(f));
+            kept != kept_back.end()) {
             look.notes << kept->second;
             continue;
         }
@@ -613,9 +622,10 @@ LiveFileResult LiveChannel::Settle(const RunOutcome& outcome)
                           ? QStringLiteral("; it could not be moved to the rescue folder: ") + why
                           : QStringLiteral("; it was moved to ") + now_at;
             if (now_at.isEmpty())
-                kept_back[real] = QStringLiteral("%1 stays: nothing of it is stored, and it could "
-                                                 "not be moved to the rescue folder")
-                                      .arg(NameOf(real));
+                kept_back[KeptKey(real)] =
+                    QStringLiteral("%1 stays: nothing of it is stored, and it could not be moved "
+                                   "to the rescue folder")
+                        .arg(NameOf(real));
         }
         const QString slaves = RescueSlaveFiles();
         if (!slaves.isEmpty())
@@ -669,7 +679,7 @@ LiveFileResult LiveChannel::Settle(const RunOutcome& outcome)
                                  "taken again at the next Start")
                       .arg(NameOf(real));
         if (filer.rows_stored)
-            kept_back[real] = stays;
+            kept_back[KeptKey(real)] = stays;
         r.note += (r.note.isEmpty() ? QString() : QStringLiteral("; ")) + stays;
     }
     if (filer.rows_stored)

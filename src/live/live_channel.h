@@ -212,7 +212,8 @@ public:
     // Files of the input folder that are not taken, each with why for the status: one whose rows
     // are stored but that stayed (its move and its rescue failed; its filing note keeps the
     // promise beyond the program), one of a filing whose note is not settled yet, one that
-    // could not be rescued.
+    // could not be rescued. Keyed by the file's folder as its real path and its name, so that
+    // the folder named another way (by a link) holds back the same files.
     std::map<QString, QString> kept_back;
     // Rejected or dropped files that could not be deleted: deleted again at every look.
     std::set<QString> undeleted;

@@ -334,6 +334,39 @@ TEST_F(InterruptedFilingTest, AKeptRecordingOfAChannelActivatedWhileMonitoringIs
         << ui::DialogScript::shownTexts().join("\n").toStdString();
 }
 
+// The program starts again with the channel's input folder named by another path to the same
+// folder (a link to it): the recording kept there under stored rows is still the one its note
+// promises, and is not filed a second time.
+TEST_F(InterruptedFilingTest, AKeptRecordingIsNotFiledAgainWhenItsFolderIsNamedByALink)
+{
+    w->save[0]->setCurrentIndex(live::kAll);
+    Record({"--channels", "1", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    const QString name = Files(In(0)).front();
+    const QString file = QDir(In(0)).filePath(name);
+    ASSERT_NO_FATAL_FAILURE(BlockOutputAndRescue());
+    Start();
+    for (int i = 0; i < 10 && w->monitoring; ++i)
+        Tick();
+    ASSERT_FALSE(w->monitoring);
+    ASSERT_TRUE(QFileInfo::exists(file));
+    ASSERT_EQ(Count("file_table_b1"), 1);
+    const int rows = Count("syll_b1");
+    const QString link = platform::brxHome() + "/input_link";
+    ASSERT_TRUE(QFile::link(In(0), link));
+
+    Tsound_live* again = Open();
+    again->save[0]->setCurrentIndex(live::kAll);
+    again->chan_in[0]->setText(link + "/");
+    ui::DialogScript::clear();
+    Start(again);
+    ASSERT_TRUE(again->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
+    Tick(20, again);
+    again->stopClick();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(Count("file_table_b1"), 1);
+    EXPECT_EQ(Count("syll_b1"), rows);
+}
+
 // A recording kept in its input folder under stored rows, put aside by hand while the program
 // was closed, and another recording given its name in that folder: the next Start moves only the
 // recording its rows name, so the other is filed as a recording of its own, not moved away
