@@ -92,10 +92,12 @@ LiveChannel::LiveChannel(int channel_, TDataForm* gateway, RunOutcomeSink& sink)
 void LiveChannel::Begin()
 {
     kept_halt_.clear();
-    // Start settles the filings of an active channel's folder; a channel that is paused then
-    // and made active while the window monitors settles them at its first look, before it takes
-    // a file (a recording kept under stored rows is not filed again).
-    unsettled_ = true;
+    // Start settles the filings of an active channel's folder. A channel that looks into a
+    // folder whose filings were not settled since (paused at Start and made active while the
+    // window monitors, or given another folder meanwhile) settles them at that look, before it
+    // takes a file: a recording kept there under stored rows is not filed again.
+    settled_folder_.clear();
+    unsettled_ = false;
     next_settle_ms_ = 0;
     tables_made.clear();
     failures_.clear();
@@ -205,6 +207,7 @@ QStringList LiveChannel::SettleInterrupted(const QString& input_folder, qint64 n
 {
     QStringList said;
     unsettled_ = false;
+    settled_folder_ = FolderClaims::FolderKey(input_folder);
     if (!gateway_)
         return said;
     for (const QString& note : filing_note::Pending(NotesOf(input_folder))) {
@@ -236,7 +239,9 @@ LiveLook LiveChannel::Look(const QString& input_folder, qint64 now_ms)
     LiveLook look;
     // A filing the server could not answer for at Start is settled once it answers.
     QStringList fresh;
-    const QStringList settled = unsettled_ && now_ms >= next_settle_ms_
+    // So is one of a folder whose filings were not settled since monitoring began.
+    const bool other_folder = FolderClaims::FolderKey(input_folder) != settled_folder_;
+    const QStringList settled = other_folder || (unsettled_ && now_ms >= next_settle_ms_)
                                     ? SettleInterrupted(input_folder, now_ms, &fresh)
                                     : QStringList();
     // Said last, so that the status shows it.

@@ -243,10 +243,13 @@ private:
     FileReadiness readiness_;
     QStringList listed_;
     std::map<QString, int> failures_;  // files whose steps raised, and how often running
-    // Filings left unsettled since this monitoring began (not settled yet, or the server did
-    // not answer), and when a look tries them again.
+    // Filings left unsettled since this monitoring began (the server did not answer), and when
+    // a look tries them again.
     bool unsettled_ = false;
     qint64 next_settle_ms_ = 0;
+    // The input folder (FolderClaims::FolderKey) whose filings were settled last since
+    // monitoring began ("" none): a look into another folder settles that folder's first.
+    QString settled_folder_;
     // What was last said of each filing left unsettled, by its note.
     std::map<QString, QString> said_of_unsettled_;
     // Why the last file stopped the run when it stayed in its input folder under stored rows

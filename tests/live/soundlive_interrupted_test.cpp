@@ -334,6 +334,45 @@ TEST_F(InterruptedFilingTest, AKeptRecordingOfAChannelActivatedWhileMonitoringIs
         << ui::DialogScript::shownTexts().join("\n").toStdString();
 }
 
+// The program starts again with another input folder typed into the channel's box; while the
+// window monitors, "Update All" gives the channel back the folder its row holds, where a
+// recording lies kept under stored rows. The channel's first look there settles the filing: the
+// recording is not filed a second time.
+TEST_F(InterruptedFilingTest, AKeptRecordingOfAFolderGivenBackWhileMonitoringIsNotFiledAgain)
+{
+    w->save[0]->setCurrentIndex(live::kAll);
+    Record({"--channels", "1", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    const QString file = QDir(In(0)).filePath(Files(In(0)).front());
+    ASSERT_NO_FATAL_FAILURE(BlockOutputAndRescue());
+    Start();
+    for (int i = 0; i < 10 && w->monitoring; ++i)
+        Tick();
+    ASSERT_FALSE(w->monitoring);
+    ASSERT_TRUE(QFileInfo::exists(file));
+    ASSERT_EQ(Count("file_table_b1"), 1);
+    const int rows = Count("syll_b1");
+    const QString row_folder = RowText(live::kFirstRow, "input_folder");
+    ASSERT_EQ(QDir::cleanPath(platform::mapPath(row_folder)), In(0));
+
+    Tsound_live* again = Open();
+    again->save[0]->setCurrentIndex(live::kAll);
+    const QString other = platform::brxHome() + "/other_input/";
+    ASSERT_TRUE(QDir().mkpath(other));
+    again->chan_in[0]->setText(other);
+    Start(again);
+    ASSERT_TRUE(again->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
+    Tick(2, again);
+    DataForm->WriteSettingValue(live::kFirstRow, "save", QString::number(live::kAll));
+    again->update_tables->click();
+    ASSERT_EQ(again->chan_in[0]->folder(), row_folder);
+    ASSERT_EQ(again->save[0]->currentIndex(), live::kAll);
+    Tick(20, again);
+    again->stopClick();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(Count("file_table_b1"), 1);
+    EXPECT_EQ(Count("syll_b1"), rows);
+}
+
 // The program starts again with the channel's input folder named by another path to the same
 // folder (a link to it): the recording kept there under stored rows is still the one its note
 // promises, and is not filed a second time.
