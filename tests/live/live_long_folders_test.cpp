@@ -240,6 +240,9 @@ TEST_F(LiveWindowTest, TypingALongOutputFolderWhileAnotherProgramHoldsTheTableTr
     w->findChild<QPushButton*>("Save_config")->click();
     EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({"Setting is now saved."}));
     EXPECT_EQ(RowText(4, "output_folder_sound"), folder);
+    // The state line no longer says that the folder is not saved.
+    EXPECT_FALSE(w->startup_state->text().contains("is not saved"))
+        << w->startup_state->text().toStdString();
 }
 
 // The window with slave channels keeps its folders by the same rule: pasted and picked folders
@@ -314,7 +317,10 @@ TEST_F(SalTest, TypingALongOutputFolderWhileAnotherProgramHoldsTheTableTriesEach
         << w->startup_state->text().toStdString();
     other.exec("ROLLBACK");
 
-    // Once the other program is done, the next key keeps the folder whole.
+    // Once the other program is done, the next key keeps the folder whole, and the state line no
+    // longer says it is not saved.
     QTest::keyClicks(w->chan_out[0], QStringLiteral("/"));
     EXPECT_EQ(RowText(2, "output_folder_sound"), folder + "/");
+    EXPECT_FALSE(w->startup_state->text().contains("is not saved"))
+        << w->startup_state->text().toStdString();
 }

@@ -246,6 +246,11 @@ private:
     QString MonitoringText() const;
     // The state line's text when a step raised an exception, until a later step goes through.
     QString exception_line_;
+    // The state line's text when the master's output folder could not be stored, and the text
+    // it replaced: once the folder is stored (a later key, or "Save"), the line no longer says
+    // it is not saved.
+    QString folder_refused_line_, line_before_folder_refusal_;
+    void FolderStored();
     bool showing_messages_ = false;
     bool shown_once_ = false;
     class MasterSink;

@@ -163,6 +163,7 @@ void Tsal::save_configClick()
         live::Warn(live::NotSavedText(not_saved));
         return;
     }
+    FolderStored();
     ui::messageBox(QStringLiteral("Configuration saved."), QStringLiteral("Live"), ui::btnOk,
                    ui::Icon::Information);
 }
@@ -185,8 +186,20 @@ void Tsal::chan0_outChange()
         DataForm->WriteSettingValueAtOnce(AnimalRow(), QStringLiteral("output_folder_sound"),
                                           folder);
     } catch (const SettingRefused& e) {
-        startup_state->setText(e.message());
+        if (folder_refused_line_.isEmpty() || startup_state->text() != folder_refused_line_)
+            line_before_folder_refusal_ = startup_state->text();
+        folder_refused_line_ = e.message();
+        startup_state->setText(folder_refused_line_);
+        return;
     }
+    FolderStored();
+}
+
+void Tsal::FolderStored()
+{
+    if (!folder_refused_line_.isEmpty() && startup_state->text() == folder_refused_line_)
+        startup_state->setText(line_before_folder_refusal_);
+    folder_refused_line_.clear();
 }
 
 void Tsal::chan0_inChange()

@@ -307,6 +307,7 @@ void Tsound_live::Save_configClick()
         live::Warn(live::NotSavedText(not_saved));
         return;
     }
+    FolderStored();
     ui::messageBox(QStringLiteral("Setting is now saved."), QStringLiteral("Live"), ui::btnOk,
                    ui::Icon::Information);
 }

@@ -260,6 +260,13 @@ private:
     QString pending_stop_;
     // The state line's text when a step raised an exception, until a later step goes through.
     QString exception_line_;
+    // The state line's text when an output folder box's folder could not be stored (for channel
+    // folder_refused_channel_), and the text it replaced: once that folder is stored (a later
+    // key, or "Save settings"), the line no longer says it is not saved.
+    QString folder_refused_line_, line_before_folder_refusal_;
+    int folder_refused_channel_ = -1;
+    void TellFolderRefused(int ch, const QString& why);
+    void FolderStored();
     // Each driver's sink: it tells the window which channel reports.
     class ChannelSink;
     std::vector<std::unique_ptr<ChannelSink>> sinks_;

@@ -143,10 +143,29 @@ void Tsound_live::chan0_outChange(int ch)
         DataForm->WriteSettingValueAtOnce(ch + live::kFirstRow,
                                           QStringLiteral("output_folder_sound"), text);
     } catch (const SettingRefused& e) {
-        startup_state->setText(e.message());
+        TellFolderRefused(ch, e.message());
         return;
     }
     rows[ch].output_folder = text;
+    if (ch == folder_refused_channel_)
+        FolderStored();
+}
+
+void Tsound_live::TellFolderRefused(int ch, const QString& why)
+{
+    if (folder_refused_line_.isEmpty() || startup_state->text() != folder_refused_line_)
+        line_before_folder_refusal_ = startup_state->text();
+    folder_refused_line_ = why;
+    folder_refused_channel_ = ch;
+    startup_state->setText(why);
+}
+
+void Tsound_live::FolderStored()
+{
+    if (!folder_refused_line_.isEmpty() && startup_state->text() == folder_refused_line_)
+        startup_state->setText(line_before_folder_refusal_);
+    folder_refused_line_.clear();
+    folder_refused_channel_ = -1;
 }
 
 // ---------------------------------------------------------------- settings page
