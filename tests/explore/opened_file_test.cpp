@@ -175,4 +175,23 @@ TEST_F(OpenedFileTest, AFileThatGoesBadAfterItWasChosenLeavesThePageAsItWas)
     }
 }
 
+// Both pages hold a sound; the user presses either page's "Open Sound" and cancels: both sounds
+// still play.
+TEST_F(OpenedFileTest, ACancelledOpeningLeavesBothSoundsPlayable)
+{
+    openWhole(1, Song44k());
+    openWhole(2, Song32k());
+    ASSERT_TRUE(w->sound1_loaded);
+    ASSERT_TRUE(w->sound2_loaded);
+    for (int sound : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "cancelled on sound " << sound);
+        Choice cancelled{sound == 1 ? Song44k() : Song32k(), -1, {}, false};
+        open(sound, cancelled);
+        for (int k : {1, 2}) {
+            EXPECT_TRUE(page(k).play->isEnabled()) << "sound " << k;
+            EXPECT_FALSE(page(k).player->fileName().isEmpty()) << "sound " << k;
+        }
+    }
+}
+
 }  // namespace

@@ -602,6 +602,30 @@ TEST_F(CommentBoxTest, ADialogShownAgainOnAnotherFileDoesNotShowTheCommentOfTheO
     EXPECT_TRUE(saveOffered);
 }
 
+TEST_F(CommentBoxTest, ADialogShownAgainOnTheSameFileShowsItsCommentAsStoredNow)
+{
+    openWhole(1, path("bfa_second.wav"));
+    QString shown;
+    inDialog([&](Topen_sound& d) {
+        clickFile(d, "bfa_second.wav");
+        shown = d.file_comments->toPlainText();
+    });
+    EXPECT_EQ(shown, "");
+
+    // Another window stores a comment on the song; the dialog shown again shows it, and a text
+    // typed there and not saved is still there at the next showing.
+    admin().exec("INSERT INTO animal_actions_log (date, time, bird_name, file1, details) VALUES "
+                 "('2007-06-18', '10:00:00', 'bfa', 'bfa_second.wav', 'stored elsewhere')");
+    inDialog([&](Topen_sound& d) {
+        shown = d.file_comments->toPlainText();
+        typeAtEnd(d.file_comments, QStringLiteral(", typed here"));
+    });
+    EXPECT_EQ(shown, "stored elsewhere");
+    inDialog([&](Topen_sound& d) { shown = d.file_comments->toPlainText(); });
+    EXPECT_EQ(shown, "stored elsewhere, typed here");
+    EXPECT_EQ(stored("bfa_second.wav").toString(), "stored elsewhere");
+}
+
 // ---------------------------------------------------------------- animals and tables
 
 class AnimalTest : public ExploreWindowTest {

@@ -373,6 +373,22 @@ TEST_F(StoppedServerOpen, ACommentThatCouldNotBeReadIsNeitherShownNorWrittenOver
                         "file1='bfa_second.wav'");
         }
     }
+
+    // With the server back, the dialog shown again stands on the second song, whose comment its
+    // box could not read: it shows the comment as stored now, not the note of the failed read.
+    QString shown, note;
+    ui::DialogScript::answerModal([&](QObject* object) {
+        auto& d = *qobject_cast<Topen_sound*>(object);
+        d.show();
+        EXPECT_EQ(QFileInfo(d.sound_list->fileName()).fileName(), "bfa_second.wav");
+        shown = d.file_comments->toPlainText();
+        note = d.file_comments->placeholderText();
+        d.hide();
+        return static_cast<int>(ui::mrCancel);
+    });
+    Click(w->s1.open_button);
+    EXPECT_EQ(shown, "said of the second");
+    EXPECT_EQ(note, "");
 }
 
 TEST_F(StoppedServerOpen, TheDialogsSaveWritesOverNoCommentItDidNotShow)

@@ -559,6 +559,8 @@ private:
 
     // Opening: the steps after the dialog closed with OK.
     void OpenSound(int n);
+    // Opens the players of the sounds loaded (an open button closed them) and enables their Play.
+    void PlayAsBefore();
     bool LoadSound(int n, const QString& path, int draw_windows, bool paged, int start);
     // LoadSound on a file its reader has opened already.
     bool LoadOpened(int n, CWavIterator& reader, const QString& path, int draw_windows,

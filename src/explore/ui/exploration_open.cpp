@@ -99,6 +99,8 @@ void TForm1::newBClick()
     const int result = ui::execModal(&d);
     if (result == ui::mrOk && !d.sound1_file.isEmpty())
         OpenSound(1);
+    else
+        PlayAsBefore();  // the sounds shown stay playable when none is opened
 
     // In every case: the sound-1 page's layout for the way the sound is shown.
     s1.analysis_view->show();
@@ -140,14 +142,22 @@ void TForm1::new2BClick()
     d.advance->setValue(s2.advance->value());
     option->opening_sound1 = false;
     const int result = ui::execModal(&d);
-    if (result == ui::mrOk && !d.sound2_file.isEmpty()) {
+    if (result == ui::mrOk && !d.sound2_file.isEmpty())
         OpenSound(2);
-    } else if (sound1_loaded) {
-        SetPlayerRange(1);
-        s1.player->Open();
-        s1.play->setEnabled(true);
-    }
+    else
+        PlayAsBefore();
     LoadSoundLists(2, s2.name->text());
+}
+
+void TForm1::PlayAsBefore()
+{
+    for (int k : {1, 2}) {
+        if (k == 1 ? !sound1_loaded : !sound2_loaded)
+            continue;
+        SetPlayerRange(k);
+        S(k).c.player->Open();
+        S(k).c.play->setEnabled(true);
+    }
 }
 
 void TForm1::OpenSound(int n)
@@ -158,24 +168,15 @@ void TForm1::OpenSound(int n)
     // The file is read before anything of the page changes: a file that went bad after it was
     // chosen leaves the page with the sound it shows (its name, picture, animal, tables, pages
     // and syllables), and both sounds play as before (the open button closed their players).
-    auto playAsBefore = [this] {
-        for (int k : {1, 2}) {
-            if (k == 1 ? !sound1_loaded : !sound2_loaded)
-                continue;
-            SetPlayerRange(k);
-            S(k).c.player->Open();
-            S(k).c.play->setEnabled(true);
-        }
-    };
     CWavIterator reader;
     if (reader.Open(file, option->channel.itemIndex()) == CWavIterator::kOpenFailed) {
         ui::messageBox(OpenFailureText(reader), QString(), ui::btnOk);
-        playAsBefore();
+        PlayAsBefore();
         return;
     }
     const bool chosen_paging = n == 1 ? option->pagination1 : option->pagination2;
     if (RefusedForMemory(n, file, reader, chosen_paging)) {
-        playAsBefore();
+        PlayAsBefore();
         return;
     }
     if ((s.c.pagination->itemIndex() == 1) != chosen_paging)

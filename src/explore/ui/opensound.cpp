@@ -221,9 +221,14 @@ void Topen_sound::FormActivate()
     file_editChange();
     // The comments shown are those of the file clicked last: when the list now stands on
     // another file, they are not shown as its comments (a "Save comments" would store them as
-    // its own).
-    if (platform::fileNameOf(sound_list->fileName()) != comment_box_file_)
+    // its own). On the same file, a box that holds nothing typed since it was filled shows the
+    // file's comment as it is stored now (another window may have saved one, or the server may
+    // answer again where it did not); a text typed and not saved stays.
+    const QString name = platform::fileNameOf(sound_list->fileName());
+    if (name != comment_box_file_)
         ForgetComment();
+    else if (!name.isEmpty() && file_comments->toPlainText() == comment_of_.text)
+        ShowStoredComment(name);
 }
 
 void Topen_sound::ForgetComment()
@@ -233,6 +238,27 @@ void Topen_sound::ForgetComment()
     save_comments->setEnabled(false);
     comment_of_ = {};
     comment_box_file_.clear();
+}
+
+void Topen_sound::ShowStoredComment(const QString& name)
+{
+    file_comments->clear();
+    comment_of_ = {};
+    comment_box_file_ = name;
+    if (!DataForm)
+        return;
+    try {
+        const QString stored = explore::NotebookDetails(*DataForm, name);
+        file_comments->setPlainText(stored);
+        file_comments->setPlaceholderText(QString());
+        comment_of_ = {name, stored};
+    } catch (const platform::db::DbError& e) {
+        // The box stays empty and says why; a connection found dead in this action is told of
+        // once.
+        file_comments->setPlaceholderText(explore::CommentUnreadText(name, e.message()));
+        if (e.tellOnce())
+            ui::showMessage(e.message());
+    }
 }
 
 void Topen_sound::file_editChange()
@@ -277,24 +303,7 @@ void Topen_sound::sound_listClick()
     calc.SetDrawWindows(1);
     calc.draw_images = 1;
 
-    file_comments->clear();
-    comment_of_ = {};
-    comment_box_file_ = platform::fileNameOf(file);
-    if (DataForm) {
-        const QString name = platform::fileNameOf(file);
-        try {
-            const QString stored = explore::NotebookDetails(*DataForm, name);
-            file_comments->setPlainText(stored);
-            file_comments->setPlaceholderText(QString());
-            comment_of_ = {name, stored};
-        } catch (const platform::db::DbError& e) {
-            // The box stays empty and says why; a connection found dead in this action is told
-            // of once.
-            file_comments->setPlaceholderText(explore::CommentUnreadText(name, e.message()));
-            if (e.tellOnce())
-                ui::showMessage(e.message());
-        }
-    }
+    ShowStoredComment(platform::fileNameOf(file));
 
     const int channel = option ? option->channel.itemIndex() : CWavIterator::UseLeft;
     if (reader.Open(file, channel) == CWavIterator::kOpenFailed) {

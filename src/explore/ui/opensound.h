@@ -119,6 +119,9 @@ private:
     QString comment_box_file_;
     // Empties file_comments: it stands for no file; "Save comments" waits for a click on one.
     void ForgetComment();
+    // Fills the comment box with the stored comment of the file name, or leaves it empty and
+    // says why it could not be read.
+    void ShowStoredComment(const QString& name);
     // The preview image shows nothing.
     void BlankPreview();
     // A file that cannot be opened: OK disabled, no preview, no facts and nothing loaded for
