@@ -95,6 +95,37 @@ protected:
         ASSERT_FALSE(w->monitoring);
         ASSERT_EQ(Files(Out(0, kAge)).size(), 1);
     }
+    // Channel 1 saves everything and one recording is written for it; neither its day folder
+    // nor the rescue folder can take it, so its filing stores its rows and leaves it in its
+    // input folder, and the window stops. Its name, its place and its syllable rows.
+    struct Kept {
+        QString name, file;
+        int rows = 0;
+    };
+    void KeepARecordingUnderStoredRows(Kept* kept)
+    {
+        w->save[0]->setCurrentIndex(live::kAll);
+        Record({"--channels", "1", "--files", "1", "--seconds", "4", "--start",
+                "2007-06-18 10:15:00"});
+        kept->name = Files(In(0)).value(0);
+        kept->file = QDir(In(0)).filePath(kept->name);
+        ASSERT_NO_FATAL_FAILURE(BlockOutputAndRescue());
+        Start();
+        for (int i = 0; i < 10 && w->monitoring; ++i)
+            Tick();
+        ASSERT_FALSE(w->monitoring);
+        ASSERT_TRUE(QFileInfo::exists(kept->file));
+        ASSERT_EQ(Count("file_table_b1"), 1);
+        kept->rows = Count("syll_b1");
+        ASSERT_GT(kept->rows, 0);
+    }
+    // The kept recording is still in its input folder, filed once.
+    void ExpectStillKept(const Kept& kept)
+    {
+        EXPECT_TRUE(QFileInfo::exists(kept.file));
+        EXPECT_EQ(Count("file_table_b1"), 1);
+        EXPECT_EQ(Count("syll_b1"), kept.rows);
+    }
     bool commitLost_ = false;  // the first filing's COMMIT was lost
 };
 
@@ -302,19 +333,8 @@ TEST_F(InterruptedFilingTest, ARecordingThatStayedUnderStoredRowsIsFiledOnceAfte
 // the window says why it stays.
 TEST_F(InterruptedFilingTest, AKeptRecordingOfAChannelActivatedWhileMonitoringIsNotFiledAgain)
 {
-    w->save[0]->setCurrentIndex(live::kAll);
-    Record({"--channels", "1", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
-    const QString name = Files(In(0)).front();
-    const QString file = QDir(In(0)).filePath(name);
-    ASSERT_NO_FATAL_FAILURE(BlockOutputAndRescue());
-    Start();
-    for (int i = 0; i < 10 && w->monitoring; ++i)
-        Tick();
-    ASSERT_FALSE(w->monitoring);
-    ASSERT_TRUE(QFileInfo::exists(file));
-    ASSERT_EQ(Count("file_table_b1"), 1);
-    const int rows = Count("syll_b1");
-    ASSERT_GT(rows, 0);
+    Kept kept;
+    ASSERT_NO_FATAL_FAILURE(KeepARecordingUnderStoredRows(&kept));
 
     Tsound_live* again = Open();
     again->save[0]->setCurrentIndex(live::kPause);
@@ -325,12 +345,10 @@ TEST_F(InterruptedFilingTest, AKeptRecordingOfAChannelActivatedWhileMonitoringIs
     again->save[0]->setCurrentIndex(live::kAll);
     Tick(20, again);
     again->stopClick();
-    EXPECT_TRUE(QFileInfo::exists(file));
-    EXPECT_EQ(Count("file_table_b1"), 1);
-    EXPECT_EQ(Count("syll_b1"), rows);
+    ExpectStillKept(kept);
     EXPECT_TRUE(AnyContains(ui::DialogScript::shownTexts(),
-                            name + " stays in " + In(0) + ": its rows are stored, so it is not "
-                                                          "filed again"))
+                            kept.name + " stays in " + In(0) + ": its rows are stored, so it is "
+                                                               "not filed again"))
         << ui::DialogScript::shownTexts().join("\n").toStdString();
 }
 
@@ -340,17 +358,8 @@ TEST_F(InterruptedFilingTest, AKeptRecordingOfAChannelActivatedWhileMonitoringIs
 // recording is not filed a second time.
 TEST_F(InterruptedFilingTest, AKeptRecordingOfAFolderGivenBackWhileMonitoringIsNotFiledAgain)
 {
-    w->save[0]->setCurrentIndex(live::kAll);
-    Record({"--channels", "1", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
-    const QString file = QDir(In(0)).filePath(Files(In(0)).front());
-    ASSERT_NO_FATAL_FAILURE(BlockOutputAndRescue());
-    Start();
-    for (int i = 0; i < 10 && w->monitoring; ++i)
-        Tick();
-    ASSERT_FALSE(w->monitoring);
-    ASSERT_TRUE(QFileInfo::exists(file));
-    ASSERT_EQ(Count("file_table_b1"), 1);
-    const int rows = Count("syll_b1");
+    Kept kept;
+    ASSERT_NO_FATAL_FAILURE(KeepARecordingUnderStoredRows(&kept));
     const QString row_folder = RowText(live::kFirstRow, "input_folder");
     ASSERT_EQ(QDir::cleanPath(platform::mapPath(row_folder)), In(0));
 
@@ -368,9 +377,7 @@ TEST_F(InterruptedFilingTest, AKeptRecordingOfAFolderGivenBackWhileMonitoringIsN
     ASSERT_EQ(again->save[0]->currentIndex(), live::kAll);
     Tick(20, again);
     again->stopClick();
-    EXPECT_TRUE(QFileInfo::exists(file));
-    EXPECT_EQ(Count("file_table_b1"), 1);
-    EXPECT_EQ(Count("syll_b1"), rows);
+    ExpectStillKept(kept);
 }
 
 // The program starts again with the channel's input folder named by another path to the same
@@ -378,18 +385,8 @@ TEST_F(InterruptedFilingTest, AKeptRecordingOfAFolderGivenBackWhileMonitoringIsN
 // promises, and is not filed a second time.
 TEST_F(InterruptedFilingTest, AKeptRecordingIsNotFiledAgainWhenItsFolderIsNamedByALink)
 {
-    w->save[0]->setCurrentIndex(live::kAll);
-    Record({"--channels", "1", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
-    const QString name = Files(In(0)).front();
-    const QString file = QDir(In(0)).filePath(name);
-    ASSERT_NO_FATAL_FAILURE(BlockOutputAndRescue());
-    Start();
-    for (int i = 0; i < 10 && w->monitoring; ++i)
-        Tick();
-    ASSERT_FALSE(w->monitoring);
-    ASSERT_TRUE(QFileInfo::exists(file));
-    ASSERT_EQ(Count("file_table_b1"), 1);
-    const int rows = Count("syll_b1");
+    Kept kept;
+    ASSERT_NO_FATAL_FAILURE(KeepARecordingUnderStoredRows(&kept));
     const QString link = platform::brxHome() + "/input_link";
     ASSERT_TRUE(QFile::link(In(0), link));
 
@@ -401,9 +398,7 @@ TEST_F(InterruptedFilingTest, AKeptRecordingIsNotFiledAgainWhenItsFolderIsNamedB
     ASSERT_TRUE(again->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
     Tick(20, again);
     again->stopClick();
-    EXPECT_TRUE(QFileInfo::exists(file));
-    EXPECT_EQ(Count("file_table_b1"), 1);
-    EXPECT_EQ(Count("syll_b1"), rows);
+    ExpectStillKept(kept);
 }
 
 // A recording kept in its input folder under stored rows, put aside by hand while the program

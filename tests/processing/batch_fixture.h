@@ -192,14 +192,17 @@ protected:
         return n;
     }
 
-    // Names the batch, saves what `save` says and walks the wizard to the review page on the
-    // folder `folder` (subfolders when asked).
-    void walkWizard(const QString& name, int save, const QString& folder, bool subfolders)
+    // Names the batch, saves what `save` says (as the window has it when below 0) and walks the
+    // wizard to the segmentation page on the folder `folder` (subfolders when asked), the time
+    // stamp of its first file checked.
+    void walkToSegmentation(const QString& name, int save, const QString& folder,
+                            bool subfolders = false)
     {
         w->batch_mode->setItemIndex(1);
         w->batch_name1->setText(name);
         click("batch_choices");
-        w->save1->setItemIndex(save);
+        if (save >= 0)
+            w->save1->setItemIndex(save);
         click("goto_parameters");
         click("features_calc");
         w->data_type->setItemIndex(subfolders ? 1 : 0);
@@ -208,6 +211,11 @@ protected:
         click("test_time_stamp");
         clickSoundFile(0);
         click("to_segmentation");
+    }
+    // The same, then on to the review page.
+    void walkWizard(const QString& name, int save, const QString& folder, bool subfolders)
+    {
+        walkToSegmentation(name, save, folder, subfolders);
         if (save == 0 || save == 1) {
             click("segmentation_done");
             click("to_output");

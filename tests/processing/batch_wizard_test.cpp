@@ -157,16 +157,7 @@ TEST_F(BatchWindowTest, ALongSoundsFolderIsKeptForTheNextBatch)
     ASSERT_TRUE(QDir().mkpath(folder));
     WriteSong(folder + "/bird1_June_18_2007_10_30_00.wav");
 
-    w->batch_mode->setItemIndex(1);
-    w->batch_name1->setText("bird1");
-    click("batch_choices");
-    click("goto_parameters");
-    click("features_calc");
-    w->DirectoryListBox1->setDirectory(folder);
-    click("show_files");
-    click("test_time_stamp");
-    clickSoundFile(0);
-    click("to_segmentation");
+    walkToSegmentation("bird1", -1, folder);
     EXPECT_EQ(current(), "segmentation");
     EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
         << ui::DialogScript::shownTexts().join('|').toStdString();
@@ -201,17 +192,8 @@ TEST_F(BatchWindowTest, ASoundsFolderPastTheRowsLimitIsToldAndTheBatchGoesOn)
         ASSERT_TRUE(QDir().mkpath(folder));
         WriteSong(folder + "/bird1_June_18_2007_10_30_00.wav");
 
-        w->batch_mode->setItemIndex(1);
-        w->batch_name1->setText("bird1");
-        click("batch_choices");
-        click("goto_parameters");
-        click("features_calc");
-        w->DirectoryListBox1->setDirectory(folder);
-        click("show_files");
-        click("test_time_stamp");
-        clickSoundFile(0);
         ui::DialogScript::clear();
-        click("to_segmentation");
+        walkToSegmentation("bird1", -1, folder);
         EXPECT_EQ(current(), "segmentation");
         const QStringList told = ui::DialogScript::shownTexts();
         ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
