@@ -231,6 +231,38 @@ TEST_F(SalInterruptedTest, AFilingKilledRightAfterARescueMoveLeavesEachRecording
     EXPECT_TRUE(Notes().isEmpty()) << Lines(Notes());
 }
 
+// The program starts again with the master's input folder named through a link to it: the
+// recording kept there under stored rows is still the one its note promises, and is not filed a
+// second time.
+TEST_F(SalInterruptedTest, AKeptMasterIsNotFiledAgainWhenItsFolderIsNamedByALink)
+{
+    w->slave_active[0]->setChecked(true);
+    Record({"--slaves", "1", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    const QString file = QDir(In(0)).filePath(Files(In(0)).value(0));
+    ASSERT_NO_FATAL_FAILURE(BlockOutputAndRescue());
+    w->start->click();
+    TickUntilFiled();
+    ASSERT_FALSE(w->monitoring);
+    ASSERT_TRUE(QFileInfo::exists(file));
+    ASSERT_EQ(Count("file_table_001"), 1);
+    const int rows = Count("syll_001");
+    const QString link = platform::brxHome() + "/master_link";
+    ASSERT_TRUE(QFile::link(In(0), link));
+
+    // The master alone this time (its slave's file of that time was filed with it).
+    Tsal* again = Open();
+    again->slave_active[0]->setChecked(false);
+    again->chan_in[0]->setText(link + "/");
+    ui::DialogScript::clear();
+    again->start->click();
+    ASSERT_TRUE(again->monitoring) << Lines(ui::DialogScript::shownTexts());
+    Tick(20, again);
+    again->stop->click();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(Count("file_table_001"), 1);
+    EXPECT_EQ(Count("syll_001"), rows);
+}
+
 // Rows committed, and neither the master's day folder nor the rescue folder can take the master's
 // file (its slave's goes to its own): the master stays in its input folder, and the box says that
 // its rows are stored, that it will not be filed again and what to do. A new window's Start
