@@ -184,9 +184,24 @@ bool TDataForm::WidenColumn(platform::db::Connection& connection, const QString&
     // has read or written the table holds it until that transaction ends; an ALTER that waited
     // for it would hold every other program's statements on the table behind it. So it never
     // waits: it is tried again a few times within a short span, and then given up.
+    // The column keeps its character set and collation: a MODIFY without them takes the
+    // table's, which may be narrower (a table restored with another default), and would turn
+    // the texts already stored, and the ones written next, into question marks.
+    const QString keep =
+        connection
+            .scalar(QStringLiteral("SELECT CONCAT(' CHARACTER SET ', CHARACTER_SET_NAME, "
+                                   "' COLLATE ', COLLATION_NAME) FROM information_schema.COLUMNS "
+                                   "WHERE TABLE_SCHEMA=DATABASE() AND TABLE_NAME=%1 AND "
+                                   "COLUMN_NAME=%2")
+                        .arg(platform::db::quoteText(table), platform::db::quoteText(column)))
+            .toString();
+    // They stand right after the type, the first word of the definition.
+    QString typed = definition;
+    const qsizetype type_end = typed.indexOf(QLatin1Char(' '));
+    typed.insert(type_end < 0 ? typed.size() : type_end, keep);
     const QString alter = QStringLiteral("ALTER TABLE ") + platform::db::quoteIdentifier(table)
                           + QStringLiteral(" NOWAIT MODIFY ")
-                          + platform::db::quoteIdentifier(column) + QLatin1Char(' ') + definition;
+                          + platform::db::quoteIdentifier(column) + QLatin1Char(' ') + typed;
     constexpr int kLockWaitTimeout = 1205;
     QElapsedTimer waited;
     waited.start();

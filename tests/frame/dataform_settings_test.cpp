@@ -217,6 +217,28 @@ TEST_F(SettingsTest, AFolderColumnWidenedByAnotherProgramTakesItsLongFolders)
     }
 }
 
+// A settings table restored with a narrower default character set than its folder columns
+// (latin1 against utf8mb4): widening a column for a long folder keeps the column's own character
+// set, so neither the folder written nor one stored before turns into question marks.
+TEST_F(SettingsTest, AWidenedFolderColumnKeepsItsCharacterSet)
+{
+    TDataForm& g = gateway();
+    admin().exec("ALTER TABLE settings DEFAULT CHARACTER SET latin1");
+    const QString stored = QString::fromUtf8("/home/研究/in0");
+    g.WriteSettingValue(2, "input_folder", stored);
+    const QString deep =
+        QString::fromUtf8("/home/研究/zebra_finch_colony_2007/bird1_recordings/day_43_after_hatching");
+    ASSERT_GT(deep.size(), 50);
+    g.WriteSettingValue(1, "input_folder", deep);
+    EXPECT_EQ(admin().scalar("SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
+                             "WHERE TABLE_SCHEMA=DATABASE() AND TABLE_NAME='settings' AND "
+                             "COLUMN_NAME='input_folder'")
+                  .toInt(),
+              255);
+    EXPECT_EQ(g.ReadSettingText(1, "input_folder"), deep);
+    EXPECT_EQ(g.ReadSettingText(2, "input_folder"), stored);
+}
+
 // Another program's transaction has read the settings table and holds it until it ends. The
 // widening of a folder column needs the table to itself for a moment: the long folder is not
 // saved then, with the reason, without waiting for that program, and no other program's read of
