@@ -222,10 +222,7 @@ TEST_F(LiveWindowTest, TypingALongOutputFolderWhileAnotherProgramHoldsTheTableTr
     // One try for each of the six keys past the column's width.
     EXPECT_EQ(AltersSent() - before, 6);
     EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList());
-    EXPECT_TRUE(w->startup_state->text().startsWith(
-        "The output_folder_sound \"" + folder + "\" is not saved: another program is using the "
-        "settings table settings"))
-        << w->startup_state->text().toStdString();
+    ExpectStateLineSaysTheFolderIsHeld(folder);
     EXPECT_EQ(SettingWidth(admin(), "output_folder_sound"), "50");
 
     w->findChild<QPushButton*>("Save_config")->click();
@@ -311,10 +308,7 @@ TEST_F(SalTest, TypingALongOutputFolderWhileAnotherProgramHoldsTheTableTriesEach
     ASSERT_EQ(w->chan_out[0]->text(), folder);
     EXPECT_EQ(AltersSent() - before, 6);
     EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList());
-    EXPECT_TRUE(w->startup_state->text().startsWith(
-        "The output_folder_sound \"" + folder + "\" is not saved: another program is using the "
-        "settings table settings"))
-        << w->startup_state->text().toStdString();
+    ExpectStateLineSaysTheFolderIsHeld(folder);
     other.exec("ROLLBACK");
 
     // Once the other program is done, the next key keeps the folder whole, and the state line no

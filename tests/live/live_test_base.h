@@ -135,6 +135,26 @@ protected:
         }
     }
 
+    // The window's state line says that the filing note could not be written, and why.
+    void ExpectStateLineSaysTheNoteCouldNotBeWritten(const char* why)
+    {
+        const QString line = w->startup_state->text();
+        EXPECT_TRUE(line.startsWith("exception had happened, error number: the note of the file "
+                                    "being filed cannot be written to "))
+            << line.toStdString();
+        EXPECT_TRUE(line.endsWith(QLatin1String(": ") + QLatin1String(why))) << line.toStdString();
+    }
+    // The window's state line says that `folder` was not saved because another program holds
+    // the settings table.
+    void ExpectStateLineSaysTheFolderIsHeld(const QString& folder)
+    {
+        const QString line = w->startup_state->text();
+        EXPECT_TRUE(line.startsWith("The output_folder_sound \"" + folder
+                                    + "\" is not saved: another program is using the settings "
+                                      "table settings"))
+            << line.toStdString();
+    }
+
     Window* w = nullptr;
     qint64 now_ms = 0;
 

@@ -479,12 +479,7 @@ TEST_F(InterruptedFilingTest, ARecordingWhoseNoteCannotBeWrittenIsFiledOnceAfter
     EXPECT_TRUE(w->monitoring);
     EXPECT_EQ(Files(In(0)), QStringList{name});
     EXPECT_EQ(Count("syll_b1"), 0);
-    EXPECT_TRUE(w->startup_state->text().startsWith(
-        "exception had happened, error number: the note of the file being filed cannot be "
-        "written to "))
-        << w->startup_state->text().toStdString();
-    EXPECT_TRUE(w->startup_state->text().endsWith(": File too large"))
-        << w->startup_state->text().toStdString();
+    ExpectStateLineSaysTheNoteCouldNotBeWritten("File too large");
     w->stopClick();
 
     // Room again; the program starts again: the recording is filed once.
