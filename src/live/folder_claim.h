@@ -29,6 +29,11 @@ public:
     // another live window holds it, or it cannot be claimed. A folder that maps to no place here
     // is not claimed ("": there is nothing in it to take).
     QString Claim(const QString& folder);
+    // Claims the output folder `folder` for this window: any number of windows may file into one
+    // folder, but none while a live window (of this program or another) takes recordings from
+    // it, and no window takes recordings from a folder another files into (Claim refuses it).
+    // Answers "" when the window holds the claim, else why not, naming the folder.
+    QString ClaimOutput(const QString& folder);
     // Ends every claim.
     void Release();
     int Count() const { return static_cast<int>(held_.size()); }
@@ -39,9 +44,20 @@ public:
     // Where the lock files are (brxHome()/monitored), and the lock file of a folder's claim.
     static QString LockFolder();
     static QString LockFile(const QString& key);
+    // The lock file of an output folder's claims.
+    static QString OutputLockFile(const QString& key);
 
 private:
-    std::map<QString, int> held_;  // folder key -> descriptor holding its lock
+    // Opens (making it when missing) the lock file `lock` of the folder shown as `shown`: its
+    // descriptor, or -1 with why in `why`.
+    static int OpenLock(const QString& lock, const QString& shown, const QString& what,
+                        QString* why);
+    // Whether a lock of `lock_file` is held against `mode` (LOCK_SH or LOCK_EX) by a descriptor
+    // other than ours: answers who holds it ("" when none), trying the lock for a moment.
+    static QString HeldAgainst(const QString& lock_file, const QString& key, int mode);
+
+    std::map<QString, int> held_;     // input folder key -> descriptor holding its lock
+    std::map<QString, int> outputs_;  // output folder key -> descriptor holding its shared lock
 };
 
 }  // namespace live

@@ -20,7 +20,9 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 namespace live {
 
@@ -106,6 +108,93 @@ QString NotSavedText(const QStringList& not_saved)
     return QStringLiteral("These settings were not saved:\n\n")
            + not_saved.join(QStringLiteral("\n\n"))
            + QStringLiteral("\n\nThe other settings are saved.");
+}
+
+// ---------------------------------------------------------------- the state line
+
+void StateNote::Show(QLabel* line, const QString& text)
+{
+    if (text_.isEmpty() || line->text() != text_)
+        before_ = line->text();
+    text_ = text;
+    line->setText(text);
+}
+
+void StateNote::End(QLabel* line, const QString& after)
+{
+    if (!text_.isEmpty() && line->text() == text_)
+        line->setText(after.isEmpty() ? before_ : after);
+    text_.clear();
+    before_.clear();
+}
+
+// ---------------------------------------------------------------- the windows' folders
+
+namespace {
+
+std::vector<const ChannelFolderSource*>& Sources()
+{
+    static std::vector<const ChannelFolderSource*> sources;
+    return sources;
+}
+
+}  // namespace
+
+ChannelFolderSource::ChannelFolderSource(QString kind) : kind_(std::move(kind))
+{
+    Sources().push_back(this);
+}
+
+ChannelFolderSource::~ChannelFolderSource()
+{
+    auto& sources = Sources();
+    sources.erase(std::remove(sources.begin(), sources.end(), this), sources.end());
+}
+
+std::vector<ChannelFolders> ChannelFolderSource::AllChannelFolders() const
+{
+    std::vector<ChannelFolders> all = ChannelFoldersNow();
+    for (const ChannelFolderSource* other : Sources()) {
+        if (other == this || !other->InUse())
+            continue;
+        const QString of = other->kind_ == kind_ ? QStringLiteral(" of another ")
+                                                 : QStringLiteral(" of the ");
+        for (ChannelFolders c : other->ChannelFoldersNow()) {
+            c.who += of + other->kind_;
+            all.push_back(std::move(c));
+        }
+    }
+    return all;
+}
+
+QStringList ChannelFolderSource::FolderPairs() const
+{
+    return TypedClashes(ChannelFoldersNow(), AllChannelFolders());
+}
+
+void ChannelFolderSource::ShowFolderPairs(QLabel* line, StateNote& note) const
+{
+    const QStringList pairs = FolderPairs();
+    if (pairs.isEmpty())
+        note.End(line);
+    else
+        note.Show(line, QStringLiteral("Monitoring cannot start while ") + pairs.front());
+}
+
+void ChannelFolderSource::TellPickedPair(const ChannelFolders& picked) const
+{
+    // The folder is kept as picked; a pair it makes is told at once.
+    if (const QString pair = TypedClash(picked, AllChannelFolders()); !pair.isEmpty())
+        Warn(ClashText(QStringLiteral("Monitoring cannot start while:"), {pair}));
+}
+
+QString ChannelFolderSource::ClashText(const QString& head, const QStringList& clashes)
+{
+    QStringList lines;
+    for (const QString& c : clashes)
+        lines << c.left(1).toUpper() + c.mid(1) + QLatin1Char('.');
+    return head + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'))
+           + QStringLiteral("\n\n") + ClashAdvice();
 }
 
 void SetStatusLabel(QLabel* label, const QString& text, const QColor& colour)

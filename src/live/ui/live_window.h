@@ -2,8 +2,12 @@
 // What the two live windows (the eight-channel window and the window with slave channels) do
 // alike: their warning box and the messages a step leaves for it, the first steps of their
 // start-up, their status labels and the rows of their settings pages.
+#include "live/folder_clash.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 class FolderEdit;
 class QColor;
@@ -49,7 +53,57 @@ QString StoreFolder(const QString& channel, int row, const QString& key, const Q
 // The text of the box that says which settings were not saved, and why.
 QString NotSavedText(const QStringList& not_saved);
 
-// A status label: its text (also its tip) in this colour.
+// A note that stands in a window's state line for a while (a folder box's folder that could not
+// be stored, a step that failed, a folder that would be filed into): shown in place of what the
+// line showed, and taken back once what it says is over, unless the line has moved on since.
+class StateNote {
+public:
+    // Shows `text` in `line`; what the line showed is kept (unless it shows this note already).
+    void Show(QLabel* line, const QString& text);
+    // The note is over: a line that still shows it shows `after` instead, or, when `after` is
+    // empty, what it showed before the note.
+    void End(QLabel* line, const QString& after = QString());
+    bool Shown() const { return !text_.isEmpty(); }
+
+private:
+    QString text_, before_;
+};
+
+// A live window as the other live windows of the program see it: the folders of its channels.
+// Each window registers itself while it exists.
+class ChannelFolderSource {
+public:
+    // kind: "eight-channel live window", "live window with slave channels".
+    explicit ChannelFolderSource(QString kind);
+    virtual ~ChannelFolderSource();
+    ChannelFolderSource(const ChannelFolderSource&) = delete;
+    ChannelFolderSource& operator=(const ChannelFolderSource&) = delete;
+
+    // The window's channels as it shows them now, each named by `name` ("channel 2").
+    virtual std::vector<ChannelFolders> ChannelFoldersNow() const = 0;
+    // Whether the window counts for the others: it is shown, or it monitors.
+    virtual bool InUse() const = 0;
+
+    // This window's channels under their own names, then the channels of every other live
+    // window in use, named with their window ("channel 2 of the eight-channel live window").
+    std::vector<ChannelFolders> AllChannelFolders() const;
+
+    // Every pair of a channel's output folder and a channel's input folder, in this window or
+    // another live window, that would file a recording into a folder recordings are taken from
+    // (as the folders are typed now, whether the channels file or not), each pair once.
+    QStringList FolderPairs() const;
+    // The state line `line` says so (through `note`) while there is such a pair.
+    void ShowFolderPairs(QLabel* line, StateNote& note) const;
+    // A box says so when a folder picked for channel `picked` makes such a pair.
+    void TellPickedPair(const ChannelFolders& picked) const;
+
+    // The texts of such pairs after `head`, with the advice, in one text.
+    static QString ClashText(const QString& head, const QStringList& clashes);
+
+private:
+    QString kind_;
+};
+
 void SetStatusLabel(QLabel* label, const QString& text, const QColor& colour);
 
 // Milliseconds since the timer started, with their fraction.

@@ -58,7 +58,8 @@ const char* const kSaveModeStatus[] = {
 
 }  // namespace
 
-Tsal::Tsal(QWidget* owner) : TModuleWindow(owner)
+Tsal::Tsal(QWidget* owner)
+    : TModuleWindow(owner), live::ChannelFolderSource(QStringLiteral("live window with slave channels"))
 {
     setObjectName(QStringLiteral("sal"));
     setWindowTitle(QStringLiteral("Virelle with Brain 2.065"));
@@ -196,6 +197,7 @@ void Tsal::start_timerTimer()
     }
     settings_read = true;
     startup_state->setText(QStringLiteral("ready"));
+    CheckFolderPairs();
     start->setEnabled(true);
 }
 
@@ -287,6 +289,11 @@ void Tsal::startClick()
              + problems.join(QLatin1Char('\n')));
         return;
     }
+    // No channel files into a folder that recordings are taken from.
+    if (const QString pair = PairKeepingFromFiling(true); !pair.isEmpty()) {
+        Warn(ClashText(QStringLiteral("Monitoring cannot start:"), {pair}));
+        return;
+    }
     // The master's and the active slaves' input folders are the window's while it monitors: two
     // windows taking files from one folder would file a recording twice, or file one the other
     // moved.
@@ -302,6 +309,18 @@ void Tsal::startClick()
         Warn(QStringLiteral("Monitoring cannot start:\n\n") + refused.join(QLatin1Char('\n'))
              + QStringLiteral("\n\nA folder is monitored by one live window at a time: stop "
                               "the other window, or give this channel another input folder."));
+        return;
+    }
+    // Its output folders are claimed too, so that no live window takes recordings from them
+    // while this one monitors.
+    QStringList outputs = {chan_out[0]->folder()};
+    for (int s : ActiveSlaves())
+        outputs << chan_out[static_cast<size_t>(s)]->folder();
+    for (const QString& out : outputs)
+        if (const QString why = claims.ClaimOutput(out); !why.isEmpty())
+            refused << why;
+    if (!refused.isEmpty()) {
+        Warn(ClashText(QStringLiteral("Monitoring cannot start:"), refused));
         return;
     }
     folder_claims = std::move(claims);

@@ -51,7 +51,7 @@ namespace ui {
 class FileListBox;
 }  // namespace ui
 
-class Tsal : public TModuleWindow, public live::SavingSettings {
+class Tsal : public TModuleWindow, public live::SavingSettings, public live::ChannelFolderSource {
     Q_OBJECT
 public:
     explicit Tsal(QWidget* owner = nullptr);
@@ -201,6 +201,16 @@ public:
     void CreateSlaveFolders();
     void input0Click(int k);
     void output0Click(int k);
+    // The folders of channel k (0 the master, 1 .. 10 the slaves) as the window shows them
+    // (monitored: it files now).
+    live::ChannelFolders FoldersOf(int k) const;
+    std::vector<live::ChannelFolders> ChannelFoldersNow() const override;
+    bool InUse() const override;
+    // The state line says whether a channel's output folder is a channel's input folder
+    // (ChannelFolderSource::FolderPairs).
+    void CheckFolderPairs();
+    // What keeps the master or an active slave from filing now ("" when nothing).
+    QString PairKeepingFromFiling(bool starting) const;
     void slave1_activeClick(int s);
     void slave_state1Click(int s);
     int CountActiveSlaves();
@@ -244,13 +254,10 @@ private:
     QString WithStepNote(const QString& text) const;
     // The state line while the window monitors: "Monitoring channels" and the save mode.
     QString MonitoringText() const;
-    // The state line's text when a step raised an exception, until a later step goes through.
-    QString exception_line_;
-    // The state line's text when the master's output folder could not be stored, and the text
-    // it replaced: once the folder is stored (a later key, or "Save"), the line no longer says
-    // it is not saved.
-    QString folder_refused_line_, line_before_folder_refusal_;
-    void FolderStored();
+    // The state line's notes: a step raised an exception (until a later step goes through); the
+    // master's output folder could not be stored (until it is, by a later key or "Save"); a
+    // channel's output folder is a channel's input folder (until no such pair is left).
+    live::StateNote exception_note_, folder_note_, pairs_note_;
     bool showing_messages_ = false;
     bool shown_once_ = false;
     class MasterSink;

@@ -163,7 +163,12 @@ void Tsal::save_configClick()
         live::Warn(live::NotSavedText(not_saved));
         return;
     }
-    FolderStored();
+    folder_note_.End(startup_state);
+    if (const QStringList pairs = FolderPairs(); !pairs.isEmpty()) {
+        Warn(QStringLiteral("Configuration saved.\n\n")
+             + ClashText(QStringLiteral("Monitoring cannot start while:"), pairs));
+        return;
+    }
     ui::messageBox(QStringLiteral("Configuration saved."), QStringLiteral("Live"), ui::btnOk,
                    ui::Icon::Information);
 }
@@ -177,34 +182,71 @@ void Tsal::ID_1Change()
 
 void Tsal::chan0_outChange()
 {
+    CheckFolderPairs();
     // Any output edit stores the master's output folder, as the row keeps only that one.
     // A folder the row cannot keep is named by Save and at closing, not at every key.
     const QString folder = chan_out[0]->folder();
     if (!settings_read || !DataForm || !live::FolderTextProblem(folder).isEmpty())
         return;
     try {
-        DataForm->WriteSettingValueAtOnce(AnimalRow(), QStringLiteral("output_folder_sound"),
-                                          folder);
+        DataForm->WriteSettingValue(AnimalRow(), QStringLiteral("output_folder_sound"), folder);
     } catch (const SettingRefused& e) {
-        if (folder_refused_line_.isEmpty() || startup_state->text() != folder_refused_line_)
-            line_before_folder_refusal_ = startup_state->text();
-        folder_refused_line_ = e.message();
-        startup_state->setText(folder_refused_line_);
+        folder_note_.Show(startup_state, e.message());
         return;
     }
-    FolderStored();
-}
-
-void Tsal::FolderStored()
-{
-    if (!folder_refused_line_.isEmpty() && startup_state->text() == folder_refused_line_)
-        startup_state->setText(line_before_folder_refusal_);
-    folder_refused_line_.clear();
+    folder_note_.End(startup_state);
 }
 
 void Tsal::chan0_inChange()
 {
     ListSlaveFolders();
+    CheckFolderPairs();
+}
+
+live::ChannelFolders Tsal::FoldersOf(int k) const
+{
+    live::ChannelFolders c;
+    c.who = k == 0 ? QStringLiteral("the master channel") : QStringLiteral("slave %1").arg(k);
+    c.input_folder = chan_in[static_cast<size_t>(k)]->folder();
+    c.output_folder = chan_out[static_cast<size_t>(k)]->folder();
+    const bool master_files = monitoring && save1->itemIndex() != 4;
+    c.monitored = master_files && (k == 0 || slave_active[static_cast<size_t>(k - 1)]->isChecked());
+    c.daily = folder_choice->itemIndex() == 1;
+    return c;
+}
+
+std::vector<live::ChannelFolders> Tsal::ChannelFoldersNow() const
+{
+    std::vector<live::ChannelFolders> all;
+    for (int k = 0; k < kChannels; ++k)
+        all.push_back(FoldersOf(k));
+    return all;
+}
+
+bool Tsal::InUse() const
+{
+    return isVisible() || monitoring;
+}
+
+void Tsal::CheckFolderPairs()
+{
+    // Before the window has read its rows, its edits hold the form's defaults.
+    if (!settings_read)
+        return;
+    ShowFolderPairs(startup_state, pairs_note_);
+}
+
+QString Tsal::PairKeepingFromFiling(bool starting) const
+{
+    // The master and the active slaves file; their files are taken together.
+    const std::vector<live::ChannelFolders> all = AllChannelFolders();
+    std::vector<live::ChannelFolders> filing = {FoldersOf(0)};
+    for (int s : ActiveSlaves())
+        filing.push_back(FoldersOf(s));
+    for (const live::ChannelFolders& c : filing)
+        if (const QString why = live::ClashOf(c, starting, all); !why.isEmpty())
+            return why;
+    return QString();
 }
 
 // ---------------------------------------------------------------- folders
@@ -240,13 +282,16 @@ void Tsal::input0Click(int k)
         return;
     FileListBox[static_cast<size_t>(k)]->setDirectory(folder.chopped(1));
     chan_in[static_cast<size_t>(k)]->setFolder(folder);
+    TellPickedPair(FoldersOf(k));
 }
 
 void Tsal::output0Click(int k)
 {
     const QString folder = live::PickSoundFolder(chan_out[static_cast<size_t>(k)]->folder());
-    if (!folder.isEmpty())
-        chan_out[static_cast<size_t>(k)]->setFolder(folder);
+    if (folder.isEmpty())
+        return;
+    chan_out[static_cast<size_t>(k)]->setFolder(folder);
+    TellPickedPair(FoldersOf(k));
 }
 
 // ---------------------------------------------------------------- slaves

@@ -99,11 +99,24 @@ bool Tsal::ProcessMasterStep()
     live::StepGuard guard(step_busy);
     const qint64 now = clock();
     const std::vector<int> slaves = ActiveSlaves();
+    // The master and its slaves file only into folders no live channel takes recordings from
+    // (a folder may have been picked anew, or a slave made active, while the window monitors).
+    if (const QString why = PairKeepingFromFiling(false); !why.isEmpty()) {
+        SetStatus(QStringLiteral("not filing: ") + why, Qt::magenta);
+        return false;
+    }
+    // The master's output folder may have changed (a new folder under the size limit).
+    if (const QString why = folder_claims.ClaimOutput(chan_out[0]->folder()); !why.isEmpty()) {
+        SetStatus(QStringLiteral("Master channel: ") + why, Qt::magenta);
+        return false;
+    }
     // A slave made active while the window monitors is taken only from a folder no other live
-    // window monitors.
+    // window monitors, and files only into one no other live window monitors.
     for (int s : slaves)
-        if (const QString why = folder_claims.Claim(chan_in[static_cast<size_t>(s)]->folder());
-            !why.isEmpty()) {
+        if (QString why = folder_claims.Claim(chan_in[static_cast<size_t>(s)]->folder());
+            !why.isEmpty()
+            || !(why = folder_claims.ClaimOutput(chan_out[static_cast<size_t>(s)]->folder()))
+                    .isEmpty()) {
             SetStatus(QStringLiteral("Slave %1: %2").arg(s).arg(why), Qt::magenta);
             return false;
         }
@@ -182,9 +195,7 @@ bool Tsal::ProcessMasterStep()
         master->StepDone();
         matcher.Done();
         // Filing goes on: the state line no longer says that a step failed.
-        if (!exception_line_.isEmpty() && startup_state->text() == exception_line_)
-            startup_state->setText(step_note_.isEmpty() ? MonitoringText() : step_note_);
-        exception_line_.clear();
+        exception_note_.End(startup_state, step_note_.isEmpty() ? MonitoringText() : step_note_);
     } catch (const platform::db::DbError& e) {
         // The database failed outside the filing of the file's rows: monitoring ends.
         SetStatus(QStringLiteral("database error: ") + e.message(), Qt::red);
@@ -192,8 +203,8 @@ bool Tsal::ProcessMasterStep()
     } catch (const std::exception& e) {
         // The files stay where they are; the same file failing three ticks running is rescued.
         const QString why = QString::fromLocal8Bit(e.what());
-        exception_line_ = QStringLiteral("exception had happened, error number: ") + why;
-        startup_state->setText(exception_line_);
+        exception_note_.Show(startup_state,
+                             QStringLiteral("exception had happened, error number: ") + why);
         const QString rescued = master->StepFailed(look.file, why);
         SetStatus(rescued.isEmpty() ? QStringLiteral("exception: ") + why : rescued, Qt::red);
         if (!rescued.isEmpty())

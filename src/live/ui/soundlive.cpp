@@ -53,7 +53,8 @@ private:
 
 using live::Warn;
 
-Tsound_live::Tsound_live(QWidget* owner) : TModuleWindow(owner)
+Tsound_live::Tsound_live(QWidget* owner)
+    : TModuleWindow(owner), live::ChannelFolderSource(QStringLiteral("eight-channel live window"))
 {
     setObjectName(QStringLiteral("sound_live"));
     setWindowTitle(QStringLiteral("Sound Processing Live 2011.08"));
@@ -198,6 +199,7 @@ void Tsound_live::on_start_timerTimer()
 
     startup_state->setText(QStringLiteral("Ready"));
     start->setEnabled(true);
+    CheckFolderPairs();
 }
 
 // ---------------------------------------------------------------- settings rows
@@ -307,7 +309,15 @@ void Tsound_live::Save_configClick()
         live::Warn(live::NotSavedText(not_saved));
         return;
     }
-    FolderStored();
+    folder_note_.End(startup_state);
+    folder_refused_channel_ = -1;
+    // The settings are kept as they are; a pair of folders that would file recordings into a
+    // folder they are taken from is told with them.
+    if (const QStringList pairs = FolderPairs(); !pairs.isEmpty()) {
+        Warn(QStringLiteral("Setting is now saved.\n\n")
+             + ClashText(QStringLiteral("Monitoring cannot start while:"), pairs));
+        return;
+    }
     ui::messageBox(QStringLiteral("Setting is now saved."), QStringLiteral("Live"), ui::btnOk,
                    ui::Icon::Information);
 }
@@ -476,8 +486,24 @@ void Tsound_live::startClick()
         Warn(QStringLiteral("Monitoring cannot start:\n\n") + refused.join(QLatin1Char('\n')));
         return;
     }
+    // No active channel files into a folder that recordings are taken from.
+    {
+        const std::vector<live::ChannelFolders> all = AllChannelFolders();
+        QStringList pairs;
+        for (int ch = 0; ch < N; ++ch)
+            if (live::Active(save[ch]->currentIndex()))
+                if (const QString why = live::ClashOf(FoldersOf(ch), true, all); !why.isEmpty())
+                    pairs << why;
+        if (!pairs.isEmpty()) {
+            for (int ch = 0; ch < N; ++ch)
+                SetStatus(ch, QStringLiteral("engine off"), Qt::blue);
+            Warn(ClashText(QStringLiteral("Monitoring cannot start:"), pairs));
+            return;
+        }
+    }
     // The active channels' input folders are the window's while it monitors: two windows
     // taking files from one folder would file a recording twice, or file one the other moved.
+    // Their output folders are claimed too: no live window takes recordings from them meanwhile.
     live::FolderClaims claims;
     for (int ch = 0; ch < N; ++ch) {
         if (!live::Active(save[ch]->currentIndex()))
@@ -491,6 +517,18 @@ void Tsound_live::startClick()
         Warn(QStringLiteral("Monitoring cannot start:\n\n") + refused.join(QLatin1Char('\n'))
              + QStringLiteral("\n\nA folder is monitored by one live window at a time: stop "
                               "the other window, or give this channel another input folder."));
+        return;
+    }
+    for (int ch = 0; ch < N; ++ch) {
+        if (!live::Active(save[ch]->currentIndex()))
+            continue;
+        if (const QString why = claims.ClaimOutput(chan_out[ch]->folder()); !why.isEmpty())
+            refused << QStringLiteral("channel %1: %2").arg(ch + 1).arg(why);
+    }
+    if (!refused.isEmpty()) {
+        for (int ch = 0; ch < N; ++ch)
+            SetStatus(ch, QStringLiteral("engine off"), Qt::blue);
+        Warn(ClashText(QStringLiteral("Monitoring cannot start:"), refused));
         return;
     }
     folder_claims = std::move(claims);
@@ -544,6 +582,7 @@ void Tsound_live::stopClick()
     Timer1->stop();
     monitoring = false;
     folder_claims.Release();
+    kept_from_filing_ = {};
     for (auto& c : channels)
         c->End();
     for (int ch = 0; ch < N; ++ch)

@@ -55,7 +55,8 @@ class FileListBox;
 
 class Tsound_live : public TModuleWindow,
                     public LiveSegmentationServices,
-                    public live::SavingSettings {
+                    public live::SavingSettings,
+                    public live::ChannelFolderSource {
     Q_OBJECT
 public:
     explicit Tsound_live(QWidget* owner = nullptr);
@@ -224,6 +225,14 @@ public:
     void input0Click(int ch);
     void output0Click(int ch);
     void chan0_outChange(int ch);
+    void chan0_inChange();
+    // The folders of channel ch as the window shows them (monitored: it files now).
+    live::ChannelFolders FoldersOf(int ch) const;
+    std::vector<live::ChannelFolders> ChannelFoldersNow() const override;
+    bool InUse() const override;
+    // The state line says whether a channel's output folder is a channel's input folder
+    // (ChannelFolderSource::FolderPairs).
+    void CheckFolderPairs();
     void ProcTreshTBChange();
     void save_memClick();
     void advanceChange();
@@ -258,15 +267,14 @@ private:
 
     bool showing_messages_ = false;
     QString pending_stop_;
-    // The state line's text when a step raised an exception, until a later step goes through.
-    QString exception_line_;
-    // The state line's text when an output folder box's folder could not be stored (for channel
-    // folder_refused_channel_), and the text it replaced: once that folder is stored (a later
-    // key, or "Save settings"), the line no longer says it is not saved.
-    QString folder_refused_line_, line_before_folder_refusal_;
+    // The state line's notes: a step raised an exception (until a later step goes through); an
+    // output folder box's folder could not be stored (for channel folder_refused_channel_, until
+    // that folder is stored by a later key or "Save settings"); a channel's output folder is a
+    // channel's input folder (until no such pair is left).
+    live::StateNote exception_note_, folder_note_, pairs_note_;
     int folder_refused_channel_ = -1;
-    void TellFolderRefused(int ch, const QString& why);
-    void FolderStored();
+    // The channels whose status says they do not file because of such a pair.
+    std::array<bool, N> kept_from_filing_{};
     // Each driver's sink: it tells the window which channel reports.
     class ChannelSink;
     std::vector<std::unique_ptr<ChannelSink>> sinks_;

@@ -422,7 +422,7 @@ void Tsound_live::ConnectHandlers()
                 [this, ch] { Guard([this, ch] { output0Click(ch); }); });
         connect(chan_out[ch], &QLineEdit::textChanged, this,
                 [this, ch] { Guard([this, ch] { chan0_outChange(ch); }); });
-        connect(chan_in[ch], &QLineEdit::textChanged, this, [this] { ListInputFolders(); });
+        connect(chan_in[ch], &QLineEdit::textChanged, this, [this] { chan0_inChange(); });
     }
     connect(SyllMinDurTb, &QSlider::valueChanged, this, [this] { SyllMinDurTbChange(); });
     connect(BoutMinDurTB, &QSlider::valueChanged, this, [this] { BoutMinDurTBChange(); });

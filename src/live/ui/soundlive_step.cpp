@@ -69,9 +69,22 @@ void Tsound_live::PickNextChannel()
     for (int ch = 0; ch < N; ++ch) {
         if (!live::Active(save[ch]->currentIndex()))
             continue;
+        // A channel files only into a folder that no live channel takes recordings from (its
+        // folders may have been picked anew, or made active, while the window monitors).
+        if (const QString why = live::ClashOf(FoldersOf(ch), false, AllChannelFolders());
+            !why.isEmpty()) {
+            SetStatus(ch, QStringLiteral("not filing: ") + why, Qt::magenta);
+            kept_from_filing_[ch] = true;
+            continue;
+        }
+        if (kept_from_filing_[ch]) {
+            kept_from_filing_[ch] = false;
+            SetStatus(ch, QStringLiteral("monitoring..."), Qt::red);
+        }
         // A channel made active while the window monitors takes files only from a folder no
-        // other live window monitors.
-        if (const QString why = folder_claims.Claim(chan_in[ch]->folder()); !why.isEmpty()) {
+        // other live window monitors, and files only into one no other live window monitors.
+        if (QString why = folder_claims.Claim(chan_in[ch]->folder()); !why.isEmpty()
+            || !(why = folder_claims.ClaimOutput(chan_out[ch]->folder())).isEmpty()) {
             SetStatus(ch, why, Qt::magenta);
             continue;
         }
@@ -117,9 +130,7 @@ void Tsound_live::ProcessChannelStep(int ch, const QString& path)
         c.driver.TakeNamedFile(path);
         c.StepDone();
         // Filing goes on: the state line no longer says that a step failed.
-        if (!exception_line_.isEmpty() && startup_state->text() == exception_line_)
-            startup_state->setText(QStringLiteral("Monitoring channels"));
-        exception_line_.clear();
+        exception_note_.End(startup_state, QStringLiteral("Monitoring channels"));
     } catch (const platform::db::DbError& e) {
         // The database failed outside the filing of the file's rows: monitoring ends.
         SetStatus(ch, QStringLiteral("database error: ") + e.message(), Qt::red);
@@ -127,8 +138,8 @@ void Tsound_live::ProcessChannelStep(int ch, const QString& path)
     } catch (const std::exception& e) {
         // The file stays where it is; the same file failing three ticks running is rescued.
         const QString why = QString::fromLocal8Bit(e.what());
-        exception_line_ = QStringLiteral("exception had happened, error number: ") + why;
-        startup_state->setText(exception_line_);
+        exception_note_.Show(startup_state,
+                             QStringLiteral("exception had happened, error number: ") + why);
         const QString rescued = c.StepFailed(path, why);
         SetStatus(ch, rescued.isEmpty() ? QStringLiteral("exception: ") + why : rescued, Qt::red);
     }

@@ -120,6 +120,7 @@ void Tsound_live::input0Click(int ch)
         return;
     FileListBox[ch]->setDirectory(folder.chopped(1));
     chan_in[ch]->setFolder(folder);
+    TellPickedPair(FoldersOf(ch));
 }
 
 void Tsound_live::output0Click(int ch)
@@ -128,10 +129,12 @@ void Tsound_live::output0Click(int ch)
     if (folder.isEmpty())
         return;
     chan_out[ch]->setFolder(folder);
+    TellPickedPair(FoldersOf(ch));
 }
 
 void Tsound_live::chan0_outChange(int ch)
 {
+    CheckFolderPairs();
     // The row follows the edit at once. A folder the row cannot keep is named by "Save
     // settings" and at closing, not at every key.
     const QString text = chan_out[ch]->folder();
@@ -140,32 +143,56 @@ void Tsound_live::chan0_outChange(int ch)
     if (!DataForm->settings.active())
         return;
     try {
-        DataForm->WriteSettingValueAtOnce(ch + live::kFirstRow,
-                                          QStringLiteral("output_folder_sound"), text);
+        DataForm->WriteSettingValue(ch + live::kFirstRow, QStringLiteral("output_folder_sound"),
+                                    text);
     } catch (const SettingRefused& e) {
-        TellFolderRefused(ch, e.message());
+        folder_note_.Show(startup_state, e.message());
+        folder_refused_channel_ = ch;
         return;
     }
     rows[ch].output_folder = text;
-    if (ch == folder_refused_channel_)
-        FolderStored();
+    if (ch == folder_refused_channel_) {
+        folder_note_.End(startup_state);
+        folder_refused_channel_ = -1;
+    }
 }
 
-void Tsound_live::TellFolderRefused(int ch, const QString& why)
+void Tsound_live::chan0_inChange()
 {
-    if (folder_refused_line_.isEmpty() || startup_state->text() != folder_refused_line_)
-        line_before_folder_refusal_ = startup_state->text();
-    folder_refused_line_ = why;
-    folder_refused_channel_ = ch;
-    startup_state->setText(why);
+    ListInputFolders();
+    CheckFolderPairs();
 }
 
-void Tsound_live::FolderStored()
+live::ChannelFolders Tsound_live::FoldersOf(int ch) const
 {
-    if (!folder_refused_line_.isEmpty() && startup_state->text() == folder_refused_line_)
-        startup_state->setText(line_before_folder_refusal_);
-    folder_refused_line_.clear();
-    folder_refused_channel_ = -1;
+    live::ChannelFolders c;
+    c.who = QStringLiteral("channel %1").arg(ch + 1);
+    c.input_folder = chan_in[ch]->folder();
+    c.output_folder = chan_out[ch]->folder();
+    c.monitored = monitoring && live::Active(save[ch]->currentIndex());
+    c.daily = folder_choice->itemIndex() == 1;
+    return c;
+}
+
+std::vector<live::ChannelFolders> Tsound_live::ChannelFoldersNow() const
+{
+    std::vector<live::ChannelFolders> all;
+    for (int ch = 0; ch < N; ++ch)
+        all.push_back(FoldersOf(ch));
+    return all;
+}
+
+bool Tsound_live::InUse() const
+{
+    return isVisible() || monitoring;
+}
+
+void Tsound_live::CheckFolderPairs()
+{
+    // Before the window has read its rows, its edits hold the form's defaults.
+    if (!start->isEnabled() && !monitoring)
+        return;
+    ShowFolderPairs(startup_state, pairs_note_);
 }
 
 // ---------------------------------------------------------------- settings page

@@ -1,0 +1,282 @@
+// A live channel's output folder that is a folder live channels take recordings from: its own
+// input folder (each recording would be taken again and filed again and again), another
+// channel's (filed again under another animal), a channel's of the other live window, or a
+// folder a live window of another program monitors. Such a channel is not started, and the
+// windows say which two channels, wherever the folder is typed, picked or saved.
+#include "live_fixture.h"
+#include "sal_fixture.h"
+
+#include "live/folder_claim.h"
+#include "live/folder_clash.h"
+#include "platform/ui/radiogroup.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+
+namespace {
+
+// Pastes `text` into an edit over whatever it held, as Ctrl+V does.
+void Paste(QLineEdit* edit, const QString& text)
+{
+    QApplication::clipboard()->setText(text);
+    edit->setFocus();
+    edit->selectAll();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QApplication::sendEvent(edit, &press);
+}
+
+const QString kAdvice =
+    "A recording filed into a folder that a live channel takes recordings from is taken and filed "
+    "again. Give one of the two channels another folder.";
+
+QString Box(const QString& head, const QString& pair)
+{
+    return head + "\n\n" + pair + ".\n\n" + kAdvice;
+}
+
+}  // namespace
+
+// Channel 1 files each folder up to a size limit, and its output folder is typed as its own input
+// folder: the state line says so at once, "Save settings" keeps the settings and says so, and
+// Start does not start the channel: the recording waiting in the folder is not filed at all (the
+// window used to file it three times, with rows read from its own generated name). Once the
+// output folder is another one, the recording is filed once.
+TEST_F(LiveWindowTest, AnOutputFolderTypedAsItsOwnInputFolderKeepsTheChannelFromStarting)
+{
+    w->save[0]->setCurrentIndex(live::kAll);
+    w->folder_choice->setItemIndex(0);
+    Record({"--channels", "1", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    const QStringList waiting = Files(In(0));
+    ASSERT_EQ(waiting.size(), 1);
+    const QString in = In(0) + "/";
+    Paste(w->chan_out[0], in);
+    const QString pair = "the output folder of channel 1 (" + in + ") is its own input folder";
+    EXPECT_EQ(w->startup_state->text(), "Monitoring cannot start while " + pair);
+
+    ui::DialogScript::clear();
+    w->Save_config->click();
+    EXPECT_EQ(ui::DialogScript::shownTexts(),
+              QStringList({"Setting is now saved.\n\n"
+                           + Box("Monitoring cannot start while:", "The" + pair.mid(3))}));
+    EXPECT_EQ(RowText(3, "output_folder_sound"), in);
+
+    ui::DialogScript::clear();
+    w->start->click();
+    EXPECT_EQ(ui::DialogScript::shownTexts(),
+              QStringList({Box("Monitoring cannot start:", "The" + pair.mid(3))}));
+    EXPECT_FALSE(w->monitoring);
+    EXPECT_EQ(w->rec[0]->text(), "engine off");
+    EXPECT_EQ(Files(In(0)), waiting);
+    EXPECT_EQ(Count("file_table_b1"), 0);
+    EXPECT_EQ(Count("syll_b1"), 0);
+
+    // Another output folder: the line no longer says it, and the recording is filed once.
+    const QString out = platform::brxHome() + "/out_b1/";
+    Paste(w->chan_out[0], out);
+    EXPECT_FALSE(w->startup_state->text().contains("Monitoring cannot start"))
+        << w->startup_state->text().toStdString();
+    ui::DialogScript::clear();
+    w->start->click();
+    ASSERT_TRUE(w->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
+    TickUntilFiled();
+    Tick(3);
+    EXPECT_EQ(w->rec[0]->text().left(6), "Passed");
+    EXPECT_TRUE(Files(In(0)).isEmpty());
+    EXPECT_EQ(Count("file_table_b1"), 1);
+    EXPECT_EQ(Files(platform::mapPath(out)).size(), 1);
+}
+
+// Channel 1's output folder picked through a link to channel 2's input folder: the picker says
+// which two channels at once; Start refuses, and nothing of channel 1 is filed under channel 2's
+// animal.
+TEST_F(LiveWindowTest, AnOutputFolderPickedAsAnotherChannelsInputFolderIsToldAndNotStarted)
+{
+    for (int ch : {0, 1})
+        w->save[ch]->setCurrentIndex(live::kAll);
+    ASSERT_TRUE(QDir().mkpath(In(1)));
+    const QString link = platform::brxHome() + "/to_channel_2";
+    ASSERT_TRUE(QFile::link(In(1), link));
+    ui::DialogScript::clear();
+    ui::DialogScript::answerPath(link + "/any.wav");
+    w->output[0]->click();
+    EXPECT_EQ(w->chan_out[0]->text(), link + "/");
+    const QString pair = "The output folder of channel 1 (" + link + "/) is the input folder of "
+                         "channel 2";
+    EXPECT_EQ(ui::DialogScript::shownTexts().mid(1),
+              QStringList({Box("Monitoring cannot start while:", pair)}));
+
+    Record({"--channels", "1", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    ui::DialogScript::clear();
+    w->start->click();
+    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({Box("Monitoring cannot start:", pair)}));
+    EXPECT_FALSE(w->monitoring);
+    EXPECT_EQ(Files(In(0)).size(), 1);
+    EXPECT_TRUE(Files(In(1)).isEmpty());
+    EXPECT_EQ(Count("file_table_b1"), 0);
+    EXPECT_EQ(Count("file_table_b2"), 0);
+}
+
+// While the window monitors, the folder pickers stay usable: channel 1's output folder picked as
+// the input folder of channel 3, which is paused, keeps channel 1 from filing (its status says
+// why, its recording waits) until another folder is picked; then the recording is filed once.
+TEST_F(LiveWindowTest, AnOutputFolderPickedWhileMonitoringKeepsTheChannelFromFilingUntilChanged)
+{
+    w->save[0]->setCurrentIndex(live::kAll);
+    w->start->click();
+    ASSERT_TRUE(w->monitoring);
+    ASSERT_TRUE(QDir().mkpath(In(2)));
+    ui::DialogScript::clear();
+    ui::DialogScript::answerPath(In(2) + "/any.wav");
+    w->output[0]->click();
+    const QString pair =
+        "the output folder of channel 1 (" + In(2) + "/) is the input folder of channel 3";
+    EXPECT_EQ(ui::DialogScript::shownTexts().mid(1),
+              QStringList({Box("Monitoring cannot start while:", "The" + pair.mid(3))}));
+
+    Record({"--channels", "1", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    Tick(12);
+    EXPECT_EQ(w->rec[0]->text(), "not filing: " + pair);
+    EXPECT_EQ(Files(In(0)).size(), 1);
+    EXPECT_TRUE(Files(In(2)).isEmpty());
+    EXPECT_EQ(Count("file_table_b1"), 0);
+
+    const QString out = platform::brxHome() + "/out_b1";
+    ASSERT_TRUE(QDir().mkpath(out));
+    ui::DialogScript::answerPath(out + "/any.wav");
+    w->output[0]->click();
+    TickUntilFiled();
+    Tick(3);
+    EXPECT_TRUE(Files(In(0)).isEmpty());
+    EXPECT_EQ(Count("file_table_b1"), 1);
+    EXPECT_TRUE(Files(In(2)).isEmpty());
+}
+
+// The two live windows of one program see each other's channels: the window with slave channels
+// does not file into the input folder of a channel of the eight-channel window (even a paused
+// one), nor take recordings from the output folder that a channel of the eight-channel window
+// files into while it monitors.
+TEST_F(LiveWindowTest, TheWindowWithSlaveChannelsKnowsTheEightChannelWindowsFolders)
+{
+    // The master's row: its animal.
+    DataForm->WriteSettingValue(2, "bird_ID", "m1");
+    DataForm->WriteSettingValue(2, "syllable_table", "syll_m1");
+    DataForm->WriteSettingValue(2, "hatching_date", "2007-05-01");
+    StartForm->brainClick();
+    std::unique_ptr<Tsal> other(sal);
+    ASSERT_NE(other, nullptr);
+    other->start_timerTimer();
+    // The master's edits take a change while the window saves nothing.
+    // Channel 3 of the eight-channel window is given a folder of its own (the other window's slave
+    // 3 shows what the row holds).
+    const QString third = platform::brxHome() + "/room_c/channel_3/";
+    Paste(w->chan_in[2], third);
+    other->save1->setItemIndex(3);
+    Paste(other->chan_out[0], third);
+    other->save1->setItemIndex(0);
+    const QString pair = "the output folder of the master channel (" + third
+                         + ") is the input folder of channel 3 of the eight-channel live window";
+    EXPECT_EQ(other->startup_state->text(), "Monitoring cannot start while " + pair);
+    ui::DialogScript::clear();
+    other->start->click();
+    EXPECT_EQ(ui::DialogScript::shownTexts(),
+              QStringList({Box("Monitoring cannot start:", "The" + pair.mid(3))}));
+    EXPECT_FALSE(other->monitoring);
+    other->save1->setItemIndex(3);
+    Paste(other->chan_out[0], platform::brxHome() + "/master_out/");
+    EXPECT_FALSE(other->startup_state->text().contains("Monitoring cannot start"))
+        << other->startup_state->text().toStdString();
+
+    // Channel 1 of the eight-channel window monitors and files into a folder; the master of the
+    // other window is then given that folder to take recordings from.
+    const QString shared = platform::brxHome() + "/shared_folder/";
+    Paste(w->chan_out[0], shared);
+    w->save[0]->setCurrentIndex(live::kAll);
+    ui::DialogScript::clear();
+    w->start->click();
+    ASSERT_TRUE(w->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
+    Paste(other->chan_in[0], shared);
+    other->save1->setItemIndex(0);
+    const QString input_pair = "the input folder of the master channel (" + shared
+                               + ") is the output folder of channel 1 of the eight-channel live "
+                                 "window, which files into it";
+    EXPECT_EQ(other->startup_state->text(), "Monitoring cannot start while " + input_pair);
+    ui::DialogScript::clear();
+    other->start->click();
+    EXPECT_EQ(ui::DialogScript::shownTexts(),
+              QStringList({Box("Monitoring cannot start:", "The" + input_pair.mid(3))}));
+    EXPECT_FALSE(other->monitoring);
+    w->stop->click();
+    ui::DialogScript::answer(ui::mrNo);
+    other->close();
+}
+
+// The window with slave channels: the master's output folder is the input folder of an active
+// slave. Start refuses and names both; the master's recording is not filed.
+TEST_F(SalTest, AMasterFilingIntoASlavesInputFolderIsNotStarted)
+{
+    w->slave_active[1]->click();
+    ASSERT_TRUE(w->slave_active[1]->isChecked());
+    Record({"--slaves", "2", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    const QString slave_in = In(2);
+    // The master's edits take a change while the window saves nothing.
+    w->save1->setItemIndex(3);
+    Paste(w->chan_out[0], slave_in + "/");
+    w->save1->setItemIndex(0);
+    const QString pair = "The output folder of the master channel (" + slave_in
+                         + "/) is the input folder of slave 2";
+    ui::DialogScript::clear();
+    w->save_config->click();
+    EXPECT_EQ(ui::DialogScript::shownTexts(),
+              QStringList({"Configuration saved.\n\n" + Box("Monitoring cannot start while:", pair)}));
+    ui::DialogScript::clear();
+    w->start->click();
+    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({Box("Monitoring cannot start:", pair)}));
+    EXPECT_FALSE(w->monitoring);
+    EXPECT_EQ(Files(In(0)).size(), 1);
+    EXPECT_EQ(Count("file_table_001"), 0);
+}
+
+// Live windows of two programs: their claims say it. A folder a window monitors cannot be
+// claimed as an output folder by another, and one a window files into cannot be claimed as an
+// input folder, until the first window lets it go.
+TEST(FolderClaimsTest, AFolderMonitoredAndAFolderFiledIntoAreNotClaimedTheOtherWay)
+{
+    testdb::ScopedHome home;
+    const QString monitored = platform::brxHome() + "/in1/";
+    const QString filed = platform::brxHome() + "/out1/";
+    ASSERT_TRUE(QDir().mkpath(monitored) && QDir().mkpath(filed));
+    live::FolderClaims first, second;
+    ASSERT_EQ(first.Claim(monitored), "");
+    ASSERT_EQ(first.ClaimOutput(filed), "");
+    // Filing into one folder is shared.
+    EXPECT_EQ(second.ClaimOutput(filed), "");
+    EXPECT_EQ(second.ClaimOutput(monitored),
+              "the output folder " + monitored
+                  + " is the input folder of a live window of this program that monitors it");
+    live::FolderClaims third;
+    EXPECT_EQ(third.Claim(filed), "the input folder " + filed
+                                      + " is the output folder of a live window that files into it");
+    first.Release();
+    second.Release();
+    EXPECT_EQ(third.Claim(filed), "");
+    EXPECT_EQ(third.ClaimOutput(monitored), "");
+}
+
+// Whether recordings filed into an output folder land in a folder recordings are taken from: the
+// folder itself, or, with one folder a day, one of its day folders.
+TEST(FolderPairsTest, AnOutputFolderFilesIntoItselfAndWithDailyFoldersIntoItsDayFolders)
+{
+    struct Case {
+        const char* input;
+        bool daily;
+        bool files_into;
+    } cases[] = {
+        {"/d/out1", false, true},     {"/d/out1", true, true},   {"/d/out1/48", true, true},
+        {"/d/out1/48", false, false}, {"/d/out1/x48", true, false}, {"/d/out10", true, false},
+        {"/d/out1/48/in", true, false}, {"/d", true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(live::FilesInto("/d/out1", c.daily, c.input), c.files_into)
+            << c.input << (c.daily ? " daily" : "");
+}
