@@ -118,12 +118,16 @@ void StateNote::Show(QLabel* line, const QString& text)
         before_ = line->text();
     text_ = text;
     line->setText(text);
+    // A note longer than the line is read whole in its tip.
+    line->setToolTip(text);
 }
 
 void StateNote::End(QLabel* line, const QString& after)
 {
-    if (!text_.isEmpty() && line->text() == text_)
+    if (!text_.isEmpty() && line->text() == text_) {
         line->setText(after.isEmpty() ? before_ : after);
+        line->setToolTip(QString());
+    }
     text_.clear();
     before_.clear();
 }
