@@ -453,17 +453,20 @@ void Tsound_live::startClick()
                        QStringLiteral("Live"), ui::btnOk, ui::Icon::Information);
         return;
     }
+    // A refused Start leaves no channel saying "monitoring..." while nothing is monitored.
+    const auto refuse = [this](const QString& why) {
+        for (int ch = 0; ch < N; ++ch)
+            SetStatus(ch, QStringLiteral("engine off"), Qt::blue);
+        Warn(why);
+    };
 
     // Every active channel's row and animal are checked before anything is locked.
     std::array<QStringList, N> problems;
     try {
         problems = ReadRows();
     } catch (const std::exception& e) {
-        // No channel says "monitoring..." while nothing is monitored.
-        for (int ch = 0; ch < N; ++ch)
-            SetStatus(ch, QStringLiteral("engine off"), Qt::blue);
-        Warn(QStringLiteral("Monitoring cannot start: the settings rows could not be read.\n\n")
-             + QString::fromLocal8Bit(e.what()));
+        refuse(QStringLiteral("Monitoring cannot start: the settings rows could not be read.\n\n")
+               + QString::fromLocal8Bit(e.what()));
         return;
     }
     QStringList refused;
@@ -481,9 +484,7 @@ void Tsound_live::startClick()
                            .arg(p);
     }
     if (!refused.isEmpty()) {
-        for (int ch = 0; ch < N; ++ch)
-            SetStatus(ch, QStringLiteral("engine off"), Qt::blue);
-        Warn(QStringLiteral("Monitoring cannot start:\n\n") + refused.join(QLatin1Char('\n')));
+        refuse(QStringLiteral("Monitoring cannot start:\n\n") + refused.join(QLatin1Char('\n')));
         return;
     }
     // No active channel files into a folder that recordings are taken from.
@@ -495,9 +496,7 @@ void Tsound_live::startClick()
                 if (const QString why = live::ClashOf(FoldersOf(ch), true, all); !why.isEmpty())
                     pairs << why;
         if (!pairs.isEmpty()) {
-            for (int ch = 0; ch < N; ++ch)
-                SetStatus(ch, QStringLiteral("engine off"), Qt::blue);
-            Warn(ClashText(QStringLiteral("Monitoring cannot start:"), pairs));
+            refuse(ClashText(QStringLiteral("Monitoring cannot start:"), pairs));
             return;
         }
     }
@@ -512,11 +511,9 @@ void Tsound_live::startClick()
             refused << QStringLiteral("Channel %1: %2").arg(ch + 1).arg(why);
     }
     if (!refused.isEmpty()) {
-        for (int ch = 0; ch < N; ++ch)
-            SetStatus(ch, QStringLiteral("engine off"), Qt::blue);
-        Warn(QStringLiteral("Monitoring cannot start:\n\n") + refused.join(QLatin1Char('\n'))
-             + QStringLiteral("\n\nA folder is monitored by one live window at a time: stop "
-                              "the other window, or give this channel another input folder."));
+        refuse(QStringLiteral("Monitoring cannot start:\n\n") + refused.join(QLatin1Char('\n'))
+               + QStringLiteral("\n\nA folder is monitored by one live window at a time: stop "
+                                "the other window, or give this channel another input folder."));
         return;
     }
     for (int ch = 0; ch < N; ++ch) {
@@ -526,9 +523,7 @@ void Tsound_live::startClick()
             refused << QStringLiteral("channel %1: %2").arg(ch + 1).arg(why);
     }
     if (!refused.isEmpty()) {
-        for (int ch = 0; ch < N; ++ch)
-            SetStatus(ch, QStringLiteral("engine off"), Qt::blue);
-        Warn(ClashText(QStringLiteral("Monitoring cannot start:"), refused));
+        refuse(ClashText(QStringLiteral("Monitoring cannot start:"), refused));
         return;
     }
     folder_claims = std::move(claims);
