@@ -4,6 +4,8 @@
 #include "live/folder_claim.h"
 #include "platform/paths.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace live {
@@ -52,11 +54,24 @@ struct Keys {
     QString input, output;
 };
 
-Keys KeysOf(const ChannelFolders& c)
-{
-    return {Usable(c.input_folder) ? FolderClaims::FolderKey(c.input_folder) : QString(),
-            Usable(c.output_folder) ? FolderClaims::FolderKey(c.output_folder) : QString()};
-}
+// The real places of folders, each found once in one look over the channels (a window's tick
+// asks for every channel).
+class KeyCache {
+public:
+    QString Of(const QString& folder)
+    {
+        if (!Usable(folder))
+            return QString();
+        auto it = keys_.find(folder);
+        if (it == keys_.end())
+            it = keys_.insert(folder, FolderClaims::FolderKey(folder));
+        return it.value();
+    }
+    Keys KeysOf(const ChannelFolders& c) { return {Of(c.input_folder), Of(c.output_folder)}; }
+
+private:
+    QHash<QString, QString> keys_;
+};
 
 bool Same(const ChannelFolders& a, const ChannelFolders& b)
 {
@@ -65,24 +80,24 @@ bool Same(const ChannelFolders& a, const ChannelFolders& b)
 
 // mine's output into the input folder of a channel of `all` (mine among them); then another
 // channel's output (only a monitored one's, when only_monitored_outputs) into mine's input.
-QString FindClash(const ChannelFolders& mine, const std::vector<ChannelFolders>& all,
-                  bool output_side, bool input_side, bool only_monitored_outputs,
+QString FindClash(KeyCache& keys, const ChannelFolders& mine,
+                  const std::vector<ChannelFolders>& all, bool only_monitored_outputs,
                   const std::vector<ChannelFolders>& not_on_input_side = {})
 {
-    const Keys m = KeysOf(mine);
-    if (output_side && !m.output.isEmpty())
+    const Keys m = keys.KeysOf(mine);
+    if (!m.output.isEmpty())
         for (const ChannelFolders& c : all) {
-            const QString in = KeysOf(c).input;
+            const QString in = keys.Of(c.input_folder);
             if (!in.isEmpty() && FilesInto(m.output, mine.daily, in))
                 return OutputIsInput(mine, Same(mine, c) ? nullptr : &c, in == m.output);
         }
-    if (input_side && !m.input.isEmpty())
+    if (!m.input.isEmpty())
         for (const ChannelFolders& c : all) {
             if (Same(mine, c) || (only_monitored_outputs && !c.monitored)
                 || std::any_of(not_on_input_side.begin(), not_on_input_side.end(),
                                [&c](const ChannelFolders& n) { return Same(n, c); }))
                 continue;
-            const QString out = KeysOf(c).output;
+            const QString out = keys.Of(c.output_folder);
             if (!out.isEmpty() && FilesInto(out, c.daily, m.input))
                 return InputIsOutput(mine, c, out == m.input);
         }
@@ -107,35 +122,30 @@ bool FilesInto(const QString& output_key, bool daily, const QString& input_key)
     return true;
 }
 
-QString ClashOf(const ChannelFolders& mine, bool starting, const std::vector<ChannelFolders>& all)
+std::vector<QString> Clashes(const std::vector<ChannelFolders>& mine, bool starting,
+                             const std::vector<ChannelFolders>& all)
 {
-    if (!mine.monitored && !starting)
-        return QString();
-    return FindClash(mine, all, true, true, true);
-}
-
-QStringList Clashes(const std::vector<ChannelFolders>& mine, bool starting,
-                    const std::vector<ChannelFolders>& all)
-{
-    QStringList found;
+    KeyCache keys;
+    std::vector<QString> found;
     for (const ChannelFolders& c : mine)
-        if (const QString why = ClashOf(c, starting, all); !why.isEmpty())
-            found << why;
+        found.push_back(c.monitored || starting ? FindClash(keys, c, all, true) : QString());
     return found;
 }
 
 QString TypedClash(const ChannelFolders& mine, const std::vector<ChannelFolders>& all)
 {
-    return FindClash(mine, all, true, true, false);
+    KeyCache keys;
+    return FindClash(keys, mine, all, false);
 }
 
 QStringList TypedClashes(const std::vector<ChannelFolders>& mine,
                          const std::vector<ChannelFolders>& all)
 {
     // A pair of two channels of `mine` is found from its output side only.
+    KeyCache keys;
     QStringList found;
     for (const ChannelFolders& c : mine)
-        if (const QString why = FindClash(c, all, true, true, false, mine); !why.isEmpty())
+        if (const QString why = FindClash(keys, c, all, false, mine); !why.isEmpty())
             found << why;
     return found;
 }

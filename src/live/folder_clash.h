@@ -30,17 +30,13 @@ struct ChannelFolders {
 // it.
 bool FilesInto(const QString& output_key, bool daily, const QString& input_key);
 
-// What keeps channel `mine` from filing: the first channel among `all` (its own window's and the
-// other live windows' channels, `mine` itself among them) whose input folder its output folder
-// is, and, when `mine` is monitored or about to be, the first monitored channel of `all` whose
-// output folder its input folder is. "" when there is none. The text names both channels and
-// the folder.
-QString ClashOf(const ChannelFolders& mine, bool starting, const std::vector<ChannelFolders>& all);
-
-// The same for every channel of `mine` that files (monitored, or about to be when `starting`),
-// one text each.
-QStringList Clashes(const std::vector<ChannelFolders>& mine, bool starting,
-                    const std::vector<ChannelFolders>& all);
+// What keeps each channel of `mine` (one window's) from filing, in its order: the first channel
+// among `all` (its own window's and the other live windows' channels, `mine`'s among them) whose
+// input folder its output folder is, or else the first channel of `all` that files now whose
+// output folder its input folder is; the text names both channels and the folder. "" for a
+// channel that does not file (monitored, or about to be when `starting`) or that makes no pair.
+std::vector<QString> Clashes(const std::vector<ChannelFolders>& mine, bool starting,
+                             const std::vector<ChannelFolders>& all);
 
 // What a user is told when a folder typed or chosen for channel `mine` makes such a pair with a
 // channel of `all` (whether or not either files now); "" when none.

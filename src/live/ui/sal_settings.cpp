@@ -239,12 +239,11 @@ void Tsal::CheckFolderPairs()
 QString Tsal::PairKeepingFromFiling(bool starting) const
 {
     // The master and the active slaves file; their files are taken together.
-    const std::vector<live::ChannelFolders> all = AllChannelFolders();
     std::vector<live::ChannelFolders> filing = {FoldersOf(0)};
     for (int s : ActiveSlaves())
         filing.push_back(FoldersOf(s));
-    for (const live::ChannelFolders& c : filing)
-        if (const QString why = live::ClashOf(c, starting, all); !why.isEmpty())
+    for (const QString& why : live::Clashes(filing, starting, AllChannelFolders()))
+        if (!why.isEmpty())
             return why;
     return QString();
 }

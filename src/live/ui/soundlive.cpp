@@ -489,12 +489,14 @@ void Tsound_live::startClick()
     }
     // No active channel files into a folder that recordings are taken from.
     {
-        const std::vector<live::ChannelFolders> all = AllChannelFolders();
-        QStringList pairs;
+        std::vector<live::ChannelFolders> active;
         for (int ch = 0; ch < N; ++ch)
             if (live::Active(save[ch]->currentIndex()))
-                if (const QString why = live::ClashOf(FoldersOf(ch), true, all); !why.isEmpty())
-                    pairs << why;
+                active.push_back(FoldersOf(ch));
+        QStringList pairs;
+        for (const QString& why : live::Clashes(active, true, AllChannelFolders()))
+            if (!why.isEmpty())
+                pairs << why;
         if (!pairs.isEmpty()) {
             refuse(ClashText(QStringLiteral("Monitoring cannot start:"), pairs));
             return;

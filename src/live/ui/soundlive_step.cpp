@@ -66,13 +66,14 @@ void Tsound_live::ShowPendingMessages()
 
 void Tsound_live::PickNextChannel()
 {
+    // What keeps each channel from filing now, looked at once a tick.
+    const std::vector<QString> pairs = live::Clashes(ChannelFoldersNow(), false, AllChannelFolders());
     for (int ch = 0; ch < N; ++ch) {
         if (!live::Active(save[ch]->currentIndex()))
             continue;
         // A channel files only into a folder that no live channel takes recordings from (its
         // folders may have been picked anew, or made active, while the window monitors).
-        if (const QString why = live::ClashOf(FoldersOf(ch), false, AllChannelFolders());
-            !why.isEmpty()) {
+        if (const QString& why = pairs[static_cast<size_t>(ch)]; !why.isEmpty()) {
             SetStatus(ch, QStringLiteral("not filing: ") + why, Qt::magenta);
             kept_from_filing_[ch] = true;
             continue;
