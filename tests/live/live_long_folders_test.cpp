@@ -1,13 +1,18 @@
 // Folders longer than the 50 characters a settings table is made with, in both live windows:
 // pasted, typed or picked, they are kept whole up to the 255 characters a settings row keeps
-// (the column is widened), refused with that limit past it, and told as not saved when another
-// program holds the settings table; a channel files from and into such a folder.
+// (the column is widened), refused with that limit past it (the box naming several of them fits
+// the screen), and told as not saved when another program holds the settings table; a channel
+// files from and into such a folder.
 #include "live_fixture.h"
 #include "sal_fixture.h"
+#include "platform/ui/qtdialogs.h"
+#include "support/real_box.h"
+#include "support/windowfit.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -173,6 +178,39 @@ TEST_F(LiveWindowTest, AFolderIsKeptWholeUpToItsLimitAndNamedPastIt)
     ASSERT_FALSE(shown_picked.isEmpty());
     EXPECT_TRUE(shown_picked.last().contains("more than the 255 its column holds"))
         << shown_picked.join("\n").toStdString();
+}
+
+// Folders past the limit pasted into the input and output folder boxes of all eight channels:
+// the box that "Save settings" shows names each of them, lies wholly on the 1280 x 800 screen
+// with its OK button, and takes the user's click on that button.
+TEST_F(LiveWindowTest, TheBoxNamingSixteenFoldersPastTheLimitFitsTheScreen)
+{
+    const QString past = FolderOfLength(256);
+    for (int ch = 0; ch < Tsound_live::N; ++ch) {
+        Paste(w->chan_in[ch], past);
+        Paste(w->chan_out[ch], past);
+    }
+    ui::installQtDialogs();
+    ui::DialogScript::clear();
+    ui::DialogScript::answerInRealWindow();
+    RealBoxClick click(QMessageBox::Ok, [](QMessageBox& box) {
+        const QRect room = box.screen()->availableGeometry();
+        EXPECT_TRUE(windowfit::FitsScreen(&box));
+        EXPECT_TRUE(windowfit::ButtonsInView(&box));
+        const QAbstractButton* ok = box.button(QMessageBox::Ok);
+        ASSERT_NE(ok, nullptr);
+        EXPECT_TRUE(room.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+    });
+    MouseClick(w->findChild<QPushButton*>("Save_config"));
+    EXPECT_TRUE(click.shown());
+    EXPECT_TRUE(click.tookClick()) << "the box took no click";
+    const QString text = click.text();
+    EXPECT_TRUE(text.startsWith("These settings were not saved:\n\nChannel 1 (settings row 3), "
+                                "input_folder: The folder \"" + past + "\" has 256 characters"))
+        << text.toStdString();
+    EXPECT_EQ(text.count("\" has 256 characters, more than the 255 its column holds."), 16);
+    EXPECT_TRUE(text.endsWith("\n\nThe other settings are saved.")) << text.toStdString();
+    EXPECT_EQ(ui::DialogScript::shownTexts().size(), 1);
 }
 
 // Another program's transaction has read the settings table: a long folder cannot widen its

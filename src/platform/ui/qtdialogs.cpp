@@ -1,6 +1,7 @@
 #include "platform/ui/qtdialogs.h"
 
 #include "platform/paths.h"
+#include "platform/ui/boxfit.h"
 #include "platform/ui/windowfit.h"
 
 #include <QApplication>
@@ -52,7 +53,7 @@ private:
 int QtDialogProvider::messageBox(const QString& text, const QString& caption, int buttons,
                                  Icon icon, int defaultButton, int x, int y)
 {
-    QMessageBox box(QApplication::activeWindow());
+    FittingMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
     box.setText(text);
     switch (icon) {
@@ -91,6 +92,7 @@ bool QtDialogProvider::inputQuery(const QString& caption, const QString& prompt,
     box.setInputMode(QInputDialog::TextInput);
     box.setTextValue(value);
     KeepTitleWhole(&box);
+    FitInputBox(&box);
     const PointerWhileAsked pointer;
     if (box.exec() != QDialog::Accepted)
         return false;
