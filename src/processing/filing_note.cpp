@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace filing_note {
@@ -125,7 +126,10 @@ bool IsNotedFile(const QString& place, const Move& move)
         return false;
     if (move.bytes < 0)
         return true;
-    return f.size() == move.bytes && f.lastModified().toMSecsSinceEpoch() == move.modified;
+    // The time to the precision of the disks that keep the least of it: a copy moved onto one of
+    // them (a lab's external drive) has its time rounded, and is still the file.
+    return f.size() == move.bytes
+           && std::llabs(f.lastModified().toMSecsSinceEpoch() - move.modified) < kTimePrecisionMs;
 }
 
 QString Return(const QString& path, const Note& note, bool* moved)

@@ -6,7 +6,8 @@
 // note, and the next Start of a live window on the same input folder settles it: when the rows
 // are stored the file is filed and stays; when they are not, the files go back to where they came
 // from and are taken again, each only when the file at its noted place is the one the note was
-// written for. Nothing is left in an output folder that no row names and no one is told about.
+// written for (its size, and its time of change to 2 s). Nothing is left in an output folder that
+// no row names and no one is told about.
 //
 // A file whose rows were committed but that could be moved neither to its output folder nor into
 // the rescue folder stays in its input folder: its note stays too, as the promise that it is not
@@ -33,6 +34,11 @@ struct Move {
     qint64 bytes = -1;
     qint64 modified = 0;
 };
+
+// Disks that keep a file's time of change only to whole seconds or two (FAT, exFAT, HFS+: a
+// lab's external drive) give a copy moved onto them a rounded time: times of change closer than
+// this are one file's.
+constexpr qint64 kTimePrecisionMs = 2000;
 
 struct Note {
     QString database;        // the database of the rows
@@ -80,7 +86,8 @@ Settled Settle(TDataForm& gateway, const QString& path);
 // the file at its place is the one the note was written for; answers why a file could not go
 // back ("" when all are back, and the note is gone). `moved` tells whether any file went back.
 QString Return(const QString& path, const Note& note, bool* moved = nullptr);
-// Whether the file at `place` is the one a move of the note was written for.
+// Whether the file at `place` is the one a move of the note was written for: its size, and its
+// time of change to kTimePrecisionMs.
 bool IsNotedFile(const QString& place, const Move& move);
 
 }  // namespace filing_note
