@@ -171,6 +171,14 @@ protected:
         ASSERT_NE(QFileInfo(file).lastModified().toMSecsSinceEpoch(), ms);
     }
 
+    // No box shown was empty or a channel's name alone ("Channel 1: ").
+    static void ExpectNoEmptyBox()
+    {
+        for (const QString& t : ui::DialogScript::shownTexts())
+            EXPECT_FALSE(t.trimmed().isEmpty() || t.trimmed().endsWith(QLatin1Char(':')))
+                << "a box said \"" << t.toStdString() << "\"";
+    }
+
     Window* w = nullptr;
     qint64 now_ms = 0;
 

@@ -2,9 +2,9 @@
 // commit of its rows, or right after a move into the rescue folder, a commit whose outcome the
 // server could not tell, a recording that stayed in its input folder under stored rows; the next
 // Start files each recording once, or, when the server does not answer it then, the first look
-// 30 s later, a copy whose time of change its disk rounded as well. The state line after a step
-// that failed. Also what the window does with a symbolic link in its input folder, and the
-// recorder imitation with a name that is taken.
+// 30 s later, a copy whose time of change its disk rounded as well; a recording gone from both
+// places is told once. The state line after a step that failed. Also what the window does with a
+// symbolic link in its input folder, and the recorder imitation with a name that is taken.
 #include "live_fixture.h"
 #include "own_server_live.h"
 
@@ -195,6 +195,58 @@ INSTANTIATE_TEST_SUITE_P(CopyTimes, InterruptedFilingCopyTime,
                          [](const ::testing::TestParamInfo<CopyTime>& info) {
                              return info.param == CopyTime::AsMoved ? "AsMoved" : "WholeSeconds";
                          });
+
+// A filer killed between the move and the commit, and the recording then taken from its day
+// folder (deleted, or on a drive that is not connected): Start says once where it is not and
+// what to do; neither the looks 30 s apart nor the next program's Start say it again. Once it is
+// at its place again, the next look moves it back, says so, and it is filed once.
+TEST_F(InterruptedFilingTest, ARecordingGoneFromBothPlacesIsToldOnceAndFiledWhenItTurnsUp)
+{
+    Record({"--channels", "1", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
+    const QString recorded = Files(In(0)).front();
+    ASSERT_NO_FATAL_FAILURE(RunFilerThatDies({QString::number(live::kAll)}));
+    ASSERT_EQ(Files(Out(0, kAge)).size(), 1);
+    const QString place = QDir(Out(0, kAge)).filePath(Files(Out(0, kAge)).front());
+    QTemporaryDir drive;
+    ASSERT_TRUE(drive.isValid());
+    ASSERT_TRUE(QFile::rename(place, drive.filePath("away.wav")));
+
+    Tsound_live* again = StartAgain();
+    ASSERT_TRUE(again->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
+    const QString gone =
+        QStringLiteral("Channel 1: %1 had no rows when the program stopped, and %1 is neither at "
+                       "%2 nor back at %3 (look in the rescue folder). Once it is at either place "
+                       "again (put back, or its disk connected again), it is filed at the next "
+                       "Start, or within 30 s while the window monitors; if it was deleted, there "
+                       "is nothing to do. This is not said again.")
+            .arg(recorded, place, QDir(In(0)).filePath(recorded));
+    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList{gone});
+    // The looks 30 s apart say nothing more.
+    ui::DialogScript::clear();
+    Tick(250, again);
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
+        << ui::DialogScript::shownTexts().join("\n").toStdString();
+    again->stopClick();
+
+    // The program starts again: nor does its Start.
+    Tsound_live* later = StartAgain();
+    ASSERT_TRUE(later->monitoring);
+    Tick(130, later);
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
+        << ui::DialogScript::shownTexts().join("\n").toStdString();
+
+    // The drive is there again: the next look moves the recording back, says so, and it is filed.
+    ASSERT_TRUE(QFile::rename(drive.filePath("away.wav"), place));
+    ui::DialogScript::clear();
+    Tick(121, later);
+    const QStringList back = ui::DialogScript::shownTexts();
+    EXPECT_TRUE(back.contains("Channel 1: " + ReturnedText(recorded, place)))
+        << back.join("\n").toStdString();
+    ExpectNoEmptyBox();
+    TickUntilFiled(400, later);
+    later->stopClick();
+    ExpectFiledOnce(1);
+}
 
 TEST_F(InterruptedFilingTest, ACommitWhoseOutcomeCouldNotBeToldIsSettledByTheNextStart)
 {
