@@ -226,6 +226,10 @@ QStringList LiveChannel::SettleInterrupted(const QString& input_folder, qint64 n
         } else if (before != said_of_unsettled_.end()) {
             said_of_unsettled_.erase(before);
         }
+        // What was said before in these words (files gone from both places, told once) is not
+        // said again, and nothing empty becomes a box.
+        if (s.told || s.text.isEmpty())
+            continue;
         said << s.text;
         if (news && new_text)
             *news << s.text;

@@ -179,7 +179,9 @@ public:
     // its input folder to be taken again. Answers what became of each. Start settles them; a
     // look settles those the server could not answer for, at most every 30 s. `news`, when
     // given, takes only what was not said before of the same filing: one left as it was (a
-    // filing into another database, a server still silent) is said once, not at every try.
+    // filing into another database, a server still silent) is said once, not at every try. A
+    // filing whose files are gone from both places is said once at all (its note keeps that it
+    // was), neither at the next Start nor at a look, until one of them turns up.
     QStringList SettleInterrupted(const QString& input_folder, qint64 now_ms = 0,
                                   QStringList* news = nullptr);
     // Where the notes of the filings of an input folder go (a path prefix in the data root).

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace filing_note {
@@ -60,6 +61,7 @@ void Write(const QString& path, const Note& note)
         {QStringLiteral("first_recnum"), static_cast<double>(note.first_recnum)},
         {QStringLiteral("file_name"), note.file_name},
         {QStringLiteral("moves"), moves},
+        {QStringLiteral("told"), note.told},
     };
     QDir().mkpath(QFileInfo(path).absolutePath());
     // A note that could not be written whole never takes the place of the earlier one: a short
@@ -101,6 +103,7 @@ bool Read(const QString& path, Note* note, QString* why)
     note->syllable_table = o.value(QStringLiteral("syllable_table")).toString();
     note->first_recnum = static_cast<qint64>(o.value(QStringLiteral("first_recnum")).toDouble(-1));
     note->file_name = o.value(QStringLiteral("file_name")).toString();
+    note->told = o.value(QStringLiteral("told")).toString();
     note->moves.clear();
     for (const QJsonValue& v : o.value(QStringLiteral("moves")).toArray()) {
         const QJsonObject m = v.toObject();
@@ -125,14 +128,41 @@ bool IsNotedFile(const QString& place, const Move& move)
         return false;
     if (move.bytes < 0)
         return true;
-    return f.size() == move.bytes && f.lastModified().toMSecsSinceEpoch() == move.modified;
+    // The time to the precision of the disks that keep the least of it: a copy moved onto one of
+    // them (a lab's external drive) has its time rounded, and is still the file.
+    return f.size() == move.bytes
+           && std::llabs(f.lastModified().toMSecsSinceEpoch() - move.modified) < kTimePrecisionMs;
 }
 
-QString Return(const QString& path, const Note& note, bool* moved)
+namespace {
+
+// The files of a note whose rows are not stored that lie neither at their noted places nor back
+// at their sources (deleted, or on a disk that is not connected now), each said.
+QStringList Gone(const Note& note)
 {
-    if (moved)
-        *moved = false;
-    QStringList problems;
+    QStringList gone;
+    for (const Move& m : note.moves)
+        if (!QFileInfo::exists(m.source) && !IsNotedFile(m.place, m))
+            gone << QStringLiteral("%1 is neither at %2 nor back at %3 (look in the rescue "
+                                   "folder)")
+                        .arg(QFileInfo(m.source).fileName(), m.place, m.source);
+    return gone;
+}
+
+// Whether a file of the note lies at its noted place away from its source.
+bool AnyAway(const Note& note)
+{
+    for (const Move& m : note.moves)
+        if (m.place != m.source && IsNotedFile(m.place, m))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+Back Return(const QString& path, const Note& note)
+{
+    Back back;
     for (const Move& m : note.moves) {
         // A file at the noted place that is not the one the note was written for (another
         // recording of that name) is not this filing's: it stays where it is.
@@ -141,19 +171,15 @@ QString Return(const QString& path, const Note& note, bool* moved)
         // When the source is there again with the same bytes, the copy goes.
         const QString why = platform::moveFileSafely(m.place, m.source);
         if (!why.isEmpty())
-            problems << QStringLiteral("%1 could not go back to %2: %3")
-                            .arg(m.place, m.source, why);
-        else if (moved)
-            *moved = true;
+            back.failed << QStringLiteral("%1 could not go back to %2: %3")
+                               .arg(m.place, m.source, why);
+        else
+            back.moved = true;
     }
-    for (const Move& m : note.moves)
-        if (!QFileInfo::exists(m.source) && !IsNotedFile(m.place, m))
-            problems << QStringLiteral("%1 is neither at %2 nor back at %3 (look in the rescue "
-                                       "folder)")
-                            .arg(QFileInfo(m.source).fileName(), m.place, m.source);
-    if (problems.isEmpty())
+    back.gone = Gone(note);
+    if (back.failed.isEmpty() && back.gone.isEmpty())
         QFile::remove(path);
-    return problems.join(QStringLiteral("; "));
+    return back;
 }
 
 namespace {
@@ -167,6 +193,37 @@ QStringList AtTheirSources(const Note& note)
         if (IsNotedFile(m.source, m))
             at << m.source;
     return at;
+}
+
+// A note whose rows are not stored, files of which lie neither at their places nor back at their
+// sources (`gone`): what is said of it, and what to do; the others of it, at their sources, are
+// held while the note stays.
+Settled GoneFiles(const QString& name, const Note& note, const QStringList& gone, Settled s)
+{
+    s.held = AtTheirSources(note);
+    const bool one = gone.size() == 1;
+    QString text =
+        QStringLiteral("%1 had no rows when the program stopped, and %2. ")
+            .arg(name, gone.join(QStringLiteral("; ")))
+        + (one ? QStringLiteral("Once it is at either place again (put back, or its disk "
+                                "connected again), it is filed at the next Start, or within 30 s "
+                                "while the window monitors; ")
+               : QStringLiteral("Once they are at either place again (put back, or their disk "
+                                "connected again), they are filed at the next Start, or within "
+                                "30 s while the window monitors; "));
+    if (s.held.isEmpty()) {
+        text += one ? QStringLiteral("if it was deleted, there is nothing to do.")
+                    : QStringLiteral("if they were deleted, there is nothing to do.");
+    } else {
+        QStringList names;
+        for (const QString& h : s.held)
+            names << QFileInfo(h).fileName();
+        text += QStringLiteral("until then the rest of the set (%1) stays in its input folders, "
+                               "not taken.")
+                    .arg(names.join(QStringLiteral(", ")));
+    }
+    s.text = text + QStringLiteral(" This is not said again.");
+    return s;
 }
 
 // Moves a file that stayed at its source under stored rows to its target, else into the rescue
@@ -300,6 +357,15 @@ Settled Settle(TDataForm& gateway, const QString& path)
             s.held = AtTheirSources(note);
             return s;
         }
+        // Files said to be gone, none of which has turned up since: the server, which answered
+        // then that the rows are not stored, is not asked again, and nothing is said again.
+        if (!note.told.isEmpty() && !AnyAway(note)) {
+            const QStringList gone = Gone(note);
+            if (gone.join(QStringLiteral("; ")) == note.told) {
+                s.told = true;
+                return GoneFiles(name, note, gone, s);
+            }
+        }
         stored = note.file_index >= 0
                      ? gateway.FileRowStored(note.file_table, note.file_index, note.file_name)
                      : gateway.SyllableRowStored(note.syllable_table, note.first_recnum,
@@ -313,21 +379,36 @@ Settled Settle(TDataForm& gateway, const QString& path)
     }
     if (stored)
         return SettleStored(path, note, s);
-    bool moved = false;
-    const QString problems = Return(path, note, &moved);
-    if (!problems.isEmpty()) {
-        s.text = QStringLiteral("%1 had no rows when the program stopped, and %2").arg(name, problems);
+    const Back back = Return(path, note);
+    if (!back.failed.isEmpty()) {
+        s.text = QStringLiteral("%1 had no rows when the program stopped, and %2")
+                     .arg(name, (back.failed + back.gone).join(QStringLiteral("; ")));
         s.held = AtTheirSources(note);
         return s;
     }
+    if (!back.gone.isEmpty()) {
+        // Said once, with what to do: the note keeps that it was said, so that neither the next
+        // Start nor a look says it again while nothing of it turns up. Should the note not take
+        // it, it is said again then.
+        const QString gone = back.gone.join(QStringLiteral("; "));
+        if (note.told != gone) {
+            note.told = gone;
+            try {
+                Write(path, note);
+            } catch (const std::runtime_error&) {
+                // The note as it was stands: it is said again at the next settle.
+            }
+        }
+        return GoneFiles(name, note, back.gone, s);
+    }
     s.kind = Settled::Kind::Returned;
-    s.text = moved ? QStringLiteral("%1 had been moved to %2 but its rows were not stored when "
-                                    "the program stopped: it was moved back to %3 to be filed "
-                                    "again")
-                         .arg(name, master.place, QFileInfo(master.source).absolutePath())
-                   : QStringLiteral("%1 was being filed when the program stopped, before its "
-                                    "rows were stored: it stays in %2 to be filed again")
-                         .arg(name, QFileInfo(master.source).absolutePath());
+    s.text = back.moved
+                 ? QStringLiteral("%1 had been moved to %2 but its rows were not stored when the "
+                                  "program stopped: it was moved back to %3 to be filed again")
+                       .arg(name, master.place, QFileInfo(master.source).absolutePath())
+                 : QStringLiteral("%1 was being filed when the program stopped, before its rows "
+                                  "were stored: it stays in %2 to be filed again")
+                       .arg(name, QFileInfo(master.source).absolutePath());
     return s;
 }
 

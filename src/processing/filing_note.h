@@ -6,7 +6,8 @@
 // note, and the next Start of a live window on the same input folder settles it: when the rows
 // are stored the file is filed and stays; when they are not, the files go back to where they came
 // from and are taken again, each only when the file at its noted place is the one the note was
-// written for. Nothing is left in an output folder that no row names and no one is told about.
+// written for (its size, and its time of change to 2 s). Nothing is left in an output folder that
+// no row names and no one is told about; files gone from both places are told once.
 //
 // A file whose rows were committed but that could be moved neither to its output folder nor into
 // the rescue folder stays in its input folder: its note stays too, as the promise that it is not
@@ -34,6 +35,11 @@ struct Move {
     qint64 modified = 0;
 };
 
+// Disks that keep a file's time of change only to whole seconds or two (FAT, exFAT, HFS+: a
+// lab's external drive) give a copy moved onto them a rounded time: times of change closer than
+// this are one file's.
+constexpr qint64 kTimePrecisionMs = 2000;
+
 struct Note {
     QString database;        // the database of the rows
     QString file_table;      // the file row, when there is one (file_index >= 0)
@@ -42,6 +48,9 @@ struct Note {
     qint64 first_recnum = -1;
     QString file_name;       // the name the rows give the file
     std::vector<Move> moves;
+    // What was said of its files that lie neither at their places nor back at their sources,
+    // rows not stored ("" nothing): while that stays so, it is not said again.
+    QString told;
 };
 
 // The note of the filing of `source` among the notes that begin with `prefix` (a path).
@@ -69,6 +78,9 @@ struct Settled {
     // ... and those of them that lie there while the note stays: none is to be taken as a new
     // recording.
     QStringList held;
+    // `text` was said before (the note keeps it) and nothing has changed since: it is not said
+    // again.
+    bool told = false;
 };
 
 // Settles a note left by a filing that did not end, or by one whose file stayed in its input
@@ -76,11 +88,17 @@ struct Settled {
 // where they are (moving one that stayed at its source to where its rows name it) or moves them
 // back. The note goes once settled.
 Settled Settle(TDataForm& gateway, const QString& path);
+// What moving the files of a note back did.
+struct Back {
+    bool moved = false;   // a file went back
+    QStringList failed;   // why a file could not go back
+    QStringList gone;     // the files that lie neither at their places nor at their sources
+};
 // Moves the files of a note whose rows are not stored back where they came from, each only when
-// the file at its place is the one the note was written for; answers why a file could not go
-// back ("" when all are back, and the note is gone). `moved` tells whether any file went back.
-QString Return(const QString& path, const Note& note, bool* moved = nullptr);
-// Whether the file at `place` is the one a move of the note was written for.
+// the file at its place is the one the note was written for. The note goes once all are back.
+Back Return(const QString& path, const Note& note);
+// Whether the file at `place` is the one a move of the note was written for: its size, and its
+// time of change to kTimePrecisionMs.
 bool IsNotedFile(const QString& place, const Move& move);
 
 }  // namespace filing_note

@@ -8,8 +8,10 @@
 #include "store/dataform.h"
 #include "support/testdb.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -153,6 +155,28 @@ protected:
                                     + "\" is not saved: another program is using the settings "
                                       "table settings"))
             << line.toStdString();
+    }
+
+    // The time of change of `file` as a disk that keeps it to whole seconds (FAT, exFAT, HFS+: a
+    // lab's external drive) gives a copy moved onto it: rounded up to the next whole second, so
+    // never the time it had.
+    static void RoundTimeToTheSecond(const QString& file)
+    {
+        const qint64 ms = QFileInfo(file).lastModified().toMSecsSinceEpoch();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << file.toStdString();
+        ASSERT_TRUE(f.setFileTime(QDateTime::fromMSecsSinceEpoch((ms / 1000 + 1) * 1000),
+                                  QFileDevice::FileModificationTime));
+        f.close();
+        ASSERT_NE(QFileInfo(file).lastModified().toMSecsSinceEpoch(), ms);
+    }
+
+    // No box shown was empty or a channel's name alone ("Channel 1: ").
+    static void ExpectNoEmptyBox()
+    {
+        for (const QString& t : ui::DialogScript::shownTexts())
+            EXPECT_FALSE(t.trimmed().isEmpty() || t.trimmed().endsWith(QLatin1Char(':')))
+                << "a box said \"" << t.toStdString() << "\"";
     }
 
     Window* w = nullptr;

@@ -2,8 +2,9 @@
 // or whether they were not told, a program killed right after a move into the rescue folder, a
 // master that stayed in its input folder under stored rows): the next Start, or the first look
 // 30 s after a Start the server did not answer, files the master's recording once with its
-// slave's, and says which; a filing into another database is left where it is until a window on
-// that database starts. The state line after a step that failed.
+// slave's, and says which, also when a disk rounded the times of change of the set's copies; a set
+// gone from both places is told once; a filing into another database is left where it is until a
+// window on that database starts. The state line after a step that failed.
 #include "sal_fixture.h"
 
 #include "own_server_live.h"
@@ -27,6 +28,19 @@ enum class Rows { Stored, NotStored };
 std::ostream& operator<<(std::ostream& os, Rows rows)
 {
     return os << (rows == Rows::Stored ? "stored" : "not stored");
+}
+
+// How the interrupted filing of the first set ended, and the times of change its copies keep.
+struct Interruption {
+    Rows rows;
+    // The copies in the day folders have their times rounded to the second, as a disk that keeps
+    // no more gives them (FAT, exFAT, HFS+: a lab's external drive).
+    bool whole_seconds = false;
+};
+
+std::ostream& operator<<(std::ostream& os, const Interruption& i)
+{
+    return os << i.rows << (i.whole_seconds ? ", times in whole seconds" : "");
 }
 
 std::string Lines(const QStringList& texts)
@@ -93,6 +107,8 @@ protected:
 
     // Where the master's file of the set lies now (its day folder holds only it).
     QString MasterPlace() { return QDir(Out(0, kAge)).filePath(Files(Out(0, kAge)).value(0)); }
+    // Where its slave's file lies now.
+    QString SlavePlace() { return QDir(Out(1, kAge)).filePath(Files(Out(1, kAge)).value(0)); }
 
     // What the window says when it settles the note of `name` lying at `place`.
     QString FiledText(const QString& name, const QString& place) const
@@ -136,13 +152,18 @@ protected:
 
 // ---------------------------------------------------------------- Start settles the note
 
-class SalStartSettles : public SalInterruptedTest, public ::testing::WithParamInterface<Rows> {};
+class SalStartSettles : public SalInterruptedTest,
+                        public ::testing::WithParamInterface<Interruption> {};
 
 TEST_P(SalStartSettles, TheSetIsFiledOnceAndTheWindowSaysWhatBecameOfIt)
 {
-    const Rows rows = GetParam();
+    const Rows rows = GetParam().rows;
     const QString name = LeaveUnfinishedFiling(rows);
     const QString place = MasterPlace();
+    if (GetParam().whole_seconds) {
+        ASSERT_NO_FATAL_FAILURE(RoundTimeToTheSecond(place));
+        ASSERT_NO_FATAL_FAILURE(RoundTimeToTheSecond(SlavePlace()));
+    }
 
     // The user presses Start again: the window settles the filing and tells it in a box.
     ui::DialogScript::clear();
@@ -153,6 +174,7 @@ TEST_P(SalStartSettles, TheSetIsFiledOnceAndTheWindowSaysWhatBecameOfIt)
         rows == Rows::Stored ? FiledText(name, place) : ReturnedText(name, place);
     EXPECT_TRUE(said.contains(expected)) << "expected: " << expected.toStdString() << "\nshown: "
                                          << Lines(said);
+    EXPECT_FALSE(said.join("\n").contains("is neither at")) << Lines(said);
     EXPECT_TRUE(Notes().isEmpty()) << Lines(Notes());
     if (rows == Rows::Stored) {
         // The set stays where its rows name it, nothing is taken again.
@@ -172,10 +194,76 @@ TEST_P(SalStartSettles, TheSetIsFiledOnceAndTheWindowSaysWhatBecameOfIt)
     ExpectFiledOnce();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SalStartSettles, ::testing::Values(Rows::Stored, Rows::NotStored),
-                         [](const ::testing::TestParamInfo<Rows>& info) {
-                             return info.param == Rows::Stored ? "RowsStored" : "RowsNotStored";
+INSTANTIATE_TEST_SUITE_P(Rows, SalStartSettles,
+                         ::testing::Values(Interruption{Rows::Stored},
+                                           Interruption{Rows::NotStored},
+                                           Interruption{Rows::NotStored, true}),
+                         [](const ::testing::TestParamInfo<Interruption>& info) {
+                             return std::string(info.param.rows == Rows::Stored ? "RowsStored"
+                                                                                : "RowsNotStored")
+                                    + (info.param.whole_seconds ? "TimesInWholeSeconds" : "");
                          });
+
+// A set whose filing was cut between the move and the commit, then taken from its day folders
+// (deleted, or on a drive that is not connected): Start says once where its files are not and
+// what to do; neither the looks 30 s apart nor the next program's Start say it again. Once they
+// are at their places again, the next look moves them back, says so, and the set is filed once.
+TEST_F(SalInterruptedTest, ASetGoneFromBothPlacesIsToldOnceAndFiledWhenItTurnsUp)
+{
+    const QString name = LeaveUnfinishedFiling(Rows::NotStored);
+    const QString place = MasterPlace();
+    const QString slave_place = SlavePlace();
+    QTemporaryDir drive;
+    ASSERT_TRUE(drive.isValid());
+    ASSERT_TRUE(QFile::rename(place, drive.filePath("master.wav")));
+    ASSERT_TRUE(QFile::rename(slave_place, drive.filePath("slave.wav")));
+
+    Tsal* again = Open();
+    again->slave_active[0]->setChecked(true);
+    ui::DialogScript::clear();
+    again->start->click();
+    ASSERT_TRUE(again->monitoring) << Lines(ui::DialogScript::shownTexts());
+    const QStringList told = ui::DialogScript::shownTexts();
+    ASSERT_EQ(told.size(), 1) << Lines(told);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("%1 had no rows when the program stopped, and %1 "
+                                                  "is neither at %2 nor back at %3 (look in the "
+                                                  "rescue folder); ")
+                                       .arg(name, place, QDir(In(0)).filePath(name))))
+        << Lines(told);
+    EXPECT_TRUE(told[0].contains(" is neither at " + slave_place + " nor back at " + In(1) + "/"))
+        << Lines(told);
+    EXPECT_TRUE(told[0].endsWith(
+        "Once they are at either place again (put back, or their disk connected again), they are "
+        "filed at the next Start, or within 30 s while the window monitors; if they were deleted, "
+        "there is nothing to do. This is not said again."))
+        << Lines(told);
+    // The looks 30 s apart say nothing more.
+    ui::DialogScript::clear();
+    Tick(250, again);
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty()) << Lines(ui::DialogScript::shownTexts());
+    again->stop->click();
+
+    // The program starts again: nor does its Start.
+    Tsal* later = Open();
+    later->slave_active[0]->setChecked(true);
+    ui::DialogScript::clear();
+    later->start->click();
+    ASSERT_TRUE(later->monitoring);
+    Tick(130, later);
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty()) << Lines(ui::DialogScript::shownTexts());
+
+    // The drive is there again: the next look moves the set back, says so, and it is filed once.
+    ASSERT_TRUE(QFile::rename(drive.filePath("master.wav"), place));
+    ASSERT_TRUE(QFile::rename(drive.filePath("slave.wav"), slave_place));
+    ui::DialogScript::clear();
+    Tick(121, later);
+    EXPECT_TRUE(ui::DialogScript::shownTexts().contains(ReturnedText(name, place)))
+        << Lines(ui::DialogScript::shownTexts());
+    ExpectNoEmptyBox();
+    EXPECT_LT(TickUntilFiled(200, later), 200);
+    later->stop->click();
+    ExpectFiledOnce();
+}
 
 // ---------------------------------------------------------------- files that did not move
 
@@ -364,6 +452,9 @@ TEST_F(SalInterruptedTest, AnotherFileGivenTheNameOfAKeptMasterIsNotMovedUnderIt
         ASSERT_TRUE(other.open(QIODevice::ReadWrite));
         ASSERT_TRUE(other.seek(other.size() - 2));
         ASSERT_EQ(other.write("\x11\x22", 2), 2);
+        // Written before its time is set: a write left in the buffer until the file closes would
+        // give it the time of now again.
+        ASSERT_TRUE(other.flush());
         ASSERT_TRUE(other.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
                                       QFileDevice::FileModificationTime));
     }

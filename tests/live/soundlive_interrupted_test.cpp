@@ -2,8 +2,9 @@
 // commit of its rows, or right after a move into the rescue folder, a commit whose outcome the
 // server could not tell, a recording that stayed in its input folder under stored rows; the next
 // Start files each recording once, or, when the server does not answer it then, the first look
-// 30 s later. The state line after a step that failed. Also what the window does with a symbolic
-// link in its input folder, and the recorder imitation with a name that is taken.
+// 30 s later, a copy whose time of change its disk rounded as well; a recording gone from both
+// places is told once. The state line after a step that failed. Also what the window does with a
+// symbolic link in its input folder, and the recorder imitation with a name that is taken.
 #include "live_fixture.h"
 #include "own_server_live.h"
 
@@ -126,10 +127,42 @@ protected:
         EXPECT_EQ(Count("file_table_b1"), 1);
         EXPECT_EQ(Count("syll_b1"), kept.rows);
     }
+    // The program starts again: a new window, channel 1 saving everything, started; the boxes
+    // shown are those of its Start on.
+    Tsound_live* StartAgain()
+    {
+        Tsound_live* again = Open();
+        again->save[0]->setCurrentIndex(live::kAll);
+        ui::DialogScript::clear();
+        Start(again);
+        return again;
+    }
+    // What the window says of a recording `name` it moved back from `place` to channel 1's input
+    // folder, its rows not stored.
+    QString ReturnedText(const QString& name, const QString& place) const
+    {
+        return QStringLiteral("%1 had been moved to %2 but its rows were not stored when the "
+                              "program stopped: it was moved back to %3 to be filed again")
+            .arg(name, place, In(0));
+    }
     bool commitLost_ = false;  // the first filing's COMMIT was lost
 };
 
-TEST_F(InterruptedFilingTest, AFilerKilledBetweenTheMoveAndTheCommitLeavesItsRecordingFiledOnce)
+// How the copy of the recording at its noted place keeps its time of change.
+enum class CopyTime {
+    AsMoved,       // the time the move gave it
+    WholeSeconds,  // rounded to the second, as a disk that keeps no more gives it (FAT, HFS+)
+};
+
+std::ostream& operator<<(std::ostream& os, CopyTime t)
+{
+    return os << (t == CopyTime::AsMoved ? "as moved" : "in whole seconds");
+}
+
+class InterruptedFilingCopyTime : public InterruptedFilingTest,
+                                  public ::testing::WithParamInterface<CopyTime> {};
+
+TEST_P(InterruptedFilingCopyTime, AFilerKilledBetweenTheMoveAndTheCommitLeavesItsRecordingFiledOnce)
 {
     Record({"--channels", "1", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
     const QString recorded = Files(In(0)).front();
@@ -140,19 +173,78 @@ TEST_F(InterruptedFilingTest, AFilerKilledBetweenTheMoveAndTheCommitLeavesItsRec
     EXPECT_TRUE(Files(In(0)).isEmpty());
     ASSERT_EQ(Files(Out(0, kAge)).size(), 1);
     EXPECT_EQ(Count("file_table_b1"), 0);
+    const QString place = QDir(Out(0, kAge)).filePath(Files(Out(0, kAge)).front());
+    if (GetParam() == CopyTime::WholeSeconds) {
+        ASSERT_NO_FATAL_FAILURE(RoundTimeToTheSecond(place));
+    }
 
     // A new window on the same folders and database.
-    Tsound_live* again = Open();
-    again->save[0]->setCurrentIndex(live::kAll);
-    ui::DialogScript::clear();
-    Start(again);
+    Tsound_live* again = StartAgain();
     const QStringList said = ui::DialogScript::shownTexts();
-    EXPECT_TRUE(AnyContains(said, "Channel 1: " + recorded + " had been moved to "))
+    EXPECT_TRUE(said.contains("Channel 1: " + ReturnedText(recorded, place)))
         << said.join("\n").toStdString();
-    EXPECT_TRUE(AnyContains(said, "it was moved back to " + In(0) + " to be filed again"))
-        << said.join("\n").toStdString();
+    EXPECT_FALSE(AnyContains(said, "is neither at")) << said.join("\n").toStdString();
+    EXPECT_EQ(Files(In(0)), QStringList{recorded});
     TickUntilFiled(400, again);
     again->stopClick();
+    ExpectFiledOnce(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(CopyTimes, InterruptedFilingCopyTime,
+                         ::testing::Values(CopyTime::AsMoved, CopyTime::WholeSeconds),
+                         [](const ::testing::TestParamInfo<CopyTime>& info) {
+                             return info.param == CopyTime::AsMoved ? "AsMoved" : "WholeSeconds";
+                         });
+
+// A filer killed between the move and the commit, and the recording then taken from its day
+// folder (deleted, or on a drive that is not connected): Start says once where it is not and
+// what to do; neither the looks 30 s apart nor the next program's Start say it again. Once it is
+// at its place again, the next look moves it back, says so, and it is filed once.
+TEST_F(InterruptedFilingTest, ARecordingGoneFromBothPlacesIsToldOnceAndFiledWhenItTurnsUp)
+{
+    Record({"--channels", "1", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
+    const QString recorded = Files(In(0)).front();
+    ASSERT_NO_FATAL_FAILURE(RunFilerThatDies({QString::number(live::kAll)}));
+    ASSERT_EQ(Files(Out(0, kAge)).size(), 1);
+    const QString place = QDir(Out(0, kAge)).filePath(Files(Out(0, kAge)).front());
+    QTemporaryDir drive;
+    ASSERT_TRUE(drive.isValid());
+    ASSERT_TRUE(QFile::rename(place, drive.filePath("away.wav")));
+
+    Tsound_live* again = StartAgain();
+    ASSERT_TRUE(again->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
+    const QString gone =
+        QStringLiteral("Channel 1: %1 had no rows when the program stopped, and %1 is neither at "
+                       "%2 nor back at %3 (look in the rescue folder). Once it is at either place "
+                       "again (put back, or its disk connected again), it is filed at the next "
+                       "Start, or within 30 s while the window monitors; if it was deleted, there "
+                       "is nothing to do. This is not said again.")
+            .arg(recorded, place, QDir(In(0)).filePath(recorded));
+    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList{gone});
+    // The looks 30 s apart say nothing more.
+    ui::DialogScript::clear();
+    Tick(250, again);
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
+        << ui::DialogScript::shownTexts().join("\n").toStdString();
+    again->stopClick();
+
+    // The program starts again: nor does its Start.
+    Tsound_live* later = StartAgain();
+    ASSERT_TRUE(later->monitoring);
+    Tick(130, later);
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
+        << ui::DialogScript::shownTexts().join("\n").toStdString();
+
+    // The drive is there again: the next look moves the recording back, says so, and it is filed.
+    ASSERT_TRUE(QFile::rename(drive.filePath("away.wav"), place));
+    ui::DialogScript::clear();
+    Tick(121, later);
+    const QStringList back = ui::DialogScript::shownTexts();
+    EXPECT_TRUE(back.contains("Channel 1: " + ReturnedText(recorded, place)))
+        << back.join("\n").toStdString();
+    ExpectNoEmptyBox();
+    TickUntilFiled(400, later);
+    later->stopClick();
     ExpectFiledOnce(1);
 }
 
@@ -235,14 +327,8 @@ TEST_F(InterruptedFilingTest, AFilingKilledRightAfterARescueMoveLeavesEachRecord
     EXPECT_EQ(Count("file_table_b1"), 1);
 
     // A new window moves back the second, from where it went, and files it.
-    Tsound_live* again = Open();
-    again->save[0]->setCurrentIndex(live::kAll);
-    ui::DialogScript::clear();
-    Start(again);
-    const QString back = QStringLiteral("Channel 1: %1 had been moved to %2 but its rows were not "
-                                        "stored when the program stopped: it was moved back to "
-                                        "%3 to be filed again")
-                             .arg(second, rescued, In(0));
+    Tsound_live* again = StartAgain();
+    const QString back = "Channel 1: " + ReturnedText(second, rescued);
     EXPECT_TRUE(ui::DialogScript::shownTexts().contains(back))
         << ui::DialogScript::shownTexts().join("\n").toStdString();
     EXPECT_EQ(Files(In(0)), QStringList{second});
@@ -290,10 +376,7 @@ TEST_F(InterruptedFilingTest, ARecordingThatStayedUnderStoredRowsIsFiledOnceAfte
     ExpectToldItStays(file, Out(0, kAge));
 
     // The program starts again: a new window, while the folders still cannot take the file.
-    Tsound_live* again = Open();
-    again->save[0]->setCurrentIndex(live::kAll);
-    ui::DialogScript::clear();
-    Start(again);
+    Tsound_live* again = StartAgain();
     ASSERT_TRUE(again->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
     const QString stays = QStringLiteral("Channel 1: %1 stays in %2: its rows are stored, so it is "
                                          "not filed again, but it could not be moved to ")
@@ -438,10 +521,7 @@ TEST_F(InterruptedFilingTest, AnotherFileGivenTheNameOfAKeptRecordingIsFiledAsIt
     QFile::remove(platform::mapPath(w->chan_out[0]->text()));
     QFile::remove(platform::brxHome() + "/rescue");
 
-    Tsound_live* again = Open();
-    again->save[0]->setCurrentIndex(live::kAll);
-    ui::DialogScript::clear();
-    Start(again);
+    Tsound_live* again = StartAgain();
     ASSERT_TRUE(again->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
     TickUntilFiled(400, again);
     again->stopClick();
@@ -565,10 +645,7 @@ TEST_F(InterruptedFilingStoppedServerTest,
     // status and in a box (the status keeps only the latest of several), and is filed once.
     ui::DialogScript::clear();
     Tick(1);
-    const QString returned =
-        QStringLiteral("%1 had been moved to %2 but its rows were not stored when the "
-                       "program stopped: it was moved back to %3 to be filed again")
-            .arg(recorded, place, In(0));
+    const QString returned = ReturnedText(recorded, place);
     EXPECT_EQ(w->rec[0]->text(), returned);
     EXPECT_TRUE(ui::DialogScript::shownTexts().contains("Channel 1: " + returned))
         << ui::DialogScript::shownTexts().join("\n| ").toStdString();
