@@ -140,8 +140,8 @@ void Tsound_live::chan0_outChange(int ch)
     if (!DataForm->settings.active())
         return;
     try {
-        DataForm->WriteSettingValueAtOnce(ch + live::kFirstRow,
-                                          QStringLiteral("output_folder_sound"), text);
+        DataForm->WriteSettingValue(ch + live::kFirstRow, QStringLiteral("output_folder_sound"),
+                                    text);
     } catch (const SettingRefused& e) {
         TellFolderRefused(ch, e.message());
         return;
