@@ -249,29 +249,29 @@ TEST_F(LiveWindowTest, TypingALongOutputFolderWhileAnotherProgramHoldsTheTableTr
 }
 
 // Right after rows of the settings table were updated, the server cleans up their old versions
-// and holds the table for a moment while it does, with no other program on the database. A long
-// folder pasted then into an output box, which stores it at once, is stored whole all the same:
-// the widening is tried again (before, it was tried once, and now and then the folder was not
-// stored and the state line said that another program was using the table). Each round changes
-// every channel's animal and saves the settings, pastes the long folder, and has the column made
-// narrow again.
-TEST_F(LiveWindowTest, ALongOutputFolderPastedRightAfterASaveIsStoredWholeEveryTime)
+// (InnoDB's purge) and holds the table for a moment while it does, with no other program on the
+// database. An output box stores its folder at every key: the keys up to the column's 50
+// characters update the row, and the next key widens the column at once. That widening is tried
+// again, so the folder is stored whole at every key, round after round (before, it was tried
+// once: now and then, above all while other programs kept the server busy, the row kept the first
+// 50 characters and the state line said that another program was using the settings table).
+// Each round types the folder over a short one and has the column made narrow again.
+TEST_F(LiveWindowTest, ALongOutputFolderTypedRightAfterTheRowWasUpdatedIsStoredWholeAtEveryKey)
 {
-    const QString folder = "/home/lab/colony_room_2007/channel_two_output_folder_of_the_birds";
+    const QString folder = "/home/lab/colony_room_2007/" + QString(29, QLatin1Char('o'));
     const QString plain = "/home/lab/out2";
-    ASSERT_GT(folder.size(), 50);
-    QPushButton* save = w->findChild<QPushButton*>("Save_config");
-    for (int round = 0; round < 60; ++round) {
+    ASSERT_EQ(folder.size(), 56);
+    QLineEdit* box = w->chan_out[1];  // channel 2, settings row 4
+    for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
-        Paste(w->chan_out[1], plain);
-        for (int ch = 0; ch < Tsound_live::N; ++ch)
-            w->ID[ch]->setText(QStringLiteral("r%1_%2").arg(round).arg(ch));
-        ui::DialogScript::clear();
-        save->click();
-        ASSERT_EQ(ui::DialogScript::shownTexts(), QStringList({"Setting is now saved."}));
-        Paste(w->chan_out[1], folder);
-        ASSERT_EQ(RowText(4, "output_folder_sound"), folder)
-            << w->startup_state->text().toStdString();
+        box->setFocus();
+        box->selectAll();
+        for (qsizetype i = 0; i < folder.size(); ++i) {
+            QTest::keyClicks(box, folder.mid(i, 1));
+            if (i >= 50)
+                ASSERT_EQ(RowText(4, "output_folder_sound"), folder.left(i + 1))
+                    << w->startup_state->text().toStdString();
+        }
         EXPECT_FALSE(w->startup_state->text().contains("is not saved"))
             << w->startup_state->text().toStdString();
         admin().exec("UPDATE settings SET output_folder_sound='" + plain + "' WHERE num=4");
