@@ -97,12 +97,14 @@ TEST_F(LiveWindowTest, SaveSettingsNamesTheSettingsOfARowOrTableAnotherProgramHo
               QStringList({"These settings were not saved:\n\n" + entries.join("\n\n")
                            + "\n\nThe other settings are saved."}));
     // The other channels' rows hold what was saved; the held row is as it was.
-    for (int ch = 0; ch < Tsound_live::N; ++ch)
-        if (ch != 1)
+    for (int ch = 0; ch < Tsound_live::N; ++ch) {
+        if (ch != 1) {
             EXPECT_EQ(admin().scalar(QStringLiteral("SELECT bird_ID FROM settings WHERE num=%1")
                                          .arg(ch + 3))
                           .toString(),
                       QStringLiteral("zf_%1").arg(ch + 1));
+        }
+    }
     EXPECT_EQ(admin().scalar("SELECT save FROM settings WHERE num=7").toInt(), live::kAll);
     EXPECT_EQ(admin().scalar("SELECT bird_ID FROM settings WHERE num=4").toString(), held_animal);
     other.exec("ROLLBACK");

@@ -268,9 +268,10 @@ TEST_F(LiveWindowTest, ALongOutputFolderTypedRightAfterTheRowWasUpdatedIsStoredW
         box->selectAll();
         for (qsizetype i = 0; i < folder.size(); ++i) {
             QTest::keyClicks(box, folder.mid(i, 1));
-            if (i >= 50)
+            if (i >= 50) {
                 ASSERT_EQ(RowText(4, "output_folder_sound"), folder.left(i + 1))
                     << w->startup_state->text().toStdString();
+            }
         }
         EXPECT_FALSE(w->startup_state->text().contains("is not saved"))
             << w->startup_state->text().toStdString();
