@@ -12,6 +12,9 @@
 #     script lets in that user only; there is no anonymous account;
 #   - SELECT ... INTO OUTFILE and server-side LOAD DATA are confined to DIR/mysql-files
 #     (secure_file_priv); the program's LOAD DATA LOCAL reads on the client side and still works.
+# It loads the metadata_lock_info plugin (shipped with Debian's mariadb-server; nothing of it is
+# kept in the data, so a server made by an earlier version of this script starts the same way):
+# the program reads there which other connections hold a table it could not have.
 # Nothing depends on the host name resolving: the install makes no host-name accounts and does
 # not look the name up, and the server resolves no names.
 set -euo pipefail
@@ -104,6 +107,7 @@ case "$cmd" in
       --lower-case-table-names=1 --local-infile=1 \
       --innodb-buffer-pool-size=128M --innodb-log-file-size=48M \
       --max-allowed-packet=64M --character-set-server=utf8mb4 \
+      --plugin-load-add=metadata_lock_info \
       >/dev/null 2>&1 &
     for _ in $(seq 1 300); do
       if alive; then

@@ -44,6 +44,13 @@ private:
     std::shared_ptr<bool> told_; // shared by the failures told together; null: told alone
 };
 
+// A text a column cannot hold as it is: longer than the column, or with letters the column's
+// character set cannot hold. Nothing of the row is written.
+class TextRefused : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // How long a statement may wait for the server before it is given up, in seconds: five times a
 // minute's LOAD DATA of raw-feature rows on a slow disk.
 constexpr int kDefaultStatementTimeout = 300;
@@ -366,8 +373,23 @@ public:
     // Writes the row. The session lets the server cut an over-long text without a word, so the
     // widths of the text columns are read from the server again at the write: a column narrowed
     // since the table was opened (a restore of an older table, an ALTER by another program)
-    // refuses a text that no longer fits, naming its limit, and nothing is written.
+    // refuses a text that no longer fits, naming its limit, and nothing is written. The server
+    // also stores a letter its column's character set cannot hold as "?": a text with such
+    // letters is refused (TextRefused, naming the column's character set and the letters), as
+    // the server judges them (one query for a text that is not ASCII, written into a column of
+    // a character set that does not hold every letter).
     void post();
+    // What a post writes.
+    struct RowWrite {
+        QString statement; // one UPDATE or INSERT
+        int row = 0;       // the row's position in the component (recNo); 0: a new row
+        std::vector<std::pair<QString, QVariant>> values; // the fields written, in order
+    };
+    // Runs a post's statement in place of the plain run: it may bound how long the statement
+    // waits for other programs' locks and turn a wait that ran out into an error of its own.
+    // None: the statement runs as it is.
+    using RowWriter = std::function<void(Table& table, const RowWrite& write)>;
+    void setRowWriter(RowWriter writer) { writer_ = std::move(writer); }
     // Asked when a text is longer than its column as the server holds it: may widen the column
     // (answers true when it did, and the widths are read again) or refuse the text with a
     // DbError of its own. Numbers and dates are never asked about.
@@ -388,11 +410,15 @@ private:
     // Reads the rows of selectStatement(); a filter the server stopped for its time says so.
     void runSelect();
     void loadKeys();
-    // Reads the width of each char and varchar column from the server.
+    // Reads the width and the character set of each char and varchar column from the server.
     void loadTextWidths();
     // Refuses a text longer than its field's column (after the widener had its chance); the
     // widths are read again before a refusal, so a column widened since is seen.
     void requireTextFits(const QString& field, const QString& text);
+    // Refuses a text with letters its field's character set cannot hold, as the server judges.
+    void requireLettersHeld(const QString& field, const QString& text);
+    // Runs the statement of a post (through the row writer, when there is one).
+    void write(const QString& statement);
     QVariant convertFor(int column, const QVariant& value) const;
     // The condition that finds the current row as it was read: its key's values, or all its
     // fields' values when the table has no primary key (NULL-safe comparisons).
@@ -410,9 +436,12 @@ private:
     State state_ = State::Browse;
     QStringList keys_;
     bool keyAuto_ = false;
-    // The characters each char or varchar column holds, by lower-case column name.
+    // The characters each char or varchar column holds, and its character set, by lower-case
+    // column name.
     QHash<QString, int> textWidths_;
+    QHash<QString, QString> textCharsets_;
     TextWidener widener_;
+    RowWriter writer_;
     std::vector<std::pair<int, QVariant>> changes_;
 };
 

@@ -396,15 +396,20 @@ void Table::refresh()
 void Table::loadTextWidths()
 {
     textWidths_.clear();
+    textCharsets_.clear();
     static const QRegularExpression textType(QStringLiteral("^(?:var)?char\\((\\d+)\\)"),
                                              QRegularExpression::CaseInsensitiveOption);
-    QSqlQuery c = conn_->run(QStringLiteral("SHOW COLUMNS FROM ") + quoteIdentifier(table_));
+    QSqlQuery c = conn_->run(QStringLiteral("SHOW FULL COLUMNS FROM ") + quoteIdentifier(table_));
     while (c.next()) {
         const QRegularExpressionMatch m =
             textType.match(c.value(QStringLiteral("Type")).toString());
-        if (m.hasMatch())
-            textWidths_.insert(c.value(QStringLiteral("Field")).toString().toLower(),
-                               m.captured(1).toInt());
+        if (!m.hasMatch())
+            continue;
+        const QString field = c.value(QStringLiteral("Field")).toString().toLower();
+        textWidths_.insert(field, m.captured(1).toInt());
+        // A collation's name begins with its character set's ("latin1_swedish_ci").
+        textCharsets_.insert(
+            field, c.value(QStringLiteral("Collation")).toString().section(QLatin1Char('_'), 0, 0));
     }
 }
 
@@ -512,16 +517,71 @@ void Table::requireTextFits(const QString& field, const QString& text)
         loadTextWidths();
         width = textWidths_.value(field.toLower(), 0);
     }
+    // No column is widened for a text it cannot hold anyway.
+    if (width > 0 && n > width && widener_)
+        requireLettersHeld(field, text);
     if (width > 0 && n > width && widener_ && widener_(*this, field, text)) {
         loadTextWidths();
         width = textWidths_.value(field.toLower(), 0);
     }
     if (width > 0 && n > width)
-        throw DbError(QStringLiteral("The %1 \"%2\" has %3 characters, more than the %4 its "
-                                     "column holds.")
-                          .arg(field, text)
-                          .arg(n)
-                          .arg(width));
+        throw TextRefused(QStringLiteral("The %1 \"%2\" has %3 characters, more than the %4 its "
+                                         "column holds.")
+                              .arg(field, text)
+                              .arg(n)
+                              .arg(width));
+}
+
+void Table::requireLettersHeld(const QString& field, const QString& text)
+{
+    // These hold every letter; so does any set for ASCII, which costs nothing more.
+    static const QStringList everyLetter{QStringLiteral("utf8mb4"), QStringLiteral("utf16"),
+                                         QStringLiteral("utf16le"), QStringLiteral("utf32")};
+    static const QRegularExpression plainName(QStringLiteral("^[a-z0-9]+$"));
+    const QString charset = textCharsets_.value(field.toLower());
+    if (charset.isEmpty() || everyLetter.contains(charset) || !plainName.match(charset).hasMatch())
+        return;
+    QList<char32_t> letters;
+    for (const char32_t c : text.toUcs4())
+        if (c >= 0x80 && !letters.contains(c))
+            letters << c;
+    if (letters.isEmpty())
+        return;
+    // The server says which letters the set holds: a letter it cannot hold comes back from the
+    // set as "?".
+    QStringList held;
+    for (const char32_t c : letters) {
+        const QString letter = quoteText(QString::fromUcs4(&c, 1));
+        held << QStringLiteral("CONVERT(CONVERT(%1 USING %2) USING utf8mb4) = %1 COLLATE "
+                               "utf8mb4_bin")
+                    .arg(letter, charset);
+    }
+    QSqlQuery q = conn_->run(QStringLiteral("SELECT ") + held.join(QStringLiteral(", ")));
+    if (!q.next())
+        return;
+    QStringList refused;
+    for (int i = 0; i < letters.size(); ++i)
+        if (q.value(i).toInt() != 1)
+            refused << QString::fromUcs4(&letters[i], 1);
+    if (refused.isEmpty())
+        return;
+    throw TextRefused(QStringLiteral("The %1 \"%2\" has letters that its column's character set "
+                                     "%3 cannot hold: %4.")
+                          .arg(field, text, charset, refused.join(QStringLiteral(" "))));
+}
+
+void Table::write(const QString& statement)
+{
+    if (!writer_) {
+        conn_->exec(statement);
+        return;
+    }
+    RowWrite w;
+    w.statement = statement;
+    w.row = state_ == State::Edit ? recNo() : 0;
+    for (const auto& c : changes_)
+        w.values.emplace_back(record_.fieldName(c.first), c.second);
+    writer_(*this, w);
 }
 
 void Table::post()
@@ -531,16 +591,19 @@ void Table::post()
         return;
     // The widths of the columns as they are now: a restore or another program may have made
     // one narrower since they were read, and the server would cut the text without a word.
-    bool widthsRead = false;
-    for (const auto& c : changes_) {
-        if (c.second.typeId() != QMetaType::QString)
-            continue;
-        if (!widthsRead) {
-            loadTextWidths();
-            widthsRead = true;
-        }
-        requireTextFits(record_.fieldName(c.first), c.second.toString());
-    }
+    const bool texts = std::any_of(changes_.begin(), changes_.end(), [](const auto& c) {
+        return c.second.typeId() == QMetaType::QString;
+    });
+    if (texts)
+        loadTextWidths();
+    // Letters first: no column is widened for a row that cannot be written anyway (the widths
+    // are checked again here, and a column narrowed since may ask the widener).
+    for (const auto& c : changes_)
+        if (c.second.typeId() == QMetaType::QString)
+            requireLettersHeld(record_.fieldName(c.first), c.second.toString());
+    for (const auto& c : changes_)
+        if (c.second.typeId() == QMetaType::QString)
+            requireTextFits(record_.fieldName(c.first), c.second.toString());
     const QString table = quoteIdentifier(table_);
     QString sql;
     if (state_ == State::Edit) {
@@ -553,7 +616,7 @@ void Table::post()
             sets << quoteIdentifier(record_.fieldName(c.first)) + '=' + sqlLiteral(c.second);
         sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(',')
               + QStringLiteral(" WHERE ") + currentRowCondition() + QStringLiteral(" LIMIT 1");
-        conn_->exec(sql);
+        write(sql);
         // The row as written, to find it again.
         QVector<QVariant> written(record_.count());
         for (int i = 0; i < record_.count(); ++i)
@@ -575,7 +638,7 @@ void Table::post()
     }
     sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols.join(',')
           + QStringLiteral(") VALUES (") + vals.join(',') + ')';
-    conn_->exec(sql);
+    write(sql);
     const qint64 id = keyAuto_ ? conn_->lastInsertId() : 0;
     changes_.clear();
     state_ = State::Browse;

@@ -152,7 +152,7 @@ void TDataForm::Connect(const LoginValues& values, const QString& source)
 TDataForm::TDataForm(QObject* owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("DataForm"));
-    WidenSettingFoldersOnWrite();
+    GuardSettingsWrites();
     Records.setLimit(60000);
     Records1.setLimit(200);
     settings.setOrderBy(QStringLiteral("num"));
@@ -226,7 +226,7 @@ TDataForm::TDataForm(const LoginValues& login, const QString& source, QObject* o
     : QObject(owner)
 {
     setObjectName(QStringLiteral("DataForm"));
-    WidenSettingFoldersOnWrite();
+    GuardSettingsWrites();
     Connect(login, source);
 }
 

@@ -27,9 +27,10 @@ public:
     using platform::db::DbError::DbError;
 };
 
-// A settings value that was not stored, with the reason: a folder longer than a settings table
-// can hold, or a folder column that could not be widened because another program holds the
-// table. The row is left as it was.
+// A settings value that was not stored, with the reason: a text its column cannot hold (longer
+// than a settings table can hold, or with letters the column's character set cannot hold), a
+// folder column that could not be widened now, or a row or table that another program held
+// longer than a settings write waits. The row is left as it was.
 class SettingRefused : public platform::db::DbError {
 public:
     using platform::db::DbError::DbError;
@@ -159,42 +160,58 @@ public:
     int RunCommand(const QString& statement);
 
     // ---------------------------------------------------------- settings tables
-    // Stores `value` under `key` in settings row `row`. A text longer than its column is refused
-    // (DbError naming the limit), never stored cut; a folder (`input_folder`,
+    // Stores `value` under `key` in settings row `row`. A text its column cannot hold (longer than
+    // the column, or with letters its character set cannot hold) is refused (SettingRefused,
+    // naming the reason), never stored cut or as "?"; a folder (`input_folder`,
     // `output_folder_sound`, `sonogram_folder`) longer than the 50 characters a table is made
-    // with first widens its column to kSettingFolderChars (WidenSettingFolder).
+    // with first widens its column to kSettingFolderChars (WidenSettingFolder). The write waits
+    // for another program's lock on the row or the table at most kSettingLockWaitSeconds, and
+    // not at all once a settings write of the same action frame ran out of that time: then it
+    // is refused (SettingRefused, naming the setting and who holds it as the server shows it).
     void WriteSettingValue(int row, const QString& key, const QString& value);
-    // The same for a box that stores its folder at every change (the live windows' output
-    // folders): when another program holds the settings table, the widening of the folder's
-    // column is tried once and given up at once, not tried again for kWidenWaitMs, so a user
-    // typing a long folder into the box never waits at each key. Saving the settings tries it
-    // for the whole span.
-    void WriteSettingValueAtOnce(int row, const QString& key, const QString& value);
     // The characters a settings folder column is widened to when a longer folder is written.
     static constexpr int kSettingFolderChars = 255;
-    // How long a column's widening waits, at most, for other programs to let go of the table,
-    // in milliseconds. It is tried without a wait a few times in that span, so no other
-    // program's statement ever queues behind it.
-    static constexpr int kWidenWaitMs = 1000;
+    // How long a column's widening is tried, at most, in milliseconds. It never waits for the
+    // table: it is tried without a wait again and again in that span, so no other program's
+    // statement ever queues behind it, and the server's own moment on the table (its clean-up
+    // after rows were updated) does not refuse it.
+    static constexpr int kWidenWaitMs = 400;
+    // How long a settings write waits for another program's lock on its row or its table, in
+    // seconds.
+    static constexpr int kSettingLockWaitSeconds = 1;
     // Widens `column` of `table` to `definition` by an ALTER that keeps every row, never queued
     // behind another program that holds the table (WidenColumn's ALTER does not wait for its
-    // lock): false when the table could not be had within `wait_ms`, nothing altered.
+    // lock): false when the table could not be had within kWidenWaitMs, nothing altered.
     static bool WidenColumn(platform::db::Connection& connection, const QString& table,
-                            const QString& column, const QString& definition,
-                            int wait_ms = kWidenWaitMs);
-    // Whether `column` of `table` is the folder column of a settings table (a table of the
-    // settings layout, whatever its name).
+                            const QString& column, const QString& definition);
+    // Who the server shows holding `table` of the session's database besides this connection,
+    // by the metadata locks of the other client connections (the server's metadata_lock_info).
+    // None is shown when no other connection holds the table (the server's own work, or a
+    // transaction no connection holds any longer) or when the server does not show its locks.
+    enum class TableHolder {
+        NoneShown,
+        Rows,  // another connection uses the table: it may hold rows, and keeps an ALTER out
+        Table, // another connection keeps every write out of the table (LOCK TABLES, an ALTER)
+    };
+    static TableHolder OtherHolder(platform::db::Connection& connection, const QString& table);
+    // Whether `table` is a table of the settings layout, whatever its name.
+    static bool IsSettingsLayout(const platform::db::Table& table);
+    // Whether `column` of `table` is the folder column of a settings table.
     static bool IsSettingFolder(const platform::db::Table& table, const QString& column);
     // The widener of every table component of the gateway (Table::setTextWidener): a settings
     // folder longer than its column is given room by an ALTER that widens the column to
     // kSettingFolderChars, keeping every row and the column's default, and answers true. A
     // folder past kSettingFolderChars is refused (SettingRefused, naming the limit); so is one
-    // whose column cannot be widened because another program holds the table (its transaction
-    // read or wrote it): nothing waits for that program longer than kWidenWaitMs. Other
-    // columns, and a write inside a transaction (the ALTER would end it), answer false: the
-    // table refuses the text with the column's limit.
+    // whose column cannot be widened within kWidenWaitMs (another program holds the table, or
+    // the server kept it busy). Other columns, and a write inside a transaction (the ALTER would
+    // end it), answer false: the table refuses the text with the column's limit.
     bool WidenSettingFolder(platform::db::Table& table, const QString& column,
                             const QString& text);
+    // The row writer of every table component of the gateway (Table::setRowWriter): a row of a
+    // table of the settings layout waits for other programs' locks as WriteSettingValue does, and
+    // one that is not written for them is refused (SettingRefused). Other tables' rows are
+    // written as they are.
+    void WriteSettingsRow(platform::db::Table& table, const platform::db::Table::RowWrite& write);
     QString ReadSettingText(int row, const QString& key);
     int ReadSettingInt(int row, const QString& key);
     int AgeInDays(int row);
@@ -365,8 +382,8 @@ public:
     // Readies the table of `similarity` for `rows`: a `song1` narrower than a row's name (a
     // table made by an older version) is widened to kScoreSoundChars, keeping every row; a
     // name or comment its column cannot hold whole refuses them all (RowsRefused, naming the
-    // limit), before anything is stored; so does a `song1` that cannot be widened because
-    // another program holds the table (WidenColumn).
+    // limit), before anything is stored; so does a `song1` that cannot be widened now (another
+    // program holds the table, or the server kept it busy: WidenColumn).
     void FitScoreRows(const std::vector<SimilarityScoreRow>& rows);
     // The open `similarity` component read again, standing on row `recnum`.
     void ShowSimilarityRow(int recnum);
@@ -452,10 +469,11 @@ private:
     void SetRecordsCount(int count);
     void BindDataSource(platform::db::RowSet* table);
     void RequireSettingsOpen();
-    // Gives every table component the settings folders' widener.
-    void WidenSettingFoldersOnWrite();
-    // How long WidenSettingFolder tries to have a held table (WriteSettingValueAtOnce: 0).
-    int setting_widen_wait_ms = kWidenWaitMs;
+    // Gives every table component the settings folders' widener and the settings rows' writer.
+    void GuardSettingsWrites();
+    // The action frame (platform::ActionEnds) in which a settings write last ran out of its lock
+    // time: the later settings writes of that frame do not wait. 0: none.
+    quint64 settings_wait_ran_out_in_ = 0;
     // The default settings table, made with its rows when missing. Two programs started at once
     // on a new database do this one after the other (a server lock), so the second finds the
     // table whole; a table made meanwhile by another program is taken as it is.

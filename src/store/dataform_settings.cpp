@@ -5,8 +5,6 @@
 #include "platform/dialogs.h"
 
 #include <QDate>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -107,14 +105,19 @@ void TDataForm::MoveSettingsTo(int row)
     settings.setRecNo(row);
 }
 
-void TDataForm::WidenSettingFoldersOnWrite()
+void TDataForm::GuardSettingsWrites()
 {
     for (platform::db::Table* t :
-         {&Records, &Records1, &settings, &similarity, &birds, &experiments, &actions, &Song1})
+         {&Records, &Records1, &settings, &similarity, &birds, &experiments, &actions, &Song1}) {
         t->setTextWidener([this](platform::db::Table& table, const QString& column,
                                  const QString& text) {
             return WidenSettingFolder(table, column, text);
         });
+        t->setRowWriter([this](platform::db::Table& table,
+                               const platform::db::Table::RowWrite& write) {
+            WriteSettingsRow(table, write);
+        });
+    }
 }
 
 namespace {
@@ -129,14 +132,19 @@ const FolderColumn* FolderColumnNamed(const QString& column)
 
 }  // namespace
 
-bool TDataForm::IsSettingFolder(const platform::db::Table& table, const QString& column)
+bool TDataForm::IsSettingsLayout(const platform::db::Table& table)
 {
-    if (!FolderColumnNamed(column) || !table.active())
+    if (!table.active())
         return false;
     for (const FolderColumn& c : kFolderColumns)
         if (!table.hasField(QLatin1String(c.name)))
             return false;
     return true;
+}
+
+bool TDataForm::IsSettingFolder(const platform::db::Table& table, const QString& column)
+{
+    return FolderColumnNamed(column) && IsSettingsLayout(table);
 }
 
 bool TDataForm::WidenSettingFolder(platform::db::Table& table, const QString& column,
@@ -165,58 +173,19 @@ bool TDataForm::WidenSettingFolder(platform::db::Table& table, const QString& co
     // A researcher's folders are often longer than 50 characters: the column takes them whole.
     if (WidenColumn(connection, table.tableName(), name,
                     QStringLiteral("varchar(%1) NOT NULL default ").arg(kSettingFolderChars)
-                        + platform::db::quoteText(QString::fromLatin1(folder->default_value)),
-                    setting_widen_wait_ms))
+                        + platform::db::quoteText(QString::fromLatin1(folder->default_value))))
         return true;
-    throw SettingRefused(QStringLiteral("%1 \"%2\" is not saved: another program is using the "
-                                        "settings table %3, so its column cannot be widened now "
-                                        "from %4 characters to hold the folder's %5. Save it "
-                                        "again when that program is done with the table.")
-                             .arg(what, text, table.tableName())
-                             .arg(width)
-                             .arg(chars));
-}
-
-bool TDataForm::WidenColumn(platform::db::Connection& connection, const QString& table,
-                            const QString& column, const QString& definition, int wait_ms)
-{
-    // The ALTER must have the table to itself for a moment. Another program whose transaction
-    // has read or written the table holds it until that transaction ends; an ALTER that waited
-    // for it would hold every other program's statements on the table behind it. So it never
-    // waits: it is tried again a few times within a short span, and then given up.
-    // The column keeps its character set and collation: a MODIFY without them takes the
-    // table's, which may be narrower (a table restored with another default), and would turn
-    // the texts already stored, and the ones written next, into question marks.
-    const QString keep =
-        connection
-            .scalar(QStringLiteral("SELECT CONCAT(' CHARACTER SET ', CHARACTER_SET_NAME, "
-                                   "' COLLATE ', COLLATION_NAME) FROM information_schema.COLUMNS "
-                                   "WHERE TABLE_SCHEMA=DATABASE() AND TABLE_NAME=%1 AND "
-                                   "COLUMN_NAME=%2")
-                        .arg(platform::db::quoteText(table), platform::db::quoteText(column)))
-            .toString();
-    // They stand right after the type, the first word of the definition.
-    QString typed = definition;
-    const qsizetype type_end = typed.indexOf(QLatin1Char(' '));
-    typed.insert(type_end < 0 ? typed.size() : type_end, keep);
-    const QString alter = QStringLiteral("ALTER TABLE ") + platform::db::quoteIdentifier(table)
-                          + QStringLiteral(" NOWAIT MODIFY ")
-                          + platform::db::quoteIdentifier(column) + QLatin1Char(' ') + typed;
-    constexpr int kLockWaitTimeout = 1205;
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        try {
-            connection.exec(alter);
-            return true;
-        } catch (const DbError& e) {
-            if (e.code() != kLockWaitTimeout)
-                throw;
-            if (waited.elapsed() >= wait_ms)
-                return false;
-            QThread::msleep(100);
-        }
-    }
+    // Another program is named only when the server shows one holding the table.
+    const QString text_form =
+        OtherHolder(connection, table.tableName()) != TableHolder::NoneShown
+            ? QStringLiteral("%1 \"%2\" is not saved: another program is using the settings "
+                             "table %3, so its column cannot be widened now from %4 characters "
+                             "to hold the folder's %5. Save it again when that program is done "
+                             "with the table.")
+            : QStringLiteral("%1 \"%2\" is not saved: the settings table %3 was busy on the "
+                             "server, so its column cannot be widened now from %4 characters to "
+                             "hold the folder's %5. Save it again.");
+    throw SettingRefused(text_form.arg(what, text, table.tableName()).arg(width).arg(chars));
 }
 
 void TDataForm::WriteSettingValue(int row, const QString& key, const QString& value)
@@ -228,22 +197,14 @@ void TDataForm::WriteSettingValue(int row, const QString& key, const QString& va
         // the column's as the server holds it at the write.
         settings.setField(key, value);
         settings.post();
+    } catch (const platform::db::TextRefused& e) {
+        // A text the column cannot hold is a setting the row cannot keep.
+        settings.cancel();
+        throw SettingRefused(e.message(), e.code(), e.statement());
     } catch (...) {
         settings.cancel();
         throw;
     }
-}
-
-void TDataForm::WriteSettingValueAtOnce(int row, const QString& key, const QString& value)
-{
-    setting_widen_wait_ms = 0;
-    try {
-        WriteSettingValue(row, key, value);
-    } catch (...) {
-        setting_widen_wait_ms = kWidenWaitMs;
-        throw;
-    }
-    setting_widen_wait_ms = kWidenWaitMs;
 }
 
 QString TDataForm::ReadSettingText(int row, const QString& key)

@@ -64,13 +64,19 @@ void TDataForm::FitScoreRows(const std::vector<SimilarityScoreRow>& rows)
             if (!WidenColumn(MyConnection1, table, QStringLiteral("song1"),
                              QStringLiteral("varchar(%1) NOT NULL default ''")
                                  .arg(kScoreSoundChars)))
-                throw RowsRefused(QStringLiteral("The score was not stored: another program is "
-                                                 "using the table %1, so its song1 column "
-                                                 "cannot be widened now from %2 characters to "
-                                                 "hold a longer sound name. Save it again when "
-                                                 "that program is done with the table.")
-                                      .arg(table)
-                                      .arg(song1));
+                throw RowsRefused(
+                    (OtherHolder(MyConnection1, table) != TableHolder::NoneShown
+                         ? QStringLiteral("The score was not stored: another program is using "
+                                          "the table %1, so its song1 column cannot be widened "
+                                          "now from %2 characters to hold a longer sound name. "
+                                          "Save it again when that program is done with the "
+                                          "table.")
+                         : QStringLiteral("The score was not stored: the table %1 was busy on "
+                                          "the server, so its song1 column cannot be widened "
+                                          "now from %2 characters to hold a longer sound name. "
+                                          "Save it again."))
+                        .arg(table)
+                        .arg(song1));
             song1 = ColumnChars(table, QStringLiteral("song1"));
         }
     }
@@ -212,11 +218,16 @@ void TDataForm::InsertBout(const QString& bird_name, int bout_duration, const QS
             if (!WidenColumn(MyConnection1, QStringLiteral("bouts"), QStringLiteral("file"),
                              QStringLiteral("varchar(%1) NOT NULL default ''")
                                  .arg(kBoutWideFileChars)))
-                throw RowsRefused(QStringLiteral("Another program is using the table bouts, so "
-                                                 "its file column cannot be widened now from %1 "
-                                                 "characters to hold the path's %2.")
-                                      .arg(width)
-                                      .arg(file.toUcs4().size()));
+                throw RowsRefused(
+                    (OtherHolder(MyConnection1, QStringLiteral("bouts")) != TableHolder::NoneShown
+                         ? QStringLiteral("Another program is using the table bouts, so its "
+                                          "file column cannot be widened now from %1 "
+                                          "characters to hold the path's %2.")
+                         : QStringLiteral("The table bouts was busy on the server, so its file "
+                                          "column cannot be widened now from %1 characters to "
+                                          "hold the path's %2."))
+                        .arg(width)
+                        .arg(file.toUcs4().size()));
         } else {
             throw RowsRefused(TooLongProblem(what, file, width));
         }

@@ -2,6 +2,7 @@
 #include "platform/dialogs.h"
 #include "support/testdb.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QStringList>
 #include <atomic>
@@ -303,6 +304,76 @@ TEST_F(SettingsTest, AFolderColumnAnotherProgramHoldsIsNotWidenedAndHoldsNoOne)
     // The other program's transaction has ended: the folder is saved whole.
     ASSERT_NO_THROW(g.WriteSettingValue(3, "input_folder", deep));
     EXPECT_EQ(g.ReadSettingText(3, "input_folder"), deep);
+    EXPECT_EQ(admin().scalar("SELECT input_folder FROM settings WHERE num=3").toString(), deep);
+}
+
+// A folder column that cannot be widened names another program only when the server shows one
+// holding the settings table. The program's account here lacks the PROCESS privilege, so it
+// cannot see other accounts' connections in the process list (the server still shows it their
+// locks): a program of another account that holds the table is named all the same. A
+// transaction prepared by a program that has gone (XA PREPARE, then its connection closed) holds
+// the table with no connection: the folder is not saved, and the reason names no program.
+TEST_F(SettingsTest, AFolderColumnThatCannotBeWidenedNamesAnotherProgramOnlyWhenOneHoldsIt)
+{
+    const QString account = QStringLiteral("vt_np_%1").arg(QCoreApplication::applicationPid());
+    const QString xid = dbName_;
+    admin().exec("CREATE USER '" + account + "'@'localhost' IDENTIFIED BY 'np'");
+    struct Cleanup {
+        platform::db::Connection& admin;
+        QString account, xid;
+        ~Cleanup()
+        {
+            try {
+                admin.exec("XA ROLLBACK '" + xid + "'");
+            } catch (const DbError&) {
+            }
+            admin.exec("DROP USER '" + account + "'@'localhost'");
+        }
+    } cleanup{admin(), account, xid};
+    admin().exec("GRANT ALL ON `" + dbName_ + "`.* TO '" + account + "'@'localhost'");
+    testdb::writeProperties(home_->path(), dbName_, account, "np");
+    TDataForm& g = gateway();
+    ASSERT_EQ(g.MyConnection1.scalar("SELECT CURRENT_USER()").toString(), account + "@localhost");
+    ASSERT_EQ(g.MyConnection1
+                  .scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER <> '"
+                          + account + "'")
+                  .toInt(),
+              0);
+    const QString before = g.ReadSettingText(3, "input_folder");
+    const QString deep = "/home/lab/zebra_finch_colony_2007/bird1_recordings/day_43_after_hatching";
+    const auto refusal = [&]() -> QString {
+        try {
+            g.WriteSettingValue(3, "input_folder", deep);
+        } catch (const SettingRefused& e) {
+            return e.message();
+        }
+        return QStringLiteral("stored");
+    };
+
+    platform::db::Connection holder;
+    testdb::holdTable(holder, dbName_, "settings");
+    EXPECT_EQ(refusal(), "The input_folder \"" + deep + "\" is not saved: another program is "
+                         "using the settings table settings, so its column cannot be widened "
+                         "now from 50 characters to hold the folder's 72. Save it again when "
+                         "that program is done with the table.");
+    holder.close();
+
+    {
+        platform::db::Connection gone;
+        gone.open(testdb::user(), QString(), dbName_, testdb::server());
+        gone.exec("XA START '" + xid + "'");
+        gone.exec("UPDATE settings SET quota=11 WHERE num=13");
+        gone.exec("XA END '" + xid + "'");
+        gone.exec("XA PREPARE '" + xid + "'");
+    }
+    EXPECT_EQ(refusal(), "The input_folder \"" + deep + "\" is not saved: the settings table "
+                         "settings was busy on the server, so its column cannot be widened now "
+                         "from 50 characters to hold the folder's 72. Save it again.");
+    EXPECT_EQ(g.ReadSettingText(3, "input_folder"), before);
+    EXPECT_EQ(g.ColumnChars("settings", "input_folder"), 50);
+
+    admin().exec("XA ROLLBACK '" + xid + "'");
+    ASSERT_EQ(refusal(), "stored");
     EXPECT_EQ(admin().scalar("SELECT input_folder FROM settings WHERE num=3").toString(), deep);
 }
 

@@ -10,21 +10,7 @@
 #include "live/folder_clash.h"
 #include "platform/ui/radiogroup.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QKeyEvent>
-
 namespace {
-
-// Pastes `text` into an edit over whatever it held, as Ctrl+V does.
-void Paste(QLineEdit* edit, const QString& text)
-{
-    QApplication::clipboard()->setText(text);
-    edit->setFocus();
-    edit->selectAll();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
-    QApplication::sendEvent(edit, &press);
-}
 
 const QString kAdvice =
     "A recording filed into a folder that a live channel takes recordings from is taken and filed "

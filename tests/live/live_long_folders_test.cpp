@@ -9,23 +9,10 @@
 #include "support/real_box.h"
 #include "support/windowfit.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QKeyEvent>
 #include <QScreen>
 #include <QTest>
 
 namespace {
-
-// Pastes `text` into an edit over whatever it held, as Ctrl+V does.
-void Paste(QLineEdit* edit, const QString& text)
-{
-    QApplication::clipboard()->setText(text);
-    edit->setFocus();
-    edit->selectAll();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
-    QApplication::sendEvent(edit, &press);
-}
 
 // A folder under the data root whose path has exactly `chars` characters (a "ü" counts as one),
 // for the limits of a settings row.
@@ -50,12 +37,27 @@ int AltersSent()
         .toInt();
 }
 
-// Types `text` key by key into an edit, over whatever it held.
-void TypeOver(QLineEdit* edit, const QString& text)
+// Types `text` key by key into an edit, over whatever it held; answers how many keys past the
+// first `width` characters sent ALTER statements, and whether any key up to them sent one.
+struct KeysTried {
+    int past_width = 0;
+    bool within_width = false;
+};
+KeysTried TypeOver(QLineEdit* edit, const QString& text, int width)
 {
     edit->setFocus();
     edit->selectAll();
-    QTest::keyClicks(edit, text);
+    KeysTried tried;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int before = AltersSent();
+        QTest::keyClicks(edit, text.mid(i, 1));
+        const bool sent = AltersSent() > before;
+        if (i < width)
+            tried.within_width = tried.within_width || sent;
+        else if (sent)
+            ++tried.past_width;
+    }
+    return tried;
 }
 
 QString SettingWidth(platform::db::Connection& db, const char* column)
@@ -243,41 +245,78 @@ TEST_F(LiveWindowTest, AFolderWhoseTableAnotherProgramHoldsIsToldAsNotSaved)
 }
 
 // An output folder box stores its folder at every key. While another program holds the settings
-// table, a key that takes the folder past its column's 50 characters tries the widening once and
-// the window's state line says the folder is not saved; the key is not held for the span a save
-// waits for the table. "Save settings" names the folder too; once the other program is done, the
-// folder is saved whole.
-TEST_F(LiveWindowTest, TypingALongOutputFolderWhileAnotherProgramHoldsTheTableTriesEachKeyOnce)
+// table, each key that takes the folder past its column's 50 characters tries the widening again
+// for a short span and then gives it up: the folder is not stored, and the window's state line
+// says that another program is using the table. "Save settings" names the folder too. Once the
+// other program is done, the next key stores the folder whole.
+TEST_F(LiveWindowTest, TypingALongOutputFolderWhileAnotherProgramHoldsTheTableTriesEachKey)
 {
     const QString folder = "/home/lab/colony_room_2007/" + QString(29, QLatin1Char('o'));
     ASSERT_EQ(folder.size(), 56);
     platform::db::Connection other;
     testdb::holdTable(other, dbName_, "settings");
     ui::DialogScript::clear();
-    const int before = AltersSent();
-    TypeOver(w->chan_out[1], folder);  // channel 2, settings row 4
+    const KeysTried tried = TypeOver(w->chan_out[1], folder, 50); // channel 2, settings row 4
     ASSERT_EQ(w->chan_out[1]->text(), folder);
-    // One try for each of the six keys past the column's width.
-    EXPECT_EQ(AltersSent() - before, 6);
+    EXPECT_FALSE(tried.within_width);
+    EXPECT_EQ(tried.past_width, 6);
     EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList());
     ExpectStateLineSaysTheFolderIsHeld(folder);
+    // The row keeps the folder as the last key within the column's width left it.
+    EXPECT_EQ(RowText(4, "output_folder_sound"), folder.left(50));
     EXPECT_EQ(SettingWidth(admin(), "output_folder_sound"), "50");
 
     w->findChild<QPushButton*>("Save_config")->click();
     const QStringList shown = ui::DialogScript::shownTexts();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith("These settings were not saved:\n\nChannel 2 (settings row 4), "
-                                    "output_folder_sound: The output_folder_sound \"" + folder))
+                                    "output_folder_sound: The output_folder_sound \"" + folder
+                                    + "\" is not saved: another program is using the settings "
+                                      "table settings"))
         << shown[0].toStdString();
 
     other.exec("ROLLBACK");
-    ui::DialogScript::clear();
-    w->findChild<QPushButton*>("Save_config")->click();
-    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({"Setting is now saved."}));
-    EXPECT_EQ(RowText(4, "output_folder_sound"), folder);
+    QTest::keyClicks(w->chan_out[1], QStringLiteral("/"));
+    EXPECT_EQ(RowText(4, "output_folder_sound"), folder + "/");
     // The state line no longer says that the folder is not saved.
     EXPECT_FALSE(w->startup_state->text().contains("is not saved"))
         << w->startup_state->text().toStdString();
+    ui::DialogScript::clear();
+    w->findChild<QPushButton*>("Save_config")->click();
+    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({"Setting is now saved."}));
+}
+
+// Right after rows of the settings table were updated, the server cleans up their old versions
+// (InnoDB's purge) and holds the table for a moment while it does, with no other program on the
+// database. An output box stores its folder at every key: the keys up to the column's 50
+// characters update the row, and the next key widens the column at once. That widening is tried
+// again, so the folder is stored whole at every key, round after round (before, it was tried
+// once: now and then, above all while other programs kept the server busy, the row kept the first
+// 50 characters and the state line said that another program was using the settings table).
+// Each round types the folder over a short one and has the column made narrow again.
+TEST_F(LiveWindowTest, ALongOutputFolderTypedRightAfterTheRowWasUpdatedIsStoredWholeAtEveryKey)
+{
+    const QString folder = "/home/lab/colony_room_2007/" + QString(29, QLatin1Char('o'));
+    const QString plain = "/home/lab/out2";
+    ASSERT_EQ(folder.size(), 56);
+    QLineEdit* box = w->chan_out[1];  // channel 2, settings row 4
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        box->setFocus();
+        box->selectAll();
+        for (qsizetype i = 0; i < folder.size(); ++i) {
+            QTest::keyClicks(box, folder.mid(i, 1));
+            if (i >= 50) {
+                ASSERT_EQ(RowText(4, "output_folder_sound"), folder.left(i + 1))
+                    << w->startup_state->text().toStdString();
+            }
+        }
+        EXPECT_FALSE(w->startup_state->text().contains("is not saved"))
+            << w->startup_state->text().toStdString();
+        admin().exec("UPDATE settings SET output_folder_sound='" + plain + "' WHERE num=4");
+        admin().exec("ALTER TABLE settings MODIFY output_folder_sound varchar(50) NOT NULL "
+                     "default 'c:\\\\brx\\\\out1'");
+    }
 }
 
 // The window with slave channels keeps its folders by the same rule: pasted and picked folders
@@ -330,8 +369,9 @@ TEST_F(SalTest, LongFoldersAreSavedWholeAndOnePastTheLimitIsNamed)
 
 // The window with slave channels stores the master's output folder at every key of its output
 // boxes by the same rule: while another program holds the settings table, each key past the
-// column's 50 characters tries the widening once and the state line says so.
-TEST_F(SalTest, TypingALongOutputFolderWhileAnotherProgramHoldsTheTableTriesEachKeyOnce)
+// column's 50 characters tries the widening and the state line says that the folder is not
+// saved; once the other program is done, the next key stores the folder whole.
+TEST_F(SalTest, TypingALongOutputFolderWhileAnotherProgramHoldsTheTableTriesEachKey)
 {
     const QString folder = "/home/lab/colony_room_2007/" + QString(29, QLatin1Char('m'));
     ASSERT_EQ(folder.size(), 56);
@@ -341,12 +381,22 @@ TEST_F(SalTest, TypingALongOutputFolderWhileAnotherProgramHoldsTheTableTriesEach
     platform::db::Connection other;
     testdb::holdTable(other, dbName_, "settings");
     ui::DialogScript::clear();
-    const int before = AltersSent();
-    TypeOver(w->chan_out[0], folder);
+    const KeysTried tried = TypeOver(w->chan_out[0], folder, 50);
     ASSERT_EQ(w->chan_out[0]->text(), folder);
-    EXPECT_EQ(AltersSent() - before, 6);
+    EXPECT_FALSE(tried.within_width);
+    EXPECT_EQ(tried.past_width, 6);
     EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList());
     ExpectStateLineSaysTheFolderIsHeld(folder);
+    EXPECT_EQ(RowText(2, "output_folder_sound"), folder.left(50));
+
+    ui::DialogScript::clear();
+    w->save_config->click();
+    const QStringList shown = ui::DialogScript::shownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains("The master channel (settings row 2), output_folder_sound: The "
+                                  "output_folder_sound \"" + folder + "\" is not saved: another "
+                                  "program is using the settings table settings"))
+        << shown[0].toStdString();
     other.exec("ROLLBACK");
 
     // Once the other program is done, the next key keeps the folder whole, and the state line no

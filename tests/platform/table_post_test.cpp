@@ -177,4 +177,58 @@ TEST_F(TablePostTest, ATextIsCheckedAgainstItsColumnAsItIsAtTheWrite)
     }
 }
 
+// The server stores a letter its column's character set cannot hold as "?", without a word. A
+// text with such letters is refused at the write, naming the column, the text, the character
+// set and the letters, and nothing of the row is written; the server judges which letters a set
+// holds.
+TEST_F(TablePostTest, LettersAColumnsCharacterSetCannotHoldAreRefused)
+{
+    admin().exec("CREATE TABLE cs (id INT PRIMARY KEY, l VARCHAR(40) CHARACTER SET latin1 NOT NULL, "
+                 "m VARCHAR(40) CHARACTER SET utf8mb3 NOT NULL, u VARCHAR(40) CHARACTER SET "
+                 "utf8mb4 NOT NULL, n INT NOT NULL)");
+    admin().exec("INSERT INTO cs VALUES (1, 'a', 'a', 'a', 0)");
+    const QString lark = QString::fromUtf8("_\xD0\x96\xD0\xB0\xD0\xB2\xD0\xBE\xD1\x80\xD0\xBE"
+                                           "\xD0\xBD\xD0\xBE\xD0\xBA");
+    const QString bird = QString::fromUtf8("song \xF0\x9F\x90\xA6");
+    const struct {
+        const char* column;
+        QString text;
+        const char* charset;  // the set named when refused
+        QString letters;      // the letters named when refused; empty: stored as it is
+    } cases[] = {
+        {"l", QString::fromUtf8("M\xC3\xBCller"), "latin1", {}},
+        {"l", "plain_ascii", "latin1", {}},
+        {"l", lark, "latin1",
+         QString::fromUtf8("\xD0\x96 \xD0\xB0 \xD0\xB2 \xD0\xBE \xD1\x80 \xD0\xBD \xD0\xBA")},
+        {"m", lark, "utf8mb3", {}},
+        {"m", bird, "utf8mb3", QString::fromUtf8("\xF0\x9F\x90\xA6")},
+        {"u", lark + bird, "utf8mb4", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.text.toStdString());
+        const QString column = QLatin1String(c.column);
+        admin().exec("UPDATE cs SET " + column + "='a', n=0");
+        Table t(admin(), "cs");
+        t.open();
+        t.edit();
+        t.setField(column, c.text);
+        t.setField("n", 1);
+        if (c.letters.isEmpty()) {
+            ASSERT_NO_THROW(t.post());
+            EXPECT_EQ(admin().scalar("SELECT " + column + " FROM cs").toString(), c.text);
+            continue;
+        }
+        try {
+            t.post();
+            ADD_FAILURE() << "written";
+        } catch (const TextRefused& e) {
+            EXPECT_EQ(e.message(), "The " + column + " \"" + c.text + "\" has letters that its "
+                                   "column's character set " + c.charset + " cannot hold: "
+                                   + c.letters + ".");
+        }
+        t.cancel();
+        EXPECT_EQ(admin().scalar("SELECT CONCAT(" + column + ", n) FROM cs").toString(), "a0");
+    }
+}
+
 } // namespace

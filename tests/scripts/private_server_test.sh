@@ -4,6 +4,7 @@
 # accounts are of localhost and authenticated by the socket's peer, files are written only to
 # its own folder, and another OS user cannot log in, even where the socket can be reached.
 # A server made by the earlier script (root without password) is made private at its next start.
+# Both load the plugin that shows which connections hold a table.
 # Needs root (to act as another user and to set a host name); skipped otherwise.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -68,6 +69,12 @@ check "files are written only to the server's folder" \
   test "$(as_owner "$sock" "SELECT @@secure_file_priv")" = "$work/brx/mysql-files/"
 check "no file written elsewhere" sh -c "! $CLIENT --no-defaults --socket=$sock -uroot -e \"SELECT 1 INTO OUTFILE '$work/out.txt'\" 2>/dev/null && test ! -e $work/out.txt"
 check "the database BRX is there" test "$(as_owner "$sock" "SHOW DATABASES LIKE 'brx'")" = brx
+# The program reads there which other connections hold a table.
+shows_locks() {
+  test "$(as_owner "$1" "SELECT PLUGIN_STATUS FROM information_schema.PLUGINS
+    WHERE PLUGIN_NAME = 'METADATA_LOCK_INFO'")" = ACTIVE
+}
+check "it shows the connections' metadata locks" shows_locks "$sock"
 
 # Another OS user: the socket cannot be reached, and where it can, no account lets it in.
 # (an anonymous account would let in the user name $other, which has no account of its own)
@@ -103,6 +110,7 @@ if [ -n "$other_runs" ]; then
   check "$other is refused as root there (got $code)" test "$code" = 1698 -o "$code" = 1045
 fi
 check "its owner still gets in" test "$(as_owner "$work/old/mysql.sock" "SELECT 1")" = 1
+check "and it shows the connections' metadata locks" shows_locks "$work/old/mysql.sock"
 
 check "stops" "$db" stop "$work/brx"
 check "and is gone" sh -c "! $db status $work/brx"

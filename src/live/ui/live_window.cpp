@@ -89,25 +89,41 @@ void CheckStartUpFolder(FolderEdit* edit, bool input_folder, int k)
     Warn(message);
 }
 
-QString StoreFolder(const QString& channel, int row, const QString& key, const QString& folder)
+void SettingsSave::Store(const QString& channel, int row, const QString& key,
+                         const QString& value)
 {
-    QString why = FolderTextProblem(folder);
-    if (why.isEmpty() && DataForm) {
-        try {
-            DataForm->WriteSettingValue(row, key, folder);
-            return QString();
-        } catch (const SettingRefused& e) {
-            why = e.message();
-        }
+    ++tried_;
+    if (!DataForm)
+        return;
+    try {
+        DataForm->WriteSettingValue(row, key, value);
+    } catch (const SettingRefused& e) {
+        Keep(channel, row, key, e.message());
     }
-    return QStringLiteral("%1 (settings row %2), %3: %4").arg(channel).arg(row).arg(key, why);
 }
 
-QString NotSavedText(const QStringList& not_saved)
+void SettingsSave::StoreFolder(const QString& channel, int row, const QString& key,
+                               const QString& folder)
+{
+    if (const QString why = FolderTextProblem(folder); !why.isEmpty()) {
+        ++tried_;
+        Keep(channel, row, key, why);
+        return;
+    }
+    Store(channel, row, key, folder);
+}
+
+void SettingsSave::Keep(const QString& channel, int row, const QString& key, const QString& why)
+{
+    not_saved_ << QStringLiteral("%1 (settings row %2), %3: %4").arg(channel).arg(row).arg(key, why);
+}
+
+QString SettingsSave::NotSavedText() const
 {
     return QStringLiteral("These settings were not saved:\n\n")
-           + not_saved.join(QStringLiteral("\n\n"))
-           + QStringLiteral("\n\nThe other settings are saved.");
+           + not_saved_.join(QStringLiteral("\n\n"))
+           + (not_saved_.size() < tried_ ? QStringLiteral("\n\nThe other settings are saved.")
+                                          : QStringLiteral("\n\nNo setting was saved."));
 }
 
 // ---------------------------------------------------------------- the state line

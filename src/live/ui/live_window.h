@@ -44,14 +44,28 @@ void CheckStartUpFolder(QLineEdit* edit, bool input_folder, int k);
 // The same for a folder edit that shows a stored folder as the folder it maps to.
 void CheckStartUpFolder(FolderEdit* edit, bool input_folder, int k);
 
-// Stores a channel's folder under `key` in settings row `row`, whole (its column is widened when
-// the folder is longer). A folder the row cannot keep (longer than a settings row holds, or its
-// column cannot be widened now because another program holds the settings table) is not
-// stored: answers why, naming `channel`, the row and the key ("" when it was stored). Other
-// failures (the server's) are thrown.
-QString StoreFolder(const QString& channel, int row, const QString& key, const QString& folder);
-// The text of the box that says which settings were not saved, and why.
-QString NotSavedText(const QStringList& not_saved);
+// One save of a window's settings: it stores each setting it is given, and keeps those the rows
+// could not keep, with why.
+class SettingsSave {
+public:
+    // Stores `value` under `key` in settings row `row`, which belongs to `channel`. A setting the
+    // row cannot keep (a text its column cannot hold, a folder whose column cannot be widened
+    // now, a row or table another program holds) is not stored: it is kept with its channel, row,
+    // key and reason, and the save goes on. Other failures (the server's) are thrown.
+    void Store(const QString& channel, int row, const QString& key, const QString& value);
+    // The same for a folder, stored whole (its column is widened when the folder is longer); one
+    // that cannot name a folder is not stored either.
+    void StoreFolder(const QString& channel, int row, const QString& key, const QString& folder);
+    // Every setting was stored.
+    bool AllSaved() const { return not_saved_.isEmpty(); }
+    // The text of the box that says which settings were not saved, and why.
+    QString NotSavedText() const;
+
+private:
+    void Keep(const QString& channel, int row, const QString& key, const QString& why);
+    QStringList not_saved_;
+    int tried_ = 0;
+};
 
 // A note that stands in a window's state line for a while (a folder box's folder that could not
 // be stored, a step that failed, a folder that would be filed into): shown in place of what the

@@ -468,8 +468,8 @@ void Tsal::closeEvent(QCloseEvent* e)
                           ui::btnYes | ui::btnNo, ui::Icon::Question)
                == ui::mrYes) {
         try {
-            if (const QStringList not_saved = SaveSlaveSettings(); !not_saved.isEmpty())
-                live::Warn(live::NotSavedText(not_saved));
+            if (const live::SettingsSave saved = SaveSlaveSettings(); !saved.AllSaved())
+                live::Warn(saved.NotSavedText());
         } catch (const std::exception& ex) {
             ui::Application::showException(ex);
         }

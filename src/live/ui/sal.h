@@ -190,9 +190,9 @@ public:
 
     // ================================================================= settings, tables, folders
     void ReadSlaveSettings();
-    // Writes the folders and slave choices to rows 2 to 12; answers the folders that could not
-    // be stored and why (the rest is stored).
-    QStringList SaveSlaveSettings();
+    // Writes the folders and slave choices to rows 2 to 12; answers which settings could not be
+    // stored and why (the rest is stored).
+    live::SettingsSave SaveSlaveSettings();
     void save_configClick();
     void ID_1Change();
     void chan0_outChange();

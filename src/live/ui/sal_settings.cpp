@@ -122,45 +122,38 @@ void Tsal::ReadSlaveSettings()
     }
 }
 
-QStringList Tsal::SaveSlaveSettings()
+live::SettingsSave Tsal::SaveSlaveSettings()
 {
-    QStringList not_saved;
+    live::SettingsSave saving;
     if (!DataForm)
-        return not_saved;
-    TDataForm& d = *DataForm;
+        return saving;
     const int first = AnimalRow();
-    // Folders in their stored form, whole; one the row cannot keep is named, and the rest is
-    // saved.
+    // Folders in their stored form, whole; a setting the row cannot keep is named, and the rest
+    // is saved.
     const auto channel = [](int k) {
         return k == 0 ? QStringLiteral("The master channel") : QStringLiteral("Slave %1").arg(k);
     };
     for (int k = 0; k < kChannels; ++k)
-        if (const QString why =
-                live::StoreFolder(channel(k), first + k, QStringLiteral("input_folder"),
-                                  chan_in[static_cast<size_t>(k)]->folder());
-            !why.isEmpty())
-            not_saved << why;
+        saving.StoreFolder(channel(k), first + k, QStringLiteral("input_folder"),
+                           chan_in[static_cast<size_t>(k)]->folder());
     for (int k = 0; k < kChannels; ++k)
-        if (const QString why =
-                live::StoreFolder(channel(k), first + k, QStringLiteral("output_folder_sound"),
-                                  chan_out[static_cast<size_t>(k)]->folder());
-            !why.isEmpty())
-            not_saved << why;
+        saving.StoreFolder(channel(k), first + k, QStringLiteral("output_folder_sound"),
+                           chan_out[static_cast<size_t>(k)]->folder());
     for (int s = 1; s <= kSlaves; ++s)
-        d.WriteSettingValue(first + s, QStringLiteral("active_or_slave"),
-                            slave_active[static_cast<size_t>(s - 1)]->isChecked() ? QStringLiteral("1")
-                                                                                  : QStringLiteral("0"));
+        saving.Store(channel(s), first + s, QStringLiteral("active_or_slave"),
+                     slave_active[static_cast<size_t>(s - 1)]->isChecked() ? QStringLiteral("1")
+                                                                           : QStringLiteral("0"));
     for (int s = 1; s <= kSlaves; ++s)
-        d.WriteSettingValue(first + s, QStringLiteral("slave_output"),
-                            QString::number(slave_state[static_cast<size_t>(s - 1)]->itemIndex()));
-    return not_saved;
+        saving.Store(channel(s), first + s, QStringLiteral("slave_output"),
+                     QString::number(slave_state[static_cast<size_t>(s - 1)]->itemIndex()));
+    return saving;
 }
 
 void Tsal::save_configClick()
 {
-    const QStringList not_saved = SaveSlaveSettings();
-    if (!not_saved.isEmpty()) {
-        live::Warn(live::NotSavedText(not_saved));
+    const live::SettingsSave saved = SaveSlaveSettings();
+    if (!saved.AllSaved()) {
+        live::Warn(saved.NotSavedText());
         return;
     }
     folder_note_.End(startup_state);

@@ -279,34 +279,32 @@ void Tsound_live::ReadChannelSettings()
     }
 }
 
-QStringList Tsound_live::SaveChannelSettings()
+live::SettingsSave Tsound_live::SaveChannelSettings()
 {
-    QStringList not_saved;
+    live::SettingsSave saving;
     if (!DataForm)
-        return not_saved;
+        return saving;
     for (int ch = 0; ch < N; ++ch) {
         const int row = ch + live::kFirstRow;
-        // Folders are stored whole; one the row cannot keep is named, and the rest is saved.
+        // Folders are stored whole; a setting the row cannot keep is named, and the rest is
+        // saved.
         const QString channel = QStringLiteral("Channel %1").arg(ch + 1);
-        for (const auto& [key, edit] : {std::pair{QStringLiteral("input_folder"), chan_in[ch]},
-                                        std::pair{QStringLiteral("output_folder_sound"),
-                                                  chan_out[ch]}})
-            if (const QString why = live::StoreFolder(channel, row, key, edit->folder());
-                !why.isEmpty())
-                not_saved << why;
-        DataForm->WriteSettingValue(row, QStringLiteral("bird_ID"), ID[ch]->text());
-        DataForm->WriteSettingValue(row, QStringLiteral("save"),
-                                    QString::number(save[ch]->currentIndex()));
+        saving.StoreFolder(channel, row, QStringLiteral("input_folder"), chan_in[ch]->folder());
+        saving.StoreFolder(channel, row, QStringLiteral("output_folder_sound"),
+                           chan_out[ch]->folder());
+        saving.Store(channel, row, QStringLiteral("bird_ID"), ID[ch]->text());
+        saving.Store(channel, row, QStringLiteral("save"),
+                     QString::number(save[ch]->currentIndex()));
     }
     LoadChannelSegmentation();
-    return not_saved;
+    return saving;
 }
 
 void Tsound_live::Save_configClick()
 {
-    const QStringList not_saved = SaveChannelSettings();
-    if (!not_saved.isEmpty()) {
-        live::Warn(live::NotSavedText(not_saved));
+    const live::SettingsSave saved = SaveChannelSettings();
+    if (!saved.AllSaved()) {
+        live::Warn(saved.NotSavedText());
         return;
     }
     folder_note_.End(startup_state);
@@ -650,8 +648,8 @@ void Tsound_live::closeEvent(QCloseEvent* e)
         return;
     }
     try {
-        if (const QStringList not_saved = SaveChannelSettings(); !not_saved.isEmpty())
-            live::Warn(live::NotSavedText(not_saved));
+        if (const live::SettingsSave saved = SaveChannelSettings(); !saved.AllSaved())
+            live::Warn(saved.NotSavedText());
     } catch (const std::exception& ex) {
         ui::Application::showException(ex);
     }

@@ -164,9 +164,9 @@ public:
     void FormCreate();
     void on_start_timerTimer();
     void ReadChannelSettings();
-    // Writes every channel's folders, animal and save mode to its row; answers the folders that
+    // Writes every channel's folders, animal and save mode to its row; answers which settings
     // could not be stored and why (the rest is stored).
-    QStringList SaveChannelSettings();
+    live::SettingsSave SaveChannelSettings();
     void startClick();
     void stopClick();
     void Save_configClick();

@@ -1,0 +1,212 @@
+// Saving the settings of the live windows while another program holds a row of the settings
+// table (a transaction that locked it) or the whole table (LOCK TABLES ... READ): the save does not
+// wait for that program; one box names every setting that was not saved, with the reason, and
+// says that the others are saved. Letters a settings column's character set cannot hold are
+// refused the same way, never stored as "?".
+#include "live_fixture.h"
+#include "sal_fixture.h"
+#include "support/left_click.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+// Another program's connection on the test's database.
+void OpenOther(platform::db::Connection& other, const QString& database)
+{
+    other.open(testdb::user(), QString(), database, testdb::server());
+}
+
+// Another program locks settings row `num` in a transaction it keeps open.
+void HoldRow(platform::db::Connection& other, const QString& database, int num)
+{
+    OpenOther(other, database);
+    other.exec("START TRANSACTION");
+    QSqlQuery rows =
+        other.run(QStringLiteral("SELECT * FROM settings WHERE num=%1 FOR UPDATE").arg(num));
+    while (rows.next()) {
+    }
+}
+
+// A real click in the middle of a button, as the user's press and release deliver it: the
+// saving runs in the action frame of that press.
+void Press(QPushButton* button)
+{
+    LeftClickAt(button, QRectF(button->rect()).center());
+}
+
+// The entry of the box for one setting of `row` that another program keeps out.
+QString HeldEntry(const QString& channel, int row, const QString& key, const QString& value,
+                  const QString& why)
+{
+    return QStringLiteral("%1 (settings row %2), %3: The %3 \"%4\" of row %2 of the settings "
+                          "table settings is not saved: %5")
+        .arg(channel)
+        .arg(row)
+        .arg(key, value, why);
+}
+
+const QString kRowHeld =
+    QStringLiteral("another program holds that row. Save it again when that program is done "
+                   "with it.");
+const QString kTableHeld =
+    QStringLiteral("another program holds the table. Save it again when that program is done "
+                   "with it.");
+
+// The one box a press of `save` showed while another program held the whole settings table: it
+// names every setting, `first` first, and says that none was saved. Answers its text.
+QString PressWhileTheTableIsHeld(QPushButton* save, const QString& first)
+{
+    ui::DialogScript::clear();
+    Press(save);
+    const QStringList shown = ui::DialogScript::shownTexts();
+    EXPECT_EQ(shown.size(), 1);
+    const QString box = shown.value(0);
+    EXPECT_TRUE(box.startsWith("These settings were not saved:\n\n" + first)) << box.toStdString();
+    EXPECT_TRUE(box.endsWith("\n\nNo setting was saved.")) << box.toStdString();
+    return box;
+}
+
+}  // namespace
+
+// Channel 2's row is locked by another program: "Save settings" names its four settings as not
+// saved, because another program holds that row, and saves every other channel's. Under LOCK
+// TABLES ... READ every setting is named, and the box says that none was saved. The box comes
+// at once: the first setting waits a second for the lock, the others of the same press do not
+// wait (before, each waited the server's 50 s, and the whole statement timeout for a table).
+TEST_F(LiveWindowTest, SaveSettingsNamesTheSettingsOfARowOrTableAnotherProgramHolds)
+{
+    for (int ch = 0; ch < Tsound_live::N; ++ch)
+        w->ID[ch]->setText(QStringLiteral("zf_%1").arg(ch + 1));
+    w->save[4]->setCurrentIndex(live::kAll);
+    const QString held_animal = RowText(4, "bird_ID");
+    QPushButton* save = w->findChild<QPushButton*>("Save_config");
+
+    platform::db::Connection other;
+    HoldRow(other, dbName_, 4);
+    ui::DialogScript::clear();
+    Press(save);
+    QStringList entries;
+    for (const auto& [key, value] :
+         {std::pair{QStringLiteral("input_folder"), w->chan_in[1]->folder()},
+          std::pair{QStringLiteral("output_folder_sound"), w->chan_out[1]->folder()},
+          std::pair{QStringLiteral("bird_ID"), QStringLiteral("zf_2")},
+          std::pair{QStringLiteral("save"), QString::number(w->save[1]->currentIndex())}})
+        entries << HeldEntry("Channel 2", 4, key, value, kRowHeld);
+    EXPECT_EQ(ui::DialogScript::shownTexts(),
+              QStringList({"These settings were not saved:\n\n" + entries.join("\n\n")
+                           + "\n\nThe other settings are saved."}));
+    // The other channels' rows hold what was saved; the held row is as it was.
+    for (int ch = 0; ch < Tsound_live::N; ++ch) {
+        if (ch != 1) {
+            EXPECT_EQ(admin().scalar(QStringLiteral("SELECT bird_ID FROM settings WHERE num=%1")
+                                         .arg(ch + 3))
+                          .toString(),
+                      QStringLiteral("zf_%1").arg(ch + 1));
+        }
+    }
+    EXPECT_EQ(admin().scalar("SELECT save FROM settings WHERE num=7").toInt(), live::kAll);
+    EXPECT_EQ(admin().scalar("SELECT bird_ID FROM settings WHERE num=4").toString(), held_animal);
+    other.exec("ROLLBACK");
+
+    // The whole table under another program's read lock: nothing can be saved.
+    w->ID[0]->setText("zf_new");
+    other.exec("LOCK TABLES settings READ");
+    const QString box = PressWhileTheTableIsHeld(
+        save, HeldEntry("Channel 1", 3, "input_folder", w->chan_in[0]->folder(), kTableHeld));
+    EXPECT_TRUE(box.contains(HeldEntry("Channel 8", 10, "save",
+                                       QString::number(w->save[7]->currentIndex()), kTableHeld)))
+        << box.toStdString();
+    EXPECT_EQ(box.count(kTableHeld), 4 * Tsound_live::N);
+    other.exec("UNLOCK TABLES");
+    EXPECT_EQ(RowText(3, "bird_ID"), "zf_1");
+
+    // The program is done: everything is saved.
+    ui::DialogScript::clear();
+    Press(save);
+    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({"Setting is now saved."}));
+    EXPECT_EQ(RowText(3, "bird_ID"), "zf_new");
+    EXPECT_EQ(RowText(4, "bird_ID"), "zf_2");
+}
+
+// The window with slave channels' "Save" by the same rule: slave 2's row is locked by another
+// program; its folders and slave choices are named as not saved, everything else is saved.
+TEST_F(SalTest, SaveNamesTheSettingsOfARowOrTableAnotherProgramHolds)
+{
+    w->slave_active[0]->setChecked(true);
+    w->slave_active[1]->setChecked(true);
+    platform::db::Connection other;
+    HoldRow(other, dbName_, 4);
+    ui::DialogScript::clear();
+    Press(w->save_config);
+    QStringList entries;
+    for (const auto& [key, value] :
+         {std::pair{QStringLiteral("input_folder"), w->chan_in[2]->folder()},
+          std::pair{QStringLiteral("output_folder_sound"), w->chan_out[2]->folder()},
+          std::pair{QStringLiteral("active_or_slave"), QStringLiteral("1")},
+          std::pair{QStringLiteral("slave_output"),
+                    QString::number(w->slave_state[1]->itemIndex())}})
+        entries << HeldEntry("Slave 2", 4, key, value, kRowHeld);
+    EXPECT_EQ(ui::DialogScript::shownTexts(),
+              QStringList({"These settings were not saved:\n\n" + entries.join("\n\n")
+                           + "\n\nThe other settings are saved."}));
+    EXPECT_EQ(admin().scalar("SELECT active_or_slave FROM settings WHERE num=3").toInt(), 1);
+    EXPECT_EQ(admin().scalar("SELECT active_or_slave FROM settings WHERE num=4").toInt(), 0);
+    other.exec("ROLLBACK");
+
+    other.exec("LOCK TABLES settings READ");
+    PressWhileTheTableIsHeld(w->save_config, HeldEntry("The master channel", 2, "input_folder",
+                                                       w->chan_in[0]->folder(), kTableHeld));
+    other.exec("UNLOCK TABLES");
+
+    ui::DialogScript::clear();
+    Press(w->save_config);
+    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({"Configuration saved."}));
+    EXPECT_EQ(admin().scalar("SELECT active_or_slave FROM settings WHERE num=4").toInt(), 1);
+}
+
+// A settings table restored from an older backup whose columns are latin1: a folder with
+// Cyrillic letters pasted into a channel's input and output boxes is refused, naming latin1 and
+// the letters, both while it is typed (the state line) and by "Save settings"; nothing stored
+// changes, no column is widened for it, and nothing is stored as "?".
+TEST_F(LiveWindowTest, LettersASettingsColumnCannotHoldAreRefusedNotStoredAsQuestionMarks)
+{
+    admin().exec("ALTER TABLE settings CONVERT TO CHARACTER SET latin1");
+    const QString width_of_out =
+        "SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE "
+        "TABLE_SCHEMA=DATABASE() AND TABLE_NAME='settings' AND COLUMN_NAME='output_folder_sound'";
+    const int width = admin().scalar(width_of_out).toInt();
+    const QString stored = admin()
+                               .scalar("SELECT GROUP_CONCAT(CONCAT_WS('|', bird_ID, input_folder, "
+                                       "output_folder_sound, save) ORDER BY num) FROM settings")
+                               .toString();
+    const QString in = platform::brxHome() + QString::fromUtf8("/in_\xD0\x96\xD0\xB0\xD0\xB2"
+                                                               "\xD0\xBE\xD1\x80\xD0\xBE\xD0\xBD"
+                                                               "\xD0\xBE\xD0\xBA");
+    const QString out = QStringLiteral("/home/lab/colony_room_2007/channel_three_output")
+                        + QString::fromUtf8("_\xD0\x96\xD0\xB0\xD0\xB2\xD0\xBE\xD1\x80\xD0\xBE"
+                                            "\xD0\xBD\xD0\xBE\xD0\xBA");
+    ASSERT_EQ(width, 50);
+    ASSERT_GT(out.size(), width);
+    const QString letters = QString::fromUtf8("\xD0\x96 \xD0\xB0 \xD0\xB2 \xD0\xBE \xD1\x80 "
+                                              "\xD0\xBD \xD0\xBA");
+    Paste(w->chan_in[2], in);
+    Paste(w->chan_out[2], out);
+    const QString why_out = "The output_folder_sound \"" + out + "\" has letters that its "
+                            "column's character set latin1 cannot hold: " + letters + ".";
+    EXPECT_EQ(w->startup_state->text(), why_out);
+    ui::DialogScript::clear();
+    Press(w->findChild<QPushButton*>("Save_config"));
+    EXPECT_EQ(ui::DialogScript::shownTexts(),
+              QStringList({"These settings were not saved:\n\nChannel 3 (settings row 5), "
+                           "input_folder: The input_folder \"" + in + "\" has letters that its "
+                           "column's character set latin1 cannot hold: " + letters + ".\n\n"
+                           "Channel 3 (settings row 5), output_folder_sound: " + why_out
+                           + "\n\nThe other settings are saved."}));
+    EXPECT_EQ(admin()
+                  .scalar("SELECT GROUP_CONCAT(CONCAT_WS('|', bird_ID, input_folder, "
+                          "output_folder_sound, save) ORDER BY num) FROM settings")
+                  .toString(),
+              stored);
+    EXPECT_EQ(admin().scalar(width_of_out).toInt(), width);
+}
