@@ -171,17 +171,20 @@ public:
     void WriteSettingValue(int row, const QString& key, const QString& value);
     // The characters a settings folder column is widened to when a longer folder is written.
     static constexpr int kSettingFolderChars = 255;
-    // How long a column's widening is tried, at most, in milliseconds. It never waits for the
-    // table: it is tried without a wait again and again in that span, so no other program's
-    // statement ever queues behind it, and the server's own moment on the table (its clean-up
-    // after rows were updated) does not refuse it.
+    // How long a column's widening is tried, in milliseconds. It never waits for the table: it
+    // is tried without a wait again and again in that span, so no other program's statement ever
+    // queues behind it, and the server's own moment on the table (its clean-up after rows were
+    // updated) does not refuse it. A table another program holds is given up after that span;
+    // one no other program holds (the server's own work, slower on a busy machine) is tried for
+    // at most kServerWorkWaitMs.
     static constexpr int kWidenWaitMs = 400;
+    static constexpr int kServerWorkWaitMs = 2000;
     // How long a settings write waits for another program's lock on its row or its table, in
     // seconds.
     static constexpr int kSettingLockWaitSeconds = 1;
     // Widens `column` of `table` to `definition` by an ALTER that keeps every row, never queued
     // behind another program that holds the table (WidenColumn's ALTER does not wait for its
-    // lock): false when the table could not be had within kWidenWaitMs, nothing altered.
+    // lock): false when the table could not be had in time, nothing altered.
     static bool WidenColumn(platform::db::Connection& connection, const QString& table,
                             const QString& column, const QString& definition);
     // Who the server shows holding `table` of the session's database besides this connection,

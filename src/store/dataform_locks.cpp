@@ -58,7 +58,12 @@ bool TDataForm::WidenColumn(platform::db::Connection& connection, const QString&
         } catch (const DbError& e) {
             if (e.code() != kLockWaitTimeout)
                 throw;
-            if (waited.elapsed() >= kWidenWaitMs)
+            // Past the short span, only the server's own work is waited for a little longer (on
+            // a busy machine its clean-up takes longer): a table another program holds is given
+            // up at once.
+            if (waited.elapsed() >= kWidenWaitMs
+                && (waited.elapsed() >= kServerWorkWaitMs
+                    || OtherHolder(connection, table) != TableHolder::NoneShown))
                 return false;
             QThread::msleep(kStepMs);
         }
