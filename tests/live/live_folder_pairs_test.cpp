@@ -138,6 +138,36 @@ TEST_F(LiveWindowTest, AnOutputFolderPickedWhileMonitoringKeepsTheChannelFromFil
     EXPECT_TRUE(Files(In(2)).isEmpty());
 }
 
+// The state line's notes of one output folder box, one over the other: a folder typed that is
+// the channel's own input folder and that the row cannot keep (letters its latin1 column cannot
+// hold) shows first the pair, then the refusal over it. Once the folder typed is neither, and is
+// stored, the line says neither: before, the refusal's end brought back the pair it had covered,
+// though that pair was gone, and the line said that monitoring could not start.
+TEST_F(LiveWindowTest, TheStateLineDoesNotBringBackAPairThatIsGoneWhenANoteOverItEnds)
+{
+    admin().exec("ALTER TABLE settings CONVERT TO CHARACTER SET latin1");
+    const QString ready = w->startup_state->text();
+    const QString in = platform::brxHome() + QString::fromUtf8("/in_\xD0\xB6\xD0\xB0\xD0\xB2/");
+    Paste(w->chan_in[0], in);
+    EXPECT_EQ(w->startup_state->text(), ready);
+    // Its own input folder: the pair, then the refusal of the folder over it.
+    Paste(w->chan_out[0], in);
+    EXPECT_TRUE(w->startup_state->text().contains("has letters that its column's character set "
+                                                  "latin1 cannot hold"))
+        << w->startup_state->text().toStdString();
+    // Another folder the row cannot keep either: no pair now.
+    Paste(w->chan_out[0], in + "x/");
+    EXPECT_TRUE(w->startup_state->text().contains("has letters that its column's character set "
+                                                  "latin1 cannot hold"))
+        << w->startup_state->text().toStdString();
+    // A folder that is stored: the line says what it said before the notes.
+    const QString out = platform::brxHome() + "/out_b1/";
+    Paste(w->chan_out[0], out);
+    EXPECT_EQ(RowText(3, "output_folder_sound"), out);
+    EXPECT_EQ(w->startup_state->text(), ready);
+    EXPECT_EQ(w->startup_state->toolTip(), "");
+}
+
 // The two live windows of one program see each other's channels: the window with slave channels
 // does not file into the input folder of a channel of the eight-channel window (even a paused
 // one), nor take recordings from the output folder that a channel of the eight-channel window

@@ -128,11 +128,33 @@ QString SettingsSave::NotSavedText() const
 
 // ---------------------------------------------------------------- the state line
 
+namespace {
+
+std::vector<StateNote*>& Notes()
+{
+    static std::vector<StateNote*> notes;
+    return notes;
+}
+
+}  // namespace
+
+StateNote::StateNote()
+{
+    Notes().push_back(this);
+}
+
+StateNote::~StateNote()
+{
+    auto& notes = Notes();
+    notes.erase(std::remove(notes.begin(), notes.end(), this), notes.end());
+}
+
 void StateNote::Show(QLabel* line, const QString& text)
 {
     if (text_.isEmpty() || line->text() != text_)
         before_ = line->text();
     text_ = text;
+    line_ = line;
     line->setText(text);
     // A note longer than the line is read whole in its tip.
     line->setToolTip(text);
@@ -140,9 +162,16 @@ void StateNote::Show(QLabel* line, const QString& text)
 
 void StateNote::End(QLabel* line, const QString& after)
 {
+    const QString back = after.isEmpty() ? before_ : after;
     if (!text_.isEmpty() && line->text() == text_) {
-        line->setText(after.isEmpty() ? before_ : after);
+        line->setText(back);
         line->setToolTip(QString());
+    } else if (!text_.isEmpty()) {
+        // Another note stands over this one: when it ends, it brings back what this one would.
+        for (StateNote* other : Notes())
+            if (other != this && other->line_ == line && !other->text_.isEmpty()
+                && other->before_ == text_)
+                other->before_ = back;
     }
     text_.clear();
     before_.clear();

@@ -70,8 +70,15 @@ private:
 // A note that stands in a window's state line for a while (a folder box's folder that could not
 // be stored, a step that failed, a folder that would be filed into): shown in place of what the
 // line showed, and taken back once what it says is over, unless the line has moved on since.
+// Notes of one line may stand one over the other: a note that ends under another hands what it
+// covered to the note over it, so the line never brings back a note that is over.
 class StateNote {
 public:
+    StateNote();
+    ~StateNote();
+    StateNote(const StateNote&) = delete;
+    StateNote& operator=(const StateNote&) = delete;
+
     // Shows `text` in `line`; what the line showed is kept (unless it shows this note already).
     void Show(QLabel* line, const QString& text);
     // The note is over: a line that still shows it shows `after` instead, or, when `after` is
@@ -81,6 +88,7 @@ public:
 
 private:
     QString text_, before_;
+    const QLabel* line_ = nullptr;
 };
 
 // A live window as the other live windows of the program see it: the folders of its channels.
