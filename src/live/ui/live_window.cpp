@@ -221,6 +221,14 @@ QStringList ChannelFolderSource::FolderPairs() const
     return TypedClashes(ChannelFoldersNow(), AllChannelFolders());
 }
 
+QString ChannelFolderSource::PairsAfterSave() const
+{
+    const QStringList pairs = FolderPairs();
+    if (pairs.isEmpty())
+        return QString();
+    return QStringLiteral("\n\n") + ClashText(QStringLiteral("Monitoring cannot start while:"), pairs);
+}
+
 void ChannelFolderSource::ShowFolderPairs(QLabel* line, StateNote& note) const
 {
     const QStringList pairs = FolderPairs();

@@ -114,6 +114,9 @@ public:
     // another live window, that would file a recording into a folder recordings are taken from
     // (as the folders are typed now, whether the channels file or not), each pair once.
     QStringList FolderPairs() const;
+    // What a save of the settings says of such pairs after what it says of the settings: "" when
+    // there is none.
+    QString PairsAfterSave() const;
     // The state line `line` says so (through `note`) while there is such a pair.
     void ShowFolderPairs(QLabel* line, StateNote& note) const;
     // A box says so when a folder picked for channel `picked` makes such a pair.
