@@ -175,11 +175,14 @@ TEST_F(LiveWindowTest, TheStateLineDoesNotBringBackAPairThatIsGoneWhenANoteOverI
     const QString in = platform::brxHome() + QString::fromUtf8("/in_\xD0\xB6\xD0\xB0\xD0\xB2/");
     Paste(w->chan_in[0], in);
     EXPECT_EQ(w->startup_state->text(), ready);
-    // Its own input folder: the pair, then the refusal of the folder over it.
-    Paste(w->chan_out[0], in);
-    EXPECT_TRUE(w->startup_state->text().contains("has letters that its column's character set "
-                                                  "latin1 cannot hold"))
-        << w->startup_state->text().toStdString();
+    // Its own input folder, with its final "/" and without: each time the pair, then the refusal
+    // of the folder over it.
+    for (const QString& typed : {in, in.chopped(1)}) {
+        Paste(w->chan_out[0], typed);
+        EXPECT_TRUE(w->startup_state->text().contains("\"" + typed + "\" has letters that its "
+                                                      "column's character set latin1 cannot hold"))
+            << w->startup_state->text().toStdString();
+    }
     // Another folder the row cannot keep either: no pair now.
     Paste(w->chan_out[0], in + "x/");
     EXPECT_TRUE(w->startup_state->text().contains("has letters that its column's character set "

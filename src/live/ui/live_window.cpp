@@ -149,12 +149,33 @@ StateNote::~StateNote()
     notes.erase(std::remove(notes.begin(), notes.end(), this), notes.end());
 }
 
+std::vector<StateNote*> StateNote::Standing(const QLabel* line)
+{
+    std::vector<StateNote*> standing;
+    for (StateNote* n : Notes())
+        if (n->line_ == line && !n->text_.isEmpty())
+            standing.push_back(n);
+    std::sort(standing.begin(), standing.end(),
+              [](const StateNote* a, const StateNote* b) { return a->shown_at_ < b->shown_at_; });
+    return standing;
+}
+
 void StateNote::Show(QLabel* line, const QString& text)
 {
-    if (text_.isEmpty() || line->text() != text_)
+    static quint64 shown = 0;
+    const std::vector<StateNote*> standing = Standing(line);
+    if (standing.empty() || line->text() != standing.back()->text_) {
+        // The line shows no note (or has moved on since): the notes on it are over for it, and
+        // what it shows now is what stands under this one.
+        for (StateNote* n : standing)
+            n->line_ = nullptr;
         before_ = line->text();
+    } else {
+        before_ = standing.back()->before_;
+    }
     text_ = text;
     line_ = line;
+    shown_at_ = ++shown;
     line->setText(text);
     // A note longer than the line is read whole in its tip.
     line->setToolTip(text);
@@ -162,19 +183,24 @@ void StateNote::Show(QLabel* line, const QString& text)
 
 void StateNote::End(QLabel* line, const QString& after)
 {
+    std::vector<StateNote*> standing = Standing(line);
+    const bool on_top = !standing.empty() && standing.back() == this && line->text() == text_;
     const QString back = after.isEmpty() ? before_ : after;
-    if (!text_.isEmpty() && line->text() == text_) {
-        line->setText(back);
-        line->setToolTip(QString());
-    } else if (!text_.isEmpty()) {
-        // Another note stands over this one: when it ends, it brings back what this one would.
-        for (StateNote* other : Notes())
-            if (other != this && other->line_ == line && !other->text_.isEmpty()
-                && other->before_ == text_)
-                other->before_ = back;
-    }
     text_.clear();
     before_.clear();
+    line_ = nullptr;
+    if (!on_top)
+        return;
+    standing.pop_back();
+    for (StateNote* n : standing)
+        n->before_ = back;
+    if (standing.empty()) {
+        line->setText(back);
+        line->setToolTip(QString());
+    } else {
+        line->setText(standing.back()->text_);
+        line->setToolTip(standing.back()->text_);
+    }
 }
 
 // ---------------------------------------------------------------- the windows' folders

@@ -70,8 +70,9 @@ private:
 // A note that stands in a window's state line for a while (a folder box's folder that could not
 // be stored, a step that failed, a folder that would be filed into): shown in place of what the
 // line showed, and taken back once what it says is over, unless the line has moved on since.
-// Notes of one line may stand one over the other: a note that ends under another hands what it
-// covered to the note over it, so the line never brings back a note that is over.
+// Notes of one line may stand one over the other: the last shown is on top, and when it ends the
+// line shows the note under it that still stands, or, when none does, what the line showed under
+// all of them. A line that has moved on since (another text set on it) starts anew.
 class StateNote {
 public:
     StateNote();
@@ -81,14 +82,19 @@ public:
 
     // Shows `text` in `line`; what the line showed is kept (unless it shows this note already).
     void Show(QLabel* line, const QString& text);
-    // The note is over: a line that still shows it shows `after` instead, or, when `after` is
-    // empty, what it showed before the note.
+    // The note is over: a line that still shows it shows the note under it, or else `after`, or,
+    // when `after` is empty, what it showed before the notes.
     void End(QLabel* line, const QString& after = QString());
     bool Shown() const { return !text_.isEmpty(); }
 
 private:
+    // The notes that stand on `line`, the last shown last.
+    static std::vector<StateNote*> Standing(const QLabel* line);
+
     QString text_, before_;
+    // The line the note stands on (null when it stands on none), and when it was shown there.
     const QLabel* line_ = nullptr;
+    quint64 shown_at_ = 0;
 };
 
 // A live window as the other live windows of the program see it: the folders of its channels.
