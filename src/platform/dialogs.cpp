@@ -154,6 +154,14 @@ QString getExistingDirectory(const QString& caption, const QString& dir)
     return fileChoice(QStringLiteral("folder"), caption, dir, QString());
 }
 
+QString getFolderFileName(const QString& caption, const QString& dir, const QString& name,
+                          const QString& filter)
+{
+    return fileChoice(QStringLiteral("folder file"), caption,
+                      dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name,
+                      filter);
+}
+
 int execModal(QObject* dialog)
 {
     auto& s = state();

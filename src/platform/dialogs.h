@@ -55,6 +55,11 @@ QString inputBox(const QString& caption, const QString& prompt, const QString& d
 QString getOpenFileName(const QString& caption, const QString& dir, const QString& filter);
 QString getSaveFileName(const QString& caption, const QString& dir, const QString& filter);
 QString getExistingDirectory(const QString& caption, const QString& dir);
+// A folder chosen through a file of it: the open dialog starts in `dir` with the file name `name`
+// typed, and takes a name whether or not a file has it, so an empty folder can be chosen too.
+// Answers the chosen path (the folder's name and the file name).
+QString getFolderFileName(const QString& caption, const QString& dir, const QString& name,
+                          const QString& filter);
 
 // Runs a modal dialog (a QDialog, passed as QObject so that computation needs no widgets).
 // Answers its modal result (mrOk for an accepted dialog, mrCancel for a rejected one, or the
@@ -63,7 +68,7 @@ int execModal(QObject* dialog);
 
 // What was shown, for tests.
 struct Shown {
-    QString kind; // "message", "input", "open", "save", "folder", "modal"
+    QString kind; // "message", "input", "open", "save", "folder", "folder file", "modal"
     QString caption;
     QString text;
 };

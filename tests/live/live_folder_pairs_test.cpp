@@ -138,6 +138,64 @@ TEST_F(LiveWindowTest, AnOutputFolderPickedWhileMonitoringKeepsTheChannelFromFil
     EXPECT_TRUE(Files(In(2)).isEmpty());
 }
 
+// "Save settings" that cannot store a setting (a folder whose letters the latin1 column cannot
+// hold) names it, and in the same box the pair of folders that keeps monitoring from starting:
+// before, the box of settings not saved said nothing of the pair.
+TEST_F(LiveWindowTest, SaveSettingsThatCannotStoreASettingStillNamesAFolderPair)
+{
+    admin().exec("ALTER TABLE settings CONVERT TO CHARACTER SET latin1");
+    const QString in = In(0) + "/";
+    Paste(w->chan_out[0], in);
+    const QString third = platform::brxHome() + QString::fromUtf8("/in_\xD0\xB6\xD0\xB0\xD0\xB2/");
+    Paste(w->chan_in[2], third);
+    ui::DialogScript::clear();
+    w->Save_config->click();
+    const QStringList shown = ui::DialogScript::shownTexts();
+    ASSERT_EQ(shown.size(), 1) << shown.join("\n").toStdString();
+    EXPECT_TRUE(shown[0].startsWith("These settings were not saved:\n\nChannel 3 (settings row 5), "
+                                    "input_folder: The input_folder \"" + third + "\" has letters"))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith(
+        "The other settings are saved.\n\n"
+        + Box("Monitoring cannot start while:",
+              "The output folder of channel 1 (" + in + ") is its own input folder")))
+        << shown[0].toStdString();
+    EXPECT_EQ(RowText(3, "output_folder_sound"), in);
+}
+
+// The state line's notes of one output folder box, one over the other: a folder typed that is
+// the channel's own input folder and that the row cannot keep (letters its latin1 column cannot
+// hold) shows first the pair, then the refusal over it. Once the folder typed is neither, and is
+// stored, the line says neither: before, the refusal's end brought back the pair it had covered,
+// though that pair was gone, and the line said that monitoring could not start.
+TEST_F(LiveWindowTest, TheStateLineDoesNotBringBackAPairThatIsGoneWhenANoteOverItEnds)
+{
+    admin().exec("ALTER TABLE settings CONVERT TO CHARACTER SET latin1");
+    const QString ready = w->startup_state->text();
+    const QString in = platform::brxHome() + QString::fromUtf8("/in_\xD0\xB6\xD0\xB0\xD0\xB2/");
+    Paste(w->chan_in[0], in);
+    EXPECT_EQ(w->startup_state->text(), ready);
+    // Its own input folder, with its final "/" and without: each time the pair, then the refusal
+    // of the folder over it.
+    for (const QString& typed : {in, in.chopped(1)}) {
+        Paste(w->chan_out[0], typed);
+        EXPECT_TRUE(w->startup_state->text().contains("\"" + typed + "\" has letters that its "
+                                                      "column's character set latin1 cannot hold"))
+            << w->startup_state->text().toStdString();
+    }
+    // Another folder the row cannot keep either: no pair now.
+    Paste(w->chan_out[0], in + "x/");
+    EXPECT_TRUE(w->startup_state->text().contains("has letters that its column's character set "
+                                                  "latin1 cannot hold"))
+        << w->startup_state->text().toStdString();
+    // A folder that is stored: the line says what it said before the notes.
+    const QString out = platform::brxHome() + "/out_b1/";
+    Paste(w->chan_out[0], out);
+    EXPECT_EQ(RowText(3, "output_folder_sound"), out);
+    EXPECT_EQ(w->startup_state->text(), ready);
+    EXPECT_EQ(w->startup_state->toolTip(), "");
+}
+
 // The two live windows of one program see each other's channels: the window with slave channels
 // does not file into the input folder of a channel of the eight-channel window (even a paused
 // one), nor take recordings from the output folder that a channel of the eight-channel window
@@ -221,6 +279,36 @@ TEST_F(SalTest, AMasterFilingIntoASlavesInputFolderIsNotStarted)
     EXPECT_FALSE(w->monitoring);
     EXPECT_EQ(Files(In(0)).size(), 1);
     EXPECT_EQ(Count("file_table_001"), 0);
+}
+
+// The window with slave channels: Save that cannot store slave 4's input folder (letters the
+// latin1 column cannot hold) names it, and in the same box the master's output folder that is
+// slave 2's input folder.
+TEST_F(SalTest, SaveThatCannotStoreASettingStillNamesAFolderPair)
+{
+    admin().exec("ALTER TABLE settings CONVERT TO CHARACTER SET latin1");
+    w->slave_active[1]->click();
+    ASSERT_TRUE(w->slave_active[1]->isChecked());
+    const QString slave_in = In(2);
+    // The master's edits take a change while the window saves nothing.
+    w->save1->setItemIndex(3);
+    Paste(w->chan_out[0], slave_in + "/");
+    w->save1->setItemIndex(0);
+    const QString fourth = platform::brxHome() + QString::fromUtf8("/in_\xD0\xB6\xD0\xB0\xD0\xB2/");
+    Paste(w->chan_in[4], fourth);
+    ui::DialogScript::clear();
+    w->save_config->click();
+    const QStringList shown = ui::DialogScript::shownTexts();
+    ASSERT_EQ(shown.size(), 1) << shown.join("\n").toStdString();
+    EXPECT_TRUE(shown[0].startsWith("These settings were not saved:\n\nSlave 4 (settings row "))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("input_folder: The input_folder \"" + fourth + "\" has letters"))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith(
+        "The other settings are saved.\n\n"
+        + Box("Monitoring cannot start while:", "The output folder of the master channel ("
+                                                    + slave_in + "/) is the input folder of slave 2")))
+        << shown[0].toStdString();
 }
 
 // Live windows of two programs: their claims say it. A folder a window monitors cannot be

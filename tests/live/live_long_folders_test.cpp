@@ -211,7 +211,10 @@ TEST_F(LiveWindowTest, TheBoxNamingSixteenFoldersPastTheLimitFitsTheScreen)
                                 "input_folder: The folder \"" + past + "\" has 256 characters"))
         << text.toStdString();
     EXPECT_EQ(text.count("\" has 256 characters, more than the 255 its column holds."), 16);
-    EXPECT_TRUE(text.endsWith("\n\nThe other settings are saved.")) << text.toStdString();
+    // Each channel's output folder is its own input folder, and the box says so after them.
+    EXPECT_TRUE(text.contains("\n\nThe other settings are saved.\n\nMonitoring cannot start "
+                              "while:\n\nThe output folder of channel 1 ("))
+        << text.toStdString();
     EXPECT_EQ(ui::DialogScript::shownTexts().size(), 1);
 }
 

@@ -11,9 +11,12 @@ namespace live {
 
 QString PickSoundFolder(const QString& shown)
 {
-    const QString picked = ui::getOpenFileName(QStringLiteral("not relevant"),
-                                               platform::mapPath(shown),
-                                               QStringLiteral("sound files (*.wav)"));
+    // The dialog opens with the file name "not relevant": Open in a folder takes that folder,
+    // an empty one too; a sound file picked gives its own.
+    const QString picked = ui::getFolderFileName(QStringLiteral("not relevant"),
+                                                 platform::mapPath(shown),
+                                                 QStringLiteral("not relevant"),
+                                                 QStringLiteral("sound files (*.wav)"));
     if (picked.isEmpty())
         return QString();
     const QString folder = QFileInfo(picked).absolutePath() + QStringLiteral("/");

@@ -128,11 +128,54 @@ QString SettingsSave::NotSavedText() const
 
 // ---------------------------------------------------------------- the state line
 
+namespace {
+
+std::vector<StateNote*>& Notes()
+{
+    static std::vector<StateNote*> notes;
+    return notes;
+}
+
+}  // namespace
+
+StateNote::StateNote()
+{
+    Notes().push_back(this);
+}
+
+StateNote::~StateNote()
+{
+    auto& notes = Notes();
+    notes.erase(std::remove(notes.begin(), notes.end(), this), notes.end());
+}
+
+std::vector<StateNote*> StateNote::Standing(const QLabel* line)
+{
+    std::vector<StateNote*> standing;
+    for (StateNote* n : Notes())
+        if (n->line_ == line && !n->text_.isEmpty())
+            standing.push_back(n);
+    std::sort(standing.begin(), standing.end(),
+              [](const StateNote* a, const StateNote* b) { return a->shown_at_ < b->shown_at_; });
+    return standing;
+}
+
 void StateNote::Show(QLabel* line, const QString& text)
 {
-    if (text_.isEmpty() || line->text() != text_)
+    static quint64 shown = 0;
+    const std::vector<StateNote*> standing = Standing(line);
+    if (standing.empty() || line->text() != standing.back()->text_) {
+        // The line shows no note (or has moved on since): the notes on it are over for it, and
+        // what it shows now is what stands under this one.
+        for (StateNote* n : standing)
+            n->line_ = nullptr;
         before_ = line->text();
+    } else {
+        before_ = standing.back()->before_;
+    }
     text_ = text;
+    line_ = line;
+    shown_at_ = ++shown;
     line->setText(text);
     // A note longer than the line is read whole in its tip.
     line->setToolTip(text);
@@ -140,12 +183,24 @@ void StateNote::Show(QLabel* line, const QString& text)
 
 void StateNote::End(QLabel* line, const QString& after)
 {
-    if (!text_.isEmpty() && line->text() == text_) {
-        line->setText(after.isEmpty() ? before_ : after);
-        line->setToolTip(QString());
-    }
+    std::vector<StateNote*> standing = Standing(line);
+    const bool on_top = !standing.empty() && standing.back() == this && line->text() == text_;
+    const QString back = after.isEmpty() ? before_ : after;
     text_.clear();
     before_.clear();
+    line_ = nullptr;
+    if (!on_top)
+        return;
+    standing.pop_back();
+    for (StateNote* n : standing)
+        n->before_ = back;
+    if (standing.empty()) {
+        line->setText(back);
+        line->setToolTip(QString());
+    } else {
+        line->setText(standing.back()->text_);
+        line->setToolTip(standing.back()->text_);
+    }
 }
 
 // ---------------------------------------------------------------- the windows' folders
@@ -190,6 +245,14 @@ std::vector<ChannelFolders> ChannelFolderSource::AllChannelFolders() const
 QStringList ChannelFolderSource::FolderPairs() const
 {
     return TypedClashes(ChannelFoldersNow(), AllChannelFolders());
+}
+
+QString ChannelFolderSource::PairsAfterSave() const
+{
+    const QStringList pairs = FolderPairs();
+    if (pairs.isEmpty())
+        return QString();
+    return QStringLiteral("\n\n") + ClashText(QStringLiteral("Monitoring cannot start while:"), pairs);
 }
 
 void ChannelFolderSource::ShowFolderPairs(QLabel* line, StateNote& note) const

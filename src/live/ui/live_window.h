@@ -70,17 +70,31 @@ private:
 // A note that stands in a window's state line for a while (a folder box's folder that could not
 // be stored, a step that failed, a folder that would be filed into): shown in place of what the
 // line showed, and taken back once what it says is over, unless the line has moved on since.
+// Notes of one line may stand one over the other: the last shown is on top, and when it ends the
+// line shows the note under it that still stands, or, when none does, what the line showed under
+// all of them. A line that has moved on since (another text set on it) starts anew.
 class StateNote {
 public:
+    StateNote();
+    ~StateNote();
+    StateNote(const StateNote&) = delete;
+    StateNote& operator=(const StateNote&) = delete;
+
     // Shows `text` in `line`; what the line showed is kept (unless it shows this note already).
     void Show(QLabel* line, const QString& text);
-    // The note is over: a line that still shows it shows `after` instead, or, when `after` is
-    // empty, what it showed before the note.
+    // The note is over: a line that still shows it shows the note under it, or else `after`, or,
+    // when `after` is empty, what it showed before the notes.
     void End(QLabel* line, const QString& after = QString());
     bool Shown() const { return !text_.isEmpty(); }
 
 private:
+    // The notes that stand on `line`, the last shown last.
+    static std::vector<StateNote*> Standing(const QLabel* line);
+
     QString text_, before_;
+    // The line the note stands on (null when it stands on none), and when it was shown there.
+    const QLabel* line_ = nullptr;
+    quint64 shown_at_ = 0;
 };
 
 // A live window as the other live windows of the program see it: the folders of its channels.
@@ -106,6 +120,9 @@ public:
     // another live window, that would file a recording into a folder recordings are taken from
     // (as the folders are typed now, whether the channels file or not), each pair once.
     QStringList FolderPairs() const;
+    // What a save of the settings says of such pairs after what it says of the settings: "" when
+    // there is none.
+    QString PairsAfterSave() const;
     // The state line `line` says so (through `note`) while there is such a pair.
     void ShowFolderPairs(QLabel* line, StateNote& note) const;
     // A box says so when a folder picked for channel `picked` makes such a pair.

@@ -152,14 +152,16 @@ live::SettingsSave Tsal::SaveSlaveSettings()
 void Tsal::save_configClick()
 {
     const live::SettingsSave saved = SaveSlaveSettings();
+    // A pair of folders that would file recordings into a folder they are taken from is told with
+    // the settings, whether or not every setting was stored.
+    const QString pairs = PairsAfterSave();
     if (!saved.AllSaved()) {
-        live::Warn(saved.NotSavedText());
+        live::Warn(saved.NotSavedText() + pairs);
         return;
     }
     folder_note_.End(startup_state);
-    if (const QStringList pairs = FolderPairs(); !pairs.isEmpty()) {
-        Warn(QStringLiteral("Configuration saved.\n\n")
-             + ClashText(QStringLiteral("Monitoring cannot start while:"), pairs));
+    if (!pairs.isEmpty()) {
+        Warn(QStringLiteral("Configuration saved.") + pairs);
         return;
     }
     ui::messageBox(QStringLiteral("Configuration saved."), QStringLiteral("Live"), ui::btnOk,

@@ -303,17 +303,17 @@ live::SettingsSave Tsound_live::SaveChannelSettings()
 void Tsound_live::Save_configClick()
 {
     const live::SettingsSave saved = SaveChannelSettings();
+    // The settings are kept as they are; a pair of folders that would file recordings into a
+    // folder they are taken from is told with them, whether or not every setting was stored.
+    const QString pairs = PairsAfterSave();
     if (!saved.AllSaved()) {
-        live::Warn(saved.NotSavedText());
+        live::Warn(saved.NotSavedText() + pairs);
         return;
     }
     folder_note_.End(startup_state);
     folder_refused_channel_ = -1;
-    // The settings are kept as they are; a pair of folders that would file recordings into a
-    // folder they are taken from is told with them.
-    if (const QStringList pairs = FolderPairs(); !pairs.isEmpty()) {
-        Warn(QStringLiteral("Setting is now saved.\n\n")
-             + ClashText(QStringLiteral("Monitoring cannot start while:"), pairs));
+    if (!pairs.isEmpty()) {
+        Warn(QStringLiteral("Setting is now saved.") + pairs);
         return;
     }
     ui::messageBox(QStringLiteral("Setting is now saved."), QStringLiteral("Live"), ui::btnOk,

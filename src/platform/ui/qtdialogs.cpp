@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -111,6 +112,17 @@ QString QtDialogProvider::fileDialog(const QString& kind, const QString& caption
                                             QFileDialog::DontConfirmOverwrite);
     if (kind == QLatin1String("folder"))
         return QFileDialog::getExistingDirectory(parent, caption, start);
+    if (kind == QLatin1String("folder file")) {
+        // The name typed need not be a file's: the folder the dialog shows is the choice.
+        const QFileInfo at(start);
+        QFileDialog dialog(parent, caption, at.path(), filter);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.selectFile(at.fileName());
+        if (dialog.exec() != QDialog::Accepted)
+            return QString();
+        return dialog.selectedFiles().value(0);
+    }
     return QFileDialog::getOpenFileName(parent, caption, start, filter);
 }
 
