@@ -170,7 +170,15 @@ void Tsal::ID_1Change()
 {
     if (!settings_read || !DataForm || live::AnimalProblem(ID_1->text()).size() > 0)
         return;
-    DataForm->WriteSettingValue(AnimalRow(), QStringLiteral("bird_ID"), ID_1->text());
+    try {
+        DataForm->WriteSettingValue(AnimalRow(), QStringLiteral("bird_ID"), ID_1->text());
+    } catch (const SettingRefused& e) {
+        // A new day's age, set inside a step, writes the animal back: a refusal is told in the
+        // state line once the file is done, not in a box inside the step.
+        if (!step_busy)
+            throw;
+        step_not_saved_ << e.message();
+    }
 }
 
 void Tsal::chan0_outChange()
