@@ -406,3 +406,57 @@ TEST_F(SalTest, TypingALongOutputFolderWhileAnotherProgramHoldsTheTableTriesEach
     EXPECT_FALSE(w->startup_state->text().contains("is not saved"))
         << w->startup_state->text().toStdString();
 }
+
+// The state line's note that an output folder box's folder is not saved ends when a save stores
+// that folder, also when the save cannot store some other setting: the box names only that one,
+// and the line no longer says the folder is not saved. Before, a save that named any setting left
+// the note in place, so the line went on saying that a stored folder was not saved.
+TEST_F(LiveWindowTest, ASaveThatStoresTheFolderOfTheStateLinesNoteEndsItWhateverElseItRefuses)
+{
+    const QString folder = "/home/lab/colony_room_2007/" + QString(40, QLatin1Char('o'));
+    platform::db::Connection other;
+    testdb::holdTable(other, dbName_, "settings");
+    Paste(w->chan_out[1], folder);  // channel 2, settings row 4
+    ExpectStateLineSaysTheFolderIsHeld(folder);
+    other.exec("ROLLBACK");
+    // An input box does not store its folder as it is typed: only the save names it.
+    const QString past = FolderOfLength(256);
+    Paste(w->chan_in[4], past);
+    ui::DialogScript::clear();
+    w->findChild<QPushButton*>("Save_config")->click();
+    const QStringList shown = ui::DialogScript::shownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("These settings were not saved:\n\nChannel 5 (settings row 7), "
+                                    "input_folder: The folder \"" + past + "\""))
+        << shown[0].toStdString();
+    EXPECT_FALSE(shown[0].contains("output_folder_sound")) << shown[0].toStdString();
+    EXPECT_EQ(RowText(4, "output_folder_sound"), folder);
+    EXPECT_FALSE(w->startup_state->text().contains("is not saved"))
+        << w->startup_state->text().toStdString();
+}
+
+// The window with slave channels by the same rule, for the master's output folder.
+TEST_F(SalTest, ASaveThatStoresTheFolderOfTheStateLinesNoteEndsItWhateverElseItRefuses)
+{
+    const QString folder = "/home/lab/colony_room_2007/" + QString(40, QLatin1Char('m'));
+    // The master's edits take a change while the window saves nothing.
+    w->save1->setItemIndex(3);
+    platform::db::Connection other;
+    testdb::holdTable(other, dbName_, "settings");
+    Paste(w->chan_out[0], folder);
+    ExpectStateLineSaysTheFolderIsHeld(folder);
+    other.exec("ROLLBACK");
+    const QString past = FolderOfLength(256);
+    Paste(w->chan_in[4], past);
+    ui::DialogScript::clear();
+    w->save_config->click();
+    const QStringList shown = ui::DialogScript::shownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("These settings were not saved:\n\nSlave 4 (settings row 6), "
+                                    "input_folder: The folder \"" + past + "\""))
+        << shown[0].toStdString();
+    EXPECT_FALSE(shown[0].contains("output_folder_sound")) << shown[0].toStdString();
+    EXPECT_EQ(RowText(2, "output_folder_sound"), folder);
+    EXPECT_FALSE(w->startup_state->text().contains("is not saved"))
+        << w->startup_state->text().toStdString();
+}

@@ -152,11 +152,13 @@ live::SettingsSave Tsal::SaveSlaveSettings()
 void Tsal::save_configClick()
 {
     const live::SettingsSave saved = SaveSlaveSettings();
+    // The state line no longer says that the master's output folder is not saved once it is.
+    if (saved.Saved(AnimalRow(), QStringLiteral("output_folder_sound")))
+        folder_note_.End(startup_state);
     if (!saved.AllSaved()) {
         live::Warn(saved.NotSavedText());
         return;
     }
-    folder_note_.End(startup_state);
     if (const QStringList pairs = FolderPairs(); !pairs.isEmpty()) {
         Warn(QStringLiteral("Configuration saved.\n\n")
              + ClashText(QStringLiteral("Monitoring cannot start while:"), pairs));

@@ -303,12 +303,17 @@ live::SettingsSave Tsound_live::SaveChannelSettings()
 void Tsound_live::Save_configClick()
 {
     const live::SettingsSave saved = SaveChannelSettings();
+    // The state line no longer says that a channel's output folder is not saved once it is.
+    if (folder_refused_channel_ >= 0
+        && saved.Saved(folder_refused_channel_ + live::kFirstRow,
+                       QStringLiteral("output_folder_sound"))) {
+        folder_note_.End(startup_state);
+        folder_refused_channel_ = -1;
+    }
     if (!saved.AllSaved()) {
         live::Warn(saved.NotSavedText());
         return;
     }
-    folder_note_.End(startup_state);
-    folder_refused_channel_ = -1;
     // The settings are kept as they are; a pair of folders that would file recordings into a
     // folder they are taken from is told with them.
     if (const QStringList pairs = FolderPairs(); !pairs.isEmpty()) {
