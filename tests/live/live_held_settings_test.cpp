@@ -210,3 +210,58 @@ TEST_F(LiveWindowTest, LettersASettingsColumnCannotHoldAreRefusedNotStoredAsQues
               stored);
     EXPECT_EQ(admin().scalar(width_of_out).toInt(), width);
 }
+
+// The window with slave channels files while another program holds the animal's row (a
+// transaction that locked it) or the whole settings table (LOCK TABLES ... READ): the megabytes
+// of the folder that each passed file writes into row 2, and the animal that a new day writes
+// back, are not stored then. Monitoring goes on, every master is filed, no box opens inside the
+// step, and the state line says which settings were not saved; once the program is done, the
+// next file stores them and the note is gone. Before, the refused write ended monitoring a second
+// after the lock was met, with the file after it left unfiled.
+TEST_F(SalTest, FilingGoesOnWhileAnotherProgramHoldsTheAnimalsRowOrTheSettingsTable)
+{
+    struct Case {
+        bool whole_table;
+        const char* start;
+    } cases[] = {{false, "2007-06-18 10:15:00"}, {true, "2007-06-19 10:15:00"}};
+    w->slave_active[0]->setChecked(true);
+    Start();
+    ASSERT_TRUE(w->monitoring);
+    int filed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.whole_table ? "the table held" : "the row held");
+        Record({"--slaves", "1", "--files", "2", "--seconds", "4", "--start", c.start});
+        platform::db::Connection other;
+        if (c.whole_table) {
+            OpenOther(other, dbName_);
+            other.exec("LOCK TABLES settings READ");
+        } else {
+            HoldRow(other, dbName_, 2);
+        }
+        ui::DialogScript::clear();
+        for (int i = 0; i < 50 && Files(In(0)).size() > 1 && w->monitoring; ++i)
+            Tick();
+        ASSERT_TRUE(w->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
+        EXPECT_EQ(Files(In(0)).size(), 1);
+        EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList());
+        const QString line = w->startup_state->text();
+        EXPECT_TRUE(line.contains("The sound_folder_size \"")) << line.toStdString();
+        EXPECT_TRUE(line.contains("of row 2 of the settings table settings is not saved: another "
+                                  "program holds"))
+            << line.toStdString();
+        // The new day's age wrote the animal back.
+        EXPECT_TRUE(line.contains("The bird_ID \"001\" of row 2")) << line.toStdString();
+        other.exec(c.whole_table ? "UNLOCK TABLES" : "ROLLBACK");
+
+        EXPECT_LT(TickUntilFiled(), 200);
+        ASSERT_TRUE(w->monitoring);
+        filed += 2;
+        EXPECT_EQ(Count("file_table_001"), filed);
+        EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList());
+        EXPECT_FALSE(w->startup_state->text().contains("is not saved"))
+            << w->startup_state->text().toStdString();
+        EXPECT_EQ(RowText(2, "sound_folder_size"),
+                  QString::number(static_cast<int>(w->folder_size1->value())));
+    }
+    w->stopClick();
+}

@@ -409,3 +409,68 @@ TEST_F(SalTest, TypingALongOutputFolderWhileAnotherProgramHoldsTheTableTriesEach
     EXPECT_FALSE(w->startup_state->text().contains("is not saved"))
         << w->startup_state->text().toStdString();
 }
+
+namespace {
+
+// Another program holds the settings table while `folder` is pasted into the output box `box`:
+// the state line `line` says the folder is not saved. The program is done, a folder past a row's
+// limit is pasted into the input box `past_box`, and `save` is pressed. Answers the box shown.
+QString SaveAfterAFolderWasHeld(const QString& database, QLabel* line, QLineEdit* box,
+                                const QString& folder, QLineEdit* past_box, const QString& past,
+                                QPushButton* save)
+{
+    platform::db::Connection other;
+    testdb::holdTable(other, database, "settings");
+    Paste(box, folder);
+    EXPECT_TRUE(line->text().startsWith("The output_folder_sound \"" + folder + "\" is not saved"))
+        << line->text().toStdString();
+    other.exec("ROLLBACK");
+    Paste(past_box, past);
+    ui::DialogScript::clear();
+    save->click();
+    const QStringList shown = ui::DialogScript::shownTexts();
+    EXPECT_EQ(shown.size(), 1);
+    return shown.value(0);
+}
+
+}  // namespace
+
+// The state line's note that an output folder box's folder is not saved ends when a save stores
+// that folder, also when the save cannot store some other setting: the box names only that one,
+// and the line no longer says the folder is not saved. Before, a save that named any setting left
+// the note in place, so the line went on saying that a stored folder was not saved.
+TEST_F(LiveWindowTest, ASaveThatStoresTheFolderOfTheStateLinesNoteEndsItWhateverElseItRefuses)
+{
+    const QString folder = "/home/lab/colony_room_2007/" + QString(40, QLatin1Char('o'));
+    const QString past = FolderOfLength(256);
+    // Channel 2's output folder (settings row 4); channel 5's input box does not store its folder
+    // as it is typed: only the save names it.
+    const QString box =
+        SaveAfterAFolderWasHeld(dbName_, w->startup_state, w->chan_out[1], folder, w->chan_in[4],
+                                past, w->findChild<QPushButton*>("Save_config"));
+    EXPECT_TRUE(box.startsWith("These settings were not saved:\n\nChannel 5 (settings row 7), "
+                               "input_folder: The folder \"" + past + "\""))
+        << box.toStdString();
+    EXPECT_FALSE(box.contains("output_folder_sound")) << box.toStdString();
+    EXPECT_EQ(RowText(4, "output_folder_sound"), folder);
+    EXPECT_FALSE(w->startup_state->text().contains("is not saved"))
+        << w->startup_state->text().toStdString();
+}
+
+// The window with slave channels by the same rule, for the master's output folder.
+TEST_F(SalTest, ASaveThatStoresTheFolderOfTheStateLinesNoteEndsItWhateverElseItRefuses)
+{
+    const QString folder = "/home/lab/colony_room_2007/" + QString(40, QLatin1Char('m'));
+    const QString past = FolderOfLength(256);
+    // The master's edits take a change while the window saves nothing.
+    w->save1->setItemIndex(3);
+    const QString box = SaveAfterAFolderWasHeld(dbName_, w->startup_state, w->chan_out[0], folder,
+                                                w->chan_in[4], past, w->save_config);
+    EXPECT_TRUE(box.startsWith("These settings were not saved:\n\nSlave 4 (settings row 6), "
+                               "input_folder: The folder \"" + past + "\""))
+        << box.toStdString();
+    EXPECT_FALSE(box.contains("output_folder_sound")) << box.toStdString();
+    EXPECT_EQ(RowText(2, "output_folder_sound"), folder);
+    EXPECT_FALSE(w->startup_state->text().contains("is not saved"))
+        << w->startup_state->text().toStdString();
+}

@@ -89,10 +89,20 @@ void CheckStartUpFolder(FolderEdit* edit, bool input_folder, int k)
     Warn(message);
 }
 
+namespace {
+
+QString RowKey(int row, const QString& key)
+{
+    return QStringLiteral("%1 %2").arg(row).arg(key);
+}
+
+}  // namespace
+
 void SettingsSave::Store(const QString& channel, int row, const QString& key,
                          const QString& value)
 {
     ++tried_;
+    given_ << RowKey(row, key);
     if (!DataForm)
         return;
     try {
@@ -107,14 +117,21 @@ void SettingsSave::StoreFolder(const QString& channel, int row, const QString& k
 {
     if (const QString why = FolderTextProblem(folder); !why.isEmpty()) {
         ++tried_;
+        given_ << RowKey(row, key);
         Keep(channel, row, key, why);
         return;
     }
     Store(channel, row, key, folder);
 }
 
+bool SettingsSave::Saved(int row, const QString& key) const
+{
+    return given_.contains(RowKey(row, key)) && !refused_.contains(RowKey(row, key));
+}
+
 void SettingsSave::Keep(const QString& channel, int row, const QString& key, const QString& why)
 {
+    refused_ << RowKey(row, key);
     not_saved_ << QStringLiteral("%1 (settings row %2), %3: %4").arg(channel).arg(row).arg(key, why);
 }
 

@@ -58,6 +58,8 @@ public:
     void StoreFolder(const QString& channel, int row, const QString& key, const QString& folder);
     // Every setting was stored.
     bool AllSaved() const { return not_saved_.isEmpty(); }
+    // The setting `key` of settings row `row` was given to this save and stored.
+    bool Saved(int row, const QString& key) const;
     // The text of the box that says which settings were not saved, and why.
     QString NotSavedText() const;
 
@@ -65,6 +67,8 @@ private:
     void Keep(const QString& channel, int row, const QString& key, const QString& why);
     QStringList not_saved_;
     int tried_ = 0;
+    // The settings given to this save, as "row key", and those of them that were not stored.
+    QStringList given_, refused_;
 };
 
 // A note that stands in a window's state line for a while (a folder box's folder that could not

@@ -256,8 +256,12 @@ private:
     QString MonitoringText() const;
     // The state line's notes: a step raised an exception (until a later step goes through); the
     // master's output folder could not be stored (until it is, by a later key or "Save"); a
-    // channel's output folder is a channel's input folder (until no such pair is left).
-    live::StateNote exception_note_, folder_note_, pairs_note_;
+    // channel's output folder is a channel's input folder (until no such pair is left); settings
+    // of row 2 that a file's filing could not store (until a later file stores them).
+    live::StateNote exception_note_, folder_note_, pairs_note_, step_settings_note_;
+    // The settings of row 2 refused during the step under way (another program held the row or
+    // the table), told in the state line when its file is done.
+    QStringList step_not_saved_;
     bool showing_messages_ = false;
     bool shown_once_ = false;
     class MasterSink;

@@ -155,11 +155,13 @@ void Tsal::save_configClick()
     // A pair of folders that would file recordings into a folder they are taken from is told with
     // the settings, whether or not every setting was stored.
     const QString pairs = PairsAfterSave();
+    // The state line no longer says that the master's output folder is not saved once it is.
+    if (saved.Saved(AnimalRow(), QStringLiteral("output_folder_sound")))
+        folder_note_.End(startup_state);
     if (!saved.AllSaved()) {
         live::Warn(saved.NotSavedText() + pairs);
         return;
     }
-    folder_note_.End(startup_state);
     if (!pairs.isEmpty()) {
         Warn(QStringLiteral("Configuration saved.") + pairs);
         return;
@@ -172,7 +174,15 @@ void Tsal::ID_1Change()
 {
     if (!settings_read || !DataForm || live::AnimalProblem(ID_1->text()).size() > 0)
         return;
-    DataForm->WriteSettingValue(AnimalRow(), QStringLiteral("bird_ID"), ID_1->text());
+    try {
+        DataForm->WriteSettingValue(AnimalRow(), QStringLiteral("bird_ID"), ID_1->text());
+    } catch (const SettingRefused& e) {
+        // A new day's age, set inside a step, writes the animal back: a refusal is told in the
+        // state line once the file is done, not in a box inside the step.
+        if (!step_busy)
+            throw;
+        step_not_saved_ << e.message();
+    }
 }
 
 void Tsal::chan0_outChange()

@@ -299,11 +299,19 @@ void Tsal::MasterFileDone(const RunOutcome& outcome)
                 recnum1->setValue(recnum1->value() + r.syllables_saved);
             activity_history.Add(0, r.counts, r.bin, r.day);
             if (DataForm) {
-                // The megabytes in the folder, whole (the column is a smallint).
+                // The megabytes in the folder, whole (the column is a smallint). Another program
+                // holding the row or the table does not end monitoring: the next file stores them.
                 const int mb = static_cast<int>(std::clamp(std::floor(master->megabytes), 0.0, 32767.0));
-                DataForm->WriteSettingValue(AnimalRow(), QStringLiteral("sound_folder_size"),
-                                            QString::number(mb));
+                try {
+                    DataForm->WriteSettingValue(AnimalRow(), QStringLiteral("sound_folder_size"),
+                                                QString::number(mb));
+                } catch (const SettingRefused& e) {
+                    step_not_saved_ << e.message();
+                }
             }
+            if (step_not_saved_.isEmpty())
+                step_settings_note_.End(startup_state,
+                                        step_note_.isEmpty() ? MonitoringText() : step_note_);
             break;
         }
         case live::LiveFileResult::Kind::Dropped:
@@ -316,6 +324,10 @@ void Tsal::MasterFileDone(const RunOutcome& outcome)
         case live::LiveFileResult::Kind::Failed:
             SetStatus(QStringLiteral("database error: ") + r.note, Qt::red);
             break;
+    }
+    if (!step_not_saved_.isEmpty()) {
+        step_settings_note_.Show(startup_state, step_not_saved_.join(QLatin1Char(' ')));
+        step_not_saved_.clear();
     }
 }
 

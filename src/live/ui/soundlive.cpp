@@ -306,12 +306,17 @@ void Tsound_live::Save_configClick()
     // The settings are kept as they are; a pair of folders that would file recordings into a
     // folder they are taken from is told with them, whether or not every setting was stored.
     const QString pairs = PairsAfterSave();
+    // The state line no longer says that a channel's output folder is not saved once it is.
+    if (folder_refused_channel_ >= 0
+        && saved.Saved(folder_refused_channel_ + live::kFirstRow,
+                       QStringLiteral("output_folder_sound"))) {
+        folder_note_.End(startup_state);
+        folder_refused_channel_ = -1;
+    }
     if (!saved.AllSaved()) {
         live::Warn(saved.NotSavedText() + pairs);
         return;
     }
-    folder_note_.End(startup_state);
-    folder_refused_channel_ = -1;
     if (!pairs.isEmpty()) {
         Warn(QStringLiteral("Setting is now saved.") + pairs);
         return;
