@@ -184,9 +184,12 @@ public:
     static constexpr int kSettingLockWaitSeconds = 1;
     // Widens `column` of `table` to `definition` by an ALTER that keeps every row, never queued
     // behind another program that holds the table (WidenColumn's ALTER does not wait for its
-    // lock): false when the table could not be had in time, nothing altered.
+    // lock): false when the table could not be had in time, nothing altered. A table another
+    // program holds is tried for wait_ms (0: once), one the server's own work holds for up to
+    // kServerWorkWaitMs.
     static bool WidenColumn(platform::db::Connection& connection, const QString& table,
-                            const QString& column, const QString& definition);
+                            const QString& column, const QString& definition,
+                            int wait_ms = kWidenWaitMs);
     // Who the server shows holding `table` of the session's database besides this connection,
     // by the metadata locks of the other client connections (the server's metadata_lock_info).
     // None is shown when no other connection holds the table (the server's own work, or a
@@ -477,6 +480,11 @@ private:
     // The action frame (platform::ActionEnds) in which a settings write last ran out of its lock
     // time: the later settings writes of that frame do not wait. 0: none.
     quint64 settings_wait_ran_out_in_ = 0;
+    // The action frame in which a widening of a settings table's folder was given up because
+    // another program holds the table, and that table ("database.table"): the later widenings of
+    // that table in that frame are tried once, not again for kWidenWaitMs.
+    quint64 widen_given_up_in_ = 0;
+    QString widen_given_up_on_;
     // The default settings table, made with its rows when missing. Two programs started at once
     // on a new database do this one after the other (a server lock), so the second finds the
     // table whole; a table made meanwhile by another program is taken as it is.

@@ -21,7 +21,7 @@ constexpr int kLockWaitTimeout = 1205;
 }  // namespace
 
 bool TDataForm::WidenColumn(platform::db::Connection& connection, const QString& table,
-                            const QString& column, const QString& definition)
+                            const QString& column, const QString& definition, int wait_ms)
 {
     // The ALTER must have the table to itself for a moment. Another program whose transaction
     // has read or written the table holds it until that transaction ends; an ALTER that waited
@@ -61,7 +61,7 @@ bool TDataForm::WidenColumn(platform::db::Connection& connection, const QString&
             // Past the short span, only the server's own work is waited for a little longer (on
             // a busy machine its clean-up takes longer): a table another program holds is given
             // up at once.
-            if (waited.elapsed() >= kWidenWaitMs
+            if (waited.elapsed() >= wait_ms
                 && (waited.elapsed() >= kServerWorkWaitMs
                     || OtherHolder(connection, table) != TableHolder::NoneShown))
                 return false;

@@ -2,6 +2,7 @@
 // (position in `num` order) and column name.
 #include "store/dataform.h"
 
+#include "platform/action.h"
 #include "platform/dialogs.h"
 
 #include <QDate>
@@ -171,13 +172,26 @@ bool TDataForm::WidenSettingFolder(platform::db::Table& table, const QString& co
     if (connection.scalar(QStringLiteral("SELECT @@in_transaction")).toInt() != 0)
         return false;
     // A researcher's folders are often longer than 50 characters: the column takes them whole.
+    // Once a widening of the table was given up in an action because another program holds it,
+    // the later ones of that action (a save of many long folders) are given up at once too.
+    platform::ActionEnds* ends = platform::ActionEnds::ofApplication();
+    const quint64 frame = ends ? ends->currentFrame() : 0;
+    const QString held_key = table.connection().database() + QLatin1Char('.') + table.tableName();
+    const bool held_before =
+        frame != 0 && frame == widen_given_up_in_ && held_key == widen_given_up_on_;
     if (WidenColumn(connection, table.tableName(), name,
                     QStringLiteral("varchar(%1) NOT NULL default ").arg(kSettingFolderChars)
-                        + platform::db::quoteText(QString::fromLatin1(folder->default_value))))
+                        + platform::db::quoteText(QString::fromLatin1(folder->default_value)),
+                    held_before ? 0 : kWidenWaitMs))
         return true;
     // Another program is named only when the server shows one holding the table.
+    const bool held = OtherHolder(connection, table.tableName()) != TableHolder::NoneShown;
+    if (held) {
+        widen_given_up_in_ = frame;
+        widen_given_up_on_ = held_key;
+    }
     const QString text_form =
-        OtherHolder(connection, table.tableName()) != TableHolder::NoneShown
+        held
             ? QStringLiteral("%1 \"%2\" is not saved: another program is using the settings "
                              "table %3, so its column cannot be widened now from %4 characters "
                              "to hold the folder's %5. Save it again when that program is done "

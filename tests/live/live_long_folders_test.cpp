@@ -247,6 +247,40 @@ TEST_F(LiveWindowTest, AFolderWhoseTableAnotherProgramHoldsIsToldAsNotSaved)
     EXPECT_EQ(RowText(9, "input_folder"), in);
 }
 
+// A save of many long folders while another program holds the settings table waits for the
+// table once: after the first folder's widening is given up, the others of the same click are
+// tried once each, and the box names every one of them with the program that holds the table.
+TEST_F(LiveWindowTest, ASaveOfManyLongFoldersWaitsForAHeldTableOnce)
+{
+    QStringList folders;
+    for (int ch = 0; ch < Tsound_live::N; ++ch) {
+        folders << platform::brxHome()
+                       + QStringLiteral("/colony_room_2007/channel_%1_input_folder_of_the_tutored_birds")
+                             .arg(ch + 1);
+        Paste(w->chan_in[ch], folders.back());
+    }
+    platform::db::Connection other;
+    testdb::holdTable(other, dbName_, "settings");
+    ui::DialogScript::clear();
+    const int before = AltersSent();
+    MouseClick(w->Save_config);
+    const int sent = AltersSent() - before;
+    const QStringList shown = ui::DialogScript::shownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    for (int ch = 0; ch < Tsound_live::N; ++ch)
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("Channel %1 (settings row %2), input_folder: "
+                                                     "The input_folder \"")
+                                          .arg(ch + 1)
+                                          .arg(ch + 3)
+                                      + folders[ch] + "\" is not saved: another program is using "
+                                                      "the settings table settings"))
+            << ch << shown[0].toStdString();
+    // The first folder's widening is tried again for its span (every 20 ms for 400 ms); each of
+    // the seven others once.
+    EXPECT_LE(sent, 21 + 7 + 4) << "ALTERs sent: " << sent;
+    other.exec("ROLLBACK");
+}
+
 // An output folder box stores its folder at every key. While another program holds the settings
 // table, each key that takes the folder past its column's 50 characters tries the widening again
 // for a short span and then gives it up: the folder is not stored, and the window's state line
