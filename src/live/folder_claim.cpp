@@ -168,17 +168,19 @@ int FolderClaims::OpenLock(const QString& lock, const QString& shown, const QStr
     return fd;
 }
 
-QString FolderClaims::HeldAgainst(const QString& lock_file, const QString& key, int mode)
+bool FolderClaims::HeldAgainst(const QString& lock_file, const QString& key, int mode,
+                               QString* who)
 {
     // A lock file that is not there is held by nobody; one that cannot be opened is not taken
     // as held (the claim of the folder itself says what is wrong with the lock files).
     const int fd = ::open(QFile::encodeName(lock_file).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return {};
-    const int error = LockNow(fd, mode);
-    const QString holder = error == EWOULDBLOCK ? Holder(fd, key) : QString();
+        return false;
+    const bool held = LockNow(fd, mode) == EWOULDBLOCK;
+    if (held)
+        *who = Holder(fd, key);
     ::close(fd);
-    return error == EWOULDBLOCK ? (holder.isEmpty() ? QStringLiteral(" ") : holder) : QString();
+    return held;
 }
 
 QString FolderClaims::Claim(const QString& folder)
@@ -190,10 +192,10 @@ QString FolderClaims::Claim(const QString& folder)
         return {};
     const QString shown = platform::mapPath(folder);
     // Recordings a live window files into the folder are not taken from it again.
-    if (const QString by = HeldAgainst(OutputLockFile(key), key, LOCK_EX); !by.isEmpty())
+    if (QString by; HeldAgainst(OutputLockFile(key), key, LOCK_EX, &by))
         return QStringLiteral("the input folder %1 is the output folder of a live window%2 that "
                               "files into it")
-            .arg(shown, by.trimmed().isEmpty() ? QString() : by);
+            .arg(shown, by);
     QString why;
     const int fd = OpenLock(LockFile(key), shown, QStringLiteral("input folder"), &why);
     if (fd < 0)
@@ -226,10 +228,10 @@ QString FolderClaims::ClaimOutput(const QString& folder)
     const QString shown = platform::mapPath(folder);
     // The windows name the channels of this program whose folders make such a pair before they
     // claim them; the lock finds the windows of other programs (and any this program missed).
-    if (const QString by = HeldAgainst(LockFile(key), key, LOCK_SH); !by.isEmpty())
+    if (QString by; HeldAgainst(LockFile(key), key, LOCK_SH, &by))
         return QStringLiteral("the output folder %1 is the input folder of a live window%2 that "
                               "monitors it")
-            .arg(shown, by.trimmed().isEmpty() ? QString() : by);
+            .arg(shown, by);
     QString why;
     const int fd = OpenLock(OutputLockFile(key), shown, QStringLiteral("output folder"), &why);
     if (fd < 0)

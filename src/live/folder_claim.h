@@ -53,8 +53,9 @@ private:
     static int OpenLock(const QString& lock, const QString& shown, const QString& what,
                         QString* why);
     // Whether a lock of `lock_file` is held against `mode` (LOCK_SH or LOCK_EX) by a descriptor
-    // other than ours: answers who holds it ("" when none), trying the lock for a moment.
-    static QString HeldAgainst(const QString& lock_file, const QString& key, int mode);
+    // other than the one trying it (the lock is tried, not waited for); `who` gets the holder in
+    // words (" of this program", " (process N)", or "" when its note does not say).
+    static bool HeldAgainst(const QString& lock_file, const QString& key, int mode, QString* who);
 
     std::map<QString, int> held_;     // input folder key -> descriptor holding its lock
     std::map<QString, int> outputs_;  // output folder key -> descriptor holding its shared lock

@@ -255,7 +255,8 @@ TEST_F(LiveWindowTest, ASaveOfManyLongFoldersWaitsForAHeldTableOnce)
     QStringList folders;
     for (int ch = 0; ch < Tsound_live::N; ++ch) {
         folders << platform::brxHome()
-                       + QStringLiteral("/colony_room_2007/channel_%1_input_folder_of_the_tutored_birds")
+                       + QStringLiteral("/colony_room_2007/channel_%1_input_folder_of_the_"
+                                        "tutored_birds")
                              .arg(ch + 1);
         Paste(w->chan_in[ch], folders.back());
     }

@@ -132,7 +132,10 @@ bool SettingsSave::Saved(int row, const QString& key) const
 void SettingsSave::Keep(const QString& channel, int row, const QString& key, const QString& why)
 {
     refused_ << RowKey(row, key);
-    not_saved_ << QStringLiteral("%1 (settings row %2), %3: %4").arg(channel).arg(row).arg(key, why);
+    not_saved_ << QStringLiteral("%1 (settings row %2), %3: %4")
+                      .arg(channel)
+                      .arg(row)
+                      .arg(key, why);
 }
 
 QString SettingsSave::NotSavedText() const
@@ -269,7 +272,8 @@ QString ChannelFolderSource::PairsAfterSave() const
     const QStringList pairs = FolderPairs();
     if (pairs.isEmpty())
         return QString();
-    return QStringLiteral("\n\n") + ClashText(QStringLiteral("Monitoring cannot start while:"), pairs);
+    return QStringLiteral("\n\n")
+           + ClashText(QStringLiteral("Monitoring cannot start while:"), pairs);
 }
 
 void ChannelFolderSource::ShowFolderPairs(QLabel* line, StateNote& note) const

@@ -59,7 +59,8 @@ const char* const kSaveModeStatus[] = {
 }  // namespace
 
 Tsal::Tsal(QWidget* owner)
-    : TModuleWindow(owner), live::ChannelFolderSource(QStringLiteral("live window with slave channels"))
+    : TModuleWindow(owner),
+      live::ChannelFolderSource(QStringLiteral("live window with slave channels"))
 {
     setObjectName(QStringLiteral("sal"));
     setWindowTitle(QStringLiteral("Virelle with Brain 2.065"));

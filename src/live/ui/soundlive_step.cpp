@@ -67,7 +67,8 @@ void Tsound_live::ShowPendingMessages()
 void Tsound_live::PickNextChannel()
 {
     // What keeps each channel from filing now, looked at once a tick.
-    const std::vector<QString> pairs = live::Clashes(ChannelFoldersNow(), false, AllChannelFolders());
+    const std::vector<QString> pairs =
+        live::Clashes(ChannelFoldersNow(), false, AllChannelFolders());
     for (int ch = 0; ch < N; ++ch) {
         if (!live::Active(save[ch]->currentIndex()))
             continue;
