@@ -246,6 +246,14 @@ ChannelFolderSource::~ChannelFolderSource()
     sources.erase(std::remove(sources.begin(), sources.end(), this), sources.end());
 }
 
+std::vector<ChannelFolders> ChannelFolderSource::ChannelFoldersNow() const
+{
+    std::vector<ChannelFolders> all;
+    for (int k = 0; k < ChannelCount(); ++k)
+        all.push_back(FoldersOf(k));
+    return all;
+}
+
 std::vector<ChannelFolders> ChannelFolderSource::AllChannelFolders() const
 {
     std::vector<ChannelFolders> all = ChannelFoldersNow();
@@ -267,13 +275,21 @@ QStringList ChannelFolderSource::FolderPairs() const
     return TypedClashes(ChannelFoldersNow(), AllChannelFolders());
 }
 
-QString ChannelFolderSource::PairsAfterSave() const
+void ChannelFolderSource::TellSave(const SettingsSave& saved, const QString& done) const
 {
+    // The settings are kept as they are; a pair is told with them.
     const QStringList pairs = FolderPairs();
-    if (pairs.isEmpty())
-        return QString();
-    return QStringLiteral("\n\n")
-           + ClashText(QStringLiteral("Monitoring cannot start while:"), pairs);
+    const QString after =
+        pairs.isEmpty()
+            ? QString()
+            : QStringLiteral("\n\n")
+                  + ClashText(QStringLiteral("Monitoring cannot start while:"), pairs);
+    if (!saved.AllSaved())
+        Warn(saved.NotSavedText() + after);
+    else if (!pairs.isEmpty())
+        Warn(done + after);
+    else
+        ui::messageBox(done, QStringLiteral("Live"), ui::btnOk, ui::Icon::Information);
 }
 
 void ChannelFolderSource::ShowFolderPairs(QLabel* line, StateNote& note) const

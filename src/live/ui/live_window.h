@@ -111,10 +111,15 @@ public:
     ChannelFolderSource(const ChannelFolderSource&) = delete;
     ChannelFolderSource& operator=(const ChannelFolderSource&) = delete;
 
-    // The window's channels as it shows them now, each named by `name` ("channel 2").
-    virtual std::vector<ChannelFolders> ChannelFoldersNow() const = 0;
+    // How many channels the window has, and the folders of channel k (0 the first) as the window
+    // shows them now, named by `who` ("channel 2"; monitored: it files now).
+    virtual int ChannelCount() const = 0;
+    virtual ChannelFolders FoldersOf(int k) const = 0;
     // Whether the window counts for the others: it is shown, or it monitors.
     virtual bool InUse() const = 0;
+
+    // The window's channels as it shows them now, the first first.
+    std::vector<ChannelFolders> ChannelFoldersNow() const;
 
     // This window's channels under their own names, then the channels of every other live
     // window in use, named with their window ("channel 2 of the eight-channel live window").
@@ -124,9 +129,9 @@ public:
     // another live window, that would file a recording into a folder recordings are taken from
     // (as the folders are typed now, whether the channels file or not), each pair once.
     QStringList FolderPairs() const;
-    // What a save of the settings says of such pairs after what it says of the settings: "" when
-    // there is none.
-    QString PairsAfterSave() const;
+    // Tells how `saved` went: `done` ("Setting is now saved.") when every setting was stored, or
+    // which were not and why; then any such pair, whether or not every setting was stored.
+    void TellSave(const SettingsSave& saved, const QString& done) const;
     // The state line `line` says so (through `note`) while there is such a pair.
     void ShowFolderPairs(QLabel* line, StateNote& note) const;
     // A box says so when a folder picked for channel `picked` makes such a pair.
@@ -139,6 +144,7 @@ private:
     QString kind_;
 };
 
+// A status label: its text (also its tip) in this colour.
 void SetStatusLabel(QLabel* label, const QString& text, const QColor& colour);
 
 // Milliseconds since the timer started, with their fraction.

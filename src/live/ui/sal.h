@@ -201,10 +201,9 @@ public:
     void CreateSlaveFolders();
     void input0Click(int k);
     void output0Click(int k);
-    // The folders of channel k (0 the master, 1 .. 10 the slaves) as the window shows them
-    // (monitored: it files now).
-    live::ChannelFolders FoldersOf(int k) const;
-    std::vector<live::ChannelFolders> ChannelFoldersNow() const override;
+    // Channel k: 0 the master, 1 .. 10 the slaves.
+    int ChannelCount() const override { return kChannels; }
+    live::ChannelFolders FoldersOf(int k) const override;
     bool InUse() const override;
     // The state line says whether a channel's output folder is a channel's input folder
     // (ChannelFolderSource::FolderPairs).

@@ -152,22 +152,10 @@ live::SettingsSave Tsal::SaveSlaveSettings()
 void Tsal::save_configClick()
 {
     const live::SettingsSave saved = SaveSlaveSettings();
-    // A pair of folders that would file recordings into a folder they are taken from is told with
-    // the settings, whether or not every setting was stored.
-    const QString pairs = PairsAfterSave();
     // The state line no longer says that the master's output folder is not saved once it is.
     if (saved.Saved(AnimalRow(), QStringLiteral("output_folder_sound")))
         folder_note_.End(startup_state);
-    if (!saved.AllSaved()) {
-        live::Warn(saved.NotSavedText() + pairs);
-        return;
-    }
-    if (!pairs.isEmpty()) {
-        Warn(QStringLiteral("Configuration saved.") + pairs);
-        return;
-    }
-    ui::messageBox(QStringLiteral("Configuration saved."), QStringLiteral("Live"), ui::btnOk,
-                   ui::Icon::Information);
+    TellSave(saved, QStringLiteral("Configuration saved."));
 }
 
 void Tsal::ID_1Change()
@@ -218,14 +206,6 @@ live::ChannelFolders Tsal::FoldersOf(int k) const
     c.monitored = master_files && (k == 0 || slave_active[static_cast<size_t>(k - 1)]->isChecked());
     c.daily = folder_choice->itemIndex() == 1;
     return c;
-}
-
-std::vector<live::ChannelFolders> Tsal::ChannelFoldersNow() const
-{
-    std::vector<live::ChannelFolders> all;
-    for (int k = 0; k < kChannels; ++k)
-        all.push_back(FoldersOf(k));
-    return all;
 }
 
 bool Tsal::InUse() const

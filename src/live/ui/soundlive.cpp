@@ -303,9 +303,6 @@ live::SettingsSave Tsound_live::SaveChannelSettings()
 void Tsound_live::Save_configClick()
 {
     const live::SettingsSave saved = SaveChannelSettings();
-    // The settings are kept as they are; a pair of folders that would file recordings into a
-    // folder they are taken from is told with them, whether or not every setting was stored.
-    const QString pairs = PairsAfterSave();
     // The state line no longer says that a channel's output folder is not saved once it is.
     if (folder_refused_channel_ >= 0
         && saved.Saved(folder_refused_channel_ + live::kFirstRow,
@@ -313,16 +310,7 @@ void Tsound_live::Save_configClick()
         folder_note_.End(startup_state);
         folder_refused_channel_ = -1;
     }
-    if (!saved.AllSaved()) {
-        live::Warn(saved.NotSavedText() + pairs);
-        return;
-    }
-    if (!pairs.isEmpty()) {
-        Warn(QStringLiteral("Setting is now saved.") + pairs);
-        return;
-    }
-    ui::messageBox(QStringLiteral("Setting is now saved."), QStringLiteral("Live"), ui::btnOk,
-                   ui::Icon::Information);
+    TellSave(saved, QStringLiteral("Setting is now saved."));
 }
 
 void Tsound_live::update_tablesClick()

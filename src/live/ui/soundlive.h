@@ -226,9 +226,8 @@ public:
     void output0Click(int ch);
     void chan0_outChange(int ch);
     void chan0_inChange();
-    // The folders of channel ch as the window shows them (monitored: it files now).
-    live::ChannelFolders FoldersOf(int ch) const;
-    std::vector<live::ChannelFolders> ChannelFoldersNow() const override;
+    int ChannelCount() const override { return N; }
+    live::ChannelFolders FoldersOf(int ch) const override;
     bool InUse() const override;
     // The state line says whether a channel's output folder is a channel's input folder
     // (ChannelFolderSource::FolderPairs).

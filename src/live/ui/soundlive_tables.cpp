@@ -174,14 +174,6 @@ live::ChannelFolders Tsound_live::FoldersOf(int ch) const
     return c;
 }
 
-std::vector<live::ChannelFolders> Tsound_live::ChannelFoldersNow() const
-{
-    std::vector<live::ChannelFolders> all;
-    for (int ch = 0; ch < N; ++ch)
-        all.push_back(FoldersOf(ch));
-    return all;
-}
-
 bool Tsound_live::InUse() const
 {
     return isVisible() || monitoring;
