@@ -197,7 +197,7 @@ void StateNote::Show(QLabel* line, const QString& text)
     line_ = line;
     shown_at_ = ++shown;
     line->setText(text);
-    // A note longer than the line is read whole in its tip.
+    // The line shows the note whole, in as many lines as it takes; its tip holds it too.
     line->setToolTip(text);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/builders.h"
 #include "platform/ui/filelists.h"
 #include "platform/ui/namelabel.h"
+#include "platform/ui/wraplabel.h"
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
 #include "platform/ui/windowfit.h"
@@ -94,7 +95,8 @@ void Tsal::BuildMainPage()
     stop = ui::Button(body, "stop", QStringLiteral("Stop"));
     start->setEnabled(false);
     stop->setEnabled(false);
-    startup_state = ui::Label(body, "startup_state", QStringLiteral("Please wait..."));
+    // The state line shows its whole note, in as many lines as it takes at its width.
+    startup_state = ui::Named(new WrapLabel(QStringLiteral("Please wait..."), body), "startup_state");
     startup_state->setMinimumWidth(160);
     rec1 = ui::Label(body, "rec1", QStringLiteral("Master chan: recording engine is off"));
     rec1->setMinimumWidth(160);

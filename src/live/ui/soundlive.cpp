@@ -13,6 +13,7 @@
 #include "platform/ui/filelists.h"
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
+#include "platform/ui/wraplabel.h"
 #include "processing/option.h"
 #include "store/dataform.h"
 
@@ -87,7 +88,8 @@ Tsound_live::Tsound_live(QWidget* owner)
     busy = ui::Named(new QFrame(this), "busy");
     busy->setFixedSize(18, 18);
     busy->setStyleSheet(QStringLiteral("background: green; border-radius: 9px;"));
-    startup_state = ui::Label(this, "startup_state", QStringLiteral("Please wait..."));
+    // The state line shows its whole note, in as many lines as it takes at its width.
+    startup_state = ui::Named(new WrapLabel(QStringLiteral("Please wait..."), this), "startup_state");
     startup_state->setMinimumWidth(220);
     Save_config = ui::Button(this, "Save_config", QStringLiteral("Save settings"));
     recorder = ui::Button(this, "recorder", QStringLiteral("New Recorder"));
