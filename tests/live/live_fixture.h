@@ -49,7 +49,8 @@ protected:
         Tsound_live* window = Keep(sound_live);
         window->on_start_timerTimer();
         window->clock = [this] { return now_ms; };
-        // The song's bouts last about 100 ms: files are kept when a bout is longer than 28.
+        // A file cut across the song's silent end holds only bouts shorter than the 420 ms of
+        // the slider's first position: files are kept when a bout is longer than 28 ms.
         if (recipe_preset)
             window->BoutMinDurTB->setValue(kRecipeBoutPosition);
         return window;
