@@ -88,7 +88,8 @@ TEST_F(LiveWindowTest, TheStateLineShowsAFolderPairOfTwoLongFoldersWhole)
 
 // The same in the window with slave channels: the master files one folder a day into a long
 // folder, and slave 2's input folder is one of its day folders. Before, the line broke the note
-// at its blanks only, and the folders ran past its right edge under the master's label.
+// only where a line may break between words, and a folder's name longer than the line was cut
+// at its right edge.
 TEST_F(SalTest, TheStateLineShowsAFolderPairOfTwoLongFoldersWhole)
 {
     w->show();
