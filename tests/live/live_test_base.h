@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -205,6 +206,27 @@ protected:
                                   QFileDevice::FileModificationTime));
         f.close();
         ASSERT_NE(QFileInfo(file).lastModified().toMSecsSinceEpoch(), ms);
+    }
+
+    // The rows of the animal `bird` (its file table, its syllable table and its frame table of
+    // age 48) name the files `stored` alone, each under one file row.
+    void ExpectRowsNameOnly(const QString& bird, const QStringList& stored)
+    {
+        QSqlQuery q = admin().run("SELECT file_name FROM file_table_" + bird);
+        QStringList named;
+        while (q.next())
+            named << q.value(0).toString();
+        named.sort();
+        QStringList files = stored;
+        files.sort();
+        EXPECT_EQ(named, files);
+        EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM syll_%1 WHERE file_name NOT IN "
+                                        "(SELECT file_name FROM file_table_%1)")
+                             .arg(bird))[0],
+                  0);
+        EXPECT_EQ(column(QStringLiteral("SELECT COUNT(DISTINCT file_index) FROM raw_%1_48")
+                             .arg(bird))[0],
+                  files.size());
     }
 
     // The bytes of `file`.

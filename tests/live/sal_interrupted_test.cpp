@@ -249,15 +249,7 @@ TEST_F(SalInterruptedTest, AnotherRecordingAtTheNotedPlaceIsLeftAloneAndTheNoted
     const QStringList rescued = Files(platform::brxHome() + "/rescue");
     ASSERT_EQ(rescued.size(), 1) << Lines(rescued);
     EXPECT_EQ(Files(Out(1, kAge)).size(), 1);
-    QSqlQuery q = admin().run("SELECT file_name FROM file_table_001");
-    QStringList named;
-    while (q.next())
-        named << q.value(0).toString();
-    EXPECT_EQ(named, rescued);
-    EXPECT_EQ(column("SELECT COUNT(*) FROM syll_001 WHERE file_name NOT IN (SELECT file_name "
-                     "FROM file_table_001)")[0],
-              0);
-    EXPECT_EQ(column("SELECT COUNT(DISTINCT file_index) FROM raw_001_48")[0], 1);
+    ExpectRowsNameOnly("001", rescued);
     EXPECT_TRUE(Notes().isEmpty()) << Lines(Notes());
 
     // The next program's Start says nothing of it.

@@ -233,15 +233,7 @@ TEST_F(InterruptedFilingTest, AnotherRecordingAtTheNotedPlaceIsLeftAloneAndTheNo
     EXPECT_TRUE(Files(In(0)).isEmpty()) << Files(In(0)).join(" ").toStdString();
     const QStringList rescued = Files(platform::brxHome() + "/rescue");
     ASSERT_EQ(rescued.size(), 1);
-    QSqlQuery q = admin().run("SELECT file_name FROM file_table_b1");
-    QStringList named;
-    while (q.next())
-        named << q.value(0).toString();
-    EXPECT_EQ(named, rescued);
-    EXPECT_EQ(column("SELECT COUNT(*) FROM syll_b1 WHERE file_name NOT IN (SELECT file_name "
-                     "FROM file_table_b1)")[0],
-              0);
-    EXPECT_EQ(column("SELECT COUNT(DISTINCT file_index) FROM raw_b1_48")[0], 1);
+    ExpectRowsNameOnly("b1", rescued);
     EXPECT_TRUE(QDir(platform::brxHome() + "/monitored").entryList({"filing_*"}).isEmpty());
 
     // The next program's Start says nothing of it.
