@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,7 +53,8 @@ void Write(const QString& path, const Note& note)
                                  {QStringLiteral("place"), m.place},
                                  {QStringLiteral("target"), m.target},
                                  {QStringLiteral("bytes"), static_cast<double>(m.bytes)},
-                                 {QStringLiteral("modified"), static_cast<double>(m.modified)}});
+                                 {QStringLiteral("modified"), static_cast<double>(m.modified)},
+                                 {QStringLiteral("digest"), m.digest}});
     const QJsonObject o{
         {QStringLiteral("database"), note.database},
         {QStringLiteral("file_table"), note.file_table},
@@ -112,13 +114,25 @@ bool Read(const QString& path, Note* note, QString* why)
              m.value(QStringLiteral("place")).toString(),
              m.value(QStringLiteral("target")).toString(),
              static_cast<qint64>(m.value(QStringLiteral("bytes")).toDouble(-1)),
-             static_cast<qint64>(m.value(QStringLiteral("modified")).toDouble(0))});
+             static_cast<qint64>(m.value(QStringLiteral("modified")).toDouble(0)),
+             m.value(QStringLiteral("digest")).toString()});
     }
     if (note->moves.empty() || (note->file_index < 0 && note->first_recnum < 0)) {
         *why = QStringLiteral("it names no file or no row");
         return false;
     }
     return true;
+}
+
+QString Digest(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (!hash.addData(&f) || !f.atEnd())
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 bool IsNotedFile(const QString& place, const Move& move)
@@ -128,21 +142,28 @@ bool IsNotedFile(const QString& place, const Move& move)
         return false;
     if (move.bytes < 0)
         return true;
-    // The time to the precision of the disks that keep the least of it: a copy moved onto one of
-    // them (a lab's external drive) has its time rounded, and is still the file.
-    return f.size() == move.bytes
-           && std::llabs(f.lastModified().toMSecsSinceEpoch() - move.modified) < kTimePrecisionMs;
+    if (f.size() != move.bytes)
+        return false;
+    // The bytes tell the file, wherever and whenever it was copied: another recording given its
+    // name, its size and a time close to its own is not it, and the file itself copied back by
+    // hand (a new time) is.
+    if (!move.digest.isEmpty())
+        return Digest(place) == move.digest;
+    // A note written before notes held a digest: the time to the precision of the disks that
+    // keep the least of it (a copy moved onto one of them has its time rounded).
+    return std::llabs(f.lastModified().toMSecsSinceEpoch() - move.modified) < kTimePrecisionMs;
 }
 
 namespace {
 
 // The files of a note whose rows are not stored that lie neither at their noted places nor back
-// at their sources (deleted, or on a disk that is not connected now), each said.
+// at their sources (deleted, or on a disk that is not connected now), each said. Another file
+// given the name of one is not it.
 QStringList Gone(const Note& note)
 {
     QStringList gone;
     for (const Move& m : note.moves)
-        if (!QFileInfo::exists(m.source) && !IsNotedFile(m.place, m))
+        if (!IsNotedFile(m.source, m) && !IsNotedFile(m.place, m))
             gone << QStringLiteral("%1 is neither at %2 nor back at %3 (look in the rescue "
                                    "folder)")
                         .arg(QFileInfo(m.source).fileName(), m.place, m.source);
@@ -276,7 +297,7 @@ Settled SettleStored(const QString& path, Note note, Settled s)
             continue;
         }
         if (!IsNotedFile(m.source, m)) {
-            // Another file of that name lies there now (its size or time is not the kept
+            // Another file of that name lies there now (its bytes are not the kept
             // recording's): it is not the one the rows name, so it is not moved under them but
             // taken as a recording of its own.
             done << QStringLiteral("%1, whose rows are stored, is no longer in %2; the file of "

@@ -6,13 +6,14 @@
 // note, and the next Start of a live window on the same input folder settles it: when the rows
 // are stored the file is filed and stays; when they are not, the files go back to where they came
 // from and are taken again, each only when the file at its noted place is the one the note was
-// written for (its size, and its time of change to 2 s). Nothing is left in an output folder that
-// no row names and no one is told about; files gone from both places are told once.
+// written for: the same bytes (their size and digest), wherever and whenever it was copied. Nothing
+// is left in an output folder that no row names and no one is told about; files gone from both
+// places are told once, and filed when they turn up at either place.
 //
 // A file whose rows were committed but that could be moved neither to its output folder nor into
 // the rescue folder stays in its input folder: its note stays too, as the promise that it is not
 // filed again, until a Start (or a later look) moves it to where its rows name it; only the file
-// the note was written for (its size and time) is moved so.
+// the note was written for (its bytes) is moved so.
 #include <QString>
 #include <QStringList>
 
@@ -29,16 +30,23 @@ struct Move {
     // Where it goes should it stay at its source under stored rows: its output folder under the
     // name the rows give it ("" not known).
     QString target;
-    // The source's size and time of change (ms since the epoch) when the filing began: the
-    // file at `place` is this one only when they are its own (bytes -1: not known).
+    // The source's size and time of change (ms since the epoch) when the filing began (bytes -1:
+    // not known).
     qint64 bytes = -1;
     qint64 modified = 0;
+    // The digest of the source's bytes when the filing began (Digest): the file at `place` is
+    // this one only when its size and digest are these, whatever its time of change. A note
+    // written before notes held it has none ("").
+    QString digest;
 };
 
-// Disks that keep a file's time of change only to whole seconds or two (FAT, exFAT, HFS+: a
-// lab's external drive) give a copy moved onto them a rounded time: times of change closer than
-// this are one file's.
+// For notes without a digest: disks that keep a file's time of change only to whole seconds or
+// two (FAT, exFAT, HFS+: a lab's external drive) give a copy moved onto them a rounded time, so
+// times of change closer than this are taken as one file's.
 constexpr qint64 kTimePrecisionMs = 2000;
+
+// The digest of the bytes of the file at `path` (hex), "" when it cannot be read whole.
+QString Digest(const QString& path);
 
 struct Note {
     QString database;        // the database of the rows
@@ -97,8 +105,9 @@ struct Back {
 // Moves the files of a note whose rows are not stored back where they came from, each only when
 // the file at its place is the one the note was written for. The note goes once all are back.
 Back Return(const QString& path, const Note& note);
-// Whether the file at `place` is the one a move of the note was written for: its size, and its
-// time of change to kTimePrecisionMs.
+// Whether the file at `place` is the one a move of the note was written for: its size and the
+// digest of its bytes; for a note without a digest, its size and its time of change to
+// kTimePrecisionMs.
 bool IsNotedFile(const QString& place, const Move& move);
 
 }  // namespace filing_note

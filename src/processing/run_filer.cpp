@@ -494,17 +494,19 @@ void RunFiler::EndOfFile(const FiledAnalysis& engine, const FiledSound& sound)
                     continue;
                 const QString source = platform::mapPath(m.source);
                 if (m.bytes < 0) {
-                    // What the file is, so that a settle moves back only this one.
+                    // What the file is, so that a settle moves back only this one: the bytes
+                    // that were analysed, read before they move.
                     const QFileInfo f(source);
                     m.bytes = f.size();
                     m.modified = f.lastModified().toMSecsSinceEpoch();
+                    m.digest = filing_note::Digest(source);
                 }
                 if (m.noted.isEmpty())
                     m.noted = m.target;
                 // Should the file stay where it was under stored rows, it goes later into the
                 // output folder it was meant for, under the name the rows give it.
                 const QString later = m.meant + (m.channel == 0 ? file_name : m.name);
-                said.moves.push_back({source, m.noted, later, m.bytes, m.modified});
+                said.moves.push_back({source, m.noted, later, m.bytes, m.modified, m.digest});
             }
             filing_note::Write(note, said);
         };

@@ -228,9 +228,11 @@ private:
         // The real path the note gives the file: its target until another place is tried,
         // then that place, then where it is.
         QString noted;
-        // The source's size and time of change before the move (bytes -1: not read yet).
+        // The source's size, time of change and digest before the move (bytes -1: not read
+        // yet).
         qint64 bytes = -1;
         qint64 modified = 0;
+        QString digest;
     };
     // The moves of the end-of-file step (the master channel's first); sets sound_path,
     // channel_files and file_name as planned.

@@ -17,9 +17,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -36,6 +38,28 @@ inline void Paste(QLineEdit* edit, const QString& text)
     QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
     QApplication::sendEvent(edit, &press);
 }
+
+// How the files of a filing gone from both places (its rows not stored) turn up at their noted
+// places again, and what notices it.
+struct TurnUp {
+    bool copied;      // put back by plain copies made an hour later (else moved back as they were)
+    bool next_start;  // the next program's Start notices it (else the look 30 s apart)
+};
+
+inline std::ostream& operator<<(std::ostream& os, const TurnUp& t)
+{
+    return os << (t.copied ? "copied back" : "moved back") << ", noticed by "
+              << (t.next_start ? "the next Start" : "a look");
+}
+
+inline std::string TurnUpName(const ::testing::TestParamInfo<TurnUp>& info)
+{
+    return std::string(info.param.copied ? "CopiedBack" : "MovedBack")
+           + (info.param.next_start ? "AtTheNextStart" : "AtALook");
+}
+
+inline const auto kTurnUps =
+    ::testing::Values(TurnUp{false, false}, TurnUp{true, false}, TurnUp{true, true});
 
 template <class Window>
 class LiveTestBase : public DbTest {
@@ -182,6 +206,62 @@ protected:
                                   QFileDevice::FileModificationTime));
         f.close();
         ASSERT_NE(QFileInfo(file).lastModified().toMSecsSinceEpoch(), ms);
+    }
+
+    // The rows of the animal `bird` (its file table, its syllable table and its frame table of
+    // age 48) name the files `stored` alone, each under one file row.
+    void ExpectRowsNameOnly(const QString& bird, const QStringList& stored)
+    {
+        QSqlQuery q = admin().run("SELECT file_name FROM file_table_" + bird);
+        QStringList named;
+        while (q.next())
+            named << q.value(0).toString();
+        named.sort();
+        QStringList files = stored;
+        files.sort();
+        EXPECT_EQ(named, files);
+        EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM syll_%1 WHERE file_name NOT IN "
+                                        "(SELECT file_name FROM file_table_%1)")
+                             .arg(bird))[0],
+                  0);
+        EXPECT_EQ(column(QStringLiteral("SELECT COUNT(DISTINCT file_index) FROM raw_%1_48")
+                             .arg(bird))[0],
+                  files.size());
+    }
+
+    // The bytes of `file`.
+    static QByteArray Bytes(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Writes `bytes` to `file` (a new file) with the time of change `ms`.
+    static void WriteFile(const QString& file, const QByteArray& bytes, qint64 ms)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::NewOnly)) << file.toStdString();
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        ASSERT_TRUE(f.flush());
+        ASSERT_TRUE(f.setFileTime(QDateTime::fromMSecsSinceEpoch(ms),
+                                  QFileDevice::FileModificationTime));
+    }
+    // Another recording of the length of `file` at `place`, with a time of change a second after
+    // its own (as two recordings of one time and length can have): the song of `file` with one
+    // sample in its middle changed.
+    static void PutAnotherRecordingOfItsLength(const QString& file, const QString& place)
+    {
+        QByteArray other = Bytes(file);
+        ASSERT_GT(other.size(), 1000);
+        other[other.size() / 2] = static_cast<char>(other[other.size() / 2] ^ 0x55);
+        WriteFile(place, other,
+                  QFileInfo(file).lastModified().toMSecsSinceEpoch() + 1000);
+    }
+    // `file` put at `place` again by a plain copy made an hour after it was written: its bytes,
+    // under a time of change of its own.
+    static void CopyBackLater(const QString& file, const QString& place)
+    {
+        WriteFile(place, Bytes(file),
+                  QFileInfo(file).lastModified().toMSecsSinceEpoch() + 3600 * 1000);
     }
 
     // No box shown was empty or a channel's name alone ("Channel 1: ").

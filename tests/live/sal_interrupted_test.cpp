@@ -2,9 +2,10 @@
 // or whether they were not told, a program killed right after a move into the rescue folder, a
 // master that stayed in its input folder under stored rows): the next Start, or the first look
 // 30 s after a Start the server did not answer, files the master's recording once with its
-// slave's, and says which, also when a disk rounded the times of change of the set's copies; a set
-// gone from both places is told once; a filing into another database is left where it is until a
-// window on that database starts. The state line after a step that failed.
+// slave's, and says which, also when a disk rounded the times of change of the set's copies, and
+// never another recording of that name and length; a set gone from both places is told once and
+// filed when it turns up, also as copies made later; a filing into another database is left where
+// it is until a window on that database starts. The state line after a step that failed.
 #include "sal_fixture.h"
 
 #include "own_server_live.h"
@@ -204,11 +205,72 @@ INSTANTIATE_TEST_SUITE_P(Rows, SalStartSettles,
                                     + (info.param.whole_seconds ? "TimesInWholeSeconds" : "");
                          });
 
+// A filing killed after its note named the day folders and before its moves leaves the set in
+// its input folders; another master recording of that name and length, a second younger, lies at
+// the master's noted place. The next Start leaves the other where it is and files the set once
+// (the master into the rescue folder, its name taken); no box says that anything could not go
+// back, nor comes again.
+TEST_F(SalInterruptedTest, AnotherRecordingAtTheNotedPlaceIsLeftAloneAndTheNotedSetFiledOnce)
+{
+    const QString name = LeaveUnfinishedFiling(Rows::NotStored);
+    const QString place = MasterPlace();
+    ASSERT_EQ(Notes().size(), 1);
+    filing_note::Note note;
+    QString why;
+    ASSERT_TRUE(filing_note::Read(platform::brxHome() + "/monitored/" + Notes().front(), &note,
+                                  &why))
+        << why.toStdString();
+    ASSERT_EQ(note.moves.size(), 2u);
+    // The set where a death before the moves leaves it, and the other at the master's place.
+    for (const filing_note::Move& m : note.moves)
+        ASSERT_TRUE(QFile::rename(m.place, m.source)) << m.place.toStdString();
+    ASSERT_NO_FATAL_FAILURE(PutAnotherRecordingOfItsLength(note.moves[0].source, place));
+    const QByteArray other = Bytes(place);
+
+    ui::DialogScript::clear();
+    w->start->click();
+    ASSERT_TRUE(w->monitoring);
+    const QStringList said = ui::DialogScript::shownTexts();
+    EXPECT_TRUE(said.contains(QStringLiteral("%1 was being filed when the program stopped, before "
+                                             "its rows were stored: it stays in %2 to be filed "
+                                             "again")
+                                  .arg(name, In(0))))
+        << Lines(said);
+    EXPECT_FALSE(said.join("\n").contains("could not go back")) << Lines(said);
+    EXPECT_LT(TickUntilFiled(), 200);
+    w->stop->click();
+
+    // The other is as it was, alone in the master's day folder, named by no row.
+    EXPECT_EQ(Bytes(place), other);
+    EXPECT_EQ(Files(Out(0, kAge)), QStringList{QFileInfo(place).fileName()});
+    // The set is filed once: the master in the rescue folder, its slave in its day folder.
+    EXPECT_TRUE(Files(In(0)).isEmpty()) << Lines(Files(In(0)));
+    EXPECT_TRUE(Files(In(1)).isEmpty()) << Lines(Files(In(1)));
+    const QStringList rescued = Files(platform::brxHome() + "/rescue");
+    ASSERT_EQ(rescued.size(), 1) << Lines(rescued);
+    EXPECT_EQ(Files(Out(1, kAge)).size(), 1);
+    ExpectRowsNameOnly("001", rescued);
+    EXPECT_TRUE(Notes().isEmpty()) << Lines(Notes());
+
+    // The next program's Start says nothing of it.
+    Tsal* later = Open();
+    later->slave_active[0]->setChecked(true);
+    ui::DialogScript::clear();
+    later->start->click();
+    EXPECT_FALSE(ui::DialogScript::shownTexts().join("\n").contains(name))
+        << Lines(ui::DialogScript::shownTexts());
+    later->stop->click();
+}
+
+class SalTurnUp : public SalInterruptedTest, public ::testing::WithParamInterface<TurnUp> {};
+
 // A set whose filing was cut between the move and the commit, then taken from its day folders
 // (deleted, or on a drive that is not connected): Start says once where its files are not and
 // what to do; neither the looks 30 s apart nor the next program's Start say it again. Once they
-// are at their places again, the next look moves them back, says so, and the set is filed once.
-TEST_F(SalInterruptedTest, ASetGoneFromBothPlacesIsToldOnceAndFiledWhenItTurnsUp)
+// are at their places again, moved back as they were or copied there later (times of their own),
+// the next look, or the next program's Start, moves them back, says so, and the set is filed
+// once.
+TEST_P(SalTurnUp, ASetGoneFromBothPlacesIsToldOnceAndFiledWhenItTurnsUp)
 {
     const QString name = LeaveUnfinishedFiling(Rows::NotStored);
     const QString place = MasterPlace();
@@ -252,18 +314,36 @@ TEST_F(SalInterruptedTest, ASetGoneFromBothPlacesIsToldOnceAndFiledWhenItTurnsUp
     Tick(130, later);
     EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty()) << Lines(ui::DialogScript::shownTexts());
 
-    // The drive is there again: the next look moves the set back, says so, and it is filed once.
-    ASSERT_TRUE(QFile::rename(drive.filePath("master.wav"), place));
-    ASSERT_TRUE(QFile::rename(drive.filePath("slave.wav"), slave_place));
+    // The drive is there again, or the set copied back from it: the next look (or the next
+    // program's Start) moves the set back, says so, and it is filed once.
+    if (GetParam().copied) {
+        ASSERT_NO_FATAL_FAILURE(CopyBackLater(drive.filePath("master.wav"), place));
+        ASSERT_NO_FATAL_FAILURE(CopyBackLater(drive.filePath("slave.wav"), slave_place));
+    } else {
+        ASSERT_TRUE(QFile::rename(drive.filePath("master.wav"), place));
+        ASSERT_TRUE(QFile::rename(drive.filePath("slave.wav"), slave_place));
+    }
+    Tsal* filing = later;
     ui::DialogScript::clear();
-    Tick(121, later);
+    if (GetParam().next_start) {
+        later->stop->click();
+        filing = Open();
+        filing->slave_active[0]->setChecked(true);
+        ui::DialogScript::clear();
+        filing->start->click();
+        ASSERT_TRUE(filing->monitoring);
+    } else {
+        Tick(121, later);
+    }
     EXPECT_TRUE(ui::DialogScript::shownTexts().contains(ReturnedText(name, place)))
         << Lines(ui::DialogScript::shownTexts());
     ExpectNoEmptyBox();
-    EXPECT_LT(TickUntilFiled(200, later), 200);
-    later->stop->click();
+    EXPECT_LT(TickUntilFiled(200, filing), 200);
+    filing->stop->click();
     ExpectFiledOnce();
 }
+
+INSTANTIATE_TEST_SUITE_P(TurnUps, SalTurnUp, kTurnUps, TurnUpName);
 
 // ---------------------------------------------------------------- files that did not move
 

@@ -2,9 +2,11 @@
 // commit of its rows, or right after a move into the rescue folder, a commit whose outcome the
 // server could not tell, a recording that stayed in its input folder under stored rows; the next
 // Start files each recording once, or, when the server does not answer it then, the first look
-// 30 s later, a copy whose time of change its disk rounded as well; a recording gone from both
-// places is told once. The state line after a step that failed. Also what the window does with a
-// symbolic link in its input folder, and the recorder imitation with a name that is taken.
+// 30 s later, a copy whose time of change its disk rounded as well, and never another recording
+// of that name and length; a recording gone from both places is told once and filed when it turns
+// up, also as a copy made later. The state line after a step that failed. Also what the window
+// does with a symbolic link in its input folder, and the recorder imitation with a name that is
+// taken.
 #include "live_fixture.h"
 #include "own_server_live.h"
 
@@ -196,11 +198,60 @@ INSTANTIATE_TEST_SUITE_P(CopyTimes, InterruptedFilingCopyTime,
                              return info.param == CopyTime::AsMoved ? "AsMoved" : "WholeSeconds";
                          });
 
+// A filer killed after its note named the day folder and before its move leaves the recording in
+// its input folder; another recording of that name and length, a second younger, lies at the
+// noted place. The next Start leaves the other where it is and files the noted one once (into the
+// rescue folder, its name taken); no box says that anything could not go back, nor comes again.
+TEST_F(InterruptedFilingTest, AnotherRecordingAtTheNotedPlaceIsLeftAloneAndTheNotedOneFiledOnce)
+{
+    Record({"--channels", "1", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
+    const QString recorded = Files(In(0)).front();
+    const QString source = QDir(In(0)).filePath(recorded);
+    ASSERT_NO_FATAL_FAILURE(RunFilerThatDies({QString::number(live::kAll)}));
+    ASSERT_EQ(Files(Out(0, kAge)).size(), 1);
+    const QString place = QDir(Out(0, kAge)).filePath(Files(Out(0, kAge)).front());
+    // The recording where a death before the move leaves it, and the other at its noted place.
+    ASSERT_TRUE(QFile::rename(place, source));
+    ASSERT_NO_FATAL_FAILURE(PutAnotherRecordingOfItsLength(source, place));
+    const QByteArray other = Bytes(place);
+
+    Tsound_live* again = StartAgain();
+    const QStringList said = ui::DialogScript::shownTexts();
+    EXPECT_TRUE(said.contains(QStringLiteral("Channel 1: %1 was being filed when the program "
+                                             "stopped, before its rows were stored: it stays in %2 "
+                                             "to be filed again")
+                                  .arg(recorded, In(0))))
+        << said.join("\n").toStdString();
+    EXPECT_FALSE(AnyContains(said, "could not go back")) << said.join("\n").toStdString();
+    EXPECT_LT(TickUntilFiled(400, again), 400);
+    again->stopClick();
+
+    // The other is as it was, alone in the day folder, named by no row.
+    EXPECT_EQ(Bytes(place), other);
+    EXPECT_EQ(Files(Out(0, kAge)), QStringList{QFileInfo(place).fileName()});
+    // The noted one is filed once, in the rescue folder.
+    EXPECT_TRUE(Files(In(0)).isEmpty()) << Files(In(0)).join(" ").toStdString();
+    const QStringList rescued = Files(platform::brxHome() + "/rescue");
+    ASSERT_EQ(rescued.size(), 1);
+    ExpectRowsNameOnly("b1", rescued);
+    EXPECT_TRUE(QDir(platform::brxHome() + "/monitored").entryList({"filing_*"}).isEmpty());
+
+    // The next program's Start says nothing of it.
+    Tsound_live* later = StartAgain();
+    EXPECT_FALSE(AnyContains(ui::DialogScript::shownTexts(), recorded))
+        << ui::DialogScript::shownTexts().join("\n").toStdString();
+    later->stopClick();
+}
+
+class InterruptedFilingTurnUp : public InterruptedFilingTest,
+                                public ::testing::WithParamInterface<TurnUp> {};
+
 // A filer killed between the move and the commit, and the recording then taken from its day
 // folder (deleted, or on a drive that is not connected): Start says once where it is not and
 // what to do; neither the looks 30 s apart nor the next program's Start say it again. Once it is
-// at its place again, the next look moves it back, says so, and it is filed once.
-TEST_F(InterruptedFilingTest, ARecordingGoneFromBothPlacesIsToldOnceAndFiledWhenItTurnsUp)
+// at its place again, moved back as it was or copied there later (a time of its own), the next
+// look, or the next program's Start, moves it back, says so, and it is filed once.
+TEST_P(InterruptedFilingTurnUp, ARecordingGoneFromBothPlacesIsToldOnceAndFiledWhenItTurnsUp)
 {
     Record({"--channels", "1", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
     const QString recorded = Files(In(0)).front();
@@ -235,18 +286,31 @@ TEST_F(InterruptedFilingTest, ARecordingGoneFromBothPlacesIsToldOnceAndFiledWhen
     EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty())
         << ui::DialogScript::shownTexts().join("\n").toStdString();
 
-    // The drive is there again: the next look moves the recording back, says so, and it is filed.
-    ASSERT_TRUE(QFile::rename(drive.filePath("away.wav"), place));
-    ui::DialogScript::clear();
-    Tick(121, later);
+    // The drive is there again, or the recording copied back from it: the next look (or the
+    // next program's Start) moves the recording back, says so, and it is filed.
+    if (GetParam().copied) {
+        ASSERT_NO_FATAL_FAILURE(CopyBackLater(drive.filePath("away.wav"), place));
+    } else {
+        ASSERT_TRUE(QFile::rename(drive.filePath("away.wav"), place));
+    }
+    Tsound_live* filing = later;
+    if (GetParam().next_start) {
+        later->stopClick();
+        filing = StartAgain();
+    } else {
+        ui::DialogScript::clear();
+        Tick(121, later);
+    }
     const QStringList back = ui::DialogScript::shownTexts();
     EXPECT_TRUE(back.contains("Channel 1: " + ReturnedText(recorded, place)))
         << back.join("\n").toStdString();
     ExpectNoEmptyBox();
-    TickUntilFiled(400, later);
-    later->stopClick();
+    TickUntilFiled(400, filing);
+    filing->stopClick();
     ExpectFiledOnce(1);
 }
+
+INSTANTIATE_TEST_SUITE_P(TurnUps, InterruptedFilingTurnUp, kTurnUps, TurnUpName);
 
 TEST_F(InterruptedFilingTest, ACommitWhoseOutcomeCouldNotBeToldIsSettledByTheNextStart)
 {
