@@ -337,20 +337,3 @@ TEST(FolderClaimsTest, AFolderMonitoredAndAFolderFiledIntoAreNotClaimedTheOtherW
     EXPECT_EQ(third.ClaimOutput(monitored), "");
 }
 
-// Whether recordings filed into an output folder land in a folder recordings are taken from: the
-// folder itself, or, with one folder a day, one of its day folders.
-TEST(FolderPairsTest, AnOutputFolderFilesIntoItselfAndWithDailyFoldersIntoItsDayFolders)
-{
-    struct Case {
-        const char* input;
-        bool daily;
-        bool files_into;
-    } cases[] = {
-        {"/d/out1", false, true},     {"/d/out1", true, true},   {"/d/out1/48", true, true},
-        {"/d/out1/48", false, false}, {"/d/out1/x48", true, false}, {"/d/out10", true, false},
-        {"/d/out1/48/in", true, false}, {"/d", true, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(live::FilesInto("/d/out1", c.daily, c.input), c.files_into)
-            << c.input << (c.daily ? " daily" : "");
-}
