@@ -167,9 +167,15 @@ std::vector<QString> Clashes(const std::vector<ChannelFolders>& mine, bool start
                              const std::vector<ChannelFolders>& all)
 {
     KeyCache keys;
+    // At Start a pair of two channels that both start is named once, from its output side; while
+    // monitoring each of the two is kept from filing (the one would take what the other filed
+    // before).
+    std::vector<ChannelFolders> starting_too;
+    if (starting)
+        starting_too = mine;
     std::vector<QString> found;
     for (const ChannelFolders& c : mine)
-        found.push_back(c.monitored || starting ? FindClash(keys, c, all) : QString());
+        found.push_back(c.monitored || starting ? FindClash(keys, c, all, starting_too) : QString());
     return found;
 }
 

@@ -330,7 +330,18 @@ TEST(FolderClaimsTest, AFolderMonitoredAndAFolderFiledIntoAreNotClaimedTheOtherW
                   + " is the input folder of a live window of this program that monitors it");
     live::FolderClaims third;
     EXPECT_EQ(third.Claim(filed), "the input folder " + filed
-                                      + " is the output folder of a live window that files into it");
+                                      + " is the output folder of a live window of this program "
+                                        "that files into it");
+    // Nor a folder inside it (a day folder), nor one that holds a monitored folder as output.
+    ASSERT_TRUE(QDir().mkpath(filed + "48"));
+    EXPECT_EQ(third.Claim(filed + "48/"),
+              "the input folder " + filed + "48/ lies inside the output folder "
+                  + live::FolderClaims::FolderKey(filed) + " of a live window of this program "
+                  "that files into it");
+    EXPECT_EQ(third.ClaimOutput(platform::brxHome()),
+              "the output folder " + platform::brxHome() + " holds the input folder "
+                  + live::FolderClaims::FolderKey(monitored) + " of a live window of this program "
+                  "that monitors it");
     first.Release();
     second.Release();
     EXPECT_EQ(third.Claim(filed), "");
