@@ -71,10 +71,6 @@ QString InputIsOutput(const ChannelFolders& in, const ChannelFolders& out, Into 
     }
 }
 
-struct Keys {
-    QString input, output;
-};
-
 // The real places of folders, each found once in one look over the channels (a window's tick
 // asks for every channel).
 class KeyCache {
@@ -88,7 +84,6 @@ public:
             it = keys_.insert(folder, FolderClaims::FolderKey(folder));
         return it.value();
     }
-    Keys KeysOf(const ChannelFolders& c) { return {Of(c.input_folder), Of(c.output_folder)}; }
 
 private:
     QHash<QString, QString> keys_;
