@@ -248,12 +248,17 @@ int FolderClaims::OpenLocked(const QString& lock, int mode, const QString& shown
     const QByteArray dir = Native(ClaimFolder());
     struct stat info {};
     if (::lstat(dir.constData(), &info) != 0) {
+        // Made for every user: a process's mask would narrow the mode mkdir was given.
         if (::mkdir(dir.constData(), 01777) == 0)
             ::chmod(dir.constData(), 01777);
         else if (errno != EEXIST) {
             *why = refused.arg(what, shown, ClaimFolder(), SystemError(errno));
             return -1;
         }
+    } else if (!S_ISDIR(info.st_mode)) {
+        // A link or a file in its place is not followed.
+        *why = refused.arg(what, shown, ClaimFolder(), QStringLiteral("it is not a folder"));
+        return -1;
     }
     for (int attempt = 0;; ++attempt) {
         const int fd = ::open(Native(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
