@@ -1,6 +1,6 @@
-// Claims of monitored input folders: flock() on a lock file per folder in the data root's
-// folder "monitored". Lock files stay when their claims end (removing one while another window
-// opens it would let two windows hold two files of one folder).
+// Claims of monitored input folders and of output folders filed into: flock() on a lock file per
+// folder in one folder of the computer, so that every run of the program sees every other's,
+// whatever data root each uses.
 #include "live/folder_claim.h"
 
 #include "platform/paths.h"
@@ -8,13 +8,17 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <utility>
 
@@ -22,26 +26,117 @@ namespace live {
 
 namespace {
 
+// The folder of every run's claims: world-writable with the sticky bit, as /var/tmp itself, so
+// that the runs of every user meet there and none removes another's lock files.
+constexpr char kClaimFolder[] = "/var/tmp/virelle-folder-claims";
+
 QString SystemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The process that holds a claim, as the note of its lock file says: its process id and the
-// folder's key, a line each (0 when the note is not whole).
-qint64 HolderOf(int fd, const QString& key)
+QByteArray Native(const QString& path)
 {
-    const QByteArray expected_tail = '\n' + key.toUtf8() + '\n';
-    QByteArray text(32 + expected_tail.size(), '\0');
+    return QFile::encodeName(path);
+}
+
+// The process and folder a lock file's note names (a line each; 0 and "" when the note is not
+// whole).
+struct Note {
+    qint64 pid = 0;
+    QString key;
+};
+
+Note NoteOf(int fd)
+{
+    QByteArray text(PATH_MAX * 4 + 64, '\0');
     const ssize_t n = ::pread(fd, text.data(), static_cast<size_t>(text.size()), 0);
+    Note note;
     if (n <= 0)
-        return 0;
+        return note;
     text.truncate(n);
-    if (!text.endsWith(expected_tail))
-        return 0;
+    const qsizetype first = text.indexOf('\n');
+    if (first <= 0 || !text.endsWith('\n'))
+        return note;
     bool ok = false;
-    const qint64 pid = text.left(text.size() - expected_tail.size()).toLongLong(&ok);
-    return ok && pid > 0 ? pid : 0;
+    const qint64 pid = text.left(first).toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return note;
+    note.pid = pid;
+    note.key = QString::fromUtf8(text.mid(first + 1, text.size() - first - 2));
+    return note;
+}
+
+// Who holds a lock that was refused, in words: " (process N)", " of this program", or "".
+QString Holder(int fd, const QString& key)
+{
+    const Note note = NoteOf(fd);
+    // A process that has ended holds nothing (a shared claim's note names its last claimant).
+    if (note.pid <= 0 || note.key != key
+        || (::kill(static_cast<pid_t>(note.pid), 0) != 0 && errno == ESRCH))
+        return QString();
+    if (note.pid == static_cast<qint64>(::getpid()))
+        return QStringLiteral(" of this program");
+    return QStringLiteral(" (process %1)").arg(note.pid);
+}
+
+int LockNow(int fd, int mode)
+{
+    int locked;
+    do {
+        locked = ::flock(fd, mode | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    return locked == 0 ? 0 : errno;
+}
+
+// Whether the descriptor is still the file at `path` (a lock file whose claim ended is removed
+// by whoever finds it free; a lock taken on a removed file claims nothing).
+bool StillThere(int fd, const QString& path)
+{
+    struct stat opened {}, named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(Native(path).constData(), &named) == 0
+           && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Removes the lock file `path` of the descriptor `fd` when nobody else holds a lock of it (its
+// claim ended: a window released it, or its program was killed). The descriptor's own lock ends
+// with it; the caller closes it.
+void RemoveWhenFree(int fd, const QString& path)
+{
+    if (LockNow(fd, LOCK_EX) == 0 && StillThere(fd, path))
+        ::unlink(Native(path).constData());
+}
+
+void Pause()
+{
+    const struct timespec wait = {0, 20 * 1000 * 1000};
+    ::nanosleep(&wait, nullptr);
+}
+
+// Writes who holds a lock into its file, for a window refused meanwhile. The lock claims the
+// folder, not the note: a note that could not be written whole names nobody.
+void NoteHolder(int fd, const QString& key)
+{
+    const QByteArray note = QByteArray::number(static_cast<qint64>(::getpid())) + '\n'
+                            + key.toUtf8() + '\n';
+    if (::ftruncate(fd, 0) == 0)
+        while (::pwrite(fd, note.constData(), static_cast<size_t>(note.size()), 0) < 0
+               && errno == EINTR) {
+        }
+}
+
+// Whether `key` is the folder `folder` or lies inside it (both real places).
+bool Within(const QString& key, const QString& folder)
+{
+    if (key == folder)
+        return true;
+    return key.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
+QString ParentOf(const QString& key)
+{
+    const qsizetype slash = key.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : key.left(slash);
 }
 
 }  // namespace
@@ -68,31 +163,51 @@ FolderClaims& FolderClaims::operator=(FolderClaims&& other) noexcept
 
 void FolderClaims::Release()
 {
-    // Closing the descriptor ends its lock.
-    for (const auto& [key, fd] : held_)
+    // Closing the descriptor ends its lock; a lock file nobody else holds goes with it.
+    for (const auto& [key, fd] : held_) {
+        RemoveWhenFree(fd, LockFile(key));
         ::close(fd);
+    }
     held_.clear();
-    for (const auto& [key, fd] : outputs_)
+    for (const auto& [key, fd] : outputs_) {
+        RemoveWhenFree(fd, OutputLockFile(key));
         ::close(fd);
+    }
     outputs_.clear();
 }
 
 QString FolderClaims::FolderKey(const QString& folder)
 {
-    const QString path = QDir::cleanPath(QDir(platform::mapPath(folder)).absolutePath());
-    // The part that exists with its links resolved, the rest as written.
-    QString probe = path;
-    QString rest;
-    for (;;) {
-        const QString real = QFileInfo(probe).canonicalFilePath();
-        if (!real.isEmpty())
-            return QDir::cleanPath(real + rest);
-        const qsizetype slash = probe.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0)
-            return path;
-        rest.prepend(probe.mid(slash));
-        probe.truncate(slash);
+    // The path is walked as the system walks it: each step that exists with its links resolved,
+    // so a ".." after a link leaves the folder the link points to, not the link's own folder
+    // ("<link>/../in2x" is the "in2x" beside the link's target). Steps past the first one that
+    // does not exist are taken as written.
+    QString path = platform::mapPath(folder);
+    if (!path.startsWith(QLatin1Char('/')))
+        path = QDir::currentPath() + QLatin1Char('/') + path;
+    QString resolved = QStringLiteral("/");
+    bool exists = true;
+    for (const QString& step : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("."))
+            continue;
+        if (step == QLatin1String("..")) {
+            // The folder reached so far holds no link: its parent is the real one.
+            resolved = ParentOf(resolved);
+            continue;
+        }
+        const QString next =
+            resolved + (resolved.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + step;
+        if (exists) {
+            char real[PATH_MAX];
+            if (::realpath(Native(next).constData(), real)) {
+                resolved = QFile::decodeName(real);
+                continue;
+            }
+            exists = false;
+        }
+        resolved = next;
     }
+    return resolved;
 }
 
 QString FolderClaims::LockFolder()
@@ -100,51 +215,25 @@ QString FolderClaims::LockFolder()
     return platform::brxHome() + QStringLiteral("/monitored");
 }
 
+QString FolderClaims::ClaimFolder()
+{
+    return QString::fromLatin1(kClaimFolder);
+}
+
 namespace {
 
 QString LockFileNamed(const char* kind, const QString& key)
 {
     const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return FolderClaims::LockFolder() + QLatin1Char('/') + QLatin1String(kind)
+    return FolderClaims::ClaimFolder() + QLatin1Char('/') + QLatin1String(kind)
            + QString::fromLatin1(hash) + QStringLiteral(".lock");
-}
-
-int LockNow(int fd, int mode)
-{
-    int locked;
-    do {
-        locked = ::flock(fd, mode | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    return locked == 0 ? 0 : errno;
-}
-
-// Who holds a lock that was refused, in words: " (process N)", " of this program", or "".
-QString Holder(int fd, const QString& key)
-{
-    const qint64 holder = HolderOf(fd, key);
-    if (holder == static_cast<qint64>(::getpid()))
-        return QStringLiteral(" of this program");
-    return holder > 0 ? QStringLiteral(" (process %1)").arg(holder) : QString();
-}
-
-// Writes who holds a lock into its file, for a window refused meanwhile. The lock claims the
-// folder, not the note: a note that could not be written whole names nobody (HolderOf reads
-// whole notes only).
-void NoteHolder(int fd, const QString& key)
-{
-    const QByteArray note = QByteArray::number(static_cast<qint64>(::getpid())) + '\n'
-                            + key.toUtf8() + '\n';
-    if (::ftruncate(fd, 0) == 0)
-        while (::pwrite(fd, note.constData(), static_cast<size_t>(note.size()), 0) < 0
-               && errno == EINTR) {
-        }
 }
 
 }  // namespace
 
 QString FolderClaims::LockFile(const QString& key)
 {
-    return LockFileNamed("folder_", key);
+    return LockFileNamed("input_", key);
 }
 
 QString FolderClaims::OutputLockFile(const QString& key)
@@ -152,20 +241,52 @@ QString FolderClaims::OutputLockFile(const QString& key)
     return LockFileNamed("output_", key);
 }
 
-int FolderClaims::OpenLock(const QString& lock, const QString& shown, const QString& what,
-                           QString* why)
+int FolderClaims::OpenLocked(const QString& lock, int mode, const QString& shown,
+                             const QString& what, QString* why, QString* holder)
 {
     const QString refused = QStringLiteral("the %1 %2 cannot be claimed for this window (%3: %4)");
-    // The lock files' folder, the owner's only like the data root.
-    if (platform::ensureDataRoot() && !QFileInfo(LockFolder()).isDir()
-        && ::mkdir(QFile::encodeName(LockFolder()).constData(), 0700) != 0 && errno != EEXIST) {
-        *why = refused.arg(what, shown, LockFolder(), SystemError(errno));
+    const QByteArray dir = Native(ClaimFolder());
+    struct stat info {};
+    if (::lstat(dir.constData(), &info) != 0) {
+        // Made for every user: a process's mask would narrow the mode mkdir was given.
+        if (::mkdir(dir.constData(), 01777) == 0)
+            ::chmod(dir.constData(), 01777);
+        else if (errno != EEXIST) {
+            *why = refused.arg(what, shown, ClaimFolder(), SystemError(errno));
+            return -1;
+        }
+    } else if (!S_ISDIR(info.st_mode)) {
+        // A link or a file in its place is not followed.
+        *why = refused.arg(what, shown, ClaimFolder(), QStringLiteral("it is not a folder"));
         return -1;
     }
-    const int fd = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        *why = refused.arg(what, shown, lock, SystemError(errno));
-    return fd;
+    for (int attempt = 0;; ++attempt) {
+        const int fd = ::open(Native(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                              0666);
+        if (fd < 0) {
+            *why = refused.arg(what, shown, lock, SystemError(errno));
+            return -1;
+        }
+        // Every user's runs write the notes of the folders they claim.
+        ::fchmod(fd, 0666);
+        const int error = LockNow(fd, mode);
+        if (error == 0 && StillThere(fd, lock))
+            return fd;
+        if ((error == 0 && attempt < 50) || (error == EWOULDBLOCK && attempt < 3)) {
+            // The file was removed as its claim ended, or another run looks at it this moment.
+            ::close(fd);
+            Pause();
+            continue;
+        }
+        if (error == EWOULDBLOCK)
+            *holder = Holder(fd, NoteOf(fd).key);
+        else if (error == 0)
+            *why = refused.arg(what, shown, lock, QStringLiteral("it is removed at every try"));
+        else
+            *why = refused.arg(what, shown, lock, SystemError(error));
+        ::close(fd);
+        return -1;
+    }
 }
 
 bool FolderClaims::HeldAgainst(const QString& lock_file, const QString& key, int mode,
@@ -173,12 +294,15 @@ bool FolderClaims::HeldAgainst(const QString& lock_file, const QString& key, int
 {
     // A lock file that is not there is held by nobody; one that cannot be opened is not taken
     // as held (the claim of the folder itself says what is wrong with the lock files).
-    const int fd = ::open(QFile::encodeName(lock_file).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(Native(lock_file).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false;
     const bool held = LockNow(fd, mode) == EWOULDBLOCK;
     if (held)
         *who = Holder(fd, key);
+    else if (mode == LOCK_EX)
+        // Free: the claim of a run that ended (killed, too).
+        RemoveWhenFree(fd, lock_file);
     ::close(fd);
     return held;
 }
@@ -191,21 +315,27 @@ QString FolderClaims::Claim(const QString& folder)
     if (held_.count(key))
         return {};
     const QString shown = platform::mapPath(folder);
-    // Recordings a live window files into the folder are not taken from it again.
-    if (QString by; HeldAgainst(OutputLockFile(key), key, LOCK_EX, &by))
-        return QStringLiteral("the input folder %1 is the output folder of a live window%2 that "
-                              "files into it")
-            .arg(shown, by);
-    QString why;
-    const int fd = OpenLock(LockFile(key), shown, QStringLiteral("input folder"), &why);
-    if (fd < 0)
-        return why;
-    if (const int error = LockNow(fd, LOCK_EX); error != 0) {
-        const QString holder = error == EWOULDBLOCK ? Holder(fd, key) : QString();
-        ::close(fd);
-        if (error != EWOULDBLOCK)
-            return QStringLiteral("the input folder %1 cannot be claimed for this window (%2: %3)")
-                .arg(shown, LockFile(key), SystemError(error));
+    // Recordings a live window files into the folder, or into a folder it lies in (a day
+    // folder), are not taken from it again.
+    for (QString at = key;; at = ParentOf(at)) {
+        if (QString by; HeldAgainst(OutputLockFile(at), at, LOCK_EX, &by)) {
+            if (at == key)
+                return QStringLiteral("the input folder %1 is the output folder of a live "
+                                      "window%2 that files into it")
+                    .arg(shown, by);
+            return QStringLiteral("the input folder %1 lies inside the output folder %2 of a "
+                                  "live window%3 that files into it")
+                .arg(shown, at, by);
+        }
+        if (at == QLatin1String("/"))
+            break;
+    }
+    QString why, holder;
+    const int fd = OpenLocked(LockFile(key), LOCK_EX, shown, QStringLiteral("input folder"), &why,
+                              &holder);
+    if (fd < 0) {
+        if (!why.isEmpty())
+            return why;
         if (holder == QStringLiteral(" of this program"))
             return QStringLiteral("the input folder %1 is monitored by another live window of "
                                   "this program")
@@ -218,6 +348,36 @@ QString FolderClaims::Claim(const QString& folder)
     return {};
 }
 
+QString FolderClaims::MonitoredWithin(const QString& key, QString* input, QString* by)
+{
+    // The input claims of every run are looked over (a few files); one whose claim ended is
+    // removed on the way.
+    DIR* dir = ::opendir(Native(ClaimFolder()).constData());
+    if (!dir)
+        return QString();
+    QString found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!name.startsWith(QLatin1String("input_")) || !name.endsWith(QLatin1String(".lock")))
+            continue;
+        const QString path = ClaimFolder() + QLatin1Char('/') + name;
+        const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (LockNow(fd, LOCK_EX) == 0) {
+            RemoveWhenFree(fd, path);
+        } else if (const Note note = NoteOf(fd); !note.key.isEmpty() && Within(note.key, key)
+                                                  && found.isEmpty()) {
+            found = path;
+            *input = note.key;
+            *by = Holder(fd, note.key);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return found;
+}
+
 QString FolderClaims::ClaimOutput(const QString& folder)
 {
     if (folder.trimmed().isEmpty() || !platform::mapsToLocalPath(folder))
@@ -227,20 +387,26 @@ QString FolderClaims::ClaimOutput(const QString& folder)
         return {};
     const QString shown = platform::mapPath(folder);
     // The windows name the channels of this program whose folders make such a pair before they
-    // claim them; the lock finds the windows of other programs (and any this program missed).
+    // claim them; the claims find the windows of other runs (and any this program missed): no
+    // window files into a folder another monitors, or into one that holds it.
     if (QString by; HeldAgainst(LockFile(key), key, LOCK_SH, &by))
         return QStringLiteral("the output folder %1 is the input folder of a live window%2 that "
                               "monitors it")
             .arg(shown, by);
-    QString why;
-    const int fd = OpenLock(OutputLockFile(key), shown, QStringLiteral("output folder"), &why);
+    if (QString input, by; !MonitoredWithin(key, &input, &by).isEmpty())
+        return QStringLiteral("the output folder %1 holds the input folder %2 of a live window%3 "
+                              "that monitors it")
+            .arg(shown, input, by);
+    QString why, holder;
+    const int fd = OpenLocked(OutputLockFile(key), LOCK_SH, shown, QStringLiteral("output folder"),
+                              &why, &holder);
     if (fd < 0)
-        return why;
-    if (const int error = LockNow(fd, LOCK_SH); error != 0) {
-        ::close(fd);
-        return QStringLiteral("the output folder %1 cannot be claimed for this window (%2: %3)")
-            .arg(shown, OutputLockFile(key), SystemError(error));
-    }
+        return why.isEmpty() ? QStringLiteral("the output folder %1 cannot be claimed for this "
+                                              "window now; try again")
+                                   .arg(shown)
+                             : why;
+    // Several windows may hold it: the note names the last that claimed it.
+    NoteHolder(fd, key);
     outputs_[key] = fd;
     return {};
 }

@@ -3,12 +3,14 @@
 // files from one folder, in one program or in two, would each file a recording that the other
 // has moved away (one file row naming a file that is no longer there) or file it twice.
 //
-// A window claims each folder it monitors. A claim is a lock on a file of the data root's
-// folder "monitored" named after the folder's real place (links and "c:\brx" forms resolved), held
-// with flock() on a descriptor of its own: another window's claim, in this program or another,
-// is refused while it is held, and the system ends it with its holder, so a program that was
-// killed blocks no folder. The descriptor is not handed to programs started meanwhile (the
-// recorder), which would otherwise keep the claim alive.
+// A window claims each folder it monitors, and each folder it files into. A claim is a lock on a
+// file of one folder of the computer (ClaimFolder), named after the folder's real place (links,
+// ".." and "c:\brx" forms resolved as the system resolves them), held with flock() on a
+// descriptor of its own, so the runs of the program see each other's claims whatever data root
+// each uses: another window's claim, in this program or another, is refused while it is held,
+// and the system ends it with its holder, so a program that was killed blocks no folder (its
+// lock file is removed by the next run that finds it free). The descriptor is not handed to
+// programs started meanwhile (the recorder), which would otherwise keep the claim alive.
 #include <QString>
 
 #include <map>
@@ -26,32 +28,42 @@ public:
 
     // Claims the input folder `folder` (as stored or typed; mapped here) for this window.
     // Answers "" when the window holds it (now or from before), else why not, naming the folder:
-    // another live window holds it, or it cannot be claimed. A folder that maps to no place here
+    // another live window monitors it, a live window files into it or into a folder it lies in
+    // (its day folders), or it cannot be claimed. A folder that maps to no place here
     // is not claimed ("": there is nothing in it to take).
     QString Claim(const QString& folder);
     // Claims the output folder `folder` for this window: any number of windows may file into one
     // folder, but none while a live window (of this program or another) takes recordings from
-    // it, and no window takes recordings from a folder another files into (Claim refuses it).
+    // it or from a folder inside it, and no window takes recordings from a folder another files
+    // into, or from one inside it (Claim refuses it).
     // Answers "" when the window holds the claim, else why not, naming the folder.
     QString ClaimOutput(const QString& folder);
     // Ends every claim.
     void Release();
     int Count() const { return static_cast<int>(held_.size()); }
 
-    // The real place a folder stands for, by which claims are told apart: the mapped path with
-    // its links resolved as far as it exists.
+    // The real place a folder stands for, by which folders are told apart: the mapped path
+    // walked as the system walks it, each step that exists with its links resolved (so ".."
+    // after a link leaves the link's target), the steps after the first missing one as written.
     static QString FolderKey(const QString& folder);
-    // Where the lock files are (brxHome()/monitored), and the lock file of a folder's claim.
+    // The data root's folder of filing notes (brxHome()/monitored).
     static QString LockFolder();
+    // The folder of every run's claims ("/var/tmp/virelle-folder-claims", world-writable with
+    // the sticky bit), and the lock file of an input folder's claim.
+    static QString ClaimFolder();
     static QString LockFile(const QString& key);
     // The lock file of an output folder's claims.
     static QString OutputLockFile(const QString& key);
 
 private:
-    // Opens (making it when missing) the lock file `lock` of the folder shown as `shown`: its
-    // descriptor, or -1 with why in `why`.
-    static int OpenLock(const QString& lock, const QString& shown, const QString& what,
-                        QString* why);
+    // Opens (making it when missing) the lock file `lock` of the folder shown as `shown` and
+    // locks it in `mode` (LOCK_SH or LOCK_EX): its descriptor, or -1 with why in `why`, or, when
+    // another holds the lock, with `why` empty and the holder in words in `holder`.
+    static int OpenLocked(const QString& lock, int mode, const QString& shown, const QString& what,
+                          QString* why, QString* holder);
+    // The lock file of an input folder that a live window monitors and that is `key` or lies
+    // inside it ("" when there is none), with that folder in `input` and its holder in `by`.
+    static QString MonitoredWithin(const QString& key, QString* input, QString* by);
     // Whether a lock of `lock_file` is held against `mode` (LOCK_SH or LOCK_EX) by a descriptor
     // other than the one trying it (the lock is tried, not waited for); `who` gets the holder in
     // words (" of this program", " (process N)", or "" when its note does not say).

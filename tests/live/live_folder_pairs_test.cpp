@@ -330,27 +330,21 @@ TEST(FolderClaimsTest, AFolderMonitoredAndAFolderFiledIntoAreNotClaimedTheOtherW
                   + " is the input folder of a live window of this program that monitors it");
     live::FolderClaims third;
     EXPECT_EQ(third.Claim(filed), "the input folder " + filed
-                                      + " is the output folder of a live window that files into it");
+                                      + " is the output folder of a live window of this program "
+                                        "that files into it");
+    // Nor a folder inside it (a day folder), nor one that holds a monitored folder as output.
+    ASSERT_TRUE(QDir().mkpath(filed + "48"));
+    EXPECT_EQ(third.Claim(filed + "48/"),
+              "the input folder " + filed + "48/ lies inside the output folder "
+                  + live::FolderClaims::FolderKey(filed) + " of a live window of this program "
+                  "that files into it");
+    EXPECT_EQ(third.ClaimOutput(platform::brxHome()),
+              "the output folder " + platform::brxHome() + " holds the input folder "
+                  + live::FolderClaims::FolderKey(monitored) + " of a live window of this program "
+                  "that monitors it");
     first.Release();
     second.Release();
     EXPECT_EQ(third.Claim(filed), "");
     EXPECT_EQ(third.ClaimOutput(monitored), "");
 }
 
-// Whether recordings filed into an output folder land in a folder recordings are taken from: the
-// folder itself, or, with one folder a day, one of its day folders.
-TEST(FolderPairsTest, AnOutputFolderFilesIntoItselfAndWithDailyFoldersIntoItsDayFolders)
-{
-    struct Case {
-        const char* input;
-        bool daily;
-        bool files_into;
-    } cases[] = {
-        {"/d/out1", false, true},     {"/d/out1", true, true},   {"/d/out1/48", true, true},
-        {"/d/out1/48", false, false}, {"/d/out1/x48", true, false}, {"/d/out10", true, false},
-        {"/d/out1/48/in", true, false}, {"/d", true, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(live::FilesInto("/d/out1", c.daily, c.input), c.files_into)
-            << c.input << (c.daily ? " daily" : "");
-}

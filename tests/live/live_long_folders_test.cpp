@@ -291,6 +291,7 @@ TEST_F(LiveWindowTest, TypingALongOutputFolderWhileAnotherProgramHoldsTheTableTr
 {
     const QString folder = "/home/lab/colony_room_2007/" + QString(29, QLatin1Char('o'));
     ASSERT_EQ(folder.size(), 56);
+    const QString before = RowText(4, "output_folder_sound");
     platform::db::Connection other;
     testdb::holdTable(other, dbName_, "settings");
     ui::DialogScript::clear();
@@ -300,8 +301,9 @@ TEST_F(LiveWindowTest, TypingALongOutputFolderWhileAnotherProgramHoldsTheTableTr
     EXPECT_EQ(tried.past_width, 6);
     EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList());
     ExpectStateLineSaysTheFolderIsHeld(folder);
-    // The row keeps the folder as the last key within the column's width left it.
-    EXPECT_EQ(RowText(4, "output_folder_sound"), folder.left(50));
+    // The row keeps the folder it held before the edit, not the part of the folder that the
+    // keys within the column's width stored on their way.
+    EXPECT_EQ(RowText(4, "output_folder_sound"), before);
     EXPECT_EQ(SettingWidth(admin(), "output_folder_sound"), "50");
 
     w->findChild<QPushButton*>("Save_config")->click();
@@ -416,6 +418,7 @@ TEST_F(SalTest, TypingALongOutputFolderWhileAnotherProgramHoldsTheTableTriesEach
     // The master's edits take a change while the window saves nothing.
     w->save1->setItemIndex(3);
     ASSERT_FALSE(w->chan_out[0]->isReadOnly());
+    const QString before = RowText(2, "output_folder_sound");
     platform::db::Connection other;
     testdb::holdTable(other, dbName_, "settings");
     ui::DialogScript::clear();
@@ -425,7 +428,7 @@ TEST_F(SalTest, TypingALongOutputFolderWhileAnotherProgramHoldsTheTableTriesEach
     EXPECT_EQ(tried.past_width, 6);
     EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList());
     ExpectStateLineSaysTheFolderIsHeld(folder);
-    EXPECT_EQ(RowText(2, "output_folder_sound"), folder.left(50));
+    EXPECT_EQ(RowText(2, "output_folder_sound"), before);
 
     ui::DialogScript::clear();
     w->save_config->click();

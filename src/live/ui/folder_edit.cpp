@@ -2,12 +2,16 @@
 
 #include "platform/paths.h"
 
-FolderEdit::FolderEdit(QWidget* parent) : QLineEdit(parent) {}
+FolderEdit::FolderEdit(QWidget* parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::editingFinished, this, [this] { editing_ = false; });
+}
 
 void FolderEdit::setFolder(const QString& stored)
 {
     stored_ = stored;
     setText(platform::mapsToLocalPath(stored) ? platform::mapPath(stored) : stored);
+    editing_ = false;
 }
 
 QString FolderEdit::folder() const
@@ -18,4 +22,12 @@ QString FolderEdit::folder() const
                                              : stored_))
         return stored_;
     return shown;
+}
+
+void FolderEdit::beginEdit()
+{
+    if (editing_)
+        return;
+    before_ = row_;
+    editing_ = true;
 }

@@ -89,6 +89,35 @@ void CheckStartUpFolder(FolderEdit* edit, bool input_folder, int k)
     Warn(message);
 }
 
+BoxFolderStored StoreBoxFolder(FolderEdit* box, int row, const QString& key)
+{
+    BoxFolderStored done;
+    box->beginEdit();
+    const QString folder = box->folder();
+    if (FolderTextProblem(folder).isEmpty()) {
+        try {
+            DataForm->WriteSettingValue(row, key, folder);
+            box->setRowFolder(folder);
+            done.stored = true;
+            return done;
+        } catch (const SettingRefused& e) {
+            done.refusal = e.message();
+        }
+    }
+    // Back to the folder of before the edit, which the row kept before (when the row holds it
+    // still, nothing is written).
+    const QString before = box->rowFolderBeforeEdit();
+    if (box->rowFolder() != before) {
+        try {
+            DataForm->WriteSettingValue(row, key, before);
+            box->setRowFolder(before);
+        } catch (const SettingRefused&) {
+            // The row is held: it keeps what it has, and the refusal is told.
+        }
+    }
+    return done;
+}
+
 namespace {
 
 QString RowKey(int row, const QString& key)

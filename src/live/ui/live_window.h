@@ -44,6 +44,20 @@ void CheckStartUpFolder(QLineEdit* edit, bool input_folder, int k);
 // The same for a folder edit that shows a stored folder as the folder it maps to.
 void CheckStartUpFolder(FolderEdit* edit, bool input_folder, int k);
 
+// What became of a folder box's folder at a change of the box.
+struct BoxFolderStored {
+    bool stored = false;
+    // Why it was not stored, to be shown while it stands ("" when stored, and for a folder
+    // longer than a row keeps, which the saves name).
+    QString refusal;
+};
+// Stores the folder of a folder box whose settings row follows it at every change into row
+// `row` under `key`. A folder the row cannot keep (longer than a row keeps, letters its column's
+// character set lacks, a column that cannot be widened now, a row another program holds) leaves
+// the row with the folder it held before the edit began, never a part of the one typed (typed
+// key by key, each part that fits was stored on its way).
+BoxFolderStored StoreBoxFolder(FolderEdit* box, int row, const QString& key);
+
 // One save of a window's settings: it stores each setting it is given, and keeps those the rows
 // could not keep, with why.
 class SettingsSave {

@@ -76,6 +76,7 @@ void Tsal::ReadSlaveSettings()
         DerivThresh1->setValue(static_cast<int>(row.segmentation.deriv_thresh));
         entropyThresh1->setValue(static_cast<int>(row.segmentation.entropy_thresh));
         chan_in[0]->setFolder(row.input_folder);
+        chan_out[0]->setRowFolder(row.output_folder);
         chan_out[0]->setFolder(row.output_folder);
         // Rows 3 .. 12: the slaves.
         for (int s = 1; s <= kSlaves; ++s) {
@@ -139,6 +140,8 @@ live::SettingsSave Tsal::SaveSlaveSettings()
     for (int k = 0; k < kChannels; ++k)
         saving.StoreFolder(channel(k), first + k, QStringLiteral("output_folder_sound"),
                            chan_out[static_cast<size_t>(k)]->folder());
+    if (saving.Saved(first, QStringLiteral("output_folder_sound")))
+        chan_out[0]->setRowFolder(chan_out[0]->folder());
     for (int s = 1; s <= kSlaves; ++s)
         saving.Store(channel(s), first + s, QStringLiteral("active_or_slave"),
                      slave_active[static_cast<size_t>(s - 1)]->isChecked() ? QStringLiteral("1")
@@ -176,18 +179,17 @@ void Tsal::ID_1Change()
 void Tsal::chan0_outChange()
 {
     CheckFolderPairs();
-    // Any output edit stores the master's output folder, as the row keeps only that one.
-    // A folder the row cannot keep is named by Save and at closing, not at every key.
-    const QString folder = chan_out[0]->folder();
-    if (!settings_read || !DataForm || !live::FolderTextProblem(folder).isEmpty())
+    // Any output edit stores the master's output folder, as the row keeps only that one. A
+    // folder the row cannot keep leaves it with the folder of before the edit; one longer than
+    // a row keeps is named by Save and at closing, not at every key.
+    if (!settings_read || !DataForm)
         return;
-    try {
-        DataForm->WriteSettingValue(AnimalRow(), QStringLiteral("output_folder_sound"), folder);
-    } catch (const SettingRefused& e) {
-        folder_note_.Show(startup_state, e.message());
-        return;
-    }
-    folder_note_.End(startup_state);
+    const live::BoxFolderStored done =
+        live::StoreBoxFolder(chan_out[0], AnimalRow(), QStringLiteral("output_folder_sound"));
+    if (!done.refusal.isEmpty())
+        folder_note_.Show(startup_state, done.refusal);
+    else if (done.stored)
+        folder_note_.End(startup_state);
 }
 
 void Tsal::chan0_inChange()
@@ -204,6 +206,9 @@ live::ChannelFolders Tsal::FoldersOf(int k) const
     c.output_folder = chan_out[static_cast<size_t>(k)]->folder();
     const bool master_files = monitoring && save1->itemIndex() != 4;
     c.monitored = master_files && (k == 0 || slave_active[static_cast<size_t>(k - 1)]->isChecked());
+    // Only the master opens folders of its own under the size policy.
+    if (k == 0)
+        c.animal = ID_1->text();
     c.daily = folder_choice->itemIndex() == 1;
     return c;
 }

@@ -251,6 +251,7 @@ void Tsound_live::ReadChannelSettings()
             entropyThresh[ch]->setValue(static_cast<int>(r.segmentation.entropy_thresh));
             DerivThresh[ch]->setValue(static_cast<int>(r.segmentation.deriv_thresh));
             chan_in[ch]->setFolder(r.input_folder);
+            chan_out[ch]->setRowFolder(r.output_folder);
             chan_out[ch]->setFolder(r.output_folder);
             channels[ch]->megabytes = r.sound_folder_size;
             folder_size[ch]->setValue(r.sound_folder_size);
@@ -294,6 +295,8 @@ live::SettingsSave Tsound_live::SaveChannelSettings()
         saving.StoreFolder(channel, row, QStringLiteral("input_folder"), chan_in[ch]->folder());
         saving.StoreFolder(channel, row, QStringLiteral("output_folder_sound"),
                            chan_out[ch]->folder());
+        if (saving.Saved(row, QStringLiteral("output_folder_sound")))
+            chan_out[ch]->setRowFolder(chan_out[ch]->folder());
         saving.Store(channel, row, QStringLiteral("bird_ID"), ID[ch]->text());
         saving.Store(channel, row, QStringLiteral("save"),
                      QString::number(save[ch]->currentIndex()));

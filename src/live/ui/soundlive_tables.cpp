@@ -135,23 +135,20 @@ void Tsound_live::output0Click(int ch)
 void Tsound_live::chan0_outChange(int ch)
 {
     CheckFolderPairs();
-    // The row follows the edit at once. A folder the row cannot keep is named by "Save
-    // settings" and at closing, not at every key.
-    const QString text = chan_out[ch]->folder();
-    if (!DataForm || !live::FolderTextProblem(text).isEmpty())
+    // The row follows the edit at once. A folder the row cannot keep leaves it with the folder
+    // of before the edit; one longer than a row keeps is named by "Save settings" and at
+    // closing, not at every key.
+    if (!DataForm || !DataForm->settings.active())
         return;
-    if (!DataForm->settings.active())
-        return;
-    try {
-        DataForm->WriteSettingValue(ch + live::kFirstRow, QStringLiteral("output_folder_sound"),
-                                    text);
-    } catch (const SettingRefused& e) {
-        folder_note_.Show(startup_state, e.message());
+    const live::BoxFolderStored done =
+        live::StoreBoxFolder(chan_out[ch], ch + live::kFirstRow, QStringLiteral("output_folder_sound"));
+    rows[ch].output_folder = chan_out[ch]->rowFolder();
+    if (!done.refusal.isEmpty()) {
+        folder_note_.Show(startup_state, done.refusal);
         folder_refused_channel_ = ch;
         return;
     }
-    rows[ch].output_folder = text;
-    if (ch == folder_refused_channel_) {
+    if (done.stored && ch == folder_refused_channel_) {
         folder_note_.End(startup_state);
         folder_refused_channel_ = -1;
     }
@@ -170,6 +167,7 @@ live::ChannelFolders Tsound_live::FoldersOf(int ch) const
     c.input_folder = chan_in[ch]->folder();
     c.output_folder = chan_out[ch]->folder();
     c.monitored = monitoring && live::Active(save[ch]->currentIndex());
+    c.animal = ID[ch]->text();
     c.daily = folder_choice->itemIndex() == 1;
     return c;
 }

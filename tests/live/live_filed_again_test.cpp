@@ -1,0 +1,348 @@
+// A recording that a live channel filed is never taken again as a new recording: no input folder
+// is taken that a live channel files into or could file into (its output folder, a day folder
+// in it), whether that channel files now, is on "Pause", or belongs to another run of the
+// program on another data root; folders are told apart by what the system resolves them to, so
+// an output folder typed through a link and ".." is the folder the move reaches. And a folder
+// that a settings row cannot keep leaves the row with the folder it held before the edit.
+#include "live_fixture.h"
+#include "sal_fixture.h"
+
+#include "live/folder_claim.h"
+#include "platform/ui/radiogroup.h"
+
+#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <iostream>
+#include <string>
+
+namespace {
+
+constexpr char kSharedOutVariable[] = "VIRELLE_TEST_FILED_OUT";
+constexpr char kFiling[] = "OTHER RUN FILES DAILY";
+
+// Types `text` key by key over what the box `edit` holds, as a user does (a letter beyond ASCII
+// as its key's text).
+void TypeKeyByKey(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClicks(edit, QString(c));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
+}
+
+}  // namespace
+
+class FiledAgain : public LiveWindowTest {
+protected:
+    // Channel 1 files one recording with its raw rows under the folder policy `policy` (0 size,
+    // 1 daily), then is paused; answers the folder the recording lies in.
+    QString FileOneThenPause(int policy)
+    {
+        w->folder_choice->setItemIndex(policy);
+        w->save[0]->setCurrentIndex(live::kAll);
+        Record({"--channels", "1", "--files", "1", "--seconds", "4", "--start",
+                "2007-06-18 10:15:00"});
+        Start();
+        EXPECT_TRUE(w->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
+        TickUntilFiled();
+        Tick(3);
+        w->stopClick();
+        w->save[0]->setCurrentIndex(live::kPause);
+        return policy == 1 ? Out(0, kAge) : platform::mapPath(w->chan_out[0]->text());
+    }
+
+    // Channel 1's file rows name the files in `folder`, and nothing else was filed.
+    void ExpectFiledOnceInto(const QString& folder, const QStringList& files)
+    {
+        EXPECT_EQ(Files(folder), files);
+        EXPECT_EQ(Count("file_table_b1"), files.size());
+        for (const QString& name : FileRows("file_table_b1"))
+            EXPECT_TRUE(QFile::exists(folder + "/" + name)) << name.toStdString();
+        for (const char* other : {"file_table_b2", "syll_b2"})
+            EXPECT_EQ(Count(other), 0) << other;
+    }
+
+    QStringList FileRows(const QString& table)
+    {
+        QStringList names;
+        QSqlQuery q = admin().run("SELECT file_name FROM " + table);
+        while (q.next())
+            names << q.value(0).toString().trimmed();
+        return names;
+    }
+};
+
+// Channel 1 filed a recording and is on "Pause"; channel 2 is given, as its input folder, the
+// folder that recording lies in: channel 1's output folder under the size policy, its day folder
+// under the daily policy. The state line says that monitoring cannot start, and Start agrees: it
+// refuses, and the recording is not filed again under channel 2's animal (before, Start took it,
+// filed it under bird 2 with the time 0:00:00 read from the program's own name, and bird 1's row
+// named a file that was gone).
+TEST_F(FiledAgain, TheFolderOfAPausedChannelsRecordingsIsNotAnInputFolder)
+{
+    for (const int policy : {0, 1}) {
+        SCOPED_TRACE(policy == 0 ? "size policy: the output folder" : "daily: the day folder");
+        const QString filed = FileOneThenPause(policy);
+        const QStringList files = Files(filed);
+        ASSERT_EQ(files.size(), 1);
+        ExpectFiledOnceInto(filed, files);
+
+        Paste(w->chan_in[1], filed + "/");
+        w->save[1]->setCurrentIndex(live::kAll);
+        const QString line = w->startup_state->text();
+        EXPECT_TRUE(line.startsWith("Monitoring cannot start while the output folder of channel 1 ("))
+            << line.toStdString();
+        EXPECT_TRUE(line.contains("the input folder of channel 2")) << line.toStdString();
+
+        ui::DialogScript::clear();
+        Start();
+        EXPECT_FALSE(w->monitoring);
+        const QStringList shown = ui::DialogScript::shownTexts();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith("Monitoring cannot start:\n\nThe input folder of channel 2 ("
+                                        + filed + "/) "))
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(policy == 0 ? "is the output folder of channel 1, which files "
+                                                    "into it"
+                                                  : "lies inside the output folder of channel 1 ("))
+            << shown[0].toStdString();
+        ExpectFiledOnceInto(filed, files);
+
+        // The next round starts from empty tables and folders.
+        admin().exec("DROP TABLE IF EXISTS file_table_b1, syll_b1");
+        QDir(platform::mapPath(w->chan_out[0]->text())).removeRecursively();
+        Paste(w->chan_in[1], In(0) + "2/");
+        w->save[1]->setCurrentIndex(live::kPause);
+    }
+}
+
+// An output folder typed as "<link>/../in2x": the system follows the link and then goes up from
+// its target, so the recordings would land in the "in2x" beside the link's target, which is
+// channel 2's input folder. The folders are compared as the system resolves them: the pair is
+// told and Start refuses, and no recording is filed under two animals (before, the text's ".."
+// cancelled the link, Start filed, and channel 2 filed each recording again under bird 2).
+TEST_F(FiledAgain, AnOutputFolderThroughALinkAndDotDotIsTheFolderTheMoveReaches)
+{
+    const QString root = platform::brxHome();
+    ASSERT_TRUE(QDir().mkpath(root + "/room_b/deep/target"));
+    ASSERT_TRUE(QDir().mkpath(root + "/room_b/deep/in2x"));
+    ASSERT_TRUE(QFile::link(root + "/room_b/deep/target", root + "/lnk"));
+    const QString typed = root + "/lnk/../in2x/";
+    EXPECT_EQ(live::FolderClaims::FolderKey(typed), root + "/room_b/deep/in2x");
+
+    w->folder_choice->setItemIndex(0);
+    for (int ch : {0, 1})
+        w->save[ch]->setCurrentIndex(live::kAll);
+    Paste(w->chan_out[0], typed);
+    Paste(w->chan_in[1], root + "/room_b/deep/in2x/");
+    const QString pair = "the output folder of channel 1 (" + typed + ") is the input folder of "
+                         "channel 2";
+    EXPECT_EQ(w->startup_state->text(), "Monitoring cannot start while " + pair);
+    Record({"--channels", "1", "--files", "2", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    ui::DialogScript::clear();
+    Start();
+    EXPECT_FALSE(w->monitoring);
+    ASSERT_EQ(ui::DialogScript::shownTexts().size(), 1);
+    EXPECT_TRUE(ui::DialogScript::shownTexts()[0].contains("The" + pair.mid(3)))
+        << ui::DialogScript::shownTexts()[0].toStdString();
+    EXPECT_EQ(Files(In(0)).size(), 2);
+    EXPECT_TRUE(Files(root + "/room_b/deep/in2x").isEmpty());
+    for (const char* table : {"file_table_b1", "file_table_b2"})
+        EXPECT_EQ(Count(table), 0) << table;
+}
+
+// How folders are told apart: each step that exists with its links resolved, ".." after a link
+// leaving the link's target, the steps after the first missing one as written.
+TEST(FolderKeyTest, AFolderIsWhatTheSystemResolvesItTo)
+{
+    testdb::ScopedHome home;
+    const QString root = QFileInfo(platform::brxHome()).canonicalFilePath();
+    ASSERT_TRUE(QDir().mkpath(root + "/a/b/c"));
+    ASSERT_TRUE(QFile::link(root + "/a/b/c", root + "/to_c"));
+    const struct {
+        QString typed, key;
+    } cases[] = {
+        {root + "/to_c/../x", root + "/a/b/x"},
+        {root + "/to_c/./../../y/", root + "/a/y"},
+        {root + "/to_c", root + "/a/b/c"},
+        {root + "/to_c/missing/../z", root + "/a/b/c/z"},
+        {root + "//a/./b/", root + "/a/b"},
+        {"c:\\brx\\to_c\\", root + "/a/b/c"},
+        {root + "/a/../../..", "/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(live::FolderClaims::FolderKey(c.typed), c.key) << c.typed.toStdString();
+}
+
+// Whether recordings filed into an output folder land in a folder recordings are taken from:
+// the folder itself and every folder inside it (its day folders among them), whatever the policy.
+TEST(FolderPairsTest, AnOutputFolderFilesIntoItselfAndEveryFolderInsideIt)
+{
+    const struct {
+        const char* input;
+        bool files_into;
+    } cases[] = {
+        {"/d/out1", true},      {"/d/out1/48", true}, {"/d/out1/48/in", true},
+        {"/d/out1/x48", true},  {"/d/out10", false},  {"/d", false},
+        {"/d/out", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(live::FilesInto("/d/out1", c.input), c.files_into) << c.input;
+    // Under the size policy a channel of animal b1 opens folders beside its output folder.
+    EXPECT_TRUE(live::IsQuotaFolderOf("/d", "b1", "/d/b1_6_18_10_15"));
+    EXPECT_TRUE(live::IsQuotaFolderOf("/d", "b1", "/d/b1_6_18_10_15/in"));
+    EXPECT_FALSE(live::IsQuotaFolderOf("/d", "b1", "/d/b12_6_18_10_15"));
+    EXPECT_FALSE(live::IsQuotaFolderOf("/d", "b1", "/d/b1_6_18_10"));
+    EXPECT_FALSE(live::IsQuotaFolderOf("/d", "b1", "/d"));
+}
+
+// The run of the program that files daily into a folder shared with the test's run: a window in
+// a program of its own (this test program started again) on a data root and database of its
+// own, monitoring channel 1 whose output folder is the shared one, until its input ends.
+class OtherRunFiling : public LiveWindowTest {};
+
+TEST_F(OtherRunFiling, DISABLED_FilesDailyIntoTheSharedFolder)
+{
+    w->folder_choice->setItemIndex(1);
+    Paste(w->chan_out[0], qEnvironmentVariable(kSharedOutVariable));
+    w->save[0]->setCurrentIndex(live::kRaw);
+    ui::DialogScript::clear();
+    Start();
+    ASSERT_TRUE(w->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
+    std::cout << kFiling << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    w->stopClick();
+}
+
+// Two runs of the program on two data roots: run A files daily into out_a, so into out_a/48;
+// run B's channel 2 is given out_a/48 as its input folder. B refuses to start it, naming A's
+// process, and the recording A filed there is not filed again under B's bird 2 (before, each
+// run kept its claims under its own data root, and the claim covered out_a itself, not the
+// folders filed into under it).
+TEST_F(FiledAgain, ADayFolderAnotherRunFilesIntoIsNotAnInputFolder)
+{
+    const QString shared = platform::brxHome() + "/out_a/";
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kSharedOutVariable, shared);
+    other.setProcessEnvironment(env);
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=OtherRunFiling.DISABLED_FilesDailyIntoTheSharedFolder",
+                 "--gtest_also_run_disabled_tests"});
+    QElapsedTimer t;
+    t.start();
+    QByteArray output;
+    while (!output.contains(kFiling) && t.elapsed() < 120000
+           && other.state() != QProcess::NotRunning) {
+        other.waitForReadyRead(500);
+        output += other.readAll();
+    }
+    ASSERT_TRUE(output.contains(kFiling)) << output.toStdString();
+
+    // A recording run A filed into its day folder.
+    Record({"--channels", "1", "--files", "1", "--seconds", "4", "--start", "2007-06-18 10:15:00"});
+    const QString day = shared + QString::number(kAge);
+    ASSERT_TRUE(QDir().mkpath(day));
+    const QStringList recorded = Files(In(0));
+    ASSERT_EQ(recorded.size(), 1);
+    ASSERT_TRUE(QFile::rename(In(0) + "/" + recorded[0], day + "/" + recorded[0]));
+
+    Paste(w->chan_in[1], day + "/");
+    w->save[1]->setCurrentIndex(live::kAll);
+    ui::DialogScript::clear();
+    Start();
+    EXPECT_FALSE(w->monitoring);
+    EXPECT_EQ(ui::DialogScript::shownTexts(),
+              QStringList({"Monitoring cannot start:\n\nChannel 2: the input folder " + day
+                           + "/ lies inside the output folder "
+                           + live::FolderClaims::FolderKey(shared)
+                           + QString(" of a live window (process %1) that files into it")
+                                 .arg(other.processId())
+                           + "\n\nA folder is monitored by one live window at a time: stop the "
+                             "other window, or give this channel another input folder."}));
+    EXPECT_EQ(Files(day), recorded);
+    EXPECT_EQ(Count("file_table_b2"), 0);
+
+    other.write("\n");
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(60000));
+    output += other.readAll();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+
+    // Once run A has ended, the folder is free.
+    ui::DialogScript::clear();
+    Start();
+    EXPECT_TRUE(w->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
+    w->stopClick();
+}
+
+// A folder that its settings row cannot keep, typed key by key into channel 1's output folder
+// box: every part of it that fits is stored on its way, but once the folder cannot be kept (past
+// the 255 characters a row keeps, or with letters the column's character set lacks) the row
+// holds the folder it held before the edit, not a part of the one typed (before, a later run
+// filed into that part, a folder nobody chose). The window still says which folder is not saved.
+TEST_F(LiveWindowTest, AFolderTheRowCannotKeepLeavesItWithTheFolderOfBeforeTheEdit)
+{
+    const QString before = RowText(3, "output_folder_sound");
+    QString past = platform::brxHome() + "/a_long_folder_name_for_zebra";
+    while (past.size() < 256)
+        past += QLatin1Char('f');
+    const struct {
+        QString typed;
+        bool latin1;
+        QString told;
+    } cases[] = {
+        {past, false, "has 256 characters, more than the 255 its column holds"},
+        {platform::brxHome() + QString::fromUtf8("/a_long_folder_name_for_zebra_\xD0\xBF\xD0\xB5/"),
+         true, "has letters that its column's character set latin1 cannot hold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        if (c.latin1)
+            admin().exec("ALTER TABLE settings CONVERT TO CHARACTER SET latin1");
+        TypeKeyByKey(w->chan_out[0], c.typed);
+        ASSERT_EQ(w->chan_out[0]->text(), c.typed);
+        EXPECT_EQ(RowText(3, "output_folder_sound"), before);
+        // The box keeps what was typed, and the window says it is not saved.
+        ui::DialogScript::clear();
+        w->Save_config->click();
+        const QString said = ui::DialogScript::shownTexts().join("\n") + w->startup_state->text();
+        EXPECT_TRUE(said.contains(c.told)) << said.toStdString();
+        EXPECT_EQ(RowText(3, "output_folder_sound"), before);
+        // A window opened after a kill reads the folder of before the edit.
+        Tsound_live* later = Open();
+        EXPECT_EQ(later->chan_out[0]->folder(), before);
+        w->chan_out[0]->setFolder(before);
+    }
+}
+
+// The same rule in the window with slave channels, whose output boxes store the master's
+// output folder at every key.
+TEST_F(SalTest, AFolderTheRowCannotKeepLeavesItWithTheFolderOfBeforeTheEdit)
+{
+    admin().exec("ALTER TABLE settings CONVERT TO CHARACTER SET latin1");
+    const QString before = RowText(2, "output_folder_sound");
+    // The master's edits take a change while the window saves nothing.
+    w->save1->setItemIndex(3);
+    const QString typed =
+        platform::brxHome() + QString::fromUtf8("/a_long_folder_name_for_zebra_\xD0\xBF/");
+    TypeKeyByKey(w->chan_out[0], typed);
+    ASSERT_EQ(w->chan_out[0]->text(), typed);
+    EXPECT_EQ(RowText(2, "output_folder_sound"), before);
+    EXPECT_TRUE(w->startup_state->text().contains("has letters that its column's character set "
+                                                  "latin1 cannot hold"))
+        << w->startup_state->text().toStdString();
+}
