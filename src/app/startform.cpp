@@ -3,24 +3,21 @@
 #include "live/live_rules.h"
 #include "store/dataform.h"
 #include "frame/ui/helpcontext.h"
+#include "platform/child_process.h"
+#include "platform/desktop_open.h"
 #include "platform/dialogs.h"
 #include "platform/ui/builders.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFont>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
-#include <QUrl>
 
 TStartForm* StartForm = nullptr;
 std::function<bool()> TStartForm::closeCheck;
 std::function<bool(const QString&, const QStringList&)> TStartForm::startDetached =
-    [](const QString& program, const QStringList& arguments) {
-        return QProcess::startDetached(program, arguments);
-    };
+    platform::StartDetached;
 
 namespace {
 
@@ -259,7 +256,7 @@ void TStartForm::BitBtn39Click()
 
 void TStartForm::LinkLabel1LinkClick(const QString& link)
 {
-    QDesktopServices::openUrl(QUrl(link));
+    platform::OpenLink(link);
 }
 
 QString TStartForm::HelpText(const QString& button)

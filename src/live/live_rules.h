@@ -173,7 +173,7 @@ struct RecorderCommand {
     QString source;  // where it came from, for the user
 };
 RecorderCommand FindRecorder(const QString& configured, const QString& environment);
-// How a program is started detached (QProcess::startDetached); tests give their own.
+// How a program is started detached (platform::StartDetached); tests give their own.
 using DetachedStart = std::function<bool(const QString& program, const QStringList& arguments)>;
 // Starts the recorder by its command (the key `recorder` of $BRX_HOME/server.ini, then
 // VIRELLE_RECORDER, then its paths) through `start`; answers the text that says whether it

@@ -9,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <algorithm>
+#include <fcntl.h>
 #include <mysql.h>
 
 namespace platform::db {
@@ -98,8 +99,19 @@ void Connection::connect(const QString& database)
     MYSQL* mysql = type && (qstrcmp(type, "MYSQL*") == 0 || qstrcmp(type, "st_mysql*") == 0)
                        ? *static_cast<MYSQL* const*>(handle.constData())
                        : nullptr;
-    if (mysql)
-        watch_->take(static_cast<int>(mysql_get_socket(mysql)));
+    if (mysql) {
+        // The client library opens the socket inheritable; a program we start must never hold
+        // it (the server would keep this session, its transaction and its locks, for as long
+        // as that program runs after ours ended). Programs are started with every descriptor
+        // marked so in the child as well, for a socket opened while one was being started.
+        const int socket = static_cast<int>(mysql_get_socket(mysql));
+        if (socket >= 0) {
+            const int flags = ::fcntl(socket, F_GETFD);
+            if (flags >= 0)
+                ::fcntl(socket, F_SETFD, flags | FD_CLOEXEC);
+        }
+        watch_->take(socket);
+    }
     // The session is set up within one statement's time.
     Watched watched(watch_.get(), server_.timeout);
     auto fail = [&](const DbError& e) {

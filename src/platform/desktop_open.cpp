@@ -1,8 +1,9 @@
 #include "platform/desktop_open.h"
 
+#include "platform/child_process.h"
+
 #include <QCoreApplication>
 #include <QObject>
-#include <QProcess>
 
 #include <optional>
 
@@ -13,7 +14,7 @@ namespace {
 // The first line a desktop query prints; nothing when it cannot be run or does not answer.
 std::optional<QString> Ask(const QStringList& arguments)
 {
-    QProcess query;
+    ChildProcess query;
     query.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     query.start(QStringLiteral("xdg-mime"), arguments);
     if (!query.waitForStarted() || !query.waitForFinished(10000)
@@ -38,7 +39,7 @@ bool OpenWithDesktop(const QString& path, int wait_ms)
         if (program && program->isEmpty())
             return false;
     }
-    auto* opener = new QProcess;
+    auto* opener = new ChildProcess;
     opener->setProcessChannelMode(QProcess::ForwardedChannels);
     opener->start(QStringLiteral("xdg-open"), {path});
     if (!opener->waitForStarted()) {
@@ -56,6 +57,11 @@ bool OpenWithDesktop(const QString& path, int wait_ms)
     opener->setParent(QCoreApplication::instance());
     QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
     return true;
+}
+
+bool OpenLink(const QString& url)
+{
+    return StartDetached(QStringLiteral("xdg-open"), {url});
 }
 
 }  // namespace platform

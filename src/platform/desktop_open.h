@@ -12,4 +12,8 @@ namespace platform {
 // program's standard error, as before.
 bool OpenWithDesktop(const QString& path, int wait_ms = 2000);
 
+// Opens a web link with the desktop's opener (xdg-open), left to run; false when the opener
+// cannot be started.
+bool OpenLink(const QString& url);
+
 }  // namespace platform

@@ -7,8 +7,10 @@
 //   "rescue"                right after a file was moved into the rescue folder, before anything
 //                           else is written.
 // The third argument chooses the window: "eight" (the default) the eight-channel window, its
-// channel 1; "slaves" the window with slave channels, its master alone. It ends with exit code 3
-// when no filing got that far.
+// channel 1; "slaves" the window with slave channels, its master alone. A fourth argument
+// "recorder" presses the eight-channel window's "New Recorder" before Start (the launcher starts
+// the recorder of the window with slave channels as it opens it). It ends with exit code 3 when
+// no filing got that far.
 #include "app/startform.h"
 #include "app/startup.h"
 #include "live/live_channel.h"
@@ -52,6 +54,7 @@ int main(int argc, char** argv)
     const int mode = argc > 1 ? std::atoi(argv[1]) : live::kAll;
     const char* where = argc > 2 ? argv[2] : "commit";
     const bool slaves = argc > 3 && std::strcmp(argv[3], "slaves") == 0;
+    const bool recorder = argc > 4 && std::strcmp(argv[4], "recorder") == 0;
     CreateStartupObjects();
     qint64 now = 0;
     if (slaves) {
@@ -82,6 +85,8 @@ int main(int argc, char** argv)
     w->BoutMinDurTB->setValue(20);
     w->save[0]->setCurrentIndex(mode);
     DieWhere(*w->channels[0], where);
+    if (recorder)
+        w->recorder->click();
     w->startClick();
     for (int i = 0; i < 400 && w->monitoring; ++i) {
         now += 250;

@@ -33,6 +33,7 @@ protected:
     void SetUp() override
     {
         LiveTestBase::SetUp();
+        recorder_start_ = TStartForm::startDetached;
         TStartForm::startDetached = [this](const QString& program, const QStringList&) {
             recorder_started << program;
             return true;
@@ -50,7 +51,7 @@ protected:
     void TearDown() override
     {
         LiveTestBase::TearDown();
-        TStartForm::startDetached = nullptr;
+        TStartForm::startDetached = recorder_start_;
     }
 
     // A new window through the launcher's handler and its start-up, on the test's clock.
@@ -91,6 +92,7 @@ protected:
     void Record(const QStringList& arguments) { RunRecorder(QStringList{"--master"} + arguments); }
 
     QStringList recorder_started;
+    decltype(TStartForm::startDetached) recorder_start_;  // the launcher's own, put back
 };
 
 // The age of the imitation's recordings of 18 June 2007 for the hatching date 1 May 2007.

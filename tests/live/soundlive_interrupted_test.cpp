@@ -9,12 +9,14 @@
 // taken.
 #include "live_fixture.h"
 #include "own_server_live.h"
+#include "telling_recorder.h"
 
 #include "live/live_channel.h"
 #include "processing/filing_note.h"
 #include "support/file_size_limit.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -241,6 +243,35 @@ TEST_F(InterruptedFilingTest, AnotherRecordingAtTheNotedPlaceIsLeftAloneAndTheNo
     EXPECT_FALSE(AnyContains(ui::DialogScript::shownTexts(), recorded))
         << ui::DialogScript::shownTexts().join("\n").toStdString();
     later->stopClick();
+}
+
+// A program killed between the move and the commit while the recorder it started from "New
+// Recorder" runs on: the recorder holds nothing of the program's connection, so the server ends
+// the dead program's session with it, its transaction and its claim of the file indexes, and
+// the next program files the recording at once, while that recorder still runs (before, it
+// waited 30 s at a time for locks nobody would give back).
+TEST_F(InterruptedFilingTest, AKilledProgramsRecorderDoesNotHoldUpTheNextProgram)
+{
+    Record({"--channels", "1", "--files", "1", "--seconds", "3", "--start", "2007-06-18 10:15:00"});
+    TellingRecorder recorder;
+    ASSERT_NO_FATAL_FAILURE(
+        RunFilerThatDies({QString::number(live::kAll), "commit", "eight", "recorder"}));
+    ASSERT_TRUE(recorder.WaitUntilStarted());
+    ASSERT_TRUE(recorder.Running());
+    ASSERT_EQ(Files(Out(0, kAge)).size(), 1);
+
+    QElapsedTimer clock;
+    clock.start();
+    Tsound_live* again = StartAgain();
+    ASSERT_TRUE(again->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
+    // Ticks until the recording is filed; a tick held up by the dead program's locks would take
+    // the server's 30-s lock wait, so the ticks end after 20 s whatever happened.
+    while (!Files(In(0)).isEmpty() && again->monitoring && clock.elapsed() < 20000)
+        Tick(1, again);
+    EXPECT_TRUE(recorder.Running());
+    again->stopClick();
+    ExpectFiledOnce(1);
+    EXPECT_LT(clock.elapsed(), 20000);
 }
 
 class InterruptedFilingTurnUp : public InterruptedFilingTest,

@@ -48,6 +48,7 @@ protected:
         DbTest::SetUp();
         Toption::taperBuilder = nullptr;
         // The window with slave channels starts the recorder: nothing is started here.
+        recorder_start_ = TStartForm::startDetached;
         TStartForm::startDetached = [](const QString&, const QStringList&) { return true; };
         CreateStartupObjects();
     }
@@ -56,7 +57,7 @@ protected:
         for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
             delete *it;
         DestroyStartupObjects();
-        TStartForm::startDetached = nullptr;
+        TStartForm::startDetached = recorder_start_;
         DbTest::TearDown();
     }
     template <class W>
@@ -121,6 +122,7 @@ protected:
 
 private:
     std::vector<QWidget*> windows_;
+    decltype(TStartForm::startDetached) recorder_start_;  // the launcher's own, put back
 };
 
 TEST_F(BlockFollowsItsControls, AtStartAfterAHandOpenAndAfterEveryWindowAndItsControls)

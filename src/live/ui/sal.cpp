@@ -3,6 +3,7 @@
 #include "live/ui/sal.h"
 
 #include "live/ui/activity_chart.h"
+#include "platform/child_process.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
@@ -23,7 +24,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QSlider>
@@ -67,9 +67,7 @@ Tsal::Tsal(QWidget* owner)
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
     clock = [timer] { return timer->elapsed(); };
-    startDetached = [](const QString& program, const QStringList& arguments) {
-        return QProcess::startDetached(program, arguments);
-    };
+    startDetached = platform::StartDetached;
     sink_ = std::make_unique<MasterSink>(*this);
     master = std::make_unique<live::LiveChannel>(0, DataForm, *sink_);
     // The window shows the master's derivative image only.

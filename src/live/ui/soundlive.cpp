@@ -5,6 +5,7 @@
 #include "processing/ui/segmentationframe.h"
 #include "frame/ui/helpcontext.h"
 #include "frame/ui/launcherlink.h"
+#include "platform/child_process.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
@@ -31,7 +32,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -62,9 +62,7 @@ Tsound_live::Tsound_live(QWidget* owner)
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
     clock = [timer] { return timer->elapsed(); };
-    startDetached = [](const QString& program, const QStringList& arguments) {
-        return QProcess::startDetached(program, arguments);
-    };
+    startDetached = platform::StartDetached;
 
     for (int ch = 0; ch < N; ++ch) {
         sinks_.push_back(std::make_unique<ChannelSink>(*this, ch));

@@ -242,7 +242,7 @@ public:
     // The main menu's "new" (another live window) and "Exit" (the program ends).
     void new1Click();
     void Exit1Click();
-    // How the recorder is started (QProcess::startDetached); tests replace it.
+    // How the recorder is started (platform::StartDetached); tests replace it.
     std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
 
 protected:
