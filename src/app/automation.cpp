@@ -141,8 +141,11 @@ Reply Call(const QString& method, const QVariantList& arguments)
         if (!Form1->SetBatchDir(text))
             return Reply::Error(kNoFolderError, QStringLiteral("No folder %1").arg(text));
     } else if (method == QLatin1String("DoBatch")) {
-        // The batch starts here and compares on idle passes after the call has returned.
-        Form1->DoBatchClick();
+        // The batch starts here and compares on idle passes after the call has returned. A
+        // batch that cannot start says why to the caller; no box waits for a click.
+        if (const QString problem = Form1->StartBatch(); !problem.isEmpty())
+            return Reply::Error(kNotStartedError, problem);
+        Form1->batch_for_caller = true;
     }
     return Reply::Ok();
 }

@@ -22,6 +22,7 @@ inline const QString kEvents = QStringLiteral("org.virelle.BRX2011.IBRXObjectEve
 inline const QString kNoWindowError = QStringLiteral("org.virelle.BRX2011.Error.NoExplorationWindow");
 inline const QString kBusyError = QStringLiteral("org.virelle.BRX2011.Error.BatchRunning");
 inline const QString kNoFolderError = QStringLiteral("org.virelle.BRX2011.Error.NoSuchFolder");
+inline const QString kNotStartedError = QStringLiteral("org.virelle.BRX2011.Error.BatchNotStarted");
 
 // The nine methods in their order, with their dispatch numbers and argument names.
 platform::automation::Interface BRXObjectInterface();

@@ -175,6 +175,8 @@ bool ReadLayout(QIODevice& file, WavLayout& layout, QString& error)
                 return false;
             }
             layout.data_start = body;
+            layout.declared_data_end = body + static_cast<qint64>(size);
+            layout.file_size = fileSize;
             layout.data_end = std::min<qint64>(body + static_cast<qint64>(size), fileSize);
             if (layout.data_end < layout.data_start)
                 layout.data_end = layout.data_start;
@@ -220,6 +222,21 @@ bool ReadLayout(QIODevice& file, WavLayout& layout, QString& error)
     layout.data_end = layout.data_start + bytes;
     h.data_size = static_cast<uint32_t>(bytes);
     return true;
+}
+
+QString NotCompleteText(int64_t size, int64_t declared)
+{
+    return QStringLiteral("The wave file holds %1 bytes, fewer than its header declares (%2): "
+                          "it is not complete.")
+        .arg(size)
+        .arg(declared);
+}
+
+QString CutShortProblem(const WavLayout& layout)
+{
+    if (layout.declared_data_end <= layout.file_size)
+        return {};
+    return NotCompleteText(layout.file_size, layout.declared_data_end);
 }
 
 }  // namespace wavformat

@@ -34,6 +34,10 @@ struct WavLayout {
     WavHeader header;   // format fields from the file; data_size = bytes of samples actually present
     int64_t data_start = 0;  // byte offset of the first sample
     int64_t data_end = 0;    // byte offset just past the last sample byte
+    // Where the data chunk's header says its samples end, and the file's length when it was
+    // read: a file that ends before that end was cut short (a copy or a recording broken off).
+    int64_t declared_data_end = 0;
+    int64_t file_size = 0;
 };
 
 namespace wavformat {
@@ -68,5 +72,12 @@ bool OpenRegularFile(QFile& file, const QString& path, QString& error);
 // sub-format) at a rate from kMinSampleRate to kMaxSampleRate. Anything else is refused with
 // a message for the user in error.
 bool ReadLayout(QIODevice& file, WavLayout& layout, QString& error);
+
+// Why a file of this layout is not whole: "The wave file holds N bytes, fewer than its header
+// declares (M): it is not complete." when it ends before its data chunk says its samples end;
+// "" when every declared sample is there. Its samples up to the cut can still be read.
+QString CutShortProblem(const WavLayout& layout);
+// The same words for a file of `size` bytes whose header declares `declared`.
+QString NotCompleteText(int64_t size, int64_t declared);
 
 }  // namespace wavformat

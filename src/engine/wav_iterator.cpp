@@ -96,6 +96,7 @@ void CWavIterator::CloseFile()
     sample_count_ = 0;
     data_start_ = 0;
     data_end_ = 0;
+    cut_short_.clear();
     chosen_channel_ = -1;
     std::fill(block_.begin(), block_.end(), int16_t(0));
     buffers_.ResetBuffers();
@@ -200,9 +201,12 @@ int CWavIterator::OpenFile(const QString& path, int stereoChannel)
     data_start_ = layout.data_start;
     data_end_ = layout.data_end;
     sample_count_ = (data_end_ - data_start_) / 2;
-    if (header_.channels == 2)
-        return OpenStereo(path, stereoChannel);
-    return 0;
+    // Said of the file itself, not of the scratch file a split reads.
+    const QString cut = wavformat::CutShortProblem(layout);
+    const int result = header_.channels == 2 ? OpenStereo(path, stereoChannel) : 0;
+    if (result != kOpenFailed)
+        cut_short_ = cut;
+    return result;
 }
 
 int CWavIterator::OpenLvd(const QString& path)

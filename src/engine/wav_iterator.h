@@ -109,6 +109,11 @@ public:
     int ChosenChannel() const { return chosen_channel_; }
     // Why the last Open failed, in words for the user.
     const QString& ErrorText() const { return error_; }
+    // The open wave file ends before its header says its samples end (a copy or a recording
+    // broken off): why, in words for the user ("... it is not complete."); "" when it is whole.
+    // The samples present are read all the same; a run that files what it reads refuses such
+    // a file rather than file it as whole.
+    const QString& CutShort() const { return cut_short_; }
     int BlockSize() const { return block_size_; }
     const CKX_PcmBufferMgr& Buffers() const { return buffers_; }
 
@@ -151,4 +156,5 @@ private:
     QStringList scratch_files_;
     int chosen_channel_ = -1;
     QString error_;
+    QString cut_short_;
 };

@@ -184,6 +184,7 @@ BatchStepResult CSimilarityBatch::StepOnce(BatchComparator& comparator)
         const QString what = dynamic_cast<const DbError*>(&e)
                                  ? static_cast<const DbError&>(e).message()
                                  : QString::fromLocal8Bit(e.what());
+        r.reason = what;
         r.log = QStringLiteral("the batch ended: ") + what;
         return r;
     }

@@ -110,6 +110,7 @@ struct BatchStepResult {
     float score = 0;
     QString log;      // the log line of the step ("" when none)
     QString message;  // the warning to show ("" when none)
+    QString reason;   // BatchStop::Failed: what failed, shown with the warning
     QString missing;  // the missing file, with BatchStop::MissingFile
 };
 

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 namespace platform {
@@ -132,17 +135,63 @@ FolderFiles listFolderFilesAt(const QByteArray& dir_name, const QStringList& fil
     return found;
 }
 
-FolderFiles listUntextedSubfolders(const QString& folder)
+FolderFiles listSubfolders(const QString& folder)
 {
     FolderFiles found;
     if (folder.isEmpty())
         return found;
-    std::vector<QByteArray> untexted;
-    ForEachEntry(QFile::encodeName(folder), [&](const QByteArray& name, const struct stat& st) {
-        if (S_ISDIR(st.st_mode) && !isTextName(name))
-            untexted.push_back(name);
+    const QByteArray dir_name = QFile::encodeName(folder);
+    // The folders a link must not lead to: the folder itself and every folder above it, as the
+    // system resolves them.
+    std::set<std::pair<dev_t, ino_t>> seen;
+    if (char* real = ::realpath(dir_name.constData(), nullptr)) {
+        QByteArray up(real);
+        ::free(real);
+        for (;;) {
+            struct stat st {};
+            if (::stat(up.isEmpty() ? "/" : up.constData(), &st) == 0)
+                seen.insert({st.st_dev, st.st_ino});
+            if (up.isEmpty() || up == "/")
+                break;
+            up.truncate(up.lastIndexOf('/'));
+        }
+    }
+    struct Entry {
+        QByteArray name;
+        struct stat st;
+        bool link;
+    };
+    std::vector<Entry> entries;
+    ForEachEntry(dir_name, [&](const QByteArray& name, const struct stat& st) {
+        if (!S_ISDIR(st.st_mode))
+            return;
+        struct stat own {};
+        const bool link = ::lstat((dir_name + '/' + name).constData(), &own) == 0
+                          && S_ISLNK(own.st_mode);
+        entries.push_back({name, st, link});
     });
+    // Subfolders first, then links, each by name: the first name of a real folder stays.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.link != b.link ? !a.link : a.name < b.name;
+    });
+    std::vector<QByteArray> untexted;
+    for (const Entry& e : entries) {
+        if (!seen.insert({e.st.st_dev, e.st.st_ino}).second)
+            continue;
+        if (isTextName(e.name))
+            found.names << QFile::decodeName(e.name);
+        else
+            untexted.push_back(e.name);
+    }
+    std::sort(found.names.begin(), found.names.end());
     AddUntexted(found, untexted);
+    return found;
+}
+
+FolderFiles listUntextedSubfolders(const QString& folder)
+{
+    FolderFiles found = listSubfolders(folder);
+    found.names.clear();
     return found;
 }
 

@@ -39,7 +39,16 @@ FolderFiles listFolderFiles(const QString& folder, const QStringList& filters);
 // The same for a folder named by its bytes (one whose name, or a parent's, is not UTF-8 text).
 FolderFiles listFolderFilesAt(const QByteArray& folder, const QStringList& filters);
 
-// The subfolders of `folder` whose names are not UTF-8 text (hidden ones left out), in
+// The subfolders of `folder` as a walk over them takes them (hidden ones left out): each real
+// folder once, known by the device and inode the system resolves it to, links followed. A link
+// to a folder listed already (a subfolder, or another link to the same folder) is left out, and
+// so is one that leads back to `folder` itself or to a folder above it (a loop such as
+// `loop -> ..`): walking it would take the same files again, or files outside the folder. A
+// subfolder keeps its own name before a link to it; of two links to one folder elsewhere, the
+// first by name stays. Names in `names`, those that are not UTF-8 text in `untexted`.
+FolderFiles listSubfolders(const QString& folder);
+
+// The subfolders of `folder` whose names are not UTF-8 text, as listSubfolders takes them, in
 // `untexted` and `untexted_bytes`; `names` stays empty. A folder list cannot open them under
 // their names, so it leaves them out and a batch over subfolders tells their files instead.
 FolderFiles listUntextedSubfolders(const QString& folder);

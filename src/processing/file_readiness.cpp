@@ -34,10 +34,8 @@ bool WaveFileComplete(const QString& path, QString* why)
     if (data_bytes == 0 || layout.data_end <= layout.data_start)
         return fail(QStringLiteral("The wave file holds no samples yet."));
     if (layout.data_start + data_bytes > size || riff_end > size)
-        return fail(QStringLiteral("The wave file holds %1 bytes, fewer than its header declares "
-                                   "(%2): it is not complete.")
-                        .arg(size)
-                        .arg(std::max(layout.data_start + data_bytes, riff_end)));
+        return fail(
+            wavformat::NotCompleteText(size, std::max(layout.data_start + data_bytes, riff_end)));
     if (riff_end < layout.data_start + data_bytes)
         return fail(QStringLiteral("The wave file's RIFF size (%1 bytes) is smaller than its "
                                    "data chunk declares.")

@@ -65,6 +65,14 @@ EngineVerdict EngineRun::Analyse(const QString& path)
         v.reason = reader.ErrorText();
         return v;
     }
+    // A file cut short is refused, as a live window refuses it, rather than filed as whole:
+    // its rows would stand for a recording of which they hold only the beginning.
+    if (!reader.CutShort().isEmpty()) {
+        v.kind = EngineVerdict::Kind::Unreadable;
+        v.reason = reader.CutShort();
+        reader.Close();
+        return v;
+    }
     if (filter)
         reader.SetFilter(filter);
     if (reader.SampleRate() > 0)

@@ -312,6 +312,59 @@ TEST_F(AutomationCallsTest, DoBatchReturnsBeforeTheFirstComparisonAndRefusesChan
         << Form1->batch_log->toPlainText().toStdString();
 }
 
+// A DoBatch that cannot start (a list without a file) tells its caller why, with no box; the
+// calls after it work. A batch the caller started that fails as it stores its rows is told in its
+// log, not in a box that would wait for a click no one makes.
+TEST_F(AutomationCallsTest, ADoBatchThatCannotStartTellsTheCallerWhyAndTheNextCallsWork)
+{
+    ASSERT_FALSE(IsError(call("Init", {1})));
+    ASSERT_NE(Form1, nullptr);
+    const QString songs = ShortSongFolder(home_->path());
+    ASSERT_FALSE(songs.isEmpty());
+    const QString song = songs + QLatin1Char('/') + kSong44;
+    ui::DialogScript::clear();
+    const struct {
+        const char* add;  // the call before DoBatch
+        const char* empty;
+    } steps[] = {{"SoundList1Clear", "Sound 1"}, {"SoundList1Add", "Sound 2"}};
+    for (const auto& k : steps) {
+        SCOPED_TRACE(k.add);
+        const QString add = QLatin1String(k.add);
+        ASSERT_FALSE(IsError(call(add, add.endsWith(QLatin1String("Add")) ? QVariantList{song}
+                                                                          : QVariantList{})));
+        const QDBusMessage r = call("DoBatch");
+        EXPECT_TRUE(IsError(r, automation::kNotStartedError)) << r.errorName().toStdString();
+        EXPECT_EQ(r.errorMessage(),
+                  QStringLiteral("The batch does not start: the list \"%1\" holds no sound file. "
+                                 "Add the files to compare to both lists.")
+                      .arg(QLatin1String(k.empty)));
+        EXPECT_FALSE(Form1->batch_running);
+    }
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty());
+
+    // The lists filled, the same window compares and stores.
+    for (const auto& [method, args] : std::vector<std::pair<QString, QVariantList>>{
+             {"SetBatchMode", {0}}, {"SoundList2Add", {song}}, {"DeleteRecords", {}},
+             {"DoBatch", {}}}) {
+        const QDBusMessage r = call(method, args);
+        ASSERT_FALSE(IsError(r)) << method.toStdString() << ": " << r.errorMessage().toStdString();
+    }
+    ASSERT_TRUE(WaitFor([] { return !Form1->batch_running; }, 300000));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{1});
+
+    // Its rows refused as it stores them: the reason goes to the log, no box waits.
+    // (Called here without a pass of the event loop, so that the table goes before the pair is
+    // compared.)
+    const platform::automation::Reply started = automation::Call("DoBatch", {});
+    ASSERT_TRUE(started.ok) << started.error_text.toStdString();
+    admin().exec("DROP TABLE similarity");
+    ASSERT_TRUE(WaitFor([] { return !Form1->batch_running; }, 300000));
+    EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty()) << ui::DialogScript::shownTexts().join('|').toStdString();
+    EXPECT_TRUE(Form1->batch_log->toPlainText().contains("not saved"))
+        << Form1->batch_log->toPlainText().toStdString();
+    EXPECT_FALSE(IsError(call("SetBatchMode", {1})));
+}
+
 TEST_F(AutomationCallsTest, EachInitFreesTheUnusedWindowThePreviousOneMade)
 {
     // Windows the user never touched go when the next Init replaces them.
@@ -509,6 +562,28 @@ bool ProcessAlive(qint64 pid)
     return close < 0 || text.mid(close + 2, 1) != "Z";
 }
 
+// The program's process id, from a client whose first call, Init(1), the bus has answered by
+// starting the program (0 when the call or the program failed).
+qint64 ProgramOf(const QDBusConnection& client)
+{
+    const QDBusMessage r = CallAndWait(client, "Init", {1});
+    EXPECT_FALSE(IsError(r)) << r.errorMessage().toStdString();
+    const qint64 pid = client.interface()->servicePid(automation::kService).value();
+    EXPECT_TRUE(ProcessAlive(pid));
+    return IsError(r) || !ProcessAlive(pid) ? 0 : pid;
+}
+
+// Whether the program ended by itself within `ms`; one that did not is killed, so that it is
+// not left behind holding the bus name.
+bool EndsByItself(qint64 pid, int ms)
+{
+    if (WaitFor([pid] { return !ProcessAlive(pid); }, ms))
+        return true;
+    ::kill(pid_t(pid), SIGKILL);
+    WaitFor([pid] { return !ProcessAlive(pid); }, 5000);
+    return false;
+}
+
 }  // namespace
 
 class AutomationProgramTest : public DbTest {
@@ -602,10 +677,9 @@ TEST_F(AutomationProgramTest, TheProgramEndsAfterItsBatchWhenTheClientLeavesDuri
             auto client = std::make_unique<QDBusConnection>(
                 QDBusConnection::connectToBus(bus.address(), name));
             ASSERT_TRUE(client->isConnected());
-            QDBusMessage r = CallAndWait(*client, "Init", {1});
-            ASSERT_FALSE(IsError(r)) << r.errorMessage().toStdString();
-            pid = client->interface()->servicePid(automation::kService).value();
-            ASSERT_TRUE(ProcessAlive(pid));
+            pid = ProgramOf(*client);
+            ASSERT_NE(pid, 0);
+            QDBusMessage r;
             // A program of its own, not the one the last client left.
             EXPECT_NE(pid, previous_pid);
             previous_pid = pid;
@@ -632,14 +706,10 @@ TEST_F(AutomationProgramTest, TheProgramEndsAfterItsBatchWhenTheClientLeavesDuri
         WaitFor([&] { return all_rows() || !ProcessAlive(pid); }, 300000);
         // Every pair was scored and stored, and the program ends soon after.
         EXPECT_TRUE(all_rows()) << column("SELECT COUNT(*) FROM similarity").at(0) << " rows";
-        const bool ended = WaitFor([pid] { return !ProcessAlive(pid); }, 30000);
+        const bool ended = EndsByItself(pid, 30000);
         EXPECT_TRUE(ended);
-        if (!ended) {
-            // Not left behind holding the bus name.
-            ::kill(pid_t(pid), SIGKILL);
-            WaitFor([pid] { return !ProcessAlive(pid); }, 5000);
+        if (!ended)
             break;
-        }
     }
     ASSERT_EQ(RunProgram({QStringLiteral("-UnregServer")}, env_).code, 0);
 }
@@ -696,4 +766,43 @@ TEST_F(AutomationProgramTest, TheBusStartsTheProgramWhichRunsABatchAndEndsWhenTh
             << r.errorName().toStdString();
     }
     QDBusConnection::disconnectFromBus(name + "2");
+}
+
+// A program the bus started: a DoBatch over empty lists says why to its caller, the calls after
+// it fill the lists and run a batch that stores its row, and the program ends when the client
+// leaves.
+TEST_F(AutomationProgramTest, ADoBatchThatCannotStartIsToldAndTheProgramStillEnds)
+{
+    ASSERT_EQ(RunProgram({QStringLiteral("-RegServer")}, env_).code, 0);
+    PrivateBus bus(env_);
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+    const QString songs = ShortSongFolder(home_->path());
+    ASSERT_FALSE(songs.isEmpty());
+    const QString song = songs + QLatin1Char('/') + kSong44;
+    const QString name = QStringLiteral("empty-lists-client");
+    qint64 pid = 0;
+    {
+        auto client = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(bus.address(), name));
+        ASSERT_TRUE(client->isConnected());
+        pid = ProgramOf(*client);
+        ASSERT_NE(pid, 0);
+        QDBusMessage r = CallAndWait(*client, "DoBatch");
+        EXPECT_TRUE(IsError(r, automation::kNotStartedError)) << r.errorName().toStdString();
+        EXPECT_TRUE(r.errorMessage().contains("\"Sound 1\" holds no sound file"))
+            << r.errorMessage().toStdString();
+        for (const auto& [method, args] : std::vector<std::pair<QString, QVariantList>>{
+                 {"SetBatchDir", {songs}}, {"SetBatchMode", {0}}, {"SoundList1Add", {song}},
+                 {"SoundList2Add", {song}}, {"DeleteRecords", {}}, {"DoBatch", {}}}) {
+            r = CallAndWait(*client, method, args);
+            ASSERT_FALSE(IsError(r)) << method.toStdString() << ": " << r.errorMessage().toStdString();
+        }
+        EXPECT_TRUE(WaitFor(
+            [this] { return column("SELECT COUNT(*) FROM similarity") == std::vector<int>{1}; },
+            300000));
+        client.reset();
+        QDBusConnection::disconnectFromBus(name);
+    }
+    EXPECT_TRUE(EndsByItself(pid, 60000));
+    ASSERT_EQ(RunProgram({QStringLiteral("-UnregServer")}, env_).code, 0);
 }

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstring>
 
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -284,17 +285,33 @@ TEST_F(SimBatchWindowTest, ARunStepsOncePerIdlePassAndBreaksAndResumes)
     w->batch_comparator = nullptr;
 }
 
-TEST_F(SimBatchWindowTest, AnEmptyListEndsTheRunWithTheMessage)
+// A list without a file leaves nothing to compare: the run does not start, and the box says which
+// list is empty, in either list mode.
+TEST_F(SimBatchWindowTest, AnEmptyListDoesNotStartTheRunAndSaysWhich)
 {
     CountingComparator c;
     w->batch_comparator = &c;
-    w->SetBatchMode(0);
-    ui::DialogScript::clear();
-    w->DoBatch->click();
-    runBatch();
-    EXPECT_FALSE(w->batch_running);
-    EXPECT_EQ(ui::DialogScript::shownTexts(),
-              QStringList{"an exception has occured, could not finish the batch"});
+    const auto message = [](const char* list) {
+        return QStringLiteral("The batch does not start: the list \"%1\" holds no sound file. Add "
+                              "the files to compare to both lists.")
+            .arg(QLatin1String(list));
+    };
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        w->SoundList1Clear();
+        w->SoundList2Clear();
+        w->SetBatchMode(mode);
+        for (const char* empty : {"Sound 1", "Sound 2"}) {
+            ui::DialogScript::clear();
+            w->DoBatch->click();
+            EXPECT_FALSE(w->batch_running);
+            EXPECT_EQ(runBatch(), 0);
+            EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList{message(empty)});
+            w->SoundList1Add("a1.wav");
+        }
+        EXPECT_EQ(c.scored, 0);
+        EXPECT_TRUE(w->DoBatch->isEnabled());
+    }
     w->batch_comparator = nullptr;
 }
 
@@ -731,6 +748,31 @@ TEST_F(SimBatchWindowTest, TheTwoRealRecordingsByPairsAndMxN)
     EXPECT_FALSE(logLines()[0].contains("skipped"));
     // The pictures were left as the page has them.
     EXPECT_TRUE(w->gui_drawing);
+}
+
+// A file of a list cut short (its header declares the whole recording) is not compared: its score
+// would be stored as that of the whole recording. The log says why; the other pair is stored.
+TEST_F(SimBatchWindowTest, AFileCutShortIsSkippedWithItsReason)
+{
+    const auto [a, b] = listsOfParts(800, 1);
+    const QString cut = home_->path() + "/songs/cut.wav";
+    ASSERT_TRUE(QFile::copy(b, cut));
+    QFile f(cut);
+    const qint64 whole = f.size();
+    ASSERT_TRUE(f.resize(whole / 2));
+    w->SoundList2Add(cut);
+    w->SetBatchMode(1);
+    w->DoBatch->click();
+    runBatch();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM similarity"), std::vector<int>{1});
+    ASSERT_EQ(logLines().size(), 2) << w->batch_log->toPlainText().toStdString();
+    EXPECT_FALSE(logLines()[0].contains("skipped"));
+    EXPECT_EQ(logLines()[1], QStringLiteral("%1 : %2 : skipped: The wave file holds %3 bytes, "
+                                            "fewer than its header declares (%4): it is not "
+                                            "complete.")
+                                 .arg(a, cut)
+                                 .arg(whole / 2)
+                                 .arg(whole));
 }
 
 // A click of the mouse in the middle of a control, as the user makes it.

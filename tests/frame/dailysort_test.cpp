@@ -186,4 +186,29 @@ TEST_F(DailySortTest, StartsAtTheSelectedSubFolderAndHandlesNone)
     EXPECT_TRUE(ui::DialogScript::shown().isEmpty());
 }
 
+// The sort walks the principal folder's subfolders as a batch does: a link to a subfolder is
+// not walked a second time, and a loop up to the folder above (which holds a recording of its
+// own, and the destination) is no subfolder: nothing outside the principal folder is moved.
+TEST_F(DailySortTest, LinkedSubfoldersAndLoopsAreWalkedOnce)
+{
+    const QDate d(2024, 3, 11);
+    recording("chan1", "R109_March_11_2024_28800000.wav", QDateTime(d, QTime(8, 0)));
+    QFile outside(dir_.filePath("R109_March_12_2024_3600000.wav"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write("RIFF....WAVE");
+    outside.close();
+    ASSERT_TRUE(QFile::link("chan1", principal_ + "/link"));
+    ASSERT_TRUE(QFile::link("..", principal_ + "/loop"));
+
+    TDataManagement& w = *w_;
+    w.DirectoryListBox1->setDirectory(principal_);
+    ASSERT_EQ(w.FileListBox1->count(), 1);
+    EXPECT_EQ(w.FileListBox1->item(0)->text(), "[chan1]");
+    w.dailyfolders->click();
+    EXPECT_TRUE(ui::DialogScript::shown().isEmpty());
+    EXPECT_EQ(files(dest_ + "/10"), QStringList{"R109_March_11_2024_28800000.wav"});
+    EXPECT_TRUE(files(dest_ + "/11").isEmpty());
+    EXPECT_TRUE(outside.exists());
+}
+
 }  // namespace

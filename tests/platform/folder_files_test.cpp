@@ -66,4 +66,52 @@ TEST(FolderFiles, NamesThatAreNotTextAreListedApartAndReadable)
     EXPECT_TRUE(platform::listFolderFiles(dir.filePath("nowhere"), {"*.wav"}).names.isEmpty());
 }
 
+// A walk over a folder's subfolders takes each real folder once: links are followed and known
+// by what they lead to, and a link back to the folder or above it is no subfolder of it.
+TEST(FolderFiles, EachRealSubfolderIsListedOnce)
+{
+    QTemporaryDir dir;
+    const QByteArray top = QFile::encodeName(dir.path()) + "/top";
+    const QByteArray elsewhere = QFile::encodeName(dir.path()) + "/elsewhere";
+    for (const QByteArray& d : {top, top + "/day1", top + "/day2", elsewhere, elsewhere + "/deep"})
+        ASSERT_EQ(::mkdir(d.constData(), 0700), 0) << d.constData();
+    ASSERT_TRUE(WriteRaw(top + "/song.wav"));
+    const struct {
+        const char* name;
+        QByteArray target;
+    } links[] = {
+        {"a_link", "day1"},             // sorts before the subfolder it leads to
+        {"link", "day1"},
+        {"link_of_link", "link"},       // the same folder through two links
+        {"self", "."},                  // the folder itself
+        {"loop", ".."},                 // the folder above it
+        {"root", "/"},
+        {"far", "../elsewhere"},        // a folder outside: walked, once
+        {"far_again", elsewhere},
+        {"deeper", "../elsewhere/deep"},  // another real folder
+        {"gone", "nothing"},            // leads nowhere
+        {"song_link", "song.wav"},      // a file, no folder
+    };
+    for (const auto& l : links)
+        ASSERT_EQ(::symlink(l.target.constData(), (top + '/' + l.name).constData()), 0) << l.name;
+
+    const platform::FolderFiles subs = platform::listSubfolders(QFile::decodeName(top));
+    EXPECT_EQ(subs.names, QStringList({"day1", "day2", "deeper", "far"}));
+    EXPECT_TRUE(subs.untexted.isEmpty());
+
+    // The same rule for names that are not text, and for the folder named through a link.
+    ASSERT_EQ(::symlink("day2", (top + "/\xff_day2").constData()), 0);
+    ASSERT_EQ(::symlink("elsewhere/deep/../..", (QFile::encodeName(dir.path()) + "/via").constData()),
+              0);
+    ASSERT_EQ(::mkdir((top + "/\xfe_day3").constData(), 0700), 0);
+    EXPECT_EQ(platform::listUntextedSubfolders(QFile::decodeName(top)).untexted,
+              QStringList({"\\xfe_day3"}));
+    const platform::FolderFiles above =
+        platform::listSubfolders(QFile::decodeName(QFile::encodeName(dir.path()) + "/via/top"));
+    EXPECT_EQ(above.names, QStringList({"day1", "day2", "deeper", "far"}));
+    // Names that are not text are removed by their bytes: the temporary folder cannot name them.
+    EXPECT_EQ(::rmdir((top + "/\xfe_day3").constData()), 0);
+    EXPECT_EQ(::unlink((top + "/\xff_day2").constData()), 0);
+}
+
 }  // namespace

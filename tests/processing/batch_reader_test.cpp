@@ -4,7 +4,10 @@
 #include "engine/wav_builder.h"
 #include "song_files.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QListWidget>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -64,6 +67,57 @@ TEST_F(BatchWindowTest, AFileTurnedIntoANamedPipeIsSkippedAndTheRunGoesOn)
         << w->tally.skipped[0].reason.toStdString();
     EXPECT_EQ(w->files_skippedN->text(), "1");
     EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM syll_bird1").toInt(), 8);
+}
+
+// Files cut short, their headers declaring the whole recording (a copy broken off, a card pulled
+// mid-recording): each is refused with the reason a live window gives, mono or stereo, and listed
+// among the skipped files; nothing of it is filed, and the run files the files around it.
+TEST_F(BatchWindowTest, AFileCutShortIsRefusedWithItsReasonAndTheOthersAreFiled)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"a_song.wav", "d_song.wav"})
+        songtest::WriteSong(dir.filePath(name));
+    const std::vector<int16_t> song = songtest::Song(songtest::FourSyllables(), 1.0);
+    songtest::Write(dir.filePath("b_cut.wav"), songtest::WaveBytes(song, 44100));
+    songtest::Write(dir.filePath("c_cut_stereo.wav"), wavtest::stereoWave(song, song));
+    const struct {
+        const char* name;
+        qint64 declared;  // the whole file, as its header declares it
+    } cut[] = {{"b_cut.wav", 44 + 2 * 44100}, {"c_cut_stereo.wav", 44 + 4 * 44100}};
+    for (const auto& c : cut) {
+        QFile f(dir.filePath(c.name));
+        ASSERT_EQ(f.size(), c.declared);
+        ASSERT_TRUE(f.resize(30000));
+    }
+    w->format->setItemIndex(1);  // the file age
+    walkWizard("bird1", 0, dir.path(), false);
+    click("batch_process");
+    runIdle();
+
+    EXPECT_FALSE(w->running);
+    EXPECT_EQ(w->tally.files_processed, 4);
+    EXPECT_EQ(w->tally.files_accepted, 2);
+    ASSERT_EQ(w->tally.skipped.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QString reason = QStringLiteral("The wave file holds 30000 bytes, fewer than its "
+                                              "header declares (%1): it is not complete.")
+                                   .arg(cut[i].declared);
+        EXPECT_EQ(w->tally.skipped[i].file, dir.filePath(cut[i].name));
+        EXPECT_EQ(w->tally.skipped[i].reason, reason);
+        ASSERT_GT(w->skipped_files->count(), i);
+        EXPECT_EQ(w->skipped_files->item(i)->text(), dir.filePath(cut[i].name) + ": " + reason);
+    }
+    EXPECT_EQ(w->files_skippedN->text(), "2");
+    // Only the whole files are filed: their file rows, syllables and frames.
+    for (const char* table : {"file_table_bird1", "syll_bird1"}) {
+        QStringList names;
+        QSqlQuery q = admin().run(QStringLiteral("SELECT DISTINCT file_name FROM %1 ORDER BY 1")
+                                      .arg(QLatin1String(table)));
+        while (q.next())
+            names << q.value(0).toString();
+        EXPECT_EQ(names, QStringList({"a_song.wav", "d_song.wav"})) << table;
+    }
+    EXPECT_EQ(admin().scalar("SELECT COUNT(DISTINCT file_index) FROM raw_bird1").toInt(), 2);
 }
 
 }  // namespace

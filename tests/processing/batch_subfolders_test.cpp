@@ -18,7 +18,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -155,6 +158,49 @@ TEST_F(BatchSubfolderTest, AWindowReopenedOnItsLastFolderWalksOnlyTheRealSubfold
     EXPECT_EQ(column("SELECT COUNT(*) FROM syll_second")[0], 4 * 3);
     EXPECT_EQ(w->tally.files_processed, 3);
     EXPECT_EQ(w->tally.files_accepted, 3);
+    EXPECT_TRUE(w->tally.skipped.isEmpty());
+}
+
+// Links among the subfolders: one to a subfolder, a loop back to the folder itself and one up to
+// its parent, and two to a folder outside it. Each real folder is walked once, under the
+// subfolder's own name; the folder outside is walked once; nothing of the folder itself or of
+// its parent is filed.
+TEST_F(BatchSubfolderTest, LinkedSubfoldersAndLoopsAreWalkedOnce)
+{
+    QDir p(parent_.path());
+    ASSERT_TRUE(p.mkpath("six"));
+    const QString six_song = "bird1_June_21_2007_10_30_00.wav";
+    WriteSong(p.filePath("six/" + six_song));
+    for (const auto& [name, target] : std::vector<std::pair<QString, QString>>{
+             {"link", "day1"}, {"loop", ".."}, {"self", "."}, {"far", "../six"},
+             {"far_again", p.filePath("six")}})
+        ASSERT_TRUE(QFile::link(target, QDir(top).filePath(name))) << name.toStdString();
+
+    lastBatchOn(top);
+    toSoundFiles("linked", 0);
+    w->data_type->item(1)->click();
+    click("show_files");
+    EXPECT_EQ(subfolderEntries(), QStringList({"[day1]", "[day2]", "[far]"}));
+    click("test_time_stamp");
+    clickSoundFile(0);
+    toReview(0);
+    ui::DialogScript::clear();
+    click("batch_process");
+    runIdle();
+    EXPECT_EQ(w->status->text(), "The batch is now complete");
+
+    const std::map<QString, int> expected = {
+        {day1_songs[0], 1}, {day1_songs[1], 1}, {day2_song, 1}, {six_song, 1}};
+    EXPECT_EQ(rowsPerFile("file_table_linked"), expected);
+    EXPECT_EQ(rowsPerFile("syll_linked"),
+              (std::map<QString, int>{{day1_songs[0], 4}, {day1_songs[1], 4}, {day2_song, 4},
+                                      {six_song, 4}}));
+    // Every file is the same song: each has its frames once.
+    const std::vector<int> frames = column(
+        "SELECT COUNT(*) FROM raw_linked GROUP BY file_index ORDER BY file_index");
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), frames[0]), 4) << frames[1] << frames[2];
+    EXPECT_EQ(w->tally.files_processed, 4);
     EXPECT_TRUE(w->tally.skipped.isEmpty());
 }
 

@@ -370,7 +370,11 @@ public:
 
     void BuildSimilarityBatchPage();
     void BuildTableControls(int n);
+    // "Do batch": starts the similarity batch, or shows why it does not start.
     void DoBatchClick();
+    // Prepares and starts the similarity batch of the page's mode; "" when it runs, else why it
+    // does not start (nothing is shown: the caller tells it).
+    QString StartBatch();
     // One step of a run per idle pass; asks for the next while the run is on.
     void ApplicationEvents1Idle(bool& done);
     void breakItClick();

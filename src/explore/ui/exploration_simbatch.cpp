@@ -29,7 +29,9 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <utility>
 
 using platform::db::DbError;
 
@@ -471,33 +473,54 @@ bool ReadInt(const QLineEdit* box, int& value, QString& problem)
 
 void TForm1::DoBatchClick()
 {
+    if (const QString problem = StartBatch(); !problem.isEmpty())
+        ui::showMessage(problem);
+    else
+        batch_for_caller = false;  // the batch the user starts tells its end in a box
+}
+
+QString TForm1::StartBatch()
+{
     if (!option || !DataForm)
-        return;
+        return QStringLiteral("The batch does not start: there is no database connection.");
     TDataForm& g = *DataForm;
     if (batch.batch_running)
-        return;
+        return QStringLiteral("The batch does not start: the similarity batch is running.");
+    // The batch compares on idle passes: while a box raised by one waits for its answer, a
+    // batch started now would stand still, holding the program.
+    if (ui::IdleDispatcher::instance().running()) {
+        const QWidget* box = QApplication::activeModalWidget();
+        return QStringLiteral("The batch does not start: the program waits for an answer to "
+                              "its message%1. Answer it first.")
+            .arg(box && !box->windowTitle().isEmpty()
+                     ? QStringLiteral(" \"%1\"").arg(box->windowTitle())
+                     : QString());
+    }
     const int mode = std::max(MtimesN->itemIndex(), 0);
     explore::CSimilarityBatch& b = batch;
+    // A run over the lists compares every file of one with every file of the other (or pairs
+    // them): a list without a file leaves nothing to compare.
+    if (mode == 0 || mode == 1)
+        for (const auto& [list, caption] :
+             {std::pair{List1, QStringLiteral("Sound 1")}, std::pair{List2, QStringLiteral("Sound 2")}})
+            if (list->count() == 0)
+                return QStringLiteral("The batch does not start: the list \"%1\" holds no sound "
+                                      "file. Add the files to compare to both lists.")
+                    .arg(caption);
 
     if (mode == 2 || mode == 3) {
         QString problem;
         float to_ms_value = 0, to_ms_start_value = 0;
         int limit = 0, buffer_value = 0;
         if (!ReadFloat(to_ms, to_ms_value, problem) || !ReadFloat(to_ms_start, to_ms_start_value, problem)
-            || !ReadInt(iterations, limit, problem) || !ReadInt(buffer, buffer_value, problem)) {
-            ui::showMessage(problem);
-            return;
-        }
-        if (!(to_ms_value > 0) || !(to_ms_start_value > 0)) {
-            ui::showMessage(QStringLiteral("The times of the rows are divided by the two "
-                                           "values: they must be above 0."));
-            return;
-        }
+            || !ReadInt(iterations, limit, problem) || !ReadInt(buffer, buffer_value, problem))
+            return problem;
+        if (!(to_ms_value > 0) || !(to_ms_start_value > 0))
+            return QStringLiteral("The times of the rows are divided by the two values: they "
+                                  "must be above 0.");
         if (mode == 2)
-            if (const QString problem = TargetOutlineProblem(); !problem.isEmpty()) {
-                ui::showMessage(problem);
-                return;
-            }
+            if (const QString problem = TargetOutlineProblem(); !problem.isEmpty())
+                return problem;
         try {
             if (mode == 2) {
                 b.rows1 = explore::ReadBatchSelection(g, g.Records.tableName(), selection->text());
@@ -507,8 +530,7 @@ void TForm1::DoBatchClick()
                 b.rows2 = explore::ReadBatchTable(g, g.Records1.tableName());
             }
         } catch (const DbError& e) {
-            ui::showMessage(e.message());
-            return;
+            return e.message();
         }
         b.batch_to_ms = to_ms_value;
         b.batch_to_ms_start = to_ms_start_value;
@@ -546,6 +568,7 @@ void TForm1::DoBatchClick()
     }
     batch_running = true;
     ShowBatchState();
+    return {};
 }
 
 void TForm1::ApplicationEvents1Idle(bool& done)
@@ -601,10 +624,18 @@ void TForm1::ApplicationEvents1Idle(bool& done)
     batch_running = false;
     BatchStopped();
     ShowBatchState();
-    if (!not_stored.isEmpty())
-        ui::messageBox(not_stored, QString(), ui::btnOk, ui::Icon::Warning);
-    else if (!r.message.isEmpty())
-        ui::messageBox(r.message, QString(), ui::btnOk, ui::Icon::Warning);
+    QString told = not_stored;
+    if (told.isEmpty() && !r.message.isEmpty())
+        told = r.message + (r.reason.isEmpty() ? QString() : QStringLiteral("\n\n") + r.reason);
+    if (told.isEmpty())
+        return;
+    // A batch a program started through automation is told in its log and on standard error:
+    // a box there would wait for a click that may never come, holding the calls that follow
+    // and the program's end.
+    if (batch_for_caller)
+        std::fprintf(stderr, "virelle: the similarity batch stopped: %s\n", qPrintable(told));
+    else
+        ui::messageBox(told, QString(), ui::btnOk, ui::Icon::Warning);
 }
 
 QString TForm1::StoreBatchScores()
@@ -677,6 +708,7 @@ void TForm1::BitBtn22Click()
             ui::showMessage(problem);
             return;
         }
+    batch_for_caller = false;
     batch.Resume();
     batch_stored_place = batch.Place();
     if (batch.mode == 0 || batch.mode == 1)

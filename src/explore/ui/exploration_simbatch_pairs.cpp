@@ -32,6 +32,9 @@ QString TForm1::BatchLoadSound(int sound, const QString& path, bool draw_images)
             return probe.ErrorText().isEmpty()
                        ? QStringLiteral("could not open wave file")
                        : QStringLiteral("could not open wave file: ") + probe.ErrorText();
+        // A score of a file cut short would be stored as that of the whole recording.
+        if (!probe.CutShort().isEmpty())
+            return probe.CutShort();
     }
     // The facts of the file that its page shows with it, read before the load so that a
     // database that cannot give them leaves the page as it was: its animal and, for sound 1,

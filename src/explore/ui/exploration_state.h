@@ -77,6 +77,9 @@ struct ExplorationState {
     bool gui_drawing = true;
     bool scoring_now = false, scored = false;
     bool batch_running = false;
+    // The batch was started through automation: how it ends goes to its log and standard
+    // error, not into a box that waits for a click.
+    bool batch_for_caller = false;
     // A scoring is under way (the window answers events between its steps, but takes no input
     // but "Break", and the automation object refuses calls); Break asks it to stop.
     bool scoring_running = false, scoring_stop = false;

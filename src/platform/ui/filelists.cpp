@@ -100,12 +100,14 @@ void FileListBox::Update()
             entries << QStringLiteral("[.]");
             if (!d.isRoot())
                 entries << QStringLiteral("[..]");
-            // A subfolder whose name is not text is listed under a name that opens nothing:
-            // it is left out of the entries and kept apart, as the files of such names are.
-            for (const QString& s : d.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-                if (QFileInfo(d.filePath(s)).isDir())
-                    entries << '[' + s + ']';
-            untexted_ = platform::listUntextedSubfolders(directory_).untexted;
+            // Each real subfolder once: a link to one listed already, or back to this folder
+            // or above it, would have a walk over the list take the same files again. A
+            // subfolder whose name is not text is listed under a name that opens nothing: it is
+            // left out of the entries and kept apart, as the files of such names are.
+            platform::FolderFiles subs = platform::listSubfolders(directory_);
+            for (const QString& s : std::as_const(subs.names))
+                entries << '[' + s + ']';
+            untexted_ = std::move(subs.untexted);
         } else {
             // Read by the names' bytes: a name that is no text is not dropped without a word.
             platform::FolderFiles files =

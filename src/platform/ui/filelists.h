@@ -35,7 +35,8 @@ public:
     QString directory() const { return directory_; }
     // Wildcards separated by ";" ("*.wav"); letter case is ignored.
     void setMask(const QString& mask);
-    // Lists sub-folders as "[name]", "[.]" and "[..]" first, instead of files.
+    // Lists sub-folders as "[name]", "[.]" and "[..]" first, instead of files: each real
+    // folder once (platform::listSubfolders), so that a walk down the list takes none twice.
     void setFoldersOnly(bool on);
     // Reads the folder again.
     void Update();

@@ -24,6 +24,10 @@ public:
 
     // Runs every handler once; answers whether one asked for more. Tests call it directly.
     bool runOnce();
+    // A handler is under way: it waits in a box's own event loop, or answers events between
+    // its steps. No handler runs again until it has returned, so work left to idle passes now
+    // would wait for it.
+    bool running() const { return running_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
