@@ -92,9 +92,6 @@ LiveChannel::LiveChannel(int channel_, TDataForm* gateway, RunOutcomeSink& sink)
 void LiveChannel::Begin()
 {
     kept_halt_.clear();
-    for (const QString& key : kept_for_letters)
-        kept_back.erase(key);
-    kept_for_letters.clear();
     // Start settles the filings of an active channel's folder. A channel that looks into a
     // folder whose filings were not settled since (paused at Start and made active while the
     // window monitors, or given another folder meanwhile) settles them at that look, before it
@@ -626,19 +623,6 @@ LiveFileResult LiveChannel::Settle(const RunOutcome& outcome)
     if (outcome.kind == RunOutcome::Kind::Skipped) {
         r.kind = LiveFileResult::Kind::Skipped;
         r.note = QStringLiteral("%1 was not filed: %2").arg(NameOf(real), outcome.reason);
-        if (outcome.letters_refused && QFileInfo::exists(real)) {
-            // Its table refuses its letters whatever folder it lies in: it stays where the
-            // recorder put it, not taken again in this run, and is filed at a Start once the
-            // table holds them.
-            const QString stays =
-                QStringLiteral("%1 stays in the input folder: nothing of it is stored, it is "
-                               "taken again at the next Start")
-                    .arg(NameOf(real));
-            kept_back[KeptKey(real)] = stays;
-            kept_for_letters.insert(KeptKey(real));
-            r.note += QStringLiteral("; ") + stays;
-            return r;
-        }
         // Nothing of it is stored; it is kept in the rescue folder, not taken again and again.
         if (QFileInfo::exists(real)) {
             QString why;

@@ -217,8 +217,6 @@ public:
     // could not be rescued. Keyed by the file's folder as its real path and its name, so that
     // the folder named another way (by a link) holds back the same files.
     std::map<QString, QString> kept_back;
-    // The keys of kept_back of files whose table refused their letters: taken again at Start.
-    std::set<QString> kept_for_letters;
     // Rejected or dropped files that could not be deleted: deleted again at every look.
     std::set<QString> undeleted;
     // Slave files of rejected sets that could not be deleted: deleted again at every look.

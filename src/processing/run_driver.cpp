@@ -430,7 +430,6 @@ void RunDriver::Filed(RunOutcome& o, const std::function<FilingReport()>& file)
         o.kind = RunOutcome::Kind::Skipped;
         o.skip = RunOutcome::Skip::Refused;
         o.reason = e.message();
-        o.letters_refused = dynamic_cast<const LettersRefused*>(&e) != nullptr;
     } catch (const platform::db::DbError& e) {
         o.filing_ms = ElapsedMs(clock);
         o.kind = RunOutcome::Kind::DatabaseFailed;

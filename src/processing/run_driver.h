@@ -112,8 +112,6 @@ struct RunOutcome {
     QString file;      // the file as the run took it
     QString reason;    // Skipped, Rescued, DatabaseFailed: why, for the user
     QString new_path;  // Rescued: where the file is now (the rescue folder, or where it was)
-    // Refused: for letters that a column's character set of its table cannot hold.
-    bool letters_refused = false;
     bool analysed = false;  // the engine analysed the file
     bool accepted = false;  // ... and accepted it
     // A file that was not accepted: what the run did with it.

@@ -28,8 +28,7 @@ public:
 };
 
 // Rows refused for a text with letters that its column's character set cannot hold (a table
-// made latin1 by an older version or an older backup): the table refuses the file for as long
-// as it stays so, wherever the file lies.
+// made latin1 by an older version or an older backup).
 class LettersRefused : public RowsRefused {
 public:
     using RowsRefused::RowsRefused;

@@ -121,11 +121,11 @@ TEST_F(DialogTest, ACommentTheNotebookCannotHoldIsRefusedWithAWord)
     ASSERT_EQ(items.size(), 1);
     d.sound_list->setCurrentItem(items.first());
     d.sound_listClick();
-    QTest::keyClicks(d.file_comments, QString::fromUtf8("Müller's bird"));
+    d.file_comments->insertPlainText(QString::fromUtf8("Müller's bird"));
     d.save_comments->click();
     ui::DialogScript::clear();
     d.file_comments->clear();
-    QTest::keyClicks(d.file_comments, QString::fromUtf8("пение хорошее"));
+    d.file_comments->insertPlainText(QString::fromUtf8("пение хорошее"));
     d.save_comments->click();
     EXPECT_EQ(messages(),
               QStringList{QString::fromUtf8(
