@@ -84,7 +84,12 @@ void SaveNotebookEntry(TDataForm& gateway, const QString& animal, const QString&
           TDataForm::TooLongProblem(QStringLiteral("The file name"), file_name,
                                     TDataForm::kNotebookFileChars),
           TDataForm::TooLongProblem(QStringLiteral("The comment"), details,
-                                    TDataForm::kNotebookDetailsChars)})
+                                    TDataForm::kNotebookDetailsChars),
+          gateway.LettersProblem(
+              TDataForm::MainDatabase() + QStringLiteral(".animal_actions_log"),
+              {{QStringLiteral("bird_name"), QStringLiteral("animal name"), animal},
+               {QStringLiteral("file1"), QStringLiteral("file name"), file_name},
+               {QStringLiteral("details"), QStringLiteral("comment"), details}})})
         if (!problem.isEmpty())
             throw DbError(problem);
     const QString table = MainTable("animal_actions_log");

@@ -445,4 +445,40 @@ private:
     std::vector<std::pair<int, QVariant>> changes_;
 };
 
+// Letters a column can hold. The session keeps a non-strict sql_mode, in which the server stores
+// a letter that its column's character set cannot hold as "?" without a word; every path that
+// writes a text (the table component, the filer's rows, the notebook's comments, a restore)
+// checks it here first and refuses it with these words.
+//
+// The character set of each column of a table that holds text, by lower-case column name (the
+// first word of the column's collation). `table` is written as in SQL (a quoted identifier).
+QHash<QString, QString> columnCharsets(Connection& c, const QString& table);
+// The letters of `text` that a column of the character set `charset` cannot hold, as the server
+// judges them: each letter converted into the set and back must come back as it was. ASCII, and
+// any text for a set that holds every letter (utf8mb4, utf16, utf16le, utf32), cost no query.
+QStringList lettersNotHeld(Connection& c, const QString& charset, const QString& text);
+// 'The <what> "<text>" has letters that its column's character set <set> cannot hold: <letters>.'
+// or "" when the set holds every letter of the text.
+QString lettersProblem(Connection& c, const QString& what, const QString& text,
+                       const QString& charset);
+// A CREATE TABLE statement for the table `table` ("db.table" or a table of the connection's
+// database) that holds every letter: " DEFAULT CHARSET=utf8mb4" is added when the database's
+// default character set is another (a lab's server of latin1 default, a database an older
+// backup made). In a database whose default is utf8mb4 the statement is returned as written, so
+// such a table, and its backup, are what they were.
+QString everyLetterTable(Connection& c, const QString& table, const QString& statement);
+// " CHARACTER SET utf8mb4" for a CREATE DATABASE on a server whose default character set is
+// another; "" on a server of utf8mb4 default.
+QString everyLetterDatabase(Connection& c);
+// A text to be written into a column, and what a refusal calls it ("file name").
+struct ColumnText {
+    QString column;
+    QString what;
+    QString text;
+};
+// The first text that its column of `table` cannot hold, told as above; "" when every one is
+// held. The columns' sets are read from the server only when a text has a letter outside ASCII.
+QString lettersProblem(Connection& c, const QString& table, const std::vector<ColumnText>& texts);
+
+
 }  // namespace platform::db

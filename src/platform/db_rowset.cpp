@@ -401,15 +401,16 @@ void Table::loadTextWidths()
                                              QRegularExpression::CaseInsensitiveOption);
     QSqlQuery c = conn_->run(QStringLiteral("SHOW FULL COLUMNS FROM ") + quoteIdentifier(table_));
     while (c.next()) {
+        const QString field = c.value(QStringLiteral("Field")).toString().toLower();
+        // A collation's name begins with its character set's ("latin1_swedish_ci"); every
+        // column of text has one (char, varchar, text), a number or a date none.
+        const QString collation = c.value(QStringLiteral("Collation")).toString();
+        if (!collation.isEmpty())
+            textCharsets_.insert(field, collation.section(QLatin1Char('_'), 0, 0));
         const QRegularExpressionMatch m =
             textType.match(c.value(QStringLiteral("Type")).toString());
-        if (!m.hasMatch())
-            continue;
-        const QString field = c.value(QStringLiteral("Field")).toString().toLower();
-        textWidths_.insert(field, m.captured(1).toInt());
-        // A collation's name begins with its character set's ("latin1_swedish_ci").
-        textCharsets_.insert(
-            field, c.value(QStringLiteral("Collation")).toString().section(QLatin1Char('_'), 0, 0));
+        if (m.hasMatch())
+            textWidths_.insert(field, m.captured(1).toInt());
     }
 }
 
@@ -534,40 +535,111 @@ void Table::requireTextFits(const QString& field, const QString& text)
 
 void Table::requireLettersHeld(const QString& field, const QString& text)
 {
+    const QString problem =
+        lettersProblem(*conn_, field, text, textCharsets_.value(field.toLower()));
+    if (!problem.isEmpty())
+        throw TextRefused(problem);
+}
+
+QHash<QString, QString> columnCharsets(Connection& c, const QString& table)
+{
+    QHash<QString, QString> sets;
+    QSqlQuery q = c.run(QStringLiteral("SHOW FULL COLUMNS FROM ") + table);
+    while (q.next()) {
+        // A collation's name begins with its character set's ("latin1_swedish_ci"); columns
+        // that hold no text have none.
+        const QString collation = q.value(QStringLiteral("Collation")).toString();
+        if (!collation.isEmpty())
+            sets.insert(q.value(QStringLiteral("Field")).toString().toLower(),
+                        collation.section(QLatin1Char('_'), 0, 0));
+    }
+    return sets;
+}
+
+QString everyLetterTable(Connection& c, const QString& table, const QString& statement)
+{
+    const qsizetype dot = table.indexOf(QLatin1Char('.'));
+    const QString schema = dot < 0 ? QStringLiteral("DATABASE()") : quoteText(table.left(dot));
+    const QString set =
+        c.scalar(QStringLiteral("SELECT DEFAULT_CHARACTER_SET_NAME FROM "
+                                "information_schema.SCHEMATA WHERE SCHEMA_NAME=")
+                 + schema)
+            .toString();
+    if (set.isEmpty() || set == QLatin1String("utf8mb4"))
+        return statement;
+    QString s = statement.trimmed();
+    while (s.endsWith(QLatin1Char(';')))
+        s = s.chopped(1).trimmed();
+    return s + QStringLiteral(" DEFAULT CHARSET=utf8mb4");
+}
+
+QString everyLetterDatabase(Connection& c)
+{
+    return c.scalar(QStringLiteral("SELECT @@character_set_server")).toString()
+                   == QLatin1String("utf8mb4")
+               ? QString()
+               : QStringLiteral(" CHARACTER SET utf8mb4");
+}
+
+QStringList lettersNotHeld(Connection& c, const QString& charset, const QString& text)
+{
     // These hold every letter; so does any set for ASCII, which costs nothing more.
     static const QStringList everyLetter{QStringLiteral("utf8mb4"), QStringLiteral("utf16"),
                                          QStringLiteral("utf16le"), QStringLiteral("utf32")};
     static const QRegularExpression plainName(QStringLiteral("^[a-z0-9]+$"));
-    const QString charset = textCharsets_.value(field.toLower());
     if (charset.isEmpty() || everyLetter.contains(charset) || !plainName.match(charset).hasMatch())
-        return;
+        return {};
     QList<char32_t> letters;
-    for (const char32_t c : text.toUcs4())
-        if (c >= 0x80 && !letters.contains(c))
-            letters << c;
+    for (const char32_t l : text.toUcs4())
+        if (l >= 0x80 && !letters.contains(l))
+            letters << l;
     if (letters.isEmpty())
-        return;
+        return {};
     // The server says which letters the set holds: a letter it cannot hold comes back from the
     // set as "?".
     QStringList held;
-    for (const char32_t c : letters) {
-        const QString letter = quoteText(QString::fromUcs4(&c, 1));
+    for (const char32_t l : letters) {
+        const QString letter = quoteText(QString::fromUcs4(&l, 1));
         held << QStringLiteral("CONVERT(CONVERT(%1 USING %2) USING utf8mb4) = %1 COLLATE "
                                "utf8mb4_bin")
                     .arg(letter, charset);
     }
-    QSqlQuery q = conn_->run(QStringLiteral("SELECT ") + held.join(QStringLiteral(", ")));
-    if (!q.next())
-        return;
+    QSqlQuery q = c.run(QStringLiteral("SELECT ") + held.join(QStringLiteral(", ")));
     QStringList refused;
+    if (!q.next())
+        return refused;
     for (int i = 0; i < letters.size(); ++i)
         if (q.value(i).toInt() != 1)
             refused << QString::fromUcs4(&letters[i], 1);
+    return refused;
+}
+
+QString lettersProblem(Connection& c, const QString& what, const QString& text,
+                       const QString& charset)
+{
+    const QStringList refused = lettersNotHeld(c, charset, text);
     if (refused.isEmpty())
-        return;
-    throw TextRefused(QStringLiteral("The %1 \"%2\" has letters that its column's character set "
-                                     "%3 cannot hold: %4.")
-                          .arg(field, text, charset, refused.join(QStringLiteral(" "))));
+        return {};
+    return QStringLiteral("The %1 \"%2\" has letters that its column's character set %3 cannot "
+                          "hold: %4.")
+        .arg(what, text, charset, refused.join(QStringLiteral(" ")));
+}
+
+QString lettersProblem(Connection& c, const QString& table, const std::vector<ColumnText>& texts)
+{
+    const bool plain = std::all_of(texts.begin(), texts.end(), [](const ColumnText& t) {
+        return std::all_of(t.text.begin(), t.text.end(),
+                           [](QChar ch) { return ch.unicode() < 0x80; });
+    });
+    if (plain)
+        return {};
+    const QHash<QString, QString> sets = columnCharsets(c, table);
+    for (const ColumnText& t : texts) {
+        const QString problem = lettersProblem(c, t.what, t.text, sets.value(t.column.toLower()));
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return {};
 }
 
 void Table::write(const QString& statement)

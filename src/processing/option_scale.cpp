@@ -89,7 +89,7 @@ void Toption::CreateFeatureScaleTable()
 {
     if (!DataForm)
         return;
-    DataForm->RunCommand(CreateStatement());
+    DataForm->MakeTable(QStringLiteral("feature_scale"), CreateStatement());
     if (!scale)
         scale = std::make_unique<platform::db::Table>(DataForm->MyConnection1,
                                                       QStringLiteral("feature_scale"));

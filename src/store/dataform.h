@@ -27,6 +27,13 @@ public:
     using platform::db::DbError::DbError;
 };
 
+// Rows refused for a text with letters that its column's character set cannot hold (a table
+// made latin1 by an older version or an older backup).
+class LettersRefused : public RowsRefused {
+public:
+    using RowsRefused::RowsRefused;
+};
+
 // A settings value that was not stored, with the reason: a text its column cannot hold (longer
 // than a settings table can hold, or with letters the column's character set cannot hold), a
 // folder column that could not be widened now, or a row or table that another program held
@@ -158,6 +165,10 @@ public:
     Rows RunQuery(const QString& statement);
     // A statement that returns no rows: the rows it changed.
     int RunCommand(const QString& statement);
+    // Runs the CREATE TABLE `statement` of the table `name` ("db.table" or a table of the
+    // connection's database) so that the table holds every letter (platform::db::
+    // everyLetterTable): utf8mb4 whatever its database's default.
+    int MakeTable(const QString& name, const QString& statement);
 
     // ---------------------------------------------------------- settings tables
     // Stores `value` under `key` in settings row `row`. A text its column cannot hold (longer than
@@ -255,6 +266,12 @@ public:
     // Why `text`, the `what` of a row, cannot be stored whole in a column of `limit`
     // characters ("" when it can).
     static QString TooLongProblem(const QString& what, const QString& text, int limit);
+    // Why one of the texts cannot be stored in its column of `table` ("db.table" or a table of
+    // the connection's database) for letters the column's character set lacks ("" when every
+    // one can): the words of platform::db::lettersProblem, "The file name \"...\" has letters
+    // that its column's character set latin1 cannot hold: ...".
+    QString LettersProblem(const QString& table,
+                           const std::vector<platform::db::ColumnText>& texts);
     // The characters a text column holds, read from the table itself ("db.table" or a table of
     // the connection's database); 0 when there is no such column or it has no length.
     int ColumnChars(const QString& table, const QString& column);

@@ -57,12 +57,13 @@ QString SyllableTableStatement(const QString& name, bool brain)
 
 void TDataForm::CreateSyllableTable(const QString& name)
 {
-    RunCommand(SyllableTableStatement(name, false));
+    MakeTable(name, SyllableTableStatement(name, false));
 }
 
 bool TDataForm::CreateFileTable()
 {
-    RunCommand(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoteIdentifier(file_table_name)
+    MakeTable(file_table_name,
+              QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoteIdentifier(file_table_name)
                + QStringLiteral(" (`bird_ID` char(10) NOT NULL default '0',"
                                 "`file_index` int(11) NOT NULL default '0',"
                                 "`file_name` char(60) NOT NULL default '',"
@@ -74,7 +75,7 @@ bool TDataForm::CreateFileTable()
 void TDataForm::CreateSimilarityTable(const QString& name)
 {
     similarity.close();
-    RunCommand(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoteIdentifier(name)
+    MakeTable(name, QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoteIdentifier(name)
                + QStringLiteral(
                    " (`recnum` int(11) NOT NULL auto_increment,"
                    "`song1` varchar(100) NOT NULL default '', `song2` varchar(100) NOT NULL "
@@ -94,7 +95,8 @@ void TDataForm::CreateSimilarityTable(const QString& name)
 
 void TDataForm::CreateSimilaritySectionsTable()
 {
-    RunCommand(QStringLiteral("CREATE TABLE IF NOT EXISTS `similarity_sections` ("
+    MakeTable(QStringLiteral("similarity_sections"),
+              QStringLiteral("CREATE TABLE IF NOT EXISTS `similarity_sections` ("
                               "`recnum` int(11) NOT NULL default '0',"
                               "`start1` float NOT NULL default '0',"
                               "`end1` float NOT NULL default '0',"
@@ -105,7 +107,7 @@ void TDataForm::CreateSimilaritySectionsTable()
 
 void TDataForm::CreateBoutsTable()
 {
-    RunCommand(QStringLiteral("CREATE TABLE IF NOT EXISTS `bouts` ("
+    MakeTable(QStringLiteral("bouts"), QStringLiteral("CREATE TABLE IF NOT EXISTS `bouts` ("
                               "`recnum` int(11) NOT NULL auto_increment,"
                               "`bird_name` char(10) NOT NULL default '',"
                               "`bout_duration` float NOT NULL default '0',"
@@ -115,6 +117,7 @@ void TDataForm::CreateBoutsTable()
 void TDataForm::CreateStateDurationTable()
 {
     similarity.close();
-    RunCommand(QStringLiteral("CREATE TABLE IF NOT EXISTS `state_duration` (`duration` int(11) "
-                              "NOT NULL default '0');"));
+    MakeTable(QStringLiteral("state_duration"),
+              QStringLiteral("CREATE TABLE IF NOT EXISTS `state_duration` (`duration` int(11) "
+                             "NOT NULL default '0');"));
 }

@@ -79,6 +79,12 @@ int TDataForm::ColumnChars(const QString& table, const QString& column)
     return n.isNull() ? 0 : static_cast<int>(std::min<qint64>(n.toLongLong(), 1 << 30));
 }
 
+QString TDataForm::LettersProblem(const QString& table,
+                                  const std::vector<platform::db::ColumnText>& texts)
+{
+    return platform::db::lettersProblem(MyConnection1, quoteIdentifier(table), texts);
+}
+
 int TDataForm::InsertFileRow(const QString& bird_ID, const QString& path, double file_age,
                              int bird_age, int channel, const QString& raw_table)
 {
@@ -98,6 +104,11 @@ int TDataForm::InsertFileRowInto(const QString& file_table, const QString& bird_
           TooLongProblem(QStringLiteral("The file name"), name, kFileTableNameChars)})
         if (!problem.isEmpty())
             throw RowsRefused(problem);
+    const QString letters =
+        LettersProblem(file_table, {{QStringLiteral("bird_ID"), QStringLiteral("animal name"), bird_ID},
+                                    {QStringLiteral("file_name"), QStringLiteral("file name"), name}});
+    if (!letters.isEmpty())
+        throw LettersRefused(letters);
     const QString table = quoteIdentifier(file_table);
     const QString raw = raw_table.isEmpty() ? QString() : quoteIdentifier(raw_table);
 
@@ -296,6 +307,10 @@ void TDataForm::RenameFileRowIn(const QString& file_table, int index, const QStr
         TooLongProblem(QStringLiteral("The file name"), name, kFileTableNameChars);
     if (!problem.isEmpty())
         throw RowsRefused(problem);
+    const QString letters = LettersProblem(
+        file_table, {{QStringLiteral("file_name"), QStringLiteral("file name"), name}});
+    if (!letters.isEmpty())
+        throw LettersRefused(letters);
     MyConnection1.exec(QStringLiteral("UPDATE ") + quoteIdentifier(file_table)
                        + QStringLiteral(" SET file_name=") + quoteText(name)
                        + QStringLiteral(" WHERE file_index=") + QString::number(index));

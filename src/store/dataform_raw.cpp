@@ -65,7 +65,7 @@ QString TDataForm::CreateRawFeaturesTable(const QString& name, int slaves)
     if (!CheckTypedTableName(name))
         return {};
     if (!HasTable(name)) {
-        RunCommand(rawFeaturesStatement(name, std::max(slaves, 0)));
+        MakeTable(name, rawFeaturesStatement(name, std::max(slaves, 0)));
         return name;
     }
     if (CountSlaveChannels(name, slaves) != 0)

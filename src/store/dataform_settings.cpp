@@ -272,8 +272,9 @@ void TDataForm::CreateSettingsTable(const QString& name)
     const bool wasOpen = settings.active();
     settings.close();
     try {
-        RunCommand(QStringLiteral("CREATE TABLE ") + quoteIdentifier(name) + QStringLiteral(" ( ")
-                   + QString::fromLatin1(kSettingsColumns) + QStringLiteral("PRIMARY KEY  (`num`))"));
+        MakeTable(name, QStringLiteral("CREATE TABLE ") + quoteIdentifier(name)
+                            + QStringLiteral(" ( ") + QString::fromLatin1(kSettingsColumns)
+                            + QStringLiteral("PRIMARY KEY  (`num`))"));
     } catch (...) {
         settings.setTableName(previous);
         if (wasOpen)

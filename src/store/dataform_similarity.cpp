@@ -53,6 +53,16 @@ QString ScoreInsertHead(const QString& table)
 void TDataForm::FitScoreRows(const std::vector<SimilarityScoreRow>& rows)
 {
     const QString table = similarity.tableName();
+    // Letters first: no column is widened for rows that cannot be stored anyway.
+    std::vector<platform::db::ColumnText> texts;
+    for (const SimilarityScoreRow& r : rows)
+        texts.insert(texts.end(),
+                     {{QStringLiteral("song1"), QStringLiteral("sound name"), r.song1},
+                      {QStringLiteral("song2"), QStringLiteral("sound name"), r.song2},
+                      {QStringLiteral("comments"), QStringLiteral("comment"), r.comments}});
+    const QString letters = LettersProblem(table, texts);
+    if (!letters.isEmpty())
+        throw RowsRefused(letters);
     int song1 = ColumnChars(table, QStringLiteral("song1"));
     if (song1 > 0 && song1 < kScoreSoundChars) {
         const bool longer = std::any_of(rows.begin(), rows.end(), [song1](const auto& r) {
@@ -204,9 +214,14 @@ void TDataForm::InsertBout(const QString& bird_name, int bout_duration, const QS
     // A path the column cannot hold whole would be stored cut, naming another file or none. A
     // live channel's output folder may hold up to kSettingFolderChars: the column is widened
     // for a longer path, as the settings folders are.
-    const QString animal = TooLongProblem(QStringLiteral("The animal name"), bird_name, kAnimalChars);
-    if (!animal.isEmpty())
-        throw RowsRefused(animal);
+    for (const QString& problem :
+         {TooLongProblem(QStringLiteral("The animal name"), bird_name, kAnimalChars),
+          LettersProblem(QStringLiteral("bouts"),
+                         {{QStringLiteral("bird_name"), QStringLiteral("animal name"), bird_name},
+                          {QStringLiteral("file"), QStringLiteral("path of the bout's sound file"),
+                           file}})})
+        if (!problem.isEmpty())
+            throw RowsRefused(problem);
     const QString what = QStringLiteral("The path of the bout's sound file");
     const QString past = TooLongProblem(what, file, kBoutWideFileChars);
     if (!past.isEmpty())
@@ -245,7 +260,11 @@ void TDataForm::LogNotebookEntry(const QString& bird_name, const QString& file1,
     for (const QString& problem :
          {TooLongProblem(QStringLiteral("The animal name"), bird_name, kAnimalChars),
           TooLongProblem(QStringLiteral("The file name"), file1, kNotebookFileChars),
-          TooLongProblem(QStringLiteral("The comment"), details, kNotebookDetailsChars)})
+          TooLongProblem(QStringLiteral("The comment"), details, kNotebookDetailsChars),
+          LettersProblem(QStringLiteral("animal_actions_log"),
+                         {{QStringLiteral("bird_name"), QStringLiteral("animal name"), bird_name},
+                          {QStringLiteral("file1"), QStringLiteral("file name"), file1},
+                          {QStringLiteral("details"), QStringLiteral("comment"), details}})})
         if (!problem.isEmpty())
             throw RowsRefused(problem);
     const QString where = QStringLiteral(" from animal_actions_log where ")

@@ -89,6 +89,22 @@ TDataForm::SyllableRecnums TDataForm::InsertSyllableRows(const QString& table,
               TooLongProblem(QStringLiteral("The comment"), r.comments, kSyllableCommentChars)})
             if (!problem.isEmpty())
                 throw RowsRefused(problem);
+    // The rows of one file mostly share their texts: each is asked about once.
+    std::vector<platform::db::ColumnText> texts;
+    auto add = [&texts](const char* column, const char* what, const QString& text) {
+        for (const auto& t : texts)
+            if (t.column == QLatin1String(column) && t.text == text)
+                return;
+        texts.push_back({QLatin1String(column), QLatin1String(what), text});
+    };
+    for (const SyllableRow& r : rows) {
+        add("bird_ID", "animal name", r.bird_ID);
+        add("file_name", "file name", r.file_name);
+        add("comments", "comment", r.comments);
+    }
+    const QString letters = LettersProblem(table, texts);
+    if (!letters.isEmpty())
+        throw LettersRefused(letters);
     SyllableRecnums recnums;
     const QString head = SyllableInsertHead(table);
     size_t i = 0;
@@ -132,6 +148,10 @@ void TDataForm::RenameSyllableRowsFile(const QString& table, int first_recnum, i
         TooLongProblem(QStringLiteral("The file name"), to, kSyllableFileNameChars);
     if (!problem.isEmpty())
         throw RowsRefused(problem);
+    const QString letters =
+        LettersProblem(table, {{QStringLiteral("file_name"), QStringLiteral("file name"), to}});
+    if (!letters.isEmpty())
+        throw LettersRefused(letters);
     MyConnection1.exec(QStringLiteral("UPDATE ") + quoteIdentifier(table)
                        + QStringLiteral(" SET file_name=") + quoteText(to)
                        + QStringLiteral(" WHERE recnum BETWEEN ") + QString::number(first_recnum)
@@ -170,7 +190,7 @@ void TDataForm::CreateBrainTable(const QString& name)
             return;
         DropTable(name);
     }
-    RunCommand(SyllableTableStatement(name, true));
+    MakeTable(name, SyllableTableStatement(name, true));
 }
 
 void TDataForm::AddCommentsColumn(const QString& name)

@@ -39,7 +39,13 @@ void TDataForm::UseDatabase(const QString& name)
 
 void TDataForm::CreateDatabase(const QString& name)
 {
-    RunCommand(QStringLiteral("CREATE DATABASE ") + quoteIdentifier(name));
+    RunCommand(QStringLiteral("CREATE DATABASE ") + quoteIdentifier(name)
+               + platform::db::everyLetterDatabase(MyConnection1));
+}
+
+int TDataForm::MakeTable(const QString& name, const QString& statement)
+{
+    return RunCommand(platform::db::everyLetterTable(MyConnection1, name, statement));
 }
 
 void TDataForm::DropTable(const QString& name)
@@ -159,7 +165,7 @@ TDataForm::Rows TDataForm::AnimalForName(const QString& name)
 
 void TDataForm::CreateAnimalsTable()
 {
-    RunCommand(QStringLiteral(
+    MakeTable(QStringLiteral("animals"), QStringLiteral(
         "CREATE TABLE IF NOT EXISTS `animals` ("
         "`bird_name` char(10) NOT NULL default '',"
         "`sex` char(1) NOT NULL default 'M',"
@@ -184,7 +190,7 @@ void TDataForm::CreateAnimalsTable()
 
 void TDataForm::CreateActionLogTable()
 {
-    RunCommand(QStringLiteral(
+    MakeTable(QStringLiteral("animal_actions_log"), QStringLiteral(
         "CREATE TABLE IF NOT EXISTS `animal_actions_log` ("
         "`session_ID` int(11) NOT NULL auto_increment,"
         "`date` date NOT NULL default '2000-02-02',"
@@ -209,5 +215,5 @@ void TDataForm::CreateActionTable()
                             "`attribute%1_value` char(20) NOT NULL default '',")
                  .arg(i);
     s += QStringLiteral("`details` char(80) NOT NULL default '',PRIMARY KEY  (`action_ID`))");
-    RunCommand(s);
+    MakeTable(QStringLiteral("action"), s);
 }

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <map>
 #include <cerrno>
 
 using platform::db::DbError;
@@ -560,6 +561,9 @@ bool CSqlRestorer::step()
         }
         const QString statement = queue_.takeFirst();
         try {
+            refused_ = lettersRefused(statement);
+            if (!refused_.isEmpty())
+                throw DbError(refused_);
             conn_->exec(statement);
         } catch (const DbError& e) {
             failed_ = true;
@@ -647,10 +651,163 @@ QString CSqlRestorer::failureText() const
         text += QStringLiteral("\nThe file %1 is not a backup script: it holds bytes that are not "
                                "text.")
                     .arg(path_);
-    return text + QStringLiteral("\n\nThe server answered:\n")
+    return text
+           + (refused_.isEmpty() ? QStringLiteral("\n\nThe server answered:\n")
+                                 : QStringLiteral("\n\nIt was not run, as its table cannot "
+                                                  "hold its letters:\n"))
            + shownExcerpt(serverMessage_, kShownWidth, 6)
            + QStringLiteral("\n\nThe statement begins:\n")
            + shownExcerpt(failedStatement_, kShownWidth, 4);
+}
+
+namespace {
+
+// The texts a statement writes that hold a letter outside ASCII, by the column they go into: a
+// row value of an INSERT or REPLACE by its place in the column list (or in the table's
+// columns, `order`, when it has none), a text after "column =" (an UPDATE's SET, an INSERT's
+// ... SET) by that column, any other under "" (asked of every column).
+std::map<QString, QStringList> writtenTexts(const QString& statement, const QStringList& order)
+{
+    static const QRegularExpression rowsForm(QStringLiteral("^\\s*(?:INSERT|REPLACE)\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const bool rows = rowsForm.match(statement).hasMatch();
+    QStringList columns; // the column list of an INSERT, as written
+    std::map<int, QStringList> placed;
+    std::map<QString, QStringList> out;
+    int depth = 0;          // parentheses open
+    int place = 0;          // a row value's place in its row
+    bool inValues = false;  // after VALUES
+    bool inList = false;    // in the column list before VALUES
+    QString last;           // the last name read, and whether "=" followed it
+    bool assigned = false;
+    auto keep = [](QStringList& texts, const QString& text) {
+        if (!texts.contains(text))
+            texts << text;
+    };
+    for (qsizetype i = 0; i < statement.size(); ++i) {
+        const QChar c = statement[i];
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            QString text;
+            qsizetype j = i + 1;
+            for (; j < statement.size(); ++j) {
+                if (c != u'`' && statement[j] == u'\\') {
+                    text += statement[j];
+                    if (++j < statement.size())
+                        text += statement[j];
+                    continue;
+                }
+                if (statement[j] == c) {
+                    if (j + 1 < statement.size() && statement[j + 1] == c) {
+                        text += statement[++j];
+                        continue;
+                    }
+                    break;
+                }
+                text += statement[j];
+            }
+            i = j;
+            if (c == u'`') {
+                if (inList)
+                    columns << text;
+                last = text;
+                assigned = false;
+                continue;
+            }
+            if (std::any_of(text.begin(), text.end(), [](QChar l) { return l.unicode() >= 0x80; })) {
+                if (inValues && depth >= 1)
+                    keep(placed[place], text);
+                else
+                    keep(out[assigned ? last : QString()], text);
+            }
+            assigned = false;
+            continue;
+        }
+        if (c.isLetterOrNumber() || c == u'_' || c == u'$') {
+            qsizetype j = i;
+            while (j < statement.size()
+                   && (statement[j].isLetterOrNumber() || statement[j] == u'_' || statement[j] == u'$'))
+                ++j;
+            const QString word = statement.mid(i, j - i);
+            i = j - 1;
+            const QString upper = word.toUpper();
+            if (rows && depth == 0 && !inValues
+                && (upper == QLatin1String("VALUES") || upper == QLatin1String("VALUE"))) {
+                inValues = true;
+                inList = false;
+            } else if (inList) {
+                columns << word;
+            }
+            last = word;
+            assigned = false;
+            continue;
+        }
+        if (c == u'=') {
+            assigned = !last.isEmpty();
+            continue;
+        }
+        if (c.isSpace())
+            continue;
+        if (c == u'(') {
+            ++depth;
+            if (inValues && depth == 1)
+                place = 0;
+            else if (rows && !inValues && depth == 1 && columns.isEmpty())
+                inList = true;
+        } else if (c == u')') {
+            --depth;
+            inList = false;
+        } else if (c == u',' && inValues && depth == 1) {
+            ++place;
+        }
+        assigned = false;
+    }
+    const QStringList& names = columns.isEmpty() ? order : columns;
+    for (const auto& [p, texts] : placed)
+        for (const QString& text : texts)
+            keep(out[p < names.size() ? names[p] : QString()], text);
+    return out;
+}
+
+}  // namespace
+
+QString CSqlRestorer::lettersRefused(const QString& statement)
+{
+    if (std::all_of(statement.begin(), statement.end(),
+                    [](QChar c) { return c.unicode() < 0x80; }))
+        return {};
+    const QStringList tables = tablesWritten(statement);
+    static const QRegularExpression writes(
+        QStringLiteral("^\\s*(?:INSERT|REPLACE|UPDATE)\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (tables.size() != 1 || !writes.match(statement).hasMatch())
+        return {};
+    QHash<QString, QString> sets;
+    QStringList order;
+    try {
+        const QString table = quoteIdentifier(tables[0]);
+        sets = platform::db::columnCharsets(*conn_, table);
+        QSqlQuery q = conn_->run(QStringLiteral("SHOW COLUMNS FROM ") + table);
+        while (q.next())
+            order << q.value(0).toString();
+    } catch (const DbError&) {
+        return {}; // no such table: the statement fails by itself
+    }
+    for (const auto& [column, values] : writtenTexts(statement, order)) {
+        // A text of no known column is asked of every column of the table.
+        for (const QString& into : column.isEmpty() ? order : QStringList{column}) {
+            const QString set = sets.value(into.toLower());
+            // Every letter of the column's texts in one question; the text named is the first
+            // that holds a letter the set lacks.
+            const QStringList lacking =
+                platform::db::lettersNotHeld(*conn_, set, values.join(QString()));
+            if (lacking.isEmpty())
+                continue;
+            for (const QString& v : values)
+                if (std::any_of(lacking.begin(), lacking.end(),
+                                [&v](const QString& l) { return v.contains(l); }))
+                    return platform::db::lettersProblem(*conn_, into, v, set);
+        }
+    }
+    return {};
 }
 
 bool CSqlRestorer::run()

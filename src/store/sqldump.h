@@ -134,6 +134,11 @@ public:
 
     // The tables a statement drops, creates or writes into ("" when none).
     static QStringList tablesWritten(const QString& statement);
+    // Why the rows a statement writes cannot be stored: a text with letters that its column's
+    // character set cannot hold, in the words of platform::db::lettersProblem ("" when they
+    // can, or when the statement writes no text beyond ASCII). The session's sql_mode would
+    // store such a letter as "?", so such a statement is not run.
+    QString lettersRefused(const QString& statement);
 
 private:
     bool open();
@@ -155,4 +160,5 @@ private:
     QString failedStatement_;
     QString serverMessage_;
     QString error_;
+    QString refused_; // why the failed statement was not run ("": the server refused it)
 };

@@ -353,7 +353,8 @@ void ScreenSettingStore::Ensure()
 {
     if (made_)
         return;
-    gateway_.RunCommand(QStringLiteral("CREATE TABLE if  not exists ") + Table()
+    gateway_.MakeTable(database_ + QStringLiteral(".screensetting"),
+                       QStringLiteral("CREATE TABLE if  not exists ") + Table()
                         + QStringLiteral(" ( `settingName` varchar(50) NOT NULL, "
                                          "`settingValue` varchar(50) DEFAULT NULL, "
                                          "PRIMARY KEY (`settingName`))"));
@@ -390,13 +391,16 @@ void ScreenSettingStore::Save(const QString& key, const QString& value)
     Ensure();
     const int width =
         gateway_.ColumnChars(database_ + QStringLiteral(".screensetting"), QStringLiteral("settingValue"));
-    const QString problem =
-        width > 0 ? TDataForm::TooLongProblem(
-                        key.compare(QLatin1String("cls_filter"), Qt::CaseInsensitive) == 0
-                            ? QStringLiteral("The filter")
-                            : QStringLiteral("The value"),
-                        value, width)
-                  : QString();
+    const bool filter = key.compare(QLatin1String("cls_filter"), Qt::CaseInsensitive) == 0;
+    QString problem = width > 0 ? TDataForm::TooLongProblem(filter ? QStringLiteral("The filter")
+                                                                   : QStringLiteral("The value"),
+                                                            value, width)
+                                : QString();
+    if (problem.isEmpty())
+        problem = gateway_.LettersProblem(
+            database_ + QStringLiteral(".screensetting"),
+            {{QStringLiteral("settingValue"), filter ? QStringLiteral("filter")
+                                                     : QStringLiteral("value"), value}});
     if (!problem.isEmpty()) {
         // The value stored before may be what the edit held a keystroke ago: it goes, so the
         // next window takes the key's default rather than a text the user went past.

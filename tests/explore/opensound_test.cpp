@@ -108,6 +108,33 @@ TEST_F(DialogTest, CommentsOfASelectedFile)
     EXPECT_EQ(d.file_comments->toPlainText(), "louder");
 }
 
+// A notebook table an older version made latin1 cannot hold Cyrillic: the dialog's "Save
+// comments" refuses such a comment with a word naming the set and the letters, and the comment
+// stored before stays as it was (never "?????").
+TEST_F(DialogTest, ACommentTheNotebookCannotHoldIsRefusedWithAWord)
+{
+    admin().exec("ALTER TABLE animal_actions_log CONVERT TO CHARACTER SET latin1");
+    Topen_sound& d = *w->dialog;
+    d.FormActivate();
+    d.DirectoryListBox1->setDirectory(QStringLiteral(VIRELLE_TEST_DATA));
+    const auto items = d.sound_list->findItems("bf_gy6or6_song_16bit_32k.wav", Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    d.sound_list->setCurrentItem(items.first());
+    d.sound_listClick();
+    d.file_comments->insertPlainText(QString::fromUtf8("Müller's bird"));
+    d.save_comments->click();
+    ui::DialogScript::clear();
+    d.file_comments->clear();
+    d.file_comments->insertPlainText(QString::fromUtf8("пение хорошее"));
+    d.save_comments->click();
+    EXPECT_EQ(messages(),
+              QStringList{QString::fromUtf8(
+                  "The comments were not saved: The comment \"пение хорошее\" has letters that "
+                  "its column's character set latin1 cannot hold: п е н и х о р ш.")});
+    EXPECT_EQ(admin().scalar("SELECT GROUP_CONCAT(details) FROM animal_actions_log").toString(),
+              QString::fromUtf8("Müller's bird"));
+}
+
 // Files whose names differ only in letter case or accents are different files: each keeps and
 // shows its own notebook comment, in the dialog, in the window that opens it, and after the
 // window's Save of one of them.

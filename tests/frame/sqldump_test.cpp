@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -317,6 +318,78 @@ TEST_F(SqlDumpTest, RestoreStopsAtTheFirstFailingStatement)
     CSqlRestorer none(*conn_, path("absent.sql"));
     EXPECT_FALSE(none.run());
     EXPECT_FALSE(none.error().isEmpty());
+}
+
+// Rows whose letters the table's columns cannot hold (a file table an older version made latin1)
+// are not run: the session would store each such letter as "?" without a word. The restore stops
+// there with the reason, the table as it was; rows that fit their columns, letters held by a
+// utf8mb4 column beside a latin1 one among them, are restored as they are.
+TEST_F(SqlDumpTest, RowsWithLettersTheirColumnsCannotHoldAreRefused)
+{
+    const char* kLatin1FileTable =
+        "CREATE TABLE %1 (`bird_ID` char(10) NOT NULL default '0', `file_index` int(11) NOT "
+        "NULL default '0', `file_name` char(60) NOT NULL default '', `note` varchar(20) "
+        "CHARACTER SET utf8mb4 NOT NULL default '') DEFAULT CHARSET=latin1";
+    struct Case {
+        const char* name;
+        const char* script;       // run on a latin1 file table `ft` holding one row
+        const char* refused;      // the reason told; null: the script runs whole
+        QStringList names_after;  // file_name of every row after the restore, by file_index
+    };
+    const Case cases[] = {
+        {"rows of this program's backup",
+         "INSERT INTO `ft` (`bird_ID`,`file_index`,`file_name`,`note`) VALUES\n"
+         "('b1',1,'song.wav',''),\n('b1',2,'пение_44k.wav','');",
+         "The file_name \"пение_44k.wav\" has letters that its column's character set latin1 "
+         "cannot hold: п е н и.",
+         {"old.wav"}},
+        {"a whole table of another tool's backup, without a column list",
+         "DROP TABLE IF EXISTS `ft`;\n"
+         "CREATE TABLE `ft` (`bird_ID` char(10) NOT NULL default '0', `file_index` int(11) NOT "
+         "NULL default '0', `file_name` char(60) NOT NULL default '', `note` varchar(20) "
+         "CHARACTER SET utf8mb4 NOT NULL default '') DEFAULT CHARSET=latin1;\n"
+         "INSERT INTO `ft` VALUES ('b1',1,'it''s, \\'ok\\'','x'),('птица',2,'b.wav','');",
+         "The bird_ID \"птица\" has letters that its column's character set latin1 cannot hold: "
+         "п т и ц а.",
+         {}},
+        {"a change of a row",
+         "UPDATE ft SET file_name='Жаворонок.wav' WHERE file_index=0;",
+         "The file_name \"Жаворонок.wav\" has letters that its column's character set latin1 "
+         "cannot hold: Ж а в о р н к.",
+         {"old.wav"}},
+        {"letters of latin1 and of a utf8mb4 column",
+         "INSERT INTO ft (bird_ID, file_index, file_name, note) VALUES "
+         "('b1', 1, 'Müller_é.wav', 'пение (хор)'), ('b2', 2, 'x.wav', '日本');",
+         nullptr,
+         {"old.wav", "Müller_é.wav", "x.wav"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin().exec("DROP TABLE IF EXISTS ft");
+        admin().exec(QString::fromLatin1(kLatin1FileTable).arg("ft"));
+        admin().exec("INSERT INTO ft VALUES ('b0', 0, 'old.wav', '')");
+        QFile f(path("letters.sql"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.script);
+        f.close();
+        CSqlRestorer r(*conn_, path("letters.sql"));
+        const bool ran = r.run();
+        QStringList names;
+        QSqlQuery q = admin().run("SELECT file_name FROM ft ORDER BY file_index");
+        while (q.next())
+            names << q.value(0).toString();
+        EXPECT_EQ(names, c.names_after);
+        EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM ft WHERE CONCAT(bird_ID, file_name, note) "
+                                 "LIKE '%?%'").toInt(), 0);
+        if (!c.refused) {
+            EXPECT_TRUE(ran) << r.serverMessage().toStdString();
+            continue;
+        }
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(r.serverMessage(), QString::fromUtf8(c.refused));
+        EXPECT_TRUE(r.failureText().contains("It was not run, as its table cannot hold its letters:"))
+            << r.failureText().toStdString();
+    }
 }
 
 TEST_F(SqlDumpTest, TableReaderReadsExactTextInKeyOrder)

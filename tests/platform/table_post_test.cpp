@@ -185,8 +185,8 @@ TEST_F(TablePostTest, LettersAColumnsCharacterSetCannotHoldAreRefused)
 {
     admin().exec("CREATE TABLE cs (id INT PRIMARY KEY, l VARCHAR(40) CHARACTER SET latin1 NOT NULL, "
                  "m VARCHAR(40) CHARACTER SET utf8mb3 NOT NULL, u VARCHAR(40) CHARACTER SET "
-                 "utf8mb4 NOT NULL, n INT NOT NULL)");
-    admin().exec("INSERT INTO cs VALUES (1, 'a', 'a', 'a', 0)");
+                 "utf8mb4 NOT NULL, n INT NOT NULL, t TEXT CHARACTER SET latin1 NULL)");
+    admin().exec("INSERT INTO cs VALUES (1, 'a', 'a', 'a', 0, 'a')");
     const QString lark = QString::fromUtf8("_\xD0\x96\xD0\xB0\xD0\xB2\xD0\xBE\xD1\x80\xD0\xBE"
                                            "\xD0\xBD\xD0\xBE\xD0\xBA");
     const QString bird = QString::fromUtf8("song \xF0\x9F\x90\xA6");
@@ -203,6 +203,9 @@ TEST_F(TablePostTest, LettersAColumnsCharacterSetCannotHoldAreRefused)
         {"m", lark, "utf8mb3", {}},
         {"m", bird, "utf8mb3", QString::fromUtf8("\xF0\x9F\x90\xA6")},
         {"u", lark + bird, "utf8mb4", {}},
+        // A text column has no width, but a character set all the same.
+        {"t", lark, "latin1",
+         QString::fromUtf8("\xD0\x96 \xD0\xB0 \xD0\xB2 \xD0\xBE \xD1\x80 \xD0\xBD \xD0\xBA")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.column) + " " + c.text.toStdString());

@@ -83,6 +83,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        BeforeStartup();
         Toption::taperBuilder = nullptr;
         CreateStartupObjects();
         BeforeOpening();
@@ -96,6 +97,8 @@ protected:
         DestroyStartupObjects();
         DbTest::TearDown();
     }
+    // Runs on the test's new database, before the program starts on it.
+    virtual void BeforeStartup() {}
     // Runs after start-up, before the window opens.
     virtual void BeforeOpening() {}
 
