@@ -247,6 +247,12 @@ public:
 
     bool active() const { return active_; }
     virtual void close();
+    // Why the last reading of the rows failed, leaving the set closed ("" when the set was read,
+    // or closed on purpose): a set that could not be read is never taken for an empty one.
+    const QString& readFailure() const { return readFailure_; }
+    // Reads the rows again after a failed reading (Table::open, Query::open); does nothing for
+    // a set that is open or was closed on purpose. Throws DbError, and keeps the new reason.
+    void readAgain();
 
     int recordCount() const { return count_; }
     int recNo() const { return count_ > 0 ? pos_ + 1 : 0; } // 1-based
@@ -283,9 +289,13 @@ protected:
     // Field i of the current row, as read or as read again after a post.
     QVariant currentValue(int i) const;
 
+    // Reads the rows as the set's own kind does.
+    virtual void reopen() = 0;
+
     Connection* conn_;
     std::unique_ptr<QSqlQuery> q_;
     QSqlRecord record_;
+    QString readFailure_;
     bool active_ = false;
     int count_ = 0;
     int pos_ = 0;
@@ -312,6 +322,9 @@ public:
         setSql(sql);
         open();
     }
+
+protected:
+    void reopen() override { open(); }
 
 private:
     QString sql_;
@@ -403,6 +416,9 @@ public:
     // Some fields of every row the filter selects, in no order and without the row limit, under
     // the time the server allows a typed condition (a scan of a long table may take long).
     QString scanStatement(const QStringList& fields) const;
+
+protected:
+    void reopen() override { open(); }
 
 private:
     // " WHERE (filter)" when the filter is in force, "" otherwise; a refused filter throws.

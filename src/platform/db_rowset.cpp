@@ -131,6 +131,7 @@ std::vector<QVector<QVariant>> RowSet::rowsAt(int from, int count) const
 
 void RowSet::close()
 {
+    readFailure_.clear();
     nextGeneration();
     reread_.clear();
     q_.reset();
@@ -141,10 +142,24 @@ void RowSet::close()
     eof_ = bof_ = true;
 }
 
+void RowSet::readAgain()
+{
+    if (active_ || readFailure_.isEmpty())
+        return;
+    reopen();
+}
+
 void RowSet::run(const QString& sql)
 {
     close();
-    auto q = conn_->execute(sql, false);
+    std::unique_ptr<QSqlQuery> q;
+    try {
+        q = conn_->execute(sql, false);
+    } catch (const DbError& e) {
+        // The set stays closed: it was not read, which is not the same as holding no row.
+        readFailure_ = e.message();
+        throw;
+    }
     record_ = q->record();
     count_ = q->isSelect() ? std::max(0, q->size()) : 0;
     if (q->isSelect() && q->size() < 0) {

@@ -211,6 +211,11 @@ public:
         Table, // another connection keeps every write out of the table (LOCK TABLES, an ALTER)
     };
     static TableHolder OtherHolder(platform::db::Connection& connection, const QString& table);
+    // `statement` run so that it waits at most `seconds` for another program's lock on a table
+    // (a metadata lock) or on rows, as a settings write does; one that waited so long fails
+    // with the server's lock-wait error (IsLockWaitTimeout).
+    static QString WithLockWait(const QString& statement, int seconds);
+    static bool IsLockWaitTimeout(const platform::db::DbError& e);
     // Whether `table` is a table of the settings layout, whatever its name.
     static bool IsSettingsLayout(const platform::db::Table& table);
     // Whether `column` of `table` is the folder column of a settings table.

@@ -104,6 +104,18 @@ TDataForm::TableHolder TDataForm::OtherHolder(platform::db::Connection& connecti
     }
 }
 
+QString TDataForm::WithLockWait(const QString& statement, int seconds)
+{
+    return QStringLiteral("SET STATEMENT lock_wait_timeout=%1, innodb_lock_wait_timeout=%1 FOR ")
+               .arg(seconds)
+           + statement;
+}
+
+bool TDataForm::IsLockWaitTimeout(const DbError& e)
+{
+    return e.code() == kLockWaitTimeout;
+}
+
 namespace {
 
 // What a settings write that was not made wrote, for its message: "The bird_ID "zf_5" of row 4
@@ -140,12 +152,9 @@ void TDataForm::WriteSettingsRow(platform::db::Table& table,
     const quint64 frame = ends ? ends->currentFrame() : 0;
     const int wait = frame != 0 && frame == settings_wait_ran_out_in_ ? 0 : kSettingLockWaitSeconds;
     try {
-        connection.exec(
-            QStringLiteral("SET STATEMENT lock_wait_timeout=%1, innodb_lock_wait_timeout=%1 FOR ")
-                .arg(wait)
-            + write.statement);
+        connection.exec(WithLockWait(write.statement, wait));
     } catch (const DbError& e) {
-        if (e.code() != kLockWaitTimeout)
+        if (!IsLockWaitTimeout(e))
             throw;
         settings_wait_ran_out_in_ = frame;
         QString why;

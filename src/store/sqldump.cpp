@@ -1,5 +1,6 @@
 #include "store/sqldump.h"
 
+#include "store/dataform.h"
 #include "store/tablereader.h"
 #include "platform/filemove.h"
 
@@ -255,7 +256,8 @@ void CSqlDumper::start()
     if (!file_->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw DbError(QStringLiteral("Cannot make the backup file %1 private: %2")
                           .arg(path_, file_->errorString()));
-    write(QStringLiteral("-- Virelle SQL backup of the database `%1`, written %2\n"
+    write(QLatin1String(kBackupHead)
+          + QStringLiteral("`%1`, written %2\n"
                          "SET NAMES utf8mb4;\n"
                          "SET FOREIGN_KEY_CHECKS=0;\n"
                          "SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO,NO_ENGINE_SUBSTITUTION';\n")
@@ -342,7 +344,7 @@ void CSqlDumper::endTable()
 
 void CSqlDumper::finish()
 {
-    write(QStringLiteral("\nSET FOREIGN_KEY_CHECKS=1;\n-- End of backup\n"));
+    write(QStringLiteral("\nSET FOREIGN_KEY_CHECKS=1;\n") + QLatin1String(kBackupEnd) + '\n');
     // The backup takes its name only once its last bytes are on the disk.
     if (const QString why = platform::commitSaveFile(*file_); !why.isEmpty())
         throw DbError(QStringLiteral("Cannot write the backup file %1: %2").arg(path_, why));
@@ -447,6 +449,14 @@ bool CSqlRestorer::open()
         return false;
     }
     size_ = file_.size();
+    // Nothing of a backup cut short is run.
+    if (const QString why = cutShort(); !why.isEmpty()) {
+        file_.close();
+        error_ = why;
+        finished_ = true;
+        failed_ = true;
+        return false;
+    }
     decoder_.emplace(QStringDecoder::Utf8);
     opened_ = true;
     return true;
@@ -467,46 +477,114 @@ bool CSqlRestorer::readMore(QStringList& out)
     return true;
 }
 
-QStringList CSqlRestorer::tablesReplaced(const std::function<void(int percent)>& progress)
+namespace {
+
+// A statement as a box can show it: defined below.
+QString shownExcerpt(const QString& text, int width, int lines);
+
+// Whether the file begins with the first line of this program's backups (after a byte-order
+// mark an editor may have put there).
+bool isOwnBackup(QFile& f)
 {
+    f.seek(0);
+    QByteArray head = f.read(256);
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head.remove(0, 3);
+    return head.startsWith(kBackupHead);
+}
+
+// Whether the file's last line, blanks and line ends after it aside, is the backup's end line.
+bool endsWithBackupEnd(QFile& f)
+{
+    const qint64 size = f.size();
+    f.seek(std::max<qint64>(0, size - 4096));
+    QByteArray tail = f.read(4096);
+    while (!tail.isEmpty() && (tail.back() == '\n' || tail.back() == '\r' || tail.back() == ' '
+                               || tail.back() == '\t'))
+        tail.chop(1);
+    const QByteArray end(kBackupEnd);
+    return tail.endsWith('\n' + end) || (tail == end && size <= 4096);
+}
+
+}  // namespace
+
+void CSqlRestorer::scan(const std::function<void(int percent)>& progress)
+{
+    if (scanned_)
+        return;
+    scanned_ = true;
     QFile f(path_);
     if (!f.open(QIODevice::ReadOnly))
-        return {};
+        return;
     const qint64 size = std::max<qint64>(1, f.size());
     auto report = [&progress](int percent) {
         if (progress)
             progress(percent);
     };
     report(0);
+    const bool own = isOwnBackup(f);
+    f.seek(0);
     QStringDecoder decoder(QStringDecoder::Utf8);
     CSqlScriptSplitter splitter;
-    QStringList written;
-    auto collect = [&written](const QStringList& statements) {
-        for (const QString& s : statements)
+    int statements = 0;
+    QString last;
+    auto collect = [&](const QStringList& found) {
+        for (const QString& s : found)
             for (const QString& t : tablesWritten(s))
-                if (!written.contains(t, Qt::CaseInsensitive))
-                    written << t;
+                if (!written_.contains(t, Qt::CaseInsensitive))
+                    written_ << t;
+        statements += static_cast<int>(found.size());
+        if (!found.isEmpty())
+            last = found.last();
     };
     for (;;) {
         const QByteArray block = f.read(1 << 18);
-        QStringList statements;
+        QStringList found;
         if (block.isEmpty()) {
-            splitter.finish(statements);
-            collect(statements);
+            splitter.finish(found);
+            collect(found);
             break;
         }
-        splitter.feed(QString(decoder(block)), statements);
-        collect(statements);
+        splitter.feed(QString(decoder(block)), found);
+        collect(found);
         report(static_cast<int>(std::min<qint64>(99, f.pos() * 100 / size)));
     }
+    // A backup of this program ends with its end line: one without it was cut short (a copy
+    // broken off, a disk that filled), and running it would drop tables it cannot give back.
+    if (own && !endsWithBackupEnd(f)) {
+        const QStringList tables = tablesWritten(last);
+        cutShort_ =
+            QStringLiteral("The file %1 is a backup cut short: it lacks its last line \"%2\". "
+                           "It ends at byte %3, in its statement %4%5. Nothing was restored: the "
+                           "tables are as they were.\n\nIts last statement begins:\n%6")
+                .arg(path_, QLatin1String(kBackupEnd))
+                .arg(f.size())
+                .arg(statements)
+                .arg(tables.isEmpty() ? QString()
+                                      : QStringLiteral(", on the table %1").arg(tables.first()),
+                     shownExcerpt(last, kShownWidth, 3));
+    }
     report(100);
+}
+
+QString CSqlRestorer::cutShort()
+{
+    scan({});
+    return cutShort_;
+}
+
+QStringList CSqlRestorer::tablesReplaced(const std::function<void(int percent)>& progress)
+{
+    if (!QFileInfo(path_).isReadable())
+        return {};
+    scan(progress);
     const QString database = conn_->database();
     QStringList existing;
     QSqlQuery q = conn_->run(QStringLiteral("SHOW TABLES"));
     while (q.next())
         existing << q.value(0).toString();
     QStringList out;
-    for (const QString& t : written) {
+    for (const QString& t : written_) {
         QString table = t;
         if (t.contains('.')) {
             if (t.section('.', 0, 0).compare(database, Qt::CaseInsensitive) != 0)
@@ -560,18 +638,32 @@ bool CSqlRestorer::step()
             continue;
         }
         const QString statement = queue_.takeFirst();
+        // A statement on a table that another program holds waits a short time for it, not
+        // the statement's whole time with the window frozen and the other program's later
+        // statements queued behind it.
+        const QStringList tables = tablesWritten(statement);
         try {
             refused_ = lettersRefused(statement);
             if (!refused_.isEmpty())
                 throw DbError(refused_);
-            conn_->exec(statement);
+            conn_->exec(tables.isEmpty()
+                            ? statement
+                            : TDataForm::WithLockWait(statement, kLockWaitSeconds));
         } catch (const DbError& e) {
             failed_ = true;
             failedStatement_ = statement;
             serverMessage_ = e.message();
+            if (TDataForm::IsLockWaitTimeout(e) && !tables.isEmpty()) {
+                lockedTable_ = tables.first();
+                lockHeldByOther_ = TDataForm::OtherHolder(*conn_, lockedTable_)
+                                   != TDataForm::TableHolder::NoneShown;
+            }
             end();
             return false;
         }
+        for (const QString& t : tables)
+            if (!touched_.contains(t, Qt::CaseInsensitive))
+                touched_ << t;
         ++statementsRun_;
     }
     return true;
@@ -647,6 +739,16 @@ QString CSqlRestorer::failureText() const
                                   "it were run.")
                        .arg(failedNumber())
                        .arg(statementsRun_);
+    if (!lockedTable_.isEmpty())
+        text += (lockHeldByOther_
+                     ? QStringLiteral("\nAnother program is using the table %1: the restore waited "
+                                      "%2 s for it and gave up, so that statement was not run. "
+                                      "Restore the file again when that program is done with it.")
+                     : QStringLiteral("\nThe table %1 was busy on the server: the restore waited "
+                                      "%2 s for it and gave up, so that statement was not run. "
+                                      "Restore the file again."))
+                    .arg(lockedTable_)
+                    .arg(kLockWaitSeconds);
     if (std::any_of(failedStatement_.begin(), failedStatement_.end(), notText))
         text += QStringLiteral("\nThe file %1 is not a backup script: it holds bytes that are not "
                                "text.")

@@ -12,8 +12,12 @@
 // the end of the line, "/* */"); comments are dropped, except "/*! */" which the server runs.
 //
 // CSqlRestorer runs a script statement by statement and stops at the first statement that
-// fails, keeping it and the server's message. Both do their work in bounded steps, so a window
-// can run them from the application's idle event and show their progress.
+// fails, keeping it and the server's message. A backup of this program (its first line is
+// kBackupHead) that does not end with kBackupEnd was cut short: it is refused before anything
+// is run. A script of another kind (typed by hand, another tool's) runs as it is. Each
+// statement waits at most kLockWaitSeconds for another program's lock on its table or rows.
+// Both do their work in bounded steps, so a window can run them from the application's idle
+// event and show their progress.
 #include "platform/db.h"
 
 #include <QFile>
@@ -26,6 +30,10 @@
 #include <optional>
 
 class CTableReader;
+
+// The first line of every backup this program writes begins so; its last line is kBackupEnd.
+inline constexpr char kBackupHead[] = "-- Virelle SQL backup of the database ";
+inline constexpr char kBackupEnd[] = "-- End of backup";
 
 class CSqlScriptSplitter {
 public:
@@ -109,6 +117,14 @@ public:
     // that exist now (names as the server lists them). Reads the whole script once; progress is
     // told the percentage of the file read after each block, and 100 at the end.
     QStringList tablesReplaced(const std::function<void(int percent)>& progress = {});
+    // Why the script must not be run ("" when it may): a backup of this program cut short,
+    // named with where it ends. Reads the whole script the first time it is asked (or takes
+    // what tablesReplaced read); a restore refuses such a script before its first statement.
+    QString cutShort();
+
+    // How long a statement of the script waits for another program's lock on a table or on
+    // rows, in seconds; a statement that waited so long stops the restore and is told.
+    static constexpr int kLockWaitSeconds = 1;
 
     // Runs statements for one bounded piece of work; false when the restore has ended.
     bool step();
@@ -123,7 +139,7 @@ public:
     int failedNumber() const { return statementsRun_ + 1; }
     QString failedStatement() const { return failedStatement_; }
     QString serverMessage() const { return serverMessage_; }
-    // An error before any statement ran (the file cannot be read).
+    // An error before any statement ran (the file cannot be read, or it is a backup cut short).
     QString error() const { return error_; }
     // What a failed restore tells the user: where it stopped and how far it got, that the file
     // is no backup script when the statement holds bytes that are not text, the server's answer
@@ -131,6 +147,10 @@ public:
     // shown as U+FFFD, their lines broken at kShownWidth characters, so a box shows them whole.
     QString failureText() const;
     static constexpr int kShownWidth = 56;
+
+    // The tables that statements run so far dropped, made or wrote into, as the script names
+    // them (without a database before them when it is the current one).
+    const QStringList& tablesTouched() const { return touched_; }
 
     // The tables a statement drops, creates or writes into ("" when none).
     static QStringList tablesWritten(const QString& statement);
@@ -141,6 +161,9 @@ public:
     QString lettersRefused(const QString& statement);
 
 private:
+    // Reads the whole script once: the tables it writes into, and whether it is a backup of
+    // this program that lacks its end (cutShort_).
+    void scan(const std::function<void(int percent)>& progress);
     bool open();
     bool readMore(QStringList& out);
     void end();
@@ -161,4 +184,11 @@ private:
     QString serverMessage_;
     QString error_;
     QString refused_; // why the failed statement was not run ("": the server refused it)
+    bool scanned_ = false;
+    QStringList written_;  // the tables the script writes into, as it names them
+    QString cutShort_;
+    QStringList touched_;
+    // The failed statement waited its whole time for another program's lock on this table.
+    QString lockedTable_;
+    bool lockHeldByOther_ = false;
 };

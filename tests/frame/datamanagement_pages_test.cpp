@@ -195,6 +195,66 @@ TEST_F(AnimalPagesTest, CommitUpdatesInPlaceAppendsOrRefuses)
     }
 }
 
+// Another program changes an animal while this window shows it: a commit writes only the fields
+// the user changed here, so the other's change stays; empty dates (stored as 0000-00-00, shown
+// as the first day of the count) that nobody touched stay empty.
+TEST_F(AnimalPagesTest, ACommitWritesOnlyWhatTheUserChanged)
+{
+    TDataManagement& w = *w_;
+    admin().exec("INSERT INTO animals (bird_name, weight, details) VALUES ('E1', 0, 'as read')");
+    gateway().birds.refresh();
+    w.allow_changes->setChecked(true);
+    select(w.animals_grid, "bird_name", "E1");
+    EXPECT_EQ(w.weight->text(), "0");
+
+    // The other program weighs the bird; this one writes a detail.
+    admin().exec("UPDATE animals SET weight=25 WHERE bird_name='E1'");
+    w.bird_comments->setText("moved to cage 4");
+    w.update_table->click();
+    EXPECT_EQ(field("animals", "weight", "bird_name='E1'"), "25");
+    EXPECT_EQ(field("animals", "details", "bird_name='E1'"), "moved to cage 4");
+    for (const char* date : {"hatched", "training", "proc1_date", "proc2_date", "proc3_date"})
+        EXPECT_TRUE(field("animals", date, "bird_name='E1'").startsWith("0000-00-00")) << date;
+    // The panel shows the animal as stored now.
+    EXPECT_EQ(w.weight->text(), "25");
+
+    // The other way round: the other program writes a detail, this one the weight.
+    admin().exec("UPDATE animals SET details='other run' WHERE bird_name='E1'");
+    w.weight->setText("26.5");
+    w.update_table->click();
+    EXPECT_EQ(field("animals", "weight", "bird_name='E1'"), "26.5");
+    EXPECT_EQ(field("animals", "details", "bird_name='E1'"), "other run");
+    EXPECT_TRUE(field("animals", "hatched", "bird_name='E1'").startsWith("0000-00-00"));
+
+    // A date the user sets is written; the other empty dates stay empty.
+    w.hatched->SetDatePart(today_.addDays(-3));
+    w.update_table->click();
+    EXPECT_EQ(field("animals", "hatched", "bird_name='E1'"), platform::db::sqlDate(today_.addDays(-3)));
+    EXPECT_TRUE(field("animals", "training", "bird_name='E1'").startsWith("0000-00-00"));
+}
+
+// A text the table refuses is told in the refusal's own words; nothing is written.
+TEST_F(AnimalPagesTest, ARefusedTextIsToldInItsOwnWords)
+{
+    TDataManagement& w = *w_;
+    admin().exec("ALTER TABLE animals MODIFY details CHAR(80) CHARACTER SET latin1 NOT NULL DEFAULT ''");
+    gateway().birds.close();
+    gateway().birds.open();
+    w.allow_changes->setChecked(true);
+    select(w.animals_grid, "bird_name", "A1");
+    w.bird_comments->setText(QStringLiteral("Пение"));
+    ui::DialogScript::clear();
+    w.update_table->click();
+    ASSERT_EQ(ui::DialogScript::shownTexts().size(), 1);
+    const QString told = ui::DialogScript::shownTexts()[0];
+    EXPECT_TRUE(told.contains("cannot hold")) << told.toStdString();
+    EXPECT_FALSE(told.contains("back-arrow")) << told.toStdString();
+    EXPECT_EQ(field("animals", "details", "bird_name='A1'"), "");
+    EXPECT_EQ(gateway().birds.state(), platform::db::Table::State::Browse);
+    // The typed text stays, to be mended.
+    EXPECT_EQ(w.bird_comments->text(), QStringLiteral("Пение"));
+}
+
 TEST_F(AnimalPagesTest, CommitWaitsForAnUnfinishedNumber)
 {
     TDataManagement& w = *w_;

@@ -3,6 +3,7 @@
 #include "app/startform.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
+#include "support/left_click.h"
 #include "support/testdb.h"
 
 #include <QApplication>
@@ -496,6 +497,113 @@ TEST_F(DataManagementTest, BackupAndRestoreFromThePage)
     EXPECT_TRUE(shown.contains("statement 2")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("INSERT INTO nowhere VALUES (1)"));
     EXPECT_TRUE(shown.contains("nowhere"));
+}
+
+// A backup cut short is refused before the question and before anything runs; a restore over
+// a table another program holds says so within its short wait, while the other still holds it.
+TEST_F(DataManagementTest, ACutBackupOrAHeldTableStopsTheRestoreAndKeepsTheTables)
+{
+    TDataManagement& w = *w_;
+    QTemporaryDir dir;
+    admin().exec("INSERT INTO animals (bird_name) VALUES ('B1'), ('B2')");
+    const QString file = dir.filePath("brx.sql");
+    ui::DialogScript::answerPath(file);
+    w.backup_all->click();
+    while (w.DumpStep()) {
+    }
+    QFile whole(file);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray text = whole.readAll();
+    const QByteArray drop = "DROP TABLE IF EXISTS `animals`;\n";
+    const qsizetype at = text.indexOf(drop);
+    ASSERT_GT(at, 0);
+    QFile cut(dir.filePath("cut.sql"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(text.left(at + drop.size()));
+    cut.close();
+
+    ui::DialogScript::clear();
+    ui::DialogScript::answerPath(cut.fileName());
+    w.restore_table->click();
+    EXPECT_FALSE(w.DumpRunning());
+    ASSERT_EQ(ui::DialogScript::shown().size(), 2); // the file dialog, then the refusal
+    const QString refusal = ui::DialogScript::shown().back().text;
+    EXPECT_TRUE(refusal.contains("is a backup cut short")) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains("on the table animals")) << refusal.toStdString();
+    EXPECT_FALSE(w.backup_error->isHidden());
+    EXPECT_EQ(count("animals"), 2);
+
+    // The whole file over a table that another program holds.
+    platform::db::Connection other;
+    other.open(testdb::user(), "", dbName_, testdb::server());
+    other.exec("LOCK TABLES animals WRITE");
+    ui::DialogScript::clear();
+    ui::DialogScript::answerPath(file);
+    ui::DialogScript::answer(ui::mrYes);
+    w.restore_table->click();
+    while (w.DumpStep()) {
+    }
+    const QString told = ui::DialogScript::shown().back().text;
+    EXPECT_TRUE(told.contains("Another program is using the table animals")) << told.toStdString();
+    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM animals").toInt(), 2);
+    other.exec("UNLOCK TABLES");
+    EXPECT_EQ(count("animals"), 2);
+}
+
+// A grid whose rows could not be read (the connection lost while a restore ran and the tables
+// were read again after it) says so, and reads them again at its next use: when the window is
+// shown again, or the grid clicked. Before, it read "Records: 0" for the rest of the run.
+TEST_F(DataManagementTest, AGridThatCouldNotBeReadSaysSoAndReadsAgainAtItsNextUse)
+{
+    TDataManagement& w = *w_;
+    TDataForm& g = gateway();
+    QTemporaryDir dir;
+    admin().exec("INSERT INTO animals (bird_name) VALUES ('B1'), ('B2'), ('B3')");
+    g.birds.refresh();
+    w.show();
+    w.datapages->setCurrentWidget(w.animals_table);
+    QApplication::processEvents();
+    auto footer = [&w] { return w.animals_grid->countLabel()->text(); };
+    EXPECT_EQ(footer(), "Records: 3");
+
+    const QString file = dir.filePath("animals.sql");
+    chooseTable("animals");
+    ui::DialogScript::answerPath(file);
+    w.backup_table->click();
+    while (w.DumpStep()) {
+    }
+    ui::DialogScript::clear();
+    ui::DialogScript::answerPath(file);
+    ui::DialogScript::answer(ui::mrYes);
+    w.restore_table->click();
+    // The connection is lost while the rows of animals go in, and again when the table is
+    // read after the restore.
+    g.MyConnection1.answerLost = [](const QString& sql) {
+        return sql.contains("INSERT INTO `animals`") || sql.startsWith("SELECT * FROM `animals`");
+    };
+    while (w.DumpStep()) {
+    }
+    EXPECT_TRUE(ui::DialogScript::shown().back().text.startsWith("The restore stopped"));
+    EXPECT_EQ(footer(), "Records: could not be read");
+    EXPECT_FALSE(w.animals_grid->countLabel()->toolTip().isEmpty());
+
+    // The server answers again: the window shown again reads the rows.
+    g.MyConnection1.answerLost = nullptr;
+    w.hide();
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(footer(), "Records: 3");
+
+    // A reading that fails again; a click into the grid reads the rows.
+    g.MyConnection1.answerLost = [](const QString& sql) {
+        return sql.startsWith("SELECT * FROM `animals`");
+    };
+    EXPECT_THROW(g.birds.refresh(), DbError);
+    ui::SyncDataControls();
+    EXPECT_EQ(footer(), "Records: could not be read");
+    g.MyConnection1.answerLost = nullptr;
+    LeftClickAt(w.animals_grid->view()->viewport(), QPointF(5, 5));
+    EXPECT_EQ(footer(), "Records: 3");
 }
 
 TEST_F(DataManagementTest, TheCountAboveTheGridTellsOfTheTableTheGridShows)

@@ -430,4 +430,121 @@ TEST_F(SqlDumpTest, TableReaderReadsExactTextInKeyOrder)
     EXPECT_TRUE(reader.columns()[7].temporal);
 }
 
+// Two tables of 5,000 rows backed up into one file, and copies of it cut short where a copy
+// breaks off: after a row's ")" (what is left is a valid INSERT of fewer rows), right after a
+// table's DROP, inside the end line. Each is refused before its first statement, naming where it
+// ends, and the tables stay as they were. A file whose end line is followed by blank lines, and
+// a script without the backup's first line (typed by hand), run as before.
+TEST_F(SqlDumpTest, ABackupCutShortIsRefusedBeforeAnythingRuns)
+{
+    for (const char* t : {"syll_t20", "syll_t21"}) {
+        admin().exec(QStringLiteral("CREATE TABLE %1 (n INT NOT NULL PRIMARY KEY, v VARCHAR(12))").arg(t));
+        admin().exec(QStringLiteral("INSERT INTO %1 SELECT seq, CONCAT('v', seq) FROM seq_1_to_5000").arg(t));
+    }
+    const QStringList tables = {"syll_t20", "syll_t21"};
+    CSqlDumper dumper(*conn_, tables, path("all.sql"));
+    ASSERT_TRUE(dumper.run()) << dumper.error().toStdString();
+    QFile whole(path("all.sql"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray text = whole.readAll();
+    admin().exec("UPDATE syll_t20 SET v='changed' WHERE n=1");
+    const QStringList before = state(tables);
+
+    const QByteArray drop21 = "DROP TABLE IF EXISTS `syll_t21`;\n";
+    const qsizetype afterRow = text.indexOf("(2448,'v2448')") + 14;
+    const qsizetype afterDrop = text.indexOf(drop21) + drop21.size();
+    ASSERT_GT(afterRow, 14);
+    ASSERT_GT(afterDrop, drop21.size());
+    const struct {
+        const char* name;
+        qsizetype length;
+        const char* table; // the table named as where it ends
+    } cuts[] = {
+        {"after a row", afterRow, "syll_t20"},
+        {"after a drop", afterDrop, "syll_t21"},
+        {"inside the end line", text.size() - 6, nullptr},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("cut_%1.sql").arg(c.length));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.left(c.length));
+        f.close();
+        CSqlRestorer restorer(*conn_, file);
+        EXPECT_FALSE(restorer.run());
+        EXPECT_EQ(restorer.statementsRun(), 0);
+        const QString why = restorer.failureText();
+        EXPECT_TRUE(why.contains("is a backup cut short")) << why.toStdString();
+        EXPECT_TRUE(why.contains(QStringLiteral("It ends at byte %1").arg(c.length))) << why.toStdString();
+        if (c.table) {
+            EXPECT_TRUE(why.contains(QStringLiteral("on the table %1").arg(c.table)))
+                << why.toStdString();
+        }
+        EXPECT_TRUE(why.contains("Nothing was restored"));
+        EXPECT_EQ(state(tables), before);
+    }
+
+    // Blank lines after the end line: whole.
+    {
+        QFile f(path("trailing.sql"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text + "\r\n\n  \n");
+        f.close();
+        CSqlRestorer restorer(*conn_, path("trailing.sql"));
+        ASSERT_TRUE(restorer.run()) << restorer.failureText().toStdString();
+        EXPECT_EQ(admin().scalar("SELECT v FROM syll_t20 WHERE n=1").toString(), "v1");
+    }
+    // A script without the backup's first line has no end line to miss.
+    {
+        QFile f(path("typed.sql"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("UPDATE syll_t21 SET v='typed' WHERE n=2;\nUPDATE syll_t21 SET v='typed' WHERE n=3");
+        f.close();
+        CSqlRestorer restorer(*conn_, path("typed.sql"));
+        EXPECT_TRUE(restorer.run()) << restorer.failureText().toStdString();
+        EXPECT_EQ(restorer.statementsRun(), 2);
+    }
+}
+
+// A restore over a table another program holds (its whole table under LOCK TABLES, or rows read
+// in an open transaction) waits a second for it and stops with a word that another program is
+// using the table, while the other still holds it; the table keeps its rows.
+TEST_F(SqlDumpTest, ARestoreOverAHeldTableGivesUpAfterAShortWait)
+{
+    admin().exec("CREATE TABLE held (n INT NOT NULL PRIMARY KEY)");
+    admin().exec("INSERT INTO held SELECT seq FROM seq_1_to_300");
+    CSqlDumper dumper(*conn_, {"held"}, path("held.sql"));
+    ASSERT_TRUE(dumper.run()) << dumper.error().toStdString();
+
+    const struct {
+        const char* name;
+        const char* hold;
+        const char* release;
+    } holds[] = {
+        {"lock tables", "LOCK TABLES held WRITE", "UNLOCK TABLES"},
+        {"a transaction", "START TRANSACTION", "COMMIT"},
+    };
+    for (const auto& h : holds) {
+        SCOPED_TRACE(h.name);
+        platform::db::Connection other;
+        other.open(testdb::user(), "", dbName_, testdb::server());
+        other.exec(QLatin1String(h.hold));
+        other.scalar("SELECT COUNT(*) FROM held");
+        CSqlRestorer restorer(*conn_, path("held.sql"));
+        EXPECT_FALSE(restorer.run());
+        // Told while the other program still holds the table: it reads its rows, all there.
+        EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM held").toInt(), 300);
+        EXPECT_TRUE(restorer.failureText().contains(
+            "Another program is using the table held: the restore waited 1 s for it"))
+            << restorer.failureText().toStdString();
+        EXPECT_TRUE(restorer.failedStatement().startsWith("DROP TABLE IF EXISTS `held`"));
+        other.exec(QLatin1String(h.release));
+        EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM held").toInt(), 300);
+    }
+    // Released, the same file restores.
+    CSqlRestorer restorer(*conn_, path("held.sql"));
+    EXPECT_TRUE(restorer.run()) << restorer.failureText().toStdString();
+}
+
 }  // namespace

@@ -307,6 +307,16 @@ private:
     void SetDumpButtonsEnabled(bool on);
     void SelectSubFolder(int row);
 
+    // Three beeps and the box that says the panel is not of the row under the cursor.
+    static void TellPanelNotOfRow();
+    // The edit panel's values by column of `animals`, in the order a commit sets them.
+    std::vector<std::pair<QString, QVariant>> AnimalPanelValues() const;
+    // What the edit panel showed of an animal when it was read (ShowAnimalRecord) or last
+    // committed, and its name: a commit writes only the columns whose value the user changed.
+    std::vector<std::pair<QString, QVariant>> animalShown_;
+    QString animalShownName_;
+    bool animalShownValid_ = false;
+
     // The server's row count of a table shown in the grid.
     double ServerRowCount(const platform::db::Table& table);
     QString countedKey_;

@@ -24,6 +24,9 @@ using platform::db::quoteText;
 
 namespace {
 
+// The server's answer to a row whose key another row has.
+constexpr int kDuplicateKey = 1062;
+
 // Pickers start at this time of day until a time is set into them.
 const QTime kPresetTime(20, 29, 34);
 
@@ -187,6 +190,35 @@ void TDataManagement::ShowAnimalRecord()
     song_quota->setText(field(QStringLiteral("quota")).asString());
     bird_comments->setText(field(QStringLiteral("details")).asString());
     gender->setCurrentIndex(field(QStringLiteral("sex")).asString() == QLatin1String("M") ? 0 : 1);
+    animalShown_ = AnimalPanelValues();
+    animalShownName_ = field(QStringLiteral("bird_name")).asString();
+    animalShownValid_ = true;
+}
+
+std::vector<std::pair<QString, QVariant>> TDataManagement::AnimalPanelValues() const
+{
+    std::vector<std::pair<QString, QVariant>> v = {
+        {QStringLiteral("bird_name"), name->text()},
+        {QStringLiteral("sex"), gender->currentText() == QLatin1String("male")
+                                    ? QStringLiteral("M")
+                                    : QStringLiteral("F")},
+        {QStringLiteral("weight"), weight->text()},
+        {QStringLiteral("location"), cage->text()},
+        {QStringLiteral("model"), song->text()},
+        {QStringLiteral("quota"), song_quota->text()},
+        {QStringLiteral("details"), bird_comments->text()},
+        {QStringLiteral("hatched"), hatched->date()},
+        {QStringLiteral("training"), valueOf(trained)},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const QString n = QString::number(i + 1);
+        v.emplace_back(QStringLiteral("procedure") + n, procedure[i]->text());
+        v.emplace_back(QStringLiteral("proc") + n + "_date", valueOf(procedure_schedule[i]));
+    }
+    v.emplace_back(QStringLiteral("audio"), audio->text());
+    v.emplace_back(QStringLiteral("attributes"), attributes->text());
+    v.emplace_back(QStringLiteral("photoperiod"), photoperiod->text());
+    return v;
 }
 
 void TDataManagement::update_tableClick()
@@ -210,50 +242,62 @@ void TDataManagement::update_tableClick()
     const QString sex = gender->currentText() == QLatin1String("male") ? QStringLiteral("M")
                                                                         : QStringLiteral("F");
     if (count > 0) {
-        // The row under the grid's cursor takes the edits, whatever its name.
+        // The row under the grid's cursor takes the edits. Only the columns whose value the
+        // user changed in the panel are written: a change another program made to the animal
+        // since it was read stays, and a field left alone (an empty date, shown as the first
+        // day of the count) is never rewritten. Before, every field of the panel was written.
+        const bool panelOfThisRow =
+            animalShownValid_ && !b.isEmpty()
+            && b.fieldByName(QStringLiteral("bird_name")).asString() == animalShownName_;
+        if (!panelOfThisRow) {
+            // The panel shows another animal than the row under the cursor: nothing is written.
+            TellPanelNotOfRow();
+            return;
+        }
+        const auto now = AnimalPanelValues();
         b.edit();
         try {
-            b.setField(QStringLiteral("bird_name"), name->text());
-            b.setField(QStringLiteral("sex"), sex);
-            animaldates::SetTypedNumber(b, QStringLiteral("weight"), weight->text());
-            animaldates::SetTypedNumber(b, QStringLiteral("location"), cage->text());
-            b.setField(QStringLiteral("model"), song->text());
-            animaldates::SetTypedNumber(b, QStringLiteral("quota"), song_quota->text());
-            b.setField(QStringLiteral("details"), bird_comments->text());
-            b.setField(QStringLiteral("hatched"), hatched->date());
-            b.setField(QStringLiteral("training"), valueOf(trained));
-            for (int i = 0; i < 3; ++i) {
-                const QString n = QString::number(i + 1);
-                b.setField(QStringLiteral("procedure") + n, procedure[i]->text());
-                b.setField(QStringLiteral("proc") + n + "_date", valueOf(procedure_schedule[i]));
+            for (size_t i = 0; i < now.size(); ++i) {
+                const auto& [column, value] = now[i];
+                if (value == animalShown_[i].second)
+                    continue;
+                if (column == QLatin1String("weight") || column == QLatin1String("location")
+                    || column == QLatin1String("quota"))
+                    animaldates::SetTypedNumber(b, column, value.toString());
+                else
+                    b.setField(column, value);
             }
-            b.setField(QStringLiteral("audio"), audio->text());
-            b.setField(QStringLiteral("attributes"), attributes->text());
-            b.setField(QStringLiteral("photoperiod"), photoperiod->text());
         } catch (...) {
             b.cancel();
             throw;
         }
         try {
             b.post();
-        } catch (const DbError&) {
-            // Nothing is written; the edits stay in the controls to be tried again.
+        } catch (const DbError& e) {
+            // Nothing is written; the edits stay in the panel to be tried again.
             b.cancel();
-            for (int i = 0; i < 3; ++i)
-                QApplication::beep();
-            ui::messageBox(
-                QStringLiteral("The active record in the table above is not the same record you "
-                               "are editing. This is probably because you were ")
-                    + QStringLiteral("browsing the table using the back-arrow keys, which did not "
-                                     "properly update the Edit fields. ")
-                    + QStringLiteral("BRX2 now fixed this, but you need to edit the field again. "
-                                     "If the active record is incorrect, use the mouse to point to "
-                                     "the correct record in the table."),
-                QStringLiteral("Error"), ui::btnOk, ui::Icon::Error);
+            if (e.code() == kDuplicateKey) {
+                // The typed name is another animal's.
+                TellPanelNotOfRow();
+                return;
+            }
+            // A value the table or the server refused (letters the column's character set
+            // cannot hold, a text longer than its column, a row another program holds) is
+            // told in the refusal's own words.
+            ui::messageBox(QStringLiteral("The animal %1 was not changed: %2")
+                               .arg(animalShownName_, e.message()),
+                           QStringLiteral("Animals"), ui::btnOk, ui::Icon::Warning);
             return;
         }
         QApplication::beep();
         ui::SyncDataControls();
+        // The panel shows the animal as stored now, with what other programs changed.
+        if (!b.isEmpty() && b.fieldByName(QStringLiteral("bird_name")).asString() == name->text()) {
+            ShowAnimalRecord();
+        } else {
+            animalShown_ = now;
+            animalShownName_ = name->text();
+        }
         return;
     }
 
@@ -277,7 +321,28 @@ void TDataManagement::update_tableClick()
     a.details = bird_comments->text();
     animaldates::AppendAnimal(b, a);
     QApplication::beep();
+    // The cursor stands on the new animal, and the panel is what it holds: a commit right
+    // after changes that animal, writing only what is changed then.
+    LocateRow(b, QStringLiteral("bird_name"), a.name);
+    animalShown_ = AnimalPanelValues();
+    animalShownName_ = a.name;
+    animalShownValid_ = true;
     ui::SyncDataControls();
+}
+
+void TDataManagement::TellPanelNotOfRow()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::beep();
+    ui::messageBox(
+        QStringLiteral("The active record in the table above is not the same record you "
+                       "are editing. This is probably because you were ")
+            + QStringLiteral("browsing the table using the back-arrow keys, which did not "
+                             "properly update the Edit fields. ")
+            + QStringLiteral("BRX2 now fixed this, but you need to edit the field again. "
+                             "If the active record is incorrect, use the mouse to point to "
+                             "the correct record in the table."),
+        QStringLiteral("Error"), ui::btnOk, ui::Icon::Error);
 }
 
 void TDataManagement::allow_changesClick()

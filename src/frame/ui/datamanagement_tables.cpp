@@ -253,6 +253,13 @@ void TDataManagement::restore_tableClick()
     }
     // The bar is the restore's again.
     restore_progress->setValue(0);
+    // A backup cut short is refused before anything is asked or run.
+    if (const QString cut = restorer->cutShort(); !cut.isEmpty()) {
+        backup_error->setText(QStringLiteral("Sorry, error occured"));
+        backup_error->show();
+        ui::messageBox(cut, QStringLiteral("Restore"), ui::btnOk, ui::Icon::Error);
+        return;
+    }
     if (!replaced.isEmpty()
         && ui::messageBox(QStringLiteral("Restoring %1 replaces these tables of the database %2: "
                                          "%3. Continue?")
@@ -324,20 +331,38 @@ void TDataManagement::RestoreFinished()
         if (platform::db::RowSet* grid = CRDBGrid1->dataSet();
             grid && std::find(shown.begin(), shown.end(), grid) == shown.end())
             shown.push_back(grid);
+        // Only the tables the restore wrote into are read again: a table it did not reach may
+        // be one that another program holds, and reading it would wait for that program.
+        const QString database = DataForm->MyConnection1.database();
+        auto touched = [&](const platform::db::Table& t) {
+            for (const QString& name : r->tablesTouched())
+                if (name.compare(t.tableName(), Qt::CaseInsensitive) == 0
+                    || name.compare(database + '.' + t.tableName(), Qt::CaseInsensitive) == 0)
+                    return true;
+            return false;
+        };
         for (platform::db::RowSet* set : shown) {
+            if (auto* t = dynamic_cast<platform::db::Table*>(set); t && !touched(*t))
+                continue;
             try {
                 if (!set->active())
-                    continue;
-                if (auto* t = dynamic_cast<platform::db::Table*>(set))
+                    set->readAgain(); // one whose reading failed before
+                else if (auto* t = dynamic_cast<platform::db::Table*>(set))
                     t->refresh();
                 else if (auto* q = dynamic_cast<platform::db::Query*>(set))
                     q->open();
-            } catch (const std::exception&) {
-                set->close();
+            } catch (const platform::db::DbError&) {
+                // Left closed with the reason: its grids say that it could not be read, and
+                // read it again at their next use. Before, it was shown as empty for the rest
+                // of the run.
             }
         }
         ui::SyncDataControls();
-        ShowGatewayState();
+        try {
+            ShowGatewayState();
+        } catch (const platform::db::DbError&) {
+            // The count above the grid stays; the restore's own box is what must be told.
+        }
     }
     if (r->failed()) {
         backup_error->setText(QStringLiteral("Sorry, error occured"));

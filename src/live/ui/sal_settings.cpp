@@ -394,10 +394,13 @@ void Tsal::chang_bird1Click()
         return;
     Tanimals_form& a = *animals_form;
     a.datapages->setCurrentIndex(0);
-    if (ui::execModal(&a) == ui::mrOk) {
+    const bool chosen = ui::execModal(&a) == ui::mrOk;
+    // An animal typed on the New Animal page is kept before its name goes into the settings
+    // row: a row that refuses the name (told by its own box) does not lose the animal.
+    if (a.new_animal_ok)
+        a.AddNewAnimal();
+    if (chosen) {
         a.ApplyAnimalToSettings(AnimalRow());
         ReadSlaveSettings();
     }
-    if (a.new_animal_ok)
-        a.AddNewAnimal();
 }

@@ -92,12 +92,15 @@ void Tsound_live::change_bird1Click(int ch)
         return;
     Tanimals_form& a = *animals_form;
     a.datapages->setCurrentIndex(0);
-    if (ui::execModal(&a) == ui::mrOk) {
+    const bool chosen = ui::execModal(&a) == ui::mrOk;
+    // An animal typed on the New Animal page is kept before its name goes into the settings
+    // row: a row that refuses the name (told by its own box) does not lose the animal.
+    if (a.new_animal_ok)
+        a.AddNewAnimal();
+    if (chosen) {
         a.ApplyAnimalToSettings(ch + live::kFirstRow);
         ReadChannelSettings();
     }
-    if (a.new_animal_ok)
-        a.AddNewAnimal();
 }
 
 void Tsound_live::create_bout_tableClick()

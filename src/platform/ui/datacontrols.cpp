@@ -110,6 +110,7 @@ DBGrid::DBGrid(QWidget* parent) : QWidget(parent)
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->verticalHeader()->setDefaultSectionSize(20);
     view_->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
     layout->addWidget(view_, 1);
 
     searchBar_ = ui::Named(new QWidget(this), "search_bar");
@@ -332,6 +333,18 @@ QLineEdit* DBGrid::filterEdit(const QString& field) const
 
 void DBGrid::UpdateFooter()
 {
+    // Rows that could not be read are not "Records: 0": the grid says so, and reads them again
+    // when it is next shown or clicked.
+    if (RowSet* set = link_ ? link_->dataSet() : nullptr;
+        set && !set->active() && !set->readFailure().isEmpty()) {
+        count_->setText(QStringLiteral("Records: could not be read"));
+        count_->setToolTip(set->readFailure());
+        summary_->setText(QStringLiteral("Read again when shown or clicked"));
+        summary_->setToolTip(set->readFailure());
+        return;
+    }
+    count_->setToolTip(QString());
+    summary_->setToolTip(QString());
     const int shown = link_ ? link_->proxy()->rowCount() : 0;
     const int total = link_ ? link_->model()->totalRows() : 0;
     // A table read up to its row limit holds more rows than the grid has: say so.
@@ -377,6 +390,20 @@ void DBGrid::Sync()
 void DBGrid::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
+    ReadAgain();
+    Sync();
+}
+
+void DBGrid::ReadAgain()
+{
+    RowSet* set = link_ ? link_->dataSet() : nullptr;
+    if (!set || set->active() || set->readFailure().isEmpty())
+        return;
+    try {
+        set->readAgain();
+    } catch (const DbError&) {
+        // The footer tells the new reason; the next use tries again.
+    }
     Sync();
 }
 
@@ -539,6 +566,9 @@ bool DBGrid::eventFilter(QObject* watched, QEvent* event)
     if (watched == view_->horizontalHeader()
         && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         LayoutFilterBar();
+    // A click into a grid whose rows could not be read is a use of it: they are read again.
+    if (watched == view_->viewport() && event->type() == QEvent::MouseButtonPress)
+        ReadAgain();
     if (watched == view_ && event->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier)) {

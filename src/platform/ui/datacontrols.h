@@ -56,6 +56,10 @@ public:
 
     // Follows the row set now: reads it again when it changed and shows its current row.
     void Sync();
+    // Reads the rows again when their last reading failed (the footer then says "Records:
+    // could not be read"); the grid does so when it is shown and when it is clicked. The poll
+    // never does: a server that is gone is not asked four times a second.
+    void ReadAgain();
     // Applies the conditions typed into the filter bar.
     void ApplyFilter();
     // Clears the filter bar, the conditions and the sort order.
