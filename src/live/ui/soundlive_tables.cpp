@@ -143,8 +143,8 @@ void Tsound_live::chan0_outChange(int ch)
     if (!DataForm->settings.active())
         return;
     try {
-        DataForm->WriteSettingValue(ch + live::kFirstRow, QStringLiteral("output_folder_sound"),
-                                    text);
+        DataForm->WriteSettingFromBox(chan_out[ch], ch + live::kFirstRow,
+                                      QStringLiteral("output_folder_sound"), text);
     } catch (const SettingRefused& e) {
         folder_note_.Show(startup_state, e.message());
         folder_refused_channel_ = ch;
