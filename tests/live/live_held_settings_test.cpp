@@ -382,7 +382,7 @@ std::vector<Hold> Holds(int row)
 // Under every hold: "Save settings" (`save`) of long folders pasted into `inputs` shows its box
 // while the other program still holds the lock, and a long folder typed key after key into `box`
 // (settings row `row`) is refused key after key while it still holds it. The other program lets
-// the lock go only when asked, or after ten seconds: an action or an edit that waited for the
+// the lock go only when asked, or after 30 seconds: an action or an edit that waited for the
 // lock more than once, or for the whole hold, ends after it has let go.
 void NoActionOrEditWaitsForTheLockMoreThanOnce(platform::db::Connection& admin,
                                                const QString& database,

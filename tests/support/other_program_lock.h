@@ -22,7 +22,7 @@ public:
     // `take`: the statements that take the lock (their rows are read to the end); `give_back`:
     // the one that lets it go.
     OtherProgramLock(const QString& database, QStringList take, QString give_back,
-                     int deadline_ms = 10000)
+                     int deadline_ms = 30000)
     {
         thread_ = std::thread([this, database, take, give_back, deadline_ms] {
             platform::db::Connection other;
