@@ -409,6 +409,15 @@ public:
     using TextWidener =
         std::function<bool(Table& table, const QString& field, const QString& text)>;
     void setTextWidener(TextWidener widener) { widener_ = std::move(widener); }
+    // Bounds how long the reads of the rows (open, refresh) wait for other programs' locks:
+    // `prefix` is put before the SELECT ("SET STATEMENT ... FOR "), and `failed` hears of a read
+    // the server refused, and may throw an error of its own in its place. None: reads wait as
+    // the session does.
+    struct ReadGuard {
+        std::function<QString(Table& table)> prefix;
+        std::function<void(Table& table, const DbError& e)> failed;
+    };
+    void setReadGuard(ReadGuard guard) { readGuard_ = std::move(guard); }
     void cancel();
     void deleteRow();
 
@@ -458,6 +467,7 @@ private:
     QHash<QString, QString> textCharsets_;
     TextWidener widener_;
     RowWriter writer_;
+    ReadGuard readGuard_;
     std::vector<std::pair<int, QVariant>> changes_;
 };
 

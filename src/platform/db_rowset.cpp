@@ -370,7 +370,14 @@ QString Table::selectStatement() const
 void Table::runSelect()
 {
     try {
-        run(selectStatement());
+        const QString prefix = readGuard_.prefix ? readGuard_.prefix(*this) : QString();
+        try {
+            run(prefix + selectStatement());
+        } catch (const DbError& e) {
+            if (readGuard_.failed)
+                readGuard_.failed(*this, e);
+            throw;
+        }
     } catch (const DbError& e) {
         if (filtered_ && !filter_.trimmed().isEmpty())
             throw typedStatementFailure(*conn_, e, filterOf(table_));

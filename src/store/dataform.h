@@ -180,6 +180,34 @@ public:
     // not at all once a settings write of the same action frame ran out of that time: then it
     // is refused (SettingRefused, naming the setting and who holds it as the server shows it).
     void WriteSettingValue(int row, const QString& key, const QString& value);
+    // The same for a box that stores its text as it is typed, key after key: the keys of one
+    // edit (the settings writes that follow one another from the same box) are one occasion,
+    // so under another program's lock only the first waits.
+    void WriteSettingFromBox(const QObject* box, int row, const QString& key,
+                             const QString& value);
+    // A window's reading of its settings: while it lasts, the values the window reads are used
+    // whatever becomes of writing them back (the change handlers of the controls the values are
+    // put into write them back): a write-back the table refuses is not thrown but kept for
+    // NotStoredText, and once one waited out its lock time the later ones do not wait.
+    class SettingsReading {
+    public:
+        explicit SettingsReading(TDataForm* gateway);
+        ~SettingsReading();
+        SettingsReading(const SettingsReading&) = delete;
+        SettingsReading& operator=(const SettingsReading&) = delete;
+        // One short text naming the settings not written back, "" when every write-back was
+        // stored.
+        QString NotStoredText() const;
+
+    private:
+        friend class TDataForm;
+        TDataForm* gateway_;
+        SettingsReading* outer_;
+        QString table_;
+        QStringList not_stored_;
+        bool held_ = false;
+        bool wait_spent_ = false;
+    };
     // The characters a settings folder column is widened to when a longer folder is written.
     static constexpr int kSettingFolderChars = 255;
     // How long a column's widening is tried, in milliseconds. It never waits for the table: it
@@ -207,6 +235,7 @@ public:
     // transaction no connection holds any longer) or when the server does not show its locks.
     enum class TableHolder {
         NoneShown,
+        Unknown, // the server does not show its locks (no metadata_lock_info plugin)
         Rows,  // another connection uses the table: it may hold rows, and keeps an ALTER out
         Table, // another connection keeps every write out of the table (LOCK TABLES, an ALTER)
     };
@@ -216,6 +245,11 @@ public:
     // with the server's lock-wait error (IsLockWaitTimeout).
     static QString WithLockWait(const QString& statement, int seconds);
     static bool IsLockWaitTimeout(const platform::db::DbError& e);
+    // Whether `holder` names another program (the server showed its lock).
+    static bool Shown(TableHolder holder)
+    {
+        return holder == TableHolder::Rows || holder == TableHolder::Table;
+    }
     // Whether `table` is a table of the settings layout, whatever its name.
     static bool IsSettingsLayout(const platform::db::Table& table);
     // Whether `column` of `table` is the folder column of a settings table.
@@ -499,14 +533,28 @@ private:
     void RequireSettingsOpen();
     // Gives every table component the settings folders' widener and the settings rows' writer.
     void GuardSettingsWrites();
-    // The action frame (platform::ActionEnds) in which a settings write last ran out of its lock
-    // time: the later settings writes of that frame do not wait. 0: none.
-    quint64 settings_wait_ran_out_in_ = 0;
-    // The action frame in which a widening of a settings table's folder was given up because
-    // another program holds the table, and that table ("database.table"): the later widenings of
-    // that table in that frame are tried once, not again for kWidenWaitMs.
-    quint64 widen_given_up_in_ = 0;
-    QString widen_given_up_on_;
+    // Whether a lock wait of the settings table already ran out in the occasion the running code
+    // belongs to: the action frame (platform::ActionEnds), the edit of a box key after key
+    // (WriteSettingFromBox), or a window's reading of its settings (SettingsReading). Then the
+    // later writes, widenings and reads of that occasion are tried without a wait.
+    bool LockWaitSpent() const;
+    // Bounds the reads of the settings component as its writes are (kSettingLockWaitSeconds,
+    // once in an occasion).
+    void GuardSettingsReads();
+    // A write-back of a reading that the table refused.
+    // WriteSettingValue's write itself.
+    void WriteSettingRow(int row, const QString& key, const QString& value);
+    void KeepNotWrittenBack(int row, const QString& key, const SettingRefused& e);
+    // A lock wait ran out: the occasions the running code belongs to wait no more.
+    void SpendLockWait();
+    quint64 wait_spent_in_frame_ = 0;
+    // The box whose edit is under way (the last settings write came from it), whether a wait
+    // ran out in that edit, and whether the running write comes from it.
+    const QObject* edit_box_ = nullptr;
+    bool edit_wait_spent_ = false;
+    bool in_edit_ = false;
+    // The innermost reading of settings under way (null: none).
+    class SettingsReading* reading_ = nullptr;
     // The default settings table, made with its rows when missing. Two programs started at once
     // on a new database do this one after the other (a server lock), so the second finds the
     // table whole; a table made meanwhile by another program is taken as it is.

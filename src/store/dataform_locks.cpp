@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 
 using platform::db::DbError;
@@ -19,6 +20,157 @@ namespace {
 constexpr int kLockWaitTimeout = 1205;
 
 }  // namespace
+
+bool TDataForm::LockWaitSpent() const
+{
+    if (reading_ && reading_->wait_spent_)
+        return true;
+    if (in_edit_ && edit_wait_spent_)
+        return true;
+    platform::ActionEnds* ends = platform::ActionEnds::ofApplication();
+    const quint64 frame = ends ? ends->currentFrame() : 0;
+    return frame != 0 && frame == wait_spent_in_frame_;
+}
+
+void TDataForm::SpendLockWait()
+{
+    if (reading_)
+        reading_->wait_spent_ = true;
+    if (in_edit_)
+        edit_wait_spent_ = true;
+    platform::ActionEnds* ends = platform::ActionEnds::ofApplication();
+    if (const quint64 frame = ends ? ends->currentFrame() : 0; frame != 0)
+        wait_spent_in_frame_ = frame;
+}
+
+void TDataForm::WriteSettingFromBox(const QObject* box, int row, const QString& key,
+                                    const QString& value)
+{
+    // Another box, or a write from elsewhere since (in_edit_ is false there, and ends the
+    // edit): a new edit.
+    if (box != edit_box_) {
+        edit_box_ = box;
+        edit_wait_spent_ = false;
+    }
+    in_edit_ = true;
+    struct Leave {
+        bool& in_edit;
+        ~Leave() { in_edit = false; }
+    } leave{in_edit_};
+    WriteSettingValue(row, key, value);
+}
+
+TDataForm::SettingsReading::SettingsReading(TDataForm* gateway)
+    : gateway_(gateway), outer_(gateway ? gateway->reading_ : nullptr)
+{
+    if (!gateway_)
+        return;
+    table_ = gateway_->settings.tableName();
+    // A reading inside another one belongs to it: a wait spent there is spent here.
+    wait_spent_ = outer_ && outer_->wait_spent_;
+    gateway_->reading_ = this;
+}
+
+TDataForm::SettingsReading::~SettingsReading()
+{
+    if (!gateway_)
+        return;
+    gateway_->reading_ = outer_;
+    if (outer_) {
+        outer_->not_stored_ << not_stored_;
+        outer_->held_ = outer_->held_ || held_;
+        outer_->wait_spent_ = outer_->wait_spent_ || wait_spent_;
+    }
+}
+
+QString TDataForm::SettingsReading::NotStoredText() const
+{
+    if (not_stored_.isEmpty())
+        return {};
+    // The values are in use whatever the table refused: the box says only what is not in the
+    // table, and advises nothing (the table holds the values these came from).
+    return QStringLiteral("The settings read from the settings table %1 are in use; %2 could "
+                          "not be written back to it%3.")
+        .arg(table_, not_stored_.join(QStringLiteral(", ")),
+             held_ ? QStringLiteral(" now (another program holds the row or the table)")
+                   : QString());
+}
+
+void TDataForm::KeepNotWrittenBack(int row, const QString& key, const SettingRefused& e)
+{
+    const QString what = QStringLiteral("%1 of row %2").arg(key).arg(row);
+    if (!reading_->not_stored_.contains(what))
+        reading_->not_stored_ << what;
+    if (e.code() == kLockWaitTimeout)
+        reading_->held_ = true;
+}
+
+namespace {
+
+// The bound a read of the settings table runs under.
+QString ReadBound(bool wait_spent)
+{
+    return QStringLiteral("SET STATEMENT lock_wait_timeout=%1 FOR ")
+        .arg(wait_spent ? 0 : TDataForm::kSettingLockWaitSeconds);
+}
+
+// What a read of the settings table `table` that ran out of its wait is told as.
+DbError ReadRefusal(platform::db::Connection& connection, const QString& table, const DbError& e)
+{
+    return DbError(QStringLiteral("The settings table %1 cannot be read now: %2")
+                       .arg(table, TDataForm::Shown(TDataForm::OtherHolder(connection, table))
+                                       ? QStringLiteral("another program holds it.")
+                                       : QStringLiteral("it was busy on the server.")),
+                   e.code(), e.statement());
+}
+
+}  // namespace
+
+void TDataForm::GuardSettingsReads()
+{
+    // The windows read their settings again right after writing them (a save's check of what
+    // the rows hold): under another program's LOCK TABLES ... WRITE the read would wait for the
+    // whole hold, up to the statement's time. It waits the short time of a write, once in an
+    // occasion, and a read that ran out of it is refused, naming the holder.
+    settings.setReadGuard({[this](platform::db::Table&) { return ReadBound(LockWaitSpent()); },
+                           [this](platform::db::Table& table, const DbError& e) {
+                               if (e.code() != kLockWaitTimeout)
+                                   return;
+                               SpendLockWait();
+                               throw ReadRefusal(table.connection(), table.tableName(), e);
+                           }});
+}
+
+std::vector<QVariantMap> TDataForm::ReadSettingRows(int first, int count)
+{
+    RequireSettingsOpen();
+    // A statement of its own, under the settings reads' short wait: a read that another
+    // program's lock refuses leaves the settings component as it was, open on the rows it read.
+    const QString sql = ReadBound(LockWaitSpent()) + QStringLiteral("SELECT * FROM ")
+                        + platform::db::quoteIdentifier(settings.tableName())
+                        + QStringLiteral(" ORDER BY num LIMIT %1, %2")
+                              .arg(std::max(first - 1, 0))
+                              .arg(std::max(count, 0));
+    QSqlQuery q = [&] {
+        try {
+            return MyConnection1.run(sql);
+        } catch (const DbError& e) {
+            if (e.code() != kLockWaitTimeout)
+                throw;
+            SpendLockWait();
+            throw ReadRefusal(MyConnection1, settings.tableName(), e);
+        }
+    }();
+    std::vector<QVariantMap> rows;
+    while (q.next()) {
+        const QSqlRecord record = q.record();
+        QVariantMap row;
+        for (int c = 0; c < record.count(); ++c)
+            row.insert(record.fieldName(c), q.value(c));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
 
 bool TDataForm::WidenColumn(platform::db::Connection& connection, const QString& table,
                             const QString& column, const QString& definition, int wait_ms)
@@ -60,7 +212,9 @@ bool TDataForm::WidenColumn(platform::db::Connection& connection, const QString&
                 throw;
             // Past the short span, only the server's own work is waited for a little longer (on
             // a busy machine its clean-up takes longer): a table another program holds is given
-            // up at once.
+            // up at once, and so is one on a server that does not show who holds it (there the
+            // server's work cannot be told from another program, and a wait of every widening
+            // for the longer span would hold a save of many folders for seconds each).
             if (waited.elapsed() >= wait_ms
                 && (waited.elapsed() >= kServerWorkWaitMs
                     || OtherHolder(connection, table) != TableHolder::NoneShown))
@@ -99,8 +253,8 @@ TDataForm::TableHolder TDataForm::OtherHolder(platform::db::Connection& connecti
         return q.value(1).toInt() != 0 ? TableHolder::Table : TableHolder::Rows;
     } catch (const DbError&) {
         // A server without the metadata_lock_info plugin (one a lab points the program at)
-        // shows no locks: no program is named.
-        return TableHolder::NoneShown;
+        // shows no locks: no program is named, and no lock is known to be the server's own.
+        return TableHolder::Unknown;
     }
 }
 
@@ -145,18 +299,16 @@ void TDataForm::WriteSettingsRow(platform::db::Table& table,
     }
     // A settings write waits a short time for another program's lock on its row or its table
     // (by default the server waits 50 s for a row and the statement's whole time for a table).
-    // Once one write of an action ran out of that time, the later ones of the same action are
-    // tried without a wait: a save of many settings under a held table would wait a second for
-    // each.
-    platform::ActionEnds* ends = platform::ActionEnds::ofApplication();
-    const quint64 frame = ends ? ends->currentFrame() : 0;
-    const int wait = frame != 0 && frame == settings_wait_ran_out_in_ ? 0 : kSettingLockWaitSeconds;
+    // Once one write of an occasion ran out of that time, the later ones of the same occasion
+    // are tried without a wait: a save of many settings under a held table would wait a second
+    // for each, and a folder typed under a held row a second for each key.
+    const int wait = LockWaitSpent() ? 0 : kSettingLockWaitSeconds;
     try {
         connection.exec(WithLockWait(write.statement, wait));
     } catch (const DbError& e) {
         if (!IsLockWaitTimeout(e))
             throw;
-        settings_wait_ran_out_in_ = frame;
+        SpendLockWait();
         QString why;
         switch (OtherHolder(connection, table.tableName())) {
         case TableHolder::Table:
@@ -170,6 +322,7 @@ void TDataForm::WriteSettingsRow(platform::db::Table& table,
                                                   "when that program is done with it.");
             break;
         case TableHolder::NoneShown:
+        case TableHolder::Unknown:
             why = QStringLiteral("the row or the table was busy on the server. Save it again.");
             break;
         }

@@ -119,6 +119,7 @@ void TDataForm::GuardSettingsWrites()
             WriteSettingsRow(table, write);
         });
     }
+    GuardSettingsReads();
 }
 
 namespace {
@@ -172,24 +173,20 @@ bool TDataForm::WidenSettingFolder(platform::db::Table& table, const QString& co
     if (connection.scalar(QStringLiteral("SELECT @@in_transaction")).toInt() != 0)
         return false;
     // A researcher's folders are often longer than 50 characters: the column takes them whole.
-    // Once a widening of the table was given up in an action because another program holds it,
-    // the later ones of that action (a save of many long folders) are given up at once too.
-    platform::ActionEnds* ends = platform::ActionEnds::ofApplication();
-    const quint64 frame = ends ? ends->currentFrame() : 0;
-    const QString held_key = table.connection().database() + QLatin1Char('.') + table.tableName();
-    const bool held_before =
-        frame != 0 && frame == widen_given_up_in_ && held_key == widen_given_up_on_;
+    // Once a widening or a write of an occasion (an action, the edit of a box key after key) was
+    // given up because the table is held, the later ones of that occasion (a save of many long
+    // folders, the next keys) are tried once.
     if (WidenColumn(connection, table.tableName(), name,
                     QStringLiteral("varchar(%1) NOT NULL default ").arg(kSettingFolderChars)
                         + platform::db::quoteText(QString::fromLatin1(folder->default_value)),
-                    held_before ? 0 : kWidenWaitMs))
+                    LockWaitSpent() ? 0 : kWidenWaitMs))
         return true;
-    // Another program is named only when the server shows one holding the table.
-    const bool held = OtherHolder(connection, table.tableName()) != TableHolder::NoneShown;
-    if (held) {
-        widen_given_up_in_ = frame;
-        widen_given_up_on_ = held_key;
-    }
+    // Another program is named only when the server shows one holding the table. A server that
+    // does not show its locks may hide one: the occasion waits no more there either.
+    const TableHolder holder = OtherHolder(connection, table.tableName());
+    const bool held = Shown(holder);
+    if (holder != TableHolder::NoneShown)
+        SpendLockWait();
     const QString text_form =
         held
             ? QStringLiteral("%1 \"%2\" is not saved: another program is using the settings "
@@ -203,6 +200,22 @@ bool TDataForm::WidenSettingFolder(platform::db::Table& table, const QString& co
 }
 
 void TDataForm::WriteSettingValue(int row, const QString& key, const QString& value)
+{
+    // A write that comes from no box ends the edit of a box under way.
+    if (!in_edit_)
+        edit_box_ = nullptr;
+    try {
+        WriteSettingRow(row, key, value);
+    } catch (const SettingRefused& e) {
+        // A window reading its settings uses what it read: a write-back the row refused is
+        // told once the reading is done, with the others.
+        if (!reading_)
+            throw;
+        KeepNotWrittenBack(row, key, e);
+    }
+}
+
+void TDataForm::WriteSettingRow(int row, const QString& key, const QString& value)
 {
     MoveSettingsTo(row);
     settings.edit();
@@ -249,21 +262,6 @@ int TDataForm::AgeInDays(int row)
                           .arg(row)
                           .arg(stored.asString()));
     return static_cast<int>(hatched.daysTo(QDate::currentDate()));
-}
-
-std::vector<QVariantMap> TDataForm::ReadSettingRows(int first, int count)
-{
-    RequireSettingsOpen();
-    settings.refresh();
-    const QStringList names = settings.fieldNames();
-    std::vector<QVariantMap> rows;
-    for (const QVector<QVariant>& values : settings.rowsAt(first - 1, count)) {
-        QVariantMap row;
-        for (int c = 0; c < names.size() && c < values.size(); ++c)
-            row.insert(names[c], values[c]);
-        rows.push_back(std::move(row));
-    }
-    return rows;
 }
 
 void TDataForm::CreateSettingsTable(const QString& name)

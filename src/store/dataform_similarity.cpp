@@ -75,7 +75,7 @@ void TDataForm::FitScoreRows(const std::vector<SimilarityScoreRow>& rows)
                              QStringLiteral("varchar(%1) NOT NULL default ''")
                                  .arg(kScoreSoundChars)))
                 throw RowsRefused(
-                    (OtherHolder(MyConnection1, table) != TableHolder::NoneShown
+                    (Shown(OtherHolder(MyConnection1, table))
                          ? QStringLiteral("The score was not stored: another program is using "
                                           "the table %1, so its song1 column cannot be widened "
                                           "now from %2 characters to hold a longer sound name. "
@@ -234,7 +234,7 @@ void TDataForm::InsertBout(const QString& bird_name, int bout_duration, const QS
                              QStringLiteral("varchar(%1) NOT NULL default ''")
                                  .arg(kBoutWideFileChars)))
                 throw RowsRefused(
-                    (OtherHolder(MyConnection1, QStringLiteral("bouts")) != TableHolder::NoneShown
+                    (Shown(OtherHolder(MyConnection1, QStringLiteral("bouts")))
                          ? QStringLiteral("Another program is using the table bouts, so its "
                                           "file column cannot be widened now from %1 "
                                           "characters to hold the path's %2.")

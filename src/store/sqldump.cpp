@@ -655,8 +655,7 @@ bool CSqlRestorer::step()
             serverMessage_ = e.message();
             if (TDataForm::IsLockWaitTimeout(e) && !tables.isEmpty()) {
                 lockedTable_ = tables.first();
-                lockHeldByOther_ = TDataForm::OtherHolder(*conn_, lockedTable_)
-                                   != TDataForm::TableHolder::NoneShown;
+                lockHeldByOther_ = TDataForm::Shown(TDataForm::OtherHolder(*conn_, lockedTable_));
             }
             end();
             return false;

@@ -6,8 +6,12 @@
 #include "live_fixture.h"
 #include "sal_fixture.h"
 #include "support/left_click.h"
+#include "support/other_program_lock.h"
+#include "support/own_server.h"
 
+#include <QSlider>
 #include <QSqlQuery>
+#include <QTest>
 
 namespace {
 
@@ -264,4 +268,230 @@ TEST_F(SalTest, FilingGoesOnWhileAnotherProgramHoldsTheAnimalsRowOrTheSettingsTa
                   QString::number(static_cast<int>(w->folder_size1->value())));
     }
     w->stopClick();
+}
+
+namespace {
+
+// A threshold slider moved by a key while another program holds the channel's row: the box says
+// the threshold is not saved and to save it again. The program is done; "Save settings" (`save`)
+// stores the threshold the window shows, and its box says so only once the row read back holds
+// it. Answers the box of that save.
+QString SaveAThresholdRefusedUnderAHeldRow(platform::db::Connection& admin,
+                                           const QString& database, QSlider* slider, int row,
+                                           QPushButton* save)
+{
+    const QString stored_before =
+        admin.scalar(QStringLiteral("SELECT deriv_thresh FROM settings WHERE num=%1")
+                                   .arg(row))
+            .toString();
+    platform::db::Connection other;
+    HoldRow(other, database, row);
+    ui::DialogScript::clear();
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Down);
+    const QString shown = QString::number(slider->value());
+    EXPECT_NE(shown, stored_before);
+    const QStringList refused = ui::DialogScript::shownTexts();
+    EXPECT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused.value(0).contains(
+        QStringLiteral("The deriv_thresh \"%1\" of row %2 of the settings table settings is not "
+                       "saved: another program holds that row.")
+            .arg(shown)
+            .arg(row)))
+        << refused.join("|").toStdString();
+    other.exec("ROLLBACK");
+
+    ui::DialogScript::clear();
+    Press(save);
+    EXPECT_EQ(admin
+                  .scalar(QStringLiteral("SELECT deriv_thresh FROM settings WHERE num=%1").arg(row))
+                  .toString(),
+              shown);
+    return ui::DialogScript::shownTexts().join("|");
+}
+
+// Another program's rule on the table keeps the stored animal whatever is written: the save's
+// writes go through, but the row read back does not hold what the window shows, so the box names
+// it as not saved instead of saying that everything is.
+QString SaveWhileATriggerKeepsTheAnimal(platform::db::Connection& admin, QPushButton* save)
+{
+    admin.exec("CREATE TRIGGER keep_animal BEFORE UPDATE ON settings FOR EACH ROW "
+                         "SET NEW.bird_ID = OLD.bird_ID");
+    ui::DialogScript::clear();
+    Press(save);
+    admin.exec("DROP TRIGGER keep_animal");
+    return ui::DialogScript::shownTexts().join("|");
+}
+
+}  // namespace
+
+// A threshold refused under a held row is stored by the next "Save settings" (before, the save
+// wrote no threshold and still said "Setting is now saved."), and "saved" is said of what the
+// rows read back hold.
+TEST_F(LiveWindowTest, SaveSettingsStoresAThresholdTheRowRefusedAndSaysSavedOfWhatItReadsBack)
+{
+    QPushButton* save = w->findChild<QPushButton*>("Save_config");
+    EXPECT_EQ(SaveAThresholdRefusedUnderAHeldRow(admin(), dbName_, w->DerivThresh[1], 4, save),
+              "Setting is now saved.");
+
+    w->ID[2]->setText("zf_kept");
+    const QString kept = RowText(5, "bird_ID");
+    const QString box = SaveWhileATriggerKeepsTheAnimal(admin(), save);
+    EXPECT_TRUE(box.startsWith("These settings were not saved:\n\nChannel 3 (settings row 5), "
+                               "bird_ID: the row read back holds \"" + kept + "\"."))
+        << box.toStdString();
+    EXPECT_FALSE(box.contains("Setting is now saved.")) << box.toStdString();
+}
+
+TEST_F(SalTest, SaveStoresAThresholdTheRowRefusedAndSaysSavedOfWhatItReadsBack)
+{
+    EXPECT_EQ(SaveAThresholdRefusedUnderAHeldRow(admin(), dbName_, w->DerivThresh1, 2, w->save_config),
+              "Configuration saved.");
+    w->slave_active[0]->setChecked(true);
+    admin().exec("CREATE TRIGGER keep_choice BEFORE UPDATE ON settings FOR EACH ROW "
+                         "SET NEW.active_or_slave = OLD.active_or_slave");
+    ui::DialogScript::clear();
+    Press(w->save_config);
+    admin().exec("DROP TRIGGER keep_choice");
+    const QString box = ui::DialogScript::shownTexts().join("|");
+    EXPECT_TRUE(box.startsWith("These settings were not saved:\n\nSlave 1 (settings row 3), "
+                               "active_or_slave: the row read back holds \"0\"."))
+        << box.toStdString();
+}
+
+namespace {
+
+// How another program holds the settings table or a row of it.
+struct Hold {
+    const char* name;
+    QStringList take;
+    QString give_back;
+};
+
+std::vector<Hold> Holds(int row)
+{
+    return {
+        {"LOCK TABLES settings WRITE", {"LOCK TABLES settings WRITE"}, "UNLOCK TABLES"},
+        {"a row FOR UPDATE", OtherProgramLock::RowOfSettings(row), "ROLLBACK"},
+        // A transaction that read the table: it keeps the widening of a column out.
+        {"a transaction that read the table", {"START TRANSACTION", "SELECT * FROM settings"},
+         "ROLLBACK"},
+    };
+}
+
+// Under every hold: "Save settings" (`save`) of long folders pasted into `inputs` shows its box
+// while the other program still holds the lock, and a long folder typed key after key into `box`
+// (settings row `row`) is refused key after key while it still holds it. The other program lets
+// the lock go only when asked, or after 30 seconds: an action or an edit that waited for the
+// lock more than once, or for the whole hold, ends after it has let go.
+void NoActionOrEditWaitsForTheLockMoreThanOnce(platform::db::Connection& admin,
+                                               const QString& database,
+                                               const std::vector<QLineEdit*>& inputs,
+                                               QLineEdit* box, int row, QPushButton* save,
+                                               QLabel* state)
+{
+    for (const Hold& hold : Holds(row)) {
+        SCOPED_TRACE(hold.name);
+        const QChar tag = QLatin1Char(hold.name[2]);
+        // The folder columns as a table is made: the long folders need them widened.
+        admin.exec("UPDATE settings SET input_folder='c:\\\\brx', "
+                   "output_folder_sound='c:\\\\brx\\\\out1'");
+        admin.exec("ALTER TABLE settings MODIFY input_folder varchar(50) NOT NULL default "
+                   "'c:\\\\brx', MODIFY output_folder_sound varchar(50) NOT NULL default "
+                   "'c:\\\\brx\\\\out1'");
+        int k = 0;
+        for (QLineEdit* input : inputs)
+            Paste(input, platform::brxHome()
+                             + QStringLiteral("/colony_room_2007/input_folder_%1_of_the_tutored_"
+                                              "birds_%2")
+                                   .arg(++k)
+                                   .arg(tag));
+        {
+            OtherProgramLock other(database, hold.take, hold.give_back);
+            ASSERT_TRUE(other.Taken()) << other.Error();
+            ui::DialogScript::clear();
+            Press(save);
+            const QStringList shown = ui::DialogScript::shownTexts();
+            EXPECT_FALSE(other.Released());
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown[0].startsWith("These settings were not saved:\n\n"))
+                << shown[0].toStdString();
+        }
+        {
+            const QString folder = "/home/lab/colony_room_2007/" + QString(60, tag);
+            OtherProgramLock other(database, hold.take, hold.give_back);
+            ASSERT_TRUE(other.Taken()) << other.Error();
+            ui::DialogScript::clear();
+            box->setFocus();
+            box->selectAll();
+            for (qsizetype i = 0; i < folder.size(); ++i)
+                QTest::keyClicks(box, folder.mid(i, 1));
+            EXPECT_FALSE(other.Released());
+            EXPECT_EQ(box->text(), folder);
+            EXPECT_TRUE(state->text().contains("is not saved")) << state->text().toStdString();
+            EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList());
+        }
+        // The program is done: the settings are stored.
+        ui::DialogScript::clear();
+        Press(save);
+        EXPECT_EQ(ui::DialogScript::shownTexts().size(), 1);
+        EXPECT_FALSE(state->text().contains("is not saved")) << state->text().toStdString();
+    }
+}
+
+std::vector<QLineEdit*> SalInputs(Tsal* w)
+{
+    std::vector<QLineEdit*> inputs;
+    for (int k = 0; k < 8; ++k)
+        inputs.push_back(w->chan_in[static_cast<size_t>(k)]);
+    return inputs;
+}
+
+// A lab's server without the metadata_lock_info plugin: it shows no program holding a table.
+template <class Fixture>
+class WithoutLockInfo : public OnServerOfItsOwn<Fixture, 60> {
+protected:
+    void SetUp() override
+    {
+        OnServerOfItsOwn<Fixture, 60>::SetUp();
+        if (!this->HasFatalFailure())
+            this->admin().exec("UNINSTALL SONAME IF EXISTS 'metadata_lock_info'");
+    }
+};
+using LiveWindowWithoutLockInfo = WithoutLockInfo<LiveWindowTest>;
+using SalWithoutLockInfo = WithoutLockInfo<SalTest>;
+
+}  // namespace
+
+TEST_F(LiveWindowTest, NoActionOrEditWaitsForAHeldSettingsTableOrRowMoreThanOnce)
+{
+    std::vector<QLineEdit*> inputs(w->chan_in.begin(), w->chan_in.end());
+    NoActionOrEditWaitsForTheLockMoreThanOnce(admin(), dbName_, inputs, w->chan_out[1], 4,
+                                              w->Save_config, w->startup_state);
+    EXPECT_EQ(RowText(4, "output_folder_sound"), w->chan_out[1]->folder());
+}
+
+TEST_F(LiveWindowWithoutLockInfo, NoActionOrEditWaitsForAHeldSettingsTableOrRowMoreThanOnce)
+{
+    ASSERT_EQ(admin().scalar("SELECT COUNT(*) FROM information_schema.PLUGINS WHERE "
+                             "PLUGIN_NAME='METADATA_LOCK_INFO'").toInt(), 0);
+    std::vector<QLineEdit*> inputs(w->chan_in.begin(), w->chan_in.end());
+    NoActionOrEditWaitsForTheLockMoreThanOnce(admin(), dbName_, inputs, w->chan_out[1], 4,
+                                              w->Save_config, w->startup_state);
+}
+
+TEST_F(SalTest, NoActionOrEditWaitsForAHeldSettingsTableOrRowMoreThanOnce)
+{
+    // The master's edits take a change while the window saves nothing.
+    w->save1->setItemIndex(3);
+    NoActionOrEditWaitsForTheLockMoreThanOnce(admin(), dbName_, SalInputs(w), w->chan_out[0], 2,
+                                              w->save_config, w->startup_state);
+    EXPECT_EQ(RowText(2, "output_folder_sound"), w->chan_out[0]->folder());
+}
+
+TEST_F(SalWithoutLockInfo, NoActionOrEditWaitsForAHeldSettingsTableOrRowMoreThanOnce)
+{
+    w->save1->setItemIndex(3);
+    NoActionOrEditWaitsForTheLockMoreThanOnce(admin(), dbName_, SalInputs(w), w->chan_out[0], 2,
+                                              w->save_config, w->startup_state);
 }

@@ -276,6 +276,9 @@ void TForm1::ConnectHandlers()
 
 void TForm1::ReadSettingsRows()
 {
+    // The controls' handlers write the values back; the values read are used whether or not
+    // the table takes them back now.
+    TDataForm::SettingsReading reading(DataForm);
     try {
         if (!DataForm || !option)
             throw std::runtime_error("no settings table");
@@ -337,7 +340,10 @@ void TForm1::ReadSettingsRows()
         }
         if (option)
             option->syllable_table = QStringLiteral("recs_n0");
+        return;
     }
+    if (const QString not_stored = reading.NotStoredText(); !not_stored.isEmpty())
+        ui::showMessage(not_stored);
 }
 
 void TForm1::NameListColumns()

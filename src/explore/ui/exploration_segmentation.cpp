@@ -76,10 +76,21 @@ void TForm1::Resegment(int n)
     SoundControls& c = s.c;
     SegmentationSet& set = s.Set();
     const int position = c.derivTB->value();
-    WriteSetting(s.row, QStringLiteral("deriv_thresh"), QString::number(position));
+    // The row keeps a threshold it holds already: a resegmentation at the position read from it
+    // (the window opening, a sound loaded) writes nothing, so another program's lock on the row
+    // does not refuse a write that would change nothing.
+    const auto keep = [this, row = s.row](const char* key, int value) {
+        try {
+            if (DataForm && DataForm->ReadSettingInt(row, QLatin1String(key)) == value)
+                return;
+        } catch (const platform::db::DbError&) {
+            // Not read: the write says what is wrong.
+        }
+        WriteSetting(row, QLatin1String(key), QString::number(value));
+    };
+    keep("deriv_thresh", position);
     if (set.sec_segmentation)
-        WriteSetting(s.row, QStringLiteral("entropy_thresh"),
-                     QString::number(c.entropyTb->value()));
+        keep("entropy_thresh", c.entropyTb->value());
 
     HideFeatureLines(s.calc);
     CKX_FeatureImage& deriv = *s.calc.DerivImage();

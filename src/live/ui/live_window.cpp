@@ -96,7 +96,7 @@ BoxFolderStored StoreBoxFolder(FolderEdit* box, int row, const QString& key)
     const QString folder = box->folder();
     if (FolderTextProblem(folder).isEmpty()) {
         try {
-            DataForm->WriteSettingValue(row, key, folder);
+            DataForm->WriteSettingFromBox(box, row, key, folder);
             box->setRowFolder(folder);
             done.stored = true;
             return done;
@@ -109,7 +109,7 @@ BoxFolderStored StoreBoxFolder(FolderEdit* box, int row, const QString& key)
     const QString before = box->rowFolderBeforeEdit();
     if (box->rowFolder() != before) {
         try {
-            DataForm->WriteSettingValue(row, key, before);
+            DataForm->WriteSettingFromBox(box, row, key, before);
             box->setRowFolder(before);
         } catch (const SettingRefused&) {
             // The row is held: it keeps what it has, and the refusal is told.
@@ -138,7 +138,47 @@ void SettingsSave::Store(const QString& channel, int row, const QString& key,
         DataForm->WriteSettingValue(row, key, value);
     } catch (const SettingRefused& e) {
         Keep(channel, row, key, e.message());
+        return;
     }
+    stored_.push_back({channel, row, key, value});
+}
+
+void SettingsSave::StoreMoved(const QString& channel, int row, const QString& key,
+                              const QSlider& slider, float& stored)
+{
+    // A stored value past the slider's ends shows at the end: it is not the slider's to change.
+    const int shown = slider.value();
+    if (shown == std::clamp(static_cast<int>(stored), slider.minimum(), slider.maximum()))
+        return;
+    Store(channel, row, key, QString::number(shown));
+    if (!refused_.contains(RowKey(row, key)))
+        stored = static_cast<float>(shown);
+}
+
+bool SettingsSave::CheckStored(int first, int count)
+{
+    if (!DataForm || stored_.empty())
+        return true;
+    std::vector<QVariantMap> rows;
+    try {
+        rows = DataForm->ReadSettingRows(first, count);
+    } catch (const platform::db::DbError& e) {
+        // Nothing stored is known to be kept: the rows read back are what "saved" rests on.
+        not_read_back_ = e.message();
+        stored_.clear();
+        return false;
+    }
+    for (const Stored& s : stored_) {
+        const size_t at = static_cast<size_t>(s.row - first);
+        const QString held = s.row >= first && at < rows.size()
+                                 ? rows[at].value(s.key).toString()
+                                 : QString();
+        if (held != s.value)
+            Keep(s.channel, s.row, s.key,
+                 QStringLiteral("the row read back holds \"%1\".").arg(held));
+    }
+    stored_.clear();
+    return true;
 }
 
 void SettingsSave::StoreFolder(const QString& channel, int row, const QString& key,
@@ -155,7 +195,8 @@ void SettingsSave::StoreFolder(const QString& channel, int row, const QString& k
 
 bool SettingsSave::Saved(int row, const QString& key) const
 {
-    return given_.contains(RowKey(row, key)) && !refused_.contains(RowKey(row, key));
+    return given_.contains(RowKey(row, key)) && !refused_.contains(RowKey(row, key))
+           && not_read_back_.isEmpty();
 }
 
 void SettingsSave::Keep(const QString& channel, int row, const QString& key, const QString& why)
@@ -169,6 +210,19 @@ void SettingsSave::Keep(const QString& channel, int row, const QString& key, con
 
 QString SettingsSave::NotSavedText() const
 {
+    if (!not_read_back_.isEmpty()) {
+        const QString unread = QStringLiteral("The settings were written, but the rows could not "
+                                              "be read back to check that they hold them: ")
+                               + not_read_back_;
+        return not_saved_.isEmpty() ? unread
+                                    : QStringLiteral("These settings were not saved:\n\n")
+                                          + not_saved_.join(QStringLiteral("\n\n"))
+                                          + QStringLiteral("\n\nThe other settings were "
+                                                           "written, but the rows could not be "
+                                                           "read back to check that they hold "
+                                                           "them: ")
+                                          + not_read_back_;
+    }
     return QStringLiteral("These settings were not saved:\n\n")
            + not_saved_.join(QStringLiteral("\n\n"))
            + (not_saved_.size() < tried_ ? QStringLiteral("\n\nThe other settings are saved.")

@@ -70,8 +70,19 @@ public:
     // The same for a folder, stored whole (its column is widened when the folder is longer); one
     // that cannot name a folder is not stored either.
     void StoreFolder(const QString& channel, int row, const QString& key, const QString& folder);
-    // Every setting was stored.
-    bool AllSaved() const { return not_saved_.isEmpty(); }
+    // Stores the position of `slider` under `key` when the row did not take it as it moved (the
+    // window's copy of the row, `stored`, is then another position, as far as the slider can
+    // show it), and updates `stored` when the write goes through; a position the row holds is
+    // left as it is.
+    void StoreMoved(const QString& channel, int row, const QString& key, const QSlider& slider,
+                    float& stored);
+    // Reads rows first .. first + count - 1 back (waiting for another program's lock no longer
+    // than a settings write does) and keeps, as not saved, every setting stored by this save
+    // that its row does not hold as given; when the rows cannot be read back, every setting
+    // stored is kept as not known to be saved. Answers whether the rows were read.
+    bool CheckStored(int first, int count);
+    // Every setting was stored, as the rows read back hold it (when they were read back).
+    bool AllSaved() const { return not_saved_.isEmpty() && not_read_back_.isEmpty(); }
     // The setting `key` of settings row `row` was given to this save and stored.
     bool Saved(int row, const QString& key) const;
     // The text of the box that says which settings were not saved, and why.
@@ -81,6 +92,15 @@ private:
     void Keep(const QString& channel, int row, const QString& key, const QString& why);
     QStringList not_saved_;
     int tried_ = 0;
+    // The settings stored, in the order given: their channel, row, key and value.
+    struct Stored {
+        QString channel;
+        int row;
+        QString key, value;
+    };
+    std::vector<Stored> stored_;
+    // Why the rows could not be read back ("": they were, or were not needed).
+    QString not_read_back_;
     // The settings given to this save, as "row key", and those of them that were not stored.
     QStringList given_, refused_;
 };

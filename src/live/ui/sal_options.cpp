@@ -88,9 +88,11 @@ void Tsal::DerivThresh1Change()
     DerivPowerB->setChecked(true);
     deriv_ind1->setValue(125 - position);
     Image1->setPixmap(WithLines(image_copy, {{position, Qt::yellow}}));
-    if (settings_read && DataForm)
-        DataForm->WriteSettingValue(AnimalRow(), QStringLiteral("deriv_thresh"),
-                                    QString::number(position));
+    if (settings_read && DataForm) {
+        DataForm->WriteSettingFromBox(DerivThresh1, AnimalRow(), QStringLiteral("deriv_thresh"),
+                                      QString::number(position));
+        master_row.segmentation.deriv_thresh = static_cast<float>(position);
+    }
 }
 
 void Tsal::entropyThresh1Change()
@@ -104,9 +106,11 @@ void Tsal::entropyThresh1Change()
     ent_ind1->setValue(-position * 0.01);
     Image1->setPixmap(
         WithLines(image_copy, {{y, Qt::red}, {DerivThresh1->value(), Qt::yellow}}));
-    if (settings_read && DataForm)
-        DataForm->WriteSettingValue(AnimalRow(), QStringLiteral("entropy_thresh"),
-                                    QString::number(position));
+    if (settings_read && DataForm) {
+        DataForm->WriteSettingFromBox(entropyThresh1, AnimalRow(),
+                                      QStringLiteral("entropy_thresh"), QString::number(position));
+        master_row.segmentation.entropy_thresh = static_cast<float>(position);
+    }
 }
 
 void Tsal::Brightness1Change()

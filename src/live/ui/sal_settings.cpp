@@ -55,6 +55,7 @@ void Tsal::ReadSlaveSettings()
     if (!DataForm)
         return;
     TDataForm& d = *DataForm;
+    TDataForm::SettingsReading reading(DataForm);
     try {
         const int first = AnimalRow();
         const std::vector<QVariantMap> rows = d.ReadSettingRows(first, kChannels);
@@ -120,7 +121,10 @@ void Tsal::ReadSlaveSettings()
     } catch (const std::exception& e) {
         Warn(QStringLiteral("could not open the settings table, default settings will be applied")
              + QStringLiteral("\n\n") + QString::fromLocal8Bit(e.what()));
+        return;
     }
+    if (const QString not_stored = reading.NotStoredText(); !not_stored.isEmpty())
+        Warn(not_stored);
 }
 
 live::SettingsSave Tsal::SaveSlaveSettings()
@@ -149,6 +153,15 @@ live::SettingsSave Tsal::SaveSlaveSettings()
     for (int s = 1; s <= kSlaves; ++s)
         saving.Store(channel(s), first + s, QStringLiteral("slave_output"),
                      QString::number(slave_state[static_cast<size_t>(s - 1)]->itemIndex()));
+    // A threshold the row did not take when its slider moved (another program held the row) is
+    // stored now; one the row holds is left as it is.
+    SegmentationSet& stored = master_row.segmentation;
+    saving.StoreMoved(channel(0), first, QStringLiteral("deriv_thresh"), *DerivThresh1,
+                      stored.deriv_thresh);
+    saving.StoreMoved(channel(0), first, QStringLiteral("entropy_thresh"), *entropyThresh1,
+                      stored.entropy_thresh);
+    // "Saved" is said of what the rows read back hold.
+    saving.CheckStored(first, kChannels);
     return saving;
 }
 
@@ -166,7 +179,7 @@ void Tsal::ID_1Change()
     if (!settings_read || !DataForm || live::AnimalProblem(ID_1->text()).size() > 0)
         return;
     try {
-        DataForm->WriteSettingValue(AnimalRow(), QStringLiteral("bird_ID"), ID_1->text());
+        DataForm->WriteSettingFromBox(ID_1, AnimalRow(), QStringLiteral("bird_ID"), ID_1->text());
     } catch (const SettingRefused& e) {
         // A new day's age, set inside a step, writes the animal back: a refusal is told in the
         // state line once the file is done, not in a box inside the step.

@@ -227,6 +227,7 @@ std::array<QStringList, Tsound_live::N> Tsound_live::ReadRows()
 
 void Tsound_live::ReadChannelSettings()
 {
+    TDataForm::SettingsReading reading(DataForm);
     std::array<QStringList, N> problems;
     try {
         problems = ReadRows();
@@ -278,6 +279,8 @@ void Tsound_live::ReadChannelSettings()
                                 "applied"));
         }
     }
+    if (const QString not_stored = reading.NotStoredText(); !not_stored.isEmpty())
+        Warn(not_stored);
 }
 
 live::SettingsSave Tsound_live::SaveChannelSettings()
@@ -298,8 +301,22 @@ live::SettingsSave Tsound_live::SaveChannelSettings()
         saving.Store(channel, row, QStringLiteral("bird_ID"), ID[ch]->text());
         saving.Store(channel, row, QStringLiteral("save"),
                      QString::number(save[ch]->currentIndex()));
+        // A threshold the row did not take when its slider moved (another program held the
+        // row) is stored now; one the row holds is left as it is.
+        SegmentationSet& stored = rows[ch].segmentation;
+        saving.StoreMoved(channel, row, QStringLiteral("deriv_thresh"), *DerivThresh[ch],
+                          stored.deriv_thresh);
+        saving.StoreMoved(channel, row, QStringLiteral("entropy_thresh"), *entropyThresh[ch],
+                          stored.entropy_thresh);
     }
-    LoadChannelSegmentation();
+    // "Saved" is said of what the rows read back hold.
+    if (saving.CheckStored(live::kFirstRow, N)) {
+        try {
+            LoadChannelSegmentation();
+        } catch (const platform::db::DbError&) {
+            // The channels keep what they had.
+        }
+    }
     return saving;
 }
 

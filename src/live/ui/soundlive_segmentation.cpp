@@ -66,8 +66,8 @@ void Tsound_live::DerivThresh0Change(int ch)
     thresh[ch]->move(0, MarkerTop(position, true));
     channel_segmentation[ch].deriv_thresh = static_cast<float>(position);
     if (DataForm && rows[ch].segmentation.deriv_thresh != static_cast<float>(position)) {
-        DataForm->WriteSettingValue(ch + live::kFirstRow, QStringLiteral("deriv_thresh"),
-                                    QString::number(position));
+        DataForm->WriteSettingFromBox(DerivThresh[ch], ch + live::kFirstRow,
+                                      QStringLiteral("deriv_thresh"), QString::number(position));
         rows[ch].segmentation.deriv_thresh = static_cast<float>(position);
     }
 }
@@ -93,8 +93,8 @@ void Tsound_live::entropyThresh0Change(int ch)
     thresh[ch]->move(0, MarkerTop(position, false));
     channel_segmentation[ch].entropy_thresh = static_cast<float>(position);
     if (DataForm && rows[ch].segmentation.entropy_thresh != static_cast<float>(position)) {
-        DataForm->WriteSettingValue(ch + live::kFirstRow, QStringLiteral("entropy_thresh"),
-                                    QString::number(position));
+        DataForm->WriteSettingFromBox(entropyThresh[ch], ch + live::kFirstRow,
+                                      QStringLiteral("entropy_thresh"), QString::number(position));
         rows[ch].segmentation.entropy_thresh = static_cast<float>(position);
     }
 }

@@ -280,6 +280,9 @@ void Tbatch::ReadSettingsRow1()
 {
     if (!DataForm || !option)
         return;
+    // The controls' handlers write the values back; the values read are used whether or not
+    // the table takes them back now.
+    TDataForm::SettingsReading reading(DataForm);
     try {
         TDataForm& d = *DataForm;
         Toption& o = *option;
@@ -336,7 +339,10 @@ void Tbatch::ReadSettingsRow1()
         ui::messageBox(QStringLiteral("could not open the settings table, default settings will "
                                       "be applied"),
                        QStringLiteral("Batch"), ui::btnOk);
+        return;
     }
+    if (const QString not_stored = reading.NotStoredText(); !not_stored.isEmpty())
+        ui::messageBox(not_stored, QStringLiteral("Batch"), ui::btnOk);
 }
 
 void Tbatch::FormCreate()

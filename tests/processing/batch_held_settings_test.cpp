@@ -1,0 +1,63 @@
+// The batch window opened while another program holds settings row 1 (a transaction that locked
+// it): the window reads the row and uses it, whatever becomes of the values its controls write
+// back; the real song is segmented with the stored threshold.
+#include "batch_fixture.h"
+
+#include <QFile>
+#include <QSlider>
+#include <QTemporaryDir>
+
+namespace {
+
+class BatchOpenedUnderAHeldRow : public BatchWindowTest {
+protected:
+    void BeforeOpening() override
+    {
+        // Thresholds apart from the window's own starting positions, so the controls' handlers
+        // write them back as they are read.
+        admin().exec("UPDATE settings SET deriv_thresh=75, entropy_thresh=100 WHERE num=1");
+        other.open(testdb::user(), QString(), dbName_, testdb::server());
+        other.exec("START TRANSACTION");
+        QSqlQuery rows = other.run("SELECT * FROM settings WHERE num=1 FOR UPDATE");
+        while (rows.next()) {
+        }
+    }
+
+    // The syllables the batch stores for the real 44.1 kHz song, with the window as it is.
+    int SyllablesOfTheSong(const QString& name)
+    {
+        QTemporaryDir dir;
+        EXPECT_TRUE(QFile::copy(QString(VIRELLE_TEST_DATA) + "/bf_gy6or6_song_16bit_44k.wav",
+                                dir.filePath("gy6or6_June_18_2007_10_30_00.wav")));
+        walkWizard(name, 0, dir.path(), false);
+        click("batch_process");
+        runIdle();
+        EXPECT_FALSE(w->running);
+        return admin().scalar("SELECT COUNT(*) FROM syll_" + name).toInt();
+    }
+
+    platform::db::Connection other;
+};
+
+TEST_F(BatchOpenedUnderAHeldRow, TheStoredThresholdIsUsedAndOnlyTheWriteBackIsTold)
+{
+    // At most one short box, about the write-back only; no "default settings" box.
+    const QStringList shown = ui::DialogScript::shownTexts();
+    EXPECT_LE(shown.size(), 1) << shown.join("\n|\n").toStdString();
+    for (const QString& box : shown)
+        EXPECT_TRUE(box.startsWith("The settings read from the settings table settings are in "
+                                   "use; "))
+            << box.toStdString();
+    EXPECT_EQ(w->derivTB->value(), 75);
+    EXPECT_EQ(w->entropyTb->value(), 100);
+    other.exec("ROLLBACK");
+
+    const int held = SyllablesOfTheSong("held");
+    // The same window opened with no other program on the row.
+    reopen();
+    EXPECT_EQ(w->derivTB->value(), 75);
+    EXPECT_EQ(SyllablesOfTheSong("free"), held);
+    EXPECT_GT(held, 0);
+}
+
+}  // namespace
