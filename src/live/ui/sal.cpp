@@ -475,6 +475,7 @@ void Tsal::closeEvent(QCloseEvent* e)
     }
     start_timer->stop();
     e->accept();
+    ReleaseOutputFolders(startup_state);
     image_copy = QImage();
     ShowLauncher();
 }

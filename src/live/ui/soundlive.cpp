@@ -667,5 +667,6 @@ void Tsound_live::closeEvent(QCloseEvent* e)
         ui::Application::showException(ex);
     }
     e->accept();
+    ReleaseOutputFolders(startup_state);
     ShowLauncher();
 }
