@@ -312,8 +312,18 @@ int FolderClaims::OpenLocked(const QString& lock, int mode, const QString& shown
         return -1;
     }
     for (int attempt = 0;; ++attempt) {
-        const int fd = ::open(Native(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                              0666);
+        // An existing lock file is opened without O_CREAT: where the system protects files in
+        // sticky folders (fs.protected_regular), O_CREAT on another user's file is refused even
+        // though its mode lets everyone write it. Only a missing one is made, exclusively.
+        int fd = ::open(Native(lock).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(Native(lock).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                        0666);
+            if (fd < 0 && errno == EEXIST && attempt < 50) {
+                Pause();
+                continue;
+            }
+        }
         if (fd < 0) {
             *why = refused.arg(what, shown, lock, SystemError(errno));
             return -1;
