@@ -215,8 +215,9 @@ bool TDataForm::WidenColumn(platform::db::Connection& connection, const QString&
             // up at once, and so is one on a server that does not show who holds it (there the
             // server's work cannot be told from another program, and a wait of every widening
             // for the longer span would hold a save of many folders for seconds each).
+            // An occasion whose wait is spent (wait_ms 0) tries once.
             if (waited.elapsed() >= wait_ms
-                && (waited.elapsed() >= kServerWorkWaitMs
+                && (wait_ms == 0 || waited.elapsed() >= kServerWorkWaitMs
                     || OtherHolder(connection, table) != TableHolder::NoneShown))
                 return false;
             QThread::msleep(kStepMs);

@@ -185,8 +185,7 @@ bool TDataForm::WidenSettingFolder(platform::db::Table& table, const QString& co
     // does not show its locks may hide one: the occasion waits no more there either.
     const TableHolder holder = OtherHolder(connection, table.tableName());
     const bool held = Shown(holder);
-    if (holder != TableHolder::NoneShown)
-        SpendLockWait();
+    SpendLockWait();
     const QString text_form =
         held
             ? QStringLiteral("%1 \"%2\" is not saved: another program is using the settings "
