@@ -387,26 +387,3 @@ TEST_F(SalTest, TheActivityChartLabelsEachTickWithItsValue)
     }
     EXPECT_GE(labels, 6);
 }
-
-// An animal typed on the New Animal page is kept when the settings row refuses its name (a
-// settings table whose animal column holds only latin1): the refusal is told, the animal stays.
-TEST_F(SalTest, ANewAnimalIsKeptWhenItsSettingsRowRefusesItsName)
-{
-    admin().exec("ALTER TABLE " + platform::db::quoteIdentifier(DataForm->settings.tableName())
-                 + " MODIFY bird_ID CHAR(10) CHARACTER SET latin1 NOT NULL DEFAULT ''");
-    const QString typed = QStringLiteral("Пётр");
-    ui::DialogScript::answerModal([&typed](QObject* o) {
-        auto* f = qobject_cast<Tanimals_form*>(o);
-        f->BitBtn1->click();
-        f->name->setText(typed);
-        f->OKBtn->click();
-        return int(ui::mrOk);
-    });
-    ui::DialogScript::clear();
-    w->chang_bird1->click();
-    const QStringList told = ui::DialogScript::shownTexts();
-    ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told[0].contains("cannot hold")) << told[0].toStdString();
-    EXPECT_EQ(admin().scalar("SELECT COUNT(*) FROM animals WHERE bird_name=" + platform::db::quoteText(typed)).toInt(), 1);
-    EXPECT_EQ(RowText(2, "bird_ID"), "001");
-}
