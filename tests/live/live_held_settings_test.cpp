@@ -2,7 +2,9 @@
 // table (a transaction that locked it) or the whole table (LOCK TABLES ... READ): the save does not
 // wait for that program; one box names every setting that was not saved, with the reason, and
 // says that the others are saved. Letters a settings column's character set cannot hold are
-// refused the same way, never stored as "?".
+// refused the same way, never stored as "?". A new animal typed in the Animals dialog of "Change
+// Bird" is kept when its settings row refuses it.
+#include "frame/ui/animalsform.h"
 #include "live_fixture.h"
 #include "sal_fixture.h"
 #include "support/left_click.h"
@@ -12,6 +14,8 @@
 #include <QSlider>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -494,4 +498,84 @@ TEST_F(SalWithoutLockInfo, NoActionOrEditWaitsForAHeldSettingsTableOrRowMoreThan
     w->save1->setItemIndex(3);
     NoActionOrEditWaitsForTheLockMoreThanOnce(admin(), dbName_, SalInputs(w), w->chan_out[0], 2,
                                               w->save_config, w->startup_state);
+}
+
+namespace {
+
+// "Change Bird" of a channel (`change_bird`, settings row `row`) with a new animal pasted into the
+// name box of the Animals dialog's New Animal page (its "new animal" button, then OK), while the
+// row refuses the animal: another program holds the row, or the row's animal column holds only
+// latin1 and the name is Cyrillic. The box tells the refusal, the animal is in `animals` all the
+// same, and the row keeps its animal.
+void ANewAnimalIsKeptWhenItsSettingsRowRefusesIt(platform::db::Connection& admin,
+                                                 const QString& database,
+                                                 QPushButton* change_bird, int row)
+{
+    const QString before = admin.scalar(QStringLiteral("SELECT bird_ID FROM settings WHERE num=%1")
+                                            .arg(row))
+                               .toString();
+    struct Case {
+        const char* name;
+        QString animal;
+        QStringList take;  // another program's lock on the row (none: the column refuses)
+        QString told;      // what the box says
+    };
+    const Case cases[] = {
+        {"the row held", QStringLiteral("zf77"), OtherProgramLock::RowOfSettings(row),
+         QStringLiteral("another program holds")},
+        // Last: the column stays latin1.
+        {"a latin1 column", QStringLiteral("Пётр"), {}, QStringLiteral("cannot hold")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<OtherProgramLock> other;
+        if (c.take.isEmpty())
+            admin.exec("ALTER TABLE settings MODIFY bird_ID CHAR(10) CHARACTER SET latin1 NOT "
+                       "NULL DEFAULT ''");
+        else
+            other = std::make_unique<OtherProgramLock>(database, c.take, "ROLLBACK");
+        if (other)
+            ASSERT_TRUE(other->Taken()) << other->Error();
+        ui::DialogScript::clear();
+        bool typed = false;
+        ui::DialogScript::answerModal([&c, &typed](QObject* o) {
+            auto* f = qobject_cast<Tanimals_form*>(o);
+            f->BitBtn1->click();
+            Paste(f->name, c.animal);
+            typed = f->datapages->currentWidget() == f->new_animal && f->name->text() == c.animal;
+            f->OKBtn->click();
+            return f->result() == QDialog::Accepted ? int(ui::mrOk) : int(ui::mrCancel);
+        });
+        Press(change_bird);
+        EXPECT_TRUE(typed);
+        QStringList told;
+        for (const ui::Shown& s : ui::DialogScript::shown())
+            if (s.kind == QLatin1String("message"))
+                told << s.text;
+        ASSERT_EQ(told.size(), 1) << told.join("\n").toStdString();
+        EXPECT_TRUE(told[0].contains(c.told)) << told[0].toStdString();
+        if (other) {
+            EXPECT_FALSE(other->Released());
+            other->Release();
+        }
+        EXPECT_EQ(admin.scalar("SELECT COUNT(*) FROM animals WHERE bird_name="
+                               + platform::db::quoteText(c.animal))
+                      .toInt(),
+                  1);
+        EXPECT_EQ(admin.scalar(QStringLiteral("SELECT bird_ID FROM settings WHERE num=%1").arg(row))
+                      .toString(),
+                  before);
+    }
+}
+
+}  // namespace
+
+TEST_F(LiveWindowTest, ANewAnimalIsKeptWhenItsChannelsSettingsRowRefusesIt)
+{
+    ANewAnimalIsKeptWhenItsSettingsRowRefusesIt(admin(), dbName_, w->change_bird[1], 4);
+}
+
+TEST_F(SalTest, ANewAnimalIsKeptWhenTheMastersSettingsRowRefusesIt)
+{
+    ANewAnimalIsKeptWhenItsSettingsRowRefusesIt(admin(), dbName_, w->chang_bird1, 2);
 }
