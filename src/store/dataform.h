@@ -185,6 +185,21 @@ public:
     // so under another program's lock only the first waits.
     void WriteSettingFromBox(const QObject* box, int row, const QString& key,
                              const QString& value);
+    // While one lasts, the settings written are ones a Save of the window stores again (a live
+    // window's "Save settings", and the writes of the boxes whose values it stores as they
+    // change): a write refused under another program's lock advises "Save it again". Any other
+    // refused write advises "Set it again", as its control sets it.
+    class SaveStoresAgain {
+    public:
+        explicit SaveStoresAgain(TDataForm* gateway);
+        ~SaveStoresAgain();
+        SaveStoresAgain(const SaveStoresAgain&) = delete;
+        SaveStoresAgain& operator=(const SaveStoresAgain&) = delete;
+
+    private:
+        TDataForm* gateway_;
+        bool before_;
+    };
     // A window's reading of its settings: while it lasts, the values the window reads are used
     // whatever becomes of writing them back (the change handlers of the controls the values are
     // put into write them back): a write-back the table refuses is not thrown but kept for
@@ -553,6 +568,11 @@ private:
     const QObject* edit_box_ = nullptr;
     bool edit_wait_spent_ = false;
     bool in_edit_ = false;
+    // A SaveStoresAgain is under way.
+    bool save_stores_again_ = false;
+    // What a settings write refused now advises: "Save it again" under a SaveStoresAgain, else
+    // "Set it again".
+    QString AgainAdvice() const;
     // The innermost reading of settings under way (null: none).
     class SettingsReading* reading_ = nullptr;
     // The default settings table, made with its rows when missing. Two programs started at once

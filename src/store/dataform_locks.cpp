@@ -43,6 +43,26 @@ void TDataForm::SpendLockWait()
         wait_spent_in_frame_ = frame;
 }
 
+TDataForm::SaveStoresAgain::SaveStoresAgain(TDataForm* gateway)
+    : gateway_(gateway), before_(gateway && gateway->save_stores_again_)
+{
+    if (gateway_)
+        gateway_->save_stores_again_ = true;
+}
+
+TDataForm::SaveStoresAgain::~SaveStoresAgain()
+{
+    if (gateway_)
+        gateway_->save_stores_again_ = before_;
+}
+
+QString TDataForm::AgainAdvice() const
+{
+    // Only a value a Save stores again is told to be saved again; any other (a slider, an
+    // option) is set again by its control.
+    return save_stores_again_ ? QStringLiteral("Save it again") : QStringLiteral("Set it again");
+}
+
 void TDataForm::WriteSettingFromBox(const QObject* box, int row, const QString& key,
                                     const QString& value)
 {
@@ -310,21 +330,24 @@ void TDataForm::WriteSettingsRow(platform::db::Table& table,
         if (!IsLockWaitTimeout(e))
             throw;
         SpendLockWait();
+        const QString again = AgainAdvice();
         QString why;
         switch (OtherHolder(connection, table.tableName())) {
         case TableHolder::Table:
-            why = QStringLiteral("another program holds the table. Save it again when that "
-                                 "program is done with it.");
+            why = QStringLiteral("another program holds the table. %1 when that program is done "
+                                 "with it.")
+                      .arg(again);
             break;
         case TableHolder::Rows:
-            why = write.row == 0 ? QStringLiteral("another program is using the table. Save it "
-                                                  "again when that program is done with it.")
-                                 : QStringLiteral("another program holds that row. Save it again "
-                                                  "when that program is done with it.");
+            why = (write.row == 0 ? QStringLiteral("another program is using the table. %1 when "
+                                                   "that program is done with it.")
+                                  : QStringLiteral("another program holds that row. %1 when that "
+                                                   "program is done with it."))
+                      .arg(again);
             break;
         case TableHolder::NoneShown:
         case TableHolder::Unknown:
-            why = QStringLiteral("the row or the table was busy on the server. Save it again.");
+            why = QStringLiteral("the row or the table was busy on the server. %1.").arg(again);
             break;
         }
         throw SettingRefused(SettingsWriteNamed(table.tableName(), write)

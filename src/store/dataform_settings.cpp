@@ -190,12 +190,15 @@ bool TDataForm::WidenSettingFolder(platform::db::Table& table, const QString& co
         held
             ? QStringLiteral("%1 \"%2\" is not saved: another program is using the settings "
                              "table %3, so its column cannot be widened now from %4 characters "
-                             "to hold the folder's %5. Save it again when that program is done "
-                             "with the table.")
+                             "to hold the folder's %5. %6 when that program is done with the "
+                             "table.")
             : QStringLiteral("%1 \"%2\" is not saved: the settings table %3 was busy on the "
                              "server, so its column cannot be widened now from %4 characters to "
-                             "hold the folder's %5. Save it again.");
-    throw SettingRefused(text_form.arg(what, text, table.tableName()).arg(width).arg(chars));
+                             "hold the folder's %5. %6.");
+    throw SettingRefused(text_form.arg(what, text, table.tableName())
+                             .arg(width)
+                             .arg(chars)
+                             .arg(AgainAdvice()));
 }
 
 void TDataForm::WriteSettingValue(int row, const QString& key, const QString& value)

@@ -352,10 +352,14 @@ TEST_F(SettingsTest, AFolderColumnThatCannotBeWidenedNamesAnotherProgramOnlyWhen
 
     platform::db::Connection holder;
     testdb::holdTable(holder, dbName_, "settings");
-    EXPECT_EQ(refusal(), "The input_folder \"" + deep + "\" is not saved: another program is "
-                         "using the settings table settings, so its column cannot be widened "
-                         "now from 50 characters to hold the folder's 72. Save it again when "
-                         "that program is done with the table.");
+    {
+        // A folder a Save stores again is told to be saved again; any other, set again.
+        const TDataForm::SaveStoresAgain by_save(&g);
+        EXPECT_EQ(refusal(), "The input_folder \"" + deep + "\" is not saved: another program is "
+                             "using the settings table settings, so its column cannot be "
+                             "widened now from 50 characters to hold the folder's 72. Save it "
+                             "again when that program is done with the table.");
+    }
     holder.close();
 
     {
@@ -368,7 +372,7 @@ TEST_F(SettingsTest, AFolderColumnThatCannotBeWidenedNamesAnotherProgramOnlyWhen
     }
     EXPECT_EQ(refusal(), "The input_folder \"" + deep + "\" is not saved: the settings table "
                          "settings was busy on the server, so its column cannot be widened now "
-                         "from 50 characters to hold the folder's 72. Save it again.");
+                         "from 50 characters to hold the folder's 72. Set it again.");
     EXPECT_EQ(g.ReadSettingText(3, "input_folder"), before);
     EXPECT_EQ(g.ColumnChars("settings", "input_folder"), 50);
 

@@ -1,10 +1,13 @@
 // The batch window opened while another program holds settings row 1 (a transaction that locked
 // it): the window reads the row and uses it, whatever becomes of the values its controls write
-// back; the real song is segmented with the stored threshold.
+// back; the real song is segmented with the stored threshold. A slider moved while another
+// program holds the row is told of with the advice that fits it.
 #include "batch_fixture.h"
+#include "support/other_program_lock.h"
 
 #include <QFile>
 #include <QSlider>
+#include <QTest>
 #include <QTemporaryDir>
 
 namespace {
@@ -58,6 +61,35 @@ TEST_F(BatchOpenedUnderAHeldRow, TheStoredThresholdIsUsedAndOnlyTheWriteBackIsTo
     EXPECT_EQ(w->derivTB->value(), 75);
     EXPECT_EQ(SyllablesOfTheSong("free"), held);
     EXPECT_GT(held, 0);
+}
+
+// A slider of the parameters page moved while another program holds settings row 1: the
+// window analyses with the new position, and the box that says the row did not take it
+// advises setting it again (no Save of the window stores the slider's position).
+TEST_F(BatchWindowTest, ASliderWriteUnderAHeldRowAdvisesSettingItAgain)
+{
+    const QString stored = "SELECT FFT_window FROM settings WHERE num=1";
+    const int before = admin().scalar(stored).toInt();
+    OtherProgramLock other(dbName_, OtherProgramLock::RowOfSettings(1), "ROLLBACK");
+    ASSERT_TRUE(other.Taken()) << other.Error();
+    ui::DialogScript::clear();
+    // The user's step of the slider, a key press.
+    QSlider* slider = find<QSlider>("data_window");
+    const int moved = slider->value() + slider->pageStep();
+    QTest::keyClick(slider, Qt::Key_PageUp);
+    EXPECT_FALSE(other.Released());
+    EXPECT_EQ(option->data_window.position(), moved);
+    const QStringList shown = ui::DialogScript::shownTexts();
+    ASSERT_EQ(shown.size(), 1) << shown.join("\n|\n").toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("The FFT_window \"%1\" of row 1 of the settings "
+                                                 "table settings is not saved: another program "
+                                                 "holds that row. Set it again when that "
+                                                 "program is done with it.")
+                                      .arg(moved)))
+        << shown[0].toStdString();
+    EXPECT_FALSE(shown[0].contains("Save it again")) << shown[0].toStdString();
+    other.Release();
+    EXPECT_EQ(admin().scalar(stored).toInt(), before);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/ui/numlabel.h"
 #include "platform/ui/radiogroup.h"
+#include "support/other_program_lock.h"
 #include "support/testdb.h"
 
 #include <QApplication>
@@ -236,6 +237,25 @@ TEST_F(OptionsWindowTest, AFailedWriteIsShownAndTheValueStays)
     EXPECT_EQ(find<QSlider>("advance")->value(), 300);
     ASSERT_EQ(ui::DialogScript::shown().size(), 1);
     EXPECT_TRUE(ui::DialogScript::shown()[0].text.contains("advance_window"));
+}
+
+// A slider's write that another program's lock on its row keeps out: no Save stores the slider's
+// position again, so the box advises setting it again, never saving it again.
+TEST_F(OptionsWindowTest, ASliderWriteUnderAHeldRowAdvisesSettingItAgain)
+{
+    OtherProgramLock other(dbName_, OtherProgramLock::RowOfSettings(1), "ROLLBACK");
+    ASSERT_TRUE(other.Taken()) << other.Error();
+    ui::DialogScript::clear();
+    find<QSlider>("advance")->setValue(300);
+    EXPECT_FALSE(other.Released());
+    EXPECT_FLOAT_EQ(option->advance_window, 300.0f);
+    ASSERT_EQ(ui::DialogScript::shown().size(), 1);
+    const QString box = ui::DialogScript::shown()[0].text;
+    EXPECT_TRUE(box.contains("advance_window \"300\" of row 1"
+                             " of the settings table settings is not saved: another program holds "
+                             "that row. Set it again when that program is done with it."))
+        << box.toStdString();
+    EXPECT_FALSE(box.contains("Save it again")) << box.toStdString();
 }
 
 TEST_F(OptionsWindowTest, FeatureScalesFromTheWindow)

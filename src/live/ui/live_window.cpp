@@ -93,6 +93,8 @@ BoxFolderStored StoreBoxFolder(FolderEdit* box, int row, const QString& key)
 {
     BoxFolderStored done;
     box->beginEdit();
+    // The window's Save stores the folder again.
+    const TDataForm::SaveStoresAgain by_save(DataForm);
     const QString folder = box->folder();
     if (FolderTextProblem(folder).isEmpty()) {
         try {
@@ -135,6 +137,7 @@ void SettingsSave::Store(const QString& channel, int row, const QString& key,
     if (!DataForm)
         return;
     try {
+        const TDataForm::SaveStoresAgain by_save(DataForm);
         DataForm->WriteSettingValue(row, key, value);
     } catch (const SettingRefused& e) {
         Keep(channel, row, key, e.message());

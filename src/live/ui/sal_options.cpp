@@ -89,6 +89,8 @@ void Tsal::DerivThresh1Change()
     deriv_ind1->setValue(125 - position);
     Image1->setPixmap(WithLines(image_copy, {{position, Qt::yellow}}));
     if (settings_read && DataForm) {
+        // The window's Save stores the threshold again.
+        const TDataForm::SaveStoresAgain by_save(DataForm);
         DataForm->WriteSettingFromBox(DerivThresh1, AnimalRow(), QStringLiteral("deriv_thresh"),
                                       QString::number(position));
         master_row.segmentation.deriv_thresh = static_cast<float>(position);
@@ -107,6 +109,8 @@ void Tsal::entropyThresh1Change()
     Image1->setPixmap(
         WithLines(image_copy, {{y, Qt::red}, {DerivThresh1->value(), Qt::yellow}}));
     if (settings_read && DataForm) {
+        // The window's Save stores the threshold again.
+        const TDataForm::SaveStoresAgain by_save(DataForm);
         DataForm->WriteSettingFromBox(entropyThresh1, AnimalRow(),
                                       QStringLiteral("entropy_thresh"), QString::number(position));
         master_row.segmentation.entropy_thresh = static_cast<float>(position);

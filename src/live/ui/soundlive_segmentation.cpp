@@ -66,6 +66,8 @@ void Tsound_live::DerivThresh0Change(int ch)
     thresh[ch]->move(0, MarkerTop(position, true));
     channel_segmentation[ch].deriv_thresh = static_cast<float>(position);
     if (DataForm && rows[ch].segmentation.deriv_thresh != static_cast<float>(position)) {
+        // The window's Save stores the threshold again.
+        const TDataForm::SaveStoresAgain by_save(DataForm);
         DataForm->WriteSettingFromBox(DerivThresh[ch], ch + live::kFirstRow,
                                       QStringLiteral("deriv_thresh"), QString::number(position));
         rows[ch].segmentation.deriv_thresh = static_cast<float>(position);
@@ -93,6 +95,8 @@ void Tsound_live::entropyThresh0Change(int ch)
     thresh[ch]->move(0, MarkerTop(position, false));
     channel_segmentation[ch].entropy_thresh = static_cast<float>(position);
     if (DataForm && rows[ch].segmentation.entropy_thresh != static_cast<float>(position)) {
+        // The window's Save stores the threshold again.
+        const TDataForm::SaveStoresAgain by_save(DataForm);
         DataForm->WriteSettingFromBox(entropyThresh[ch], ch + live::kFirstRow,
                                       QStringLiteral("entropy_thresh"), QString::number(position));
         rows[ch].segmentation.entropy_thresh = static_cast<float>(position);
