@@ -475,7 +475,6 @@ void Tsal::closeEvent(QCloseEvent* e)
     }
     start_timer->stop();
     e->accept();
-    ReleaseOutputFolders(startup_state);
     image_copy = QImage();
     ShowLauncher();
 }

@@ -440,10 +440,7 @@ void Tsal::ConnectHandlers()
     if (option)
         connect(option, &Toption::controlsChanged, this, [this] { FollowOptionsCriteria(); });
     connect(save1, &RadioGroup::itemClicked, this, [this] { save1Click(); });
-    connect(folder_choice, &RadioGroup::itemClicked, this, [this] {
-        folder_choiceClick();
-        CheckFolderPairs();
-    });
+    connect(folder_choice, &RadioGroup::itemClicked, this, [this] { folder_choiceClick(); });
     connect(folder_size_limit, &QSlider::valueChanged, this, [this] { folder_size_limitChange(); });
     connect(slow_execution, &QSlider::valueChanged, this, [this] { slow_executionChange(); });
     connect(help5, &QPushButton::clicked, this, [this] { help5Click(); });
@@ -451,10 +448,7 @@ void Tsal::ConnectHandlers()
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn37, &QPushButton::clicked, this, [this] { BitBtn37Click(); });
     connect(save_config, &QPushButton::clicked, this, [this] { Guard([this] { save_configClick(); }); });
-    connect(ID_1, &QLineEdit::textChanged, this, [this] {
-        Guard([this] { ID_1Change(); });
-        CheckFolderPairs();
-    });
+    connect(ID_1, &QLineEdit::textChanged, this, [this] { Guard([this] { ID_1Change(); }); });
     connect(bird_age, &QLineEdit::textChanged, this, [this] { Guard([this] { ID_1Change(); }); });
     connect(table1, &QPushButton::clicked, this, [this] { Guard([this] { table1Click(); }); });
     connect(new_table1, &QPushButton::clicked, this, [this] { Guard([this] { new_table1Click(); }); });

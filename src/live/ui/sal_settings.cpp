@@ -236,7 +236,6 @@ void Tsal::CheckFolderPairs()
     // Before the window has read its rows, its edits hold the form's defaults.
     if (!settings_read)
         return;
-    HoldOutputFolders(startup_state);
     ShowFolderPairs(startup_state, pairs_note_);
 }
 

@@ -667,6 +667,5 @@ void Tsound_live::closeEvent(QCloseEvent* e)
         ui::Application::showException(ex);
     }
     e->accept();
-    ReleaseOutputFolders(startup_state);
     ShowLauncher();
 }

@@ -185,7 +185,6 @@ void Tsound_live::CheckFolderPairs()
     // Before the window has read its rows, its edits hold the form's defaults.
     if (!start->isEnabled() && !monitoring)
         return;
-    HoldOutputFolders(startup_state);
     ShowFolderPairs(startup_state, pairs_note_);
 }
 
