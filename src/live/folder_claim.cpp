@@ -3,9 +3,11 @@
 // whatever data root each uses.
 #include "live/folder_claim.h"
 
+#include "live/live_rules.h"
 #include "platform/paths.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 
@@ -19,6 +21,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <set>
 #include <unistd.h>
 #include <utility>
 
@@ -147,7 +150,8 @@ FolderClaims::~FolderClaims()
 }
 
 FolderClaims::FolderClaims(FolderClaims&& other) noexcept
-    : held_(std::exchange(other.held_, {})), outputs_(std::exchange(other.outputs_, {}))
+    : held_(std::exchange(other.held_, {})), outputs_(std::exchange(other.outputs_, {})),
+      quotas_(std::exchange(other.quotas_, {}))
 {
 }
 
@@ -157,23 +161,46 @@ FolderClaims& FolderClaims::operator=(FolderClaims&& other) noexcept
         Release();
         held_ = std::exchange(other.held_, {});
         outputs_ = std::exchange(other.outputs_, {});
+        quotas_ = std::exchange(other.quotas_, {});
     }
     return *this;
 }
 
+namespace {
+
+// "<parent key>\n<animal>": the folders of the size policy that channels of the animal open in
+// the folder.
+QString QuotaKey(const QString& parent_key, const QString& animal)
+{
+    return parent_key + QLatin1Char('\n') + animal;
+}
+
+// Ends the claims of `held` whose key `keep` does not keep; `lock_file` names a key's lock file.
+// Closing the descriptor ends its lock; a lock file nobody else holds goes with it.
+void EndClaims(std::map<QString, int>& held, const std::function<bool(const QString&)>& keep,
+               QString (*lock_file)(const QString&))
+{
+    for (auto it = held.begin(); it != held.end();) {
+        if (keep(it->first)) {
+            ++it;
+            continue;
+        }
+        RemoveWhenFree(it->second, lock_file(it->first));
+        ::close(it->second);
+        it = held.erase(it);
+    }
+}
+
+QString QuotaLockFileOf(const QString& quota_key);
+
+}  // namespace
+
 void FolderClaims::Release()
 {
-    // Closing the descriptor ends its lock; a lock file nobody else holds goes with it.
-    for (const auto& [key, fd] : held_) {
-        RemoveWhenFree(fd, LockFile(key));
-        ::close(fd);
-    }
-    held_.clear();
-    for (const auto& [key, fd] : outputs_) {
-        RemoveWhenFree(fd, OutputLockFile(key));
-        ::close(fd);
-    }
-    outputs_.clear();
+    const auto none = [](const QString&) { return false; };
+    EndClaims(held_, none, &FolderClaims::LockFile);
+    EndClaims(outputs_, none, &FolderClaims::OutputLockFile);
+    EndClaims(quotas_, none, &QuotaLockFileOf);
 }
 
 QString FolderClaims::FolderKey(const QString& folder)
@@ -240,6 +267,30 @@ QString FolderClaims::OutputLockFile(const QString& key)
 {
     return LockFileNamed("output_", key);
 }
+
+QString FolderClaims::QuotaLockFile(const QString& parent_key, const QString& animal)
+{
+    return LockFileNamed("quota_", QuotaKey(parent_key, animal));
+}
+
+namespace {
+
+QString QuotaLockFileOf(const QString& quota_key)
+{
+    const qsizetype split = quota_key.lastIndexOf(QLatin1Char('\n'));
+    return FolderClaims::QuotaLockFile(quota_key.left(split), quota_key.mid(split + 1));
+}
+
+// The animal whose channels open a folder of this name under the size policy
+// ("<animal>_<month>_<day>_<hour>_<minute>"), or "" when no channel's folder is so named.
+QString QuotaAnimal(const QString& name)
+{
+    static const QRegularExpression stamp(QStringLiteral("^(.+)_\\d+_\\d+_\\d+_\\d+$"));
+    const QRegularExpressionMatch m = stamp.match(name);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+}  // namespace
 
 int FolderClaims::OpenLocked(const QString& lock, int mode, const QString& shown,
                              const QString& what, QString* why, QString* holder)
@@ -337,6 +388,17 @@ QString FolderClaims::Claim(const QString& folder)
                                   "live window%3 that files into it")
                 .arg(shown, at, by);
         }
+        // A folder a channel opens beside its output folder under the size policy.
+        if (const QString animal = QuotaAnimal(at.mid(at.lastIndexOf(QLatin1Char('/')) + 1));
+            !animal.isEmpty() && at != QLatin1String("/")) {
+            const QString parent = ParentOf(at);
+            if (QString by; HeldAgainst(QuotaLockFile(parent, animal), QuotaKey(parent, animal),
+                                        LOCK_EX, &by))
+                return QStringLiteral("the input folder %1 is, or lies inside, a folder that a "
+                                      "live window%2 opens in %3 for the animal %4 when its size "
+                                      "limit is reached")
+                    .arg(shown, by, parent, animal);
+        }
         if (at == QLatin1String("/"))
             break;
     }
@@ -360,6 +422,12 @@ QString FolderClaims::Claim(const QString& folder)
 
 QString FolderClaims::MonitoredWithin(const QString& key, QString* input, QString* by)
 {
+    return MonitoredWhere([&key](const QString& in) { return Within(in, key); }, input, by);
+}
+
+QString FolderClaims::MonitoredWhere(const std::function<bool(const QString&)>& inside,
+                                     QString* input, QString* by)
+{
     // The input claims of every run are looked over (a few files); one whose claim ended is
     // removed on the way.
     DIR* dir = ::opendir(Native(ClaimFolder()).constData());
@@ -376,7 +444,7 @@ QString FolderClaims::MonitoredWithin(const QString& key, QString* input, QStrin
             continue;
         if (LockNow(fd, LOCK_EX) == 0) {
             RemoveWhenFree(fd, path);
-        } else if (const Note note = NoteOf(fd); !note.key.isEmpty() && Within(note.key, key)
+        } else if (const Note note = NoteOf(fd); !note.key.isEmpty() && inside(note.key)
                                                   && found.isEmpty()) {
             found = path;
             *input = note.key;
@@ -419,6 +487,75 @@ QString FolderClaims::ClaimOutput(const QString& folder)
     NoteHolder(fd, key);
     outputs_[key] = fd;
     return {};
+}
+
+QString FolderClaims::ClaimQuotaFolders(const QString& parent_key, const QString& animal,
+                                       const QString& shown)
+{
+    const QString key = QuotaKey(parent_key, animal);
+    if (quotas_.count(key))
+        return {};
+    if (QString input, by;
+        !MonitoredWhere([&](const QString& in) { return IsQuotaFolderOf(parent_key, animal, in); },
+                        &input, &by)
+             .isEmpty())
+        return QStringLiteral("the input folder %1 of a live window%2 that monitors it is a folder "
+                              "this channel opens in %3 when its size limit is reached, or lies "
+                              "inside one")
+            .arg(input, by, shown);
+    QString why, holder;
+    const int fd = OpenLocked(QuotaLockFile(parent_key, animal), LOCK_SH, shown,
+                              QStringLiteral("folder"), &why, &holder);
+    if (fd < 0)
+        return why.isEmpty() ? QStringLiteral("the folders this channel opens in %1 cannot be "
+                                              "claimed for this window now; try again")
+                                   .arg(shown)
+                             : why;
+    NoteHolder(fd, key);
+    quotas_[key] = fd;
+    return {};
+}
+
+std::vector<QString> FolderClaims::HoldOutputs(const std::vector<ChannelFolders>& channels)
+{
+    const auto usable = [](const QString& folder) {
+        return !folder.trimmed().isEmpty() && platform::mapsToLocalPath(folder);
+    };
+    // What each channel files into or could file into: its output folder, and under the size
+    // policy the folders it opens beside it (a channel with no animal opens none).
+    struct Wanted {
+        QString output, parent_key, parent_shown;
+    };
+    std::vector<Wanted> wanted(channels.size());
+    std::set<QString> outputs, quotas;
+    for (size_t i = 0; i < channels.size(); ++i) {
+        const ChannelFolders& c = channels[i];
+        if (!usable(c.output_folder))
+            continue;
+        wanted[i].output = c.output_folder;
+        outputs.insert(FolderKey(c.output_folder));
+        const QString parent = QuotaFolderParent(c.output_folder);
+        if (c.daily || c.animal.isEmpty() || !usable(parent))
+            continue;
+        wanted[i].parent_key = FolderKey(parent);
+        wanted[i].parent_shown = platform::mapPath(parent);
+        quotas.insert(QuotaKey(wanted[i].parent_key, c.animal));
+    }
+    // The folders no channel has any longer are free first.
+    EndClaims(outputs_, [&outputs](const QString& k) { return outputs.count(k) > 0; },
+              &FolderClaims::OutputLockFile);
+    EndClaims(quotas_, [&quotas](const QString& k) { return quotas.count(k) > 0; },
+              &QuotaLockFileOf);
+    std::vector<QString> why(channels.size());
+    for (size_t i = 0; i < channels.size(); ++i) {
+        if (wanted[i].output.isEmpty())
+            continue;
+        why[i] = ClaimOutput(wanted[i].output);
+        if (why[i].isEmpty() && !wanted[i].parent_key.isEmpty())
+            why[i] = ClaimQuotaFolders(wanted[i].parent_key, channels[i].animal,
+                                       wanted[i].parent_shown);
+    }
+    return why;
 }
 
 }  // namespace live

@@ -11,9 +11,13 @@
 // and the system ends it with its holder, so a program that was killed blocks no folder (its
 // lock file is removed by the next run that finds it free). The descriptor is not handed to
 // programs started meanwhile (the recorder), which would otherwise keep the claim alive.
+#include "live/folder_clash.h"
+
 #include <QString>
 
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace live {
 
@@ -38,6 +42,13 @@ public:
     // into, or from one inside it (Claim refuses it).
     // Answers "" when the window holds the claim, else why not, naming the folder.
     QString ClaimOutput(const QString& folder);
+    // Holds, for as long as a live window is open, the output claims of its channels
+    // `channels` (whether they file now or not): each channel's output folder, and under the size
+    // policy the folders its channel opens beside it ("<animal>_<month>_<day>_<hour>_<minute>"),
+    // so that another run takes no recordings from a folder such a channel files into or could
+    // file into. The claims of folders none of them has any longer are ended. Answers, for each
+    // channel in its order, "" or why its claim was refused.
+    std::vector<QString> HoldOutputs(const std::vector<ChannelFolders>& channels);
     // Ends every claim.
     void Release();
     int Count() const { return static_cast<int>(held_.size()); }
@@ -54,6 +65,9 @@ public:
     static QString LockFile(const QString& key);
     // The lock file of an output folder's claims.
     static QString OutputLockFile(const QString& key);
+    // The lock file of the claims of the folders that channels of the animal `animal` open in the
+    // folder `parent_key` under the size policy.
+    static QString QuotaLockFile(const QString& parent_key, const QString& animal);
 
 private:
     // Opens (making it when missing) the lock file `lock` of the folder shown as `shown` and
@@ -64,6 +78,13 @@ private:
     // The lock file of an input folder that a live window monitors and that is `key` or lies
     // inside it ("" when there is none), with that folder in `input` and its holder in `by`.
     static QString MonitoredWithin(const QString& key, QString* input, QString* by);
+    // The same for an input folder of which `inside` holds (its real place).
+    static QString MonitoredWhere(const std::function<bool(const QString&)>& inside,
+                                  QString* input, QString* by);
+    // Claims the folders that channels of `animal` open in the folder `parent_key` (shown as
+    // `shown`) under the size policy, as ClaimOutput claims an output folder.
+    QString ClaimQuotaFolders(const QString& parent_key, const QString& animal,
+                              const QString& shown);
     // Whether a lock of `lock_file` is held against `mode` (LOCK_SH or LOCK_EX) by a descriptor
     // other than the one trying it (the lock is tried, not waited for); `who` gets the holder in
     // words (" of this program", " (process N)", or "" when its note does not say).
@@ -71,6 +92,9 @@ private:
 
     std::map<QString, int> held_;     // input folder key -> descriptor holding its lock
     std::map<QString, int> outputs_;  // output folder key -> descriptor holding its shared lock
+    // "<parent key>\n<animal>" -> descriptor holding the shared lock of the folders of the size
+    // policy that channels of that animal open in that folder
+    std::map<QString, int> quotas_;
 };
 
 }  // namespace live

@@ -17,13 +17,19 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <fcntl.h>
 #include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr char kSharedOutVariable[] = "VIRELLE_TEST_FILED_OUT";
 constexpr char kFiling[] = "OTHER RUN FILES DAILY";
+constexpr char kOtherModeVariable[] = "VIRELLE_TEST_OTHER_MODE";
+constexpr char kOpen[] = "OTHER RUN HOLDS ITS WINDOW OPEN";
+constexpr char kClosed[] = "OTHER RUN CLOSED ITS WINDOW";
 
 // Types `text` key by key over what the box `edit` holds, as a user does (a letter beyond ASCII
 // as its key's text).
@@ -287,6 +293,206 @@ TEST_F(FiledAgain, ADayFolderAnotherRunFilesIntoIsNotAnInputFolder)
     Start();
     EXPECT_TRUE(w->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
     w->stopClick();
+}
+
+// The run of the program whose window is open while its channel 1, whose output folder is the
+// shared one, files nothing: "paused": the window monitors channel 2 and channel 1 is on "Pause"
+// (daily policy); "open": the window does not monitor (size policy). It says when its window is
+// open, closes the window at the first line it reads, and ends at the second.
+class OtherRunOpen : public LiveWindowTest {};
+
+TEST_F(OtherRunOpen, DISABLED_KeepsItsWindowOpen)
+{
+    const bool paused = qEnvironmentVariable(kOtherModeVariable) == "paused";
+    w->folder_choice->setItemIndex(paused ? 1 : 0);
+    Paste(w->ID[0], "a1");
+    EndEdit(w->ID[0]);
+    Paste(w->chan_out[0], qEnvironmentVariable(kSharedOutVariable));
+    EndEdit(w->chan_out[0]);
+    if (paused) {
+        w->save[1]->setCurrentIndex(live::kRaw);
+        ui::DialogScript::clear();
+        Start();
+        ASSERT_TRUE(w->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
+        Tick(3);
+    }
+    EXPECT_EQ(w->save[0]->currentIndex(), live::kPause);
+    std::cout << kOpen << ' ' << w->ID[0]->text().toStdString() << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    if (paused)
+        w->stopClick();
+    EXPECT_TRUE(w->close());
+    std::cout << kClosed << std::endl;
+    std::getline(std::cin, line);
+}
+
+// Two runs of the program on two data roots: run A's window is open and its channel 1 files
+// nothing now, though it files, or could file, into the shared folder: it is on "Pause" in a
+// window that monitors, or its window does not monitor. Run B is given, as channel 2's input
+// folder, a folder channel 1 files into or could file into: its output folder, its day folder,
+// and under the size policy a folder it opens beside its output folder. B refuses each at Start,
+// naming A's process, and the recording that lies there is not filed again under B's bird 2
+// (before, only a channel of a window that monitors and files counted across runs). Once A's
+// window is closed, the folder is free.
+TEST_F(FiledAgain, AFolderAPausedOrIdleChannelOfAnotherRunFilesIntoIsNotAnInputFolder)
+{
+    const QString shared = platform::brxHome() + "/out_a/";
+    // The folders given to channel 2, below this run's data root ("a1": A's animal), with
+    // what the refusal says of each.
+    using Inputs = std::vector<std::pair<QString, QString>>;
+    const struct {
+        const char* mode;
+        Inputs inputs;
+    } cases[] = {
+        {"paused",
+         {{"out_a/", "is the output folder "}, {"out_a/48/", "lies inside the output folder "}}},
+        {"open",
+         {{"out_a/", "is the output folder "},
+          {"a1_6_18_10_15/", "opens in " + live::FolderClaims::FolderKey(platform::brxHome())
+                                 + " for the animal a1 when its size limit is reached"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kSharedOutVariable, shared);
+        env.insert(kOtherModeVariable, c.mode);
+        other.setProcessEnvironment(env);
+        other.setProcessChannelMode(QProcess::MergedChannels);
+        other.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=OtherRunOpen.DISABLED_KeepsItsWindowOpen",
+                     "--gtest_also_run_disabled_tests"});
+        const auto waitFor = [&other](QByteArray& output, const char* mark) {
+            QElapsedTimer t;
+            t.start();
+            while (!output.contains(mark) && t.elapsed() < 120000
+                   && other.state() != QProcess::NotRunning) {
+                other.waitForReadyRead(500);
+                output += other.readAll();
+            }
+            return output.contains(mark);
+        };
+        QByteArray output;
+        ASSERT_TRUE(waitFor(output, kOpen)) << output.toStdString();
+        ASSERT_TRUE(output.contains(QByteArray(kOpen) + " a1\n")) << output.toStdString();
+
+        for (const auto& [input, said] : c.inputs) {
+            SCOPED_TRACE(input.toStdString());
+            const QString folder = platform::brxHome() + "/" + input;
+            // A recording lies there, as one A filed.
+            Record({"--channels", "1", "--files", "1", "--seconds", "4", "--start",
+                    "2007-06-18 10:15:00"});
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QStringList recorded = Files(In(0));
+            ASSERT_EQ(recorded.size(), 1);
+            ASSERT_TRUE(QFile::rename(In(0) + "/" + recorded[0], folder + recorded[0]));
+            const QStringList there = Files(folder);
+
+            Paste(w->chan_in[1], folder);
+            w->save[1]->setCurrentIndex(live::kAll);
+            ui::DialogScript::clear();
+            Start();
+            EXPECT_FALSE(w->monitoring);
+            const QStringList shown = ui::DialogScript::shownTexts();
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown[0].startsWith("Monitoring cannot start:\n\nChannel 2: the input "
+                                            "folder " + folder + " "))
+                << shown[0].toStdString();
+            EXPECT_TRUE(shown[0].contains(QString(" a live window (process %1) ")
+                                              .arg(other.processId())))
+                << shown[0].toStdString();
+            EXPECT_TRUE(shown[0].contains(said)) << shown[0].toStdString();
+            EXPECT_EQ(Files(folder), there);
+            EXPECT_EQ(Count("file_table_b2"), 0);
+            w->save[1]->setCurrentIndex(live::kPause);
+        }
+
+        // A closes its window: its channels' folders are free, while A still runs.
+        other.write("\n");
+        ASSERT_TRUE(waitFor(output, kClosed)) << output.toStdString();
+        w->save[1]->setCurrentIndex(live::kAll);
+        ui::DialogScript::clear();
+        Start();
+        EXPECT_TRUE(w->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
+        w->stopClick();
+        w->save[1]->setCurrentIndex(live::kPause);
+
+        other.write("\n");
+        other.closeWriteChannel();
+        ASSERT_TRUE(other.waitForFinished(60000));
+        output += other.readAll();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+        for (const auto& input : c.inputs)
+            QDir(platform::brxHome() + "/" + input.first).removeRecursively();
+    }
+}
+
+// Every open live window claims the output folders of its channels, whether they file or not,
+// from its opening until it closes: a folder typed anew is claimed once its edit ends, and the
+// one it replaces is free then; while it is typed, the folder before the edit stays claimed and
+// no prefix of the new one ("/", "/tmp") is claimed at all, so no other run's input folder is
+// refused by a folder nobody chose. The window with slave channels claims its master's and its
+// slaves' too. No descriptor of those claims is handed to a program the window starts (each is
+// closed on exec).
+TEST_F(LiveWindowTest, AnOpenWindowClaimsItsChannelsOutputFoldersUntilItCloses)
+{
+    const auto refusal = [](const QString& folder) {
+        live::FolderClaims probe;
+        return probe.Claim(folder);
+    };
+    const auto heldAsOutput = [&refusal](const QString& folder) {
+        return refusal(folder).contains("is the output folder of a live window of this program");
+    };
+    const QString first = platform::mapPath(w->chan_out[0]->text());
+    EXPECT_TRUE(heldAsOutput(first));
+    EXPECT_TRUE(heldAsOutput(platform::mapPath(w->chan_out[7]->text())));
+
+    const QString typed = platform::brxHome() + "/out_typed/";
+    // Another folder, as another run's input folder, while the prefixes are typed.
+    const QString elsewhere = platform::brxHome() + "/in_elsewhere/";
+    for (const QString& prefix : {typed.left(1), typed.left(typed.indexOf('/', 1) + 1)}) {
+        SCOPED_TRACE(prefix.toStdString());
+        TypeKeyByKey(w->chan_out[0], prefix);
+        EXPECT_EQ(refusal(elsewhere), "");
+        EXPECT_TRUE(heldAsOutput(first));
+    }
+    TypeKeyByKey(w->chan_out[0], typed);
+    EXPECT_FALSE(heldAsOutput(typed));
+    EndEdit(w->chan_out[0]);
+    EXPECT_TRUE(heldAsOutput(typed));
+    EXPECT_FALSE(heldAsOutput(first));
+
+    int claim_descriptors = 0;
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files)) {
+        if (!fd.symLinkTarget().startsWith(live::FolderClaims::ClaimFolder() + "/"))
+            continue;
+        ++claim_descriptors;
+        EXPECT_TRUE(::fcntl(fd.fileName().toInt(), F_GETFD) & FD_CLOEXEC)
+            << fd.symLinkTarget().toStdString();
+    }
+    EXPECT_GT(claim_descriptors, 0);
+
+    ASSERT_TRUE(w->close());
+    EXPECT_FALSE(heldAsOutput(typed));
+
+    // The window with slave channels.
+    TStartForm::startDetached = [](const QString&, const QStringList&) { return true; };
+    struct RecorderBack {
+        ~RecorderBack() { TStartForm::startDetached = nullptr; }
+    } recorder_back;
+    StartForm->brainClick();
+    std::unique_ptr<Tsal> slaves(sal);
+    ASSERT_NE(slaves, nullptr);
+    slaves->start_timerTimer();
+    for (int k : {0, 1}) {
+        const QString out = platform::mapPath(slaves->chan_out[static_cast<size_t>(k)]->folder());
+        EXPECT_TRUE(heldAsOutput(out)) << k << ' ' << out.toStdString();
+    }
+    const QString master = platform::mapPath(slaves->chan_out[0]->folder());
+    ui::DialogScript::answer(ui::mrNo);
+    ASSERT_TRUE(slaves->close());
+    EXPECT_FALSE(heldAsOutput(master));
 }
 
 // A folder that its settings row cannot keep, typed key by key into channel 1's output folder

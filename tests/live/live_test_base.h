@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
+#include <QTest>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -37,6 +38,12 @@ inline void Paste(QLineEdit* edit, const QString& text)
     edit->selectAll();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
     QApplication::sendEvent(edit, &press);
+}
+
+// Ends the edit of a box as Enter does.
+inline void EndEdit(QLineEdit* edit)
+{
+    QTest::keyClick(edit, Qt::Key_Return);
 }
 
 // How the files of a filing gone from both places (its rows not stored) turn up at their noted

@@ -387,6 +387,28 @@ void ChannelFolderSource::ShowFolderPairs(QLabel* line, StateNote& note) const
         note.Show(line, QStringLiteral("Monitoring cannot start while ") + pairs.front());
 }
 
+void ChannelFolderSource::HoldOutputFolders(QLabel* line)
+{
+    const std::vector<ChannelFolders> channels = ChannelFoldersNow();
+    const std::vector<QString> refused = standing_claims_.HoldOutputs(channels);
+    QStringList said;
+    for (size_t k = 0; k < channels.size(); ++k)
+        if (!refused[k].isEmpty())
+            said << channels[k].who + QStringLiteral(": ") + refused[k];
+    if (said.isEmpty())
+        standing_note_.End(line);
+    else
+        standing_note_.Show(line, QStringLiteral("Not filed into while another live window "
+                                                 "monitors a folder in it: ")
+                                      + said.join(QStringLiteral("; ")));
+}
+
+void ChannelFolderSource::ReleaseOutputFolders(QLabel* line)
+{
+    standing_claims_.Release();
+    standing_note_.End(line);
+}
+
 void ChannelFolderSource::TellPickedPair(const ChannelFolders& picked) const
 {
     // The folder is kept as picked; a pair it makes is told at once.

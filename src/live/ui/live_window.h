@@ -2,6 +2,7 @@
 // What the two live windows (the eight-channel window and the window with slave channels) do
 // alike: their warning box and the messages a step leaves for it, the first steps of their
 // start-up, their status labels and the rows of their settings pages.
+#include "live/folder_claim.h"
 #include "live/folder_clash.h"
 
 #include <QString>
@@ -174,8 +175,20 @@ public:
     // The texts of such pairs after `head`, with the advice, in one text.
     static QString ClashText(const QString& head, const QStringList& clashes);
 
+    // While the window is open, it claims the output folders of all its channels (and under the
+    // size policy the folders they open beside them), whether they file now or not, so that no
+    // run of the program takes recordings from a folder they file into or could file into.
+    // Each call renews the claims for the folders the channels have now and ends those of
+    // folders they no longer have; the state line `line` says which claims were refused (a live
+    // window of another run monitors a folder there), while they are.
+    void HoldOutputFolders(QLabel* line);
+    // The window closed: its channels' output folders are claimed no longer.
+    void ReleaseOutputFolders(QLabel* line);
+
 private:
     QString kind_;
+    FolderClaims standing_claims_;
+    StateNote standing_note_;
 };
 
 // A status label: its text (also its tip) in this colour.

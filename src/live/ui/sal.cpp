@@ -197,6 +197,7 @@ void Tsal::start_timerTimer()
     settings_read = true;
     startup_state->setText(QStringLiteral("ready"));
     CheckFolderPairs();
+    RenewOutputClaims();
     start->setEnabled(true);
 }
 
@@ -253,6 +254,7 @@ bool Tsal::PrepareRawTable()
 
 void Tsal::startClick()
 {
+    RenewOutputClaims();
     // At most five slaves are analysed with a master file.
     const int active = CountActiveSlaves();
     if (active > live::kMaxAnalysedSlaves) {
@@ -475,6 +477,7 @@ void Tsal::closeEvent(QCloseEvent* e)
     }
     start_timer->stop();
     e->accept();
+    ReleaseOutputFolders(startup_state);
     image_copy = QImage();
     ShowLauncher();
 }

@@ -208,6 +208,10 @@ public:
     // The state line says whether a channel's output folder is a channel's input folder
     // (ChannelFolderSource::FolderPairs).
     void CheckFolderPairs();
+    // Renews the claims of the channels' output folders (HoldOutputFolders) for the folders and
+    // animals the window shows now; called when the window has read its rows and whenever an
+    // edit of a folder or animal ends, a folder is picked, or the policy changes.
+    void RenewOutputClaims();
     // What keeps the master or an active slave from filing now ("" when nothing).
     QString PairKeepingFromFiling(bool starting) const;
     void slave1_activeClick(int s);

@@ -440,7 +440,11 @@ void Tsal::ConnectHandlers()
     if (option)
         connect(option, &Toption::controlsChanged, this, [this] { FollowOptionsCriteria(); });
     connect(save1, &RadioGroup::itemClicked, this, [this] { save1Click(); });
-    connect(folder_choice, &RadioGroup::itemClicked, this, [this] { folder_choiceClick(); });
+    connect(folder_choice, &RadioGroup::itemClicked, this, [this] {
+        folder_choiceClick();
+        CheckFolderPairs();
+        RenewOutputClaims();
+    });
     connect(folder_size_limit, &QSlider::valueChanged, this, [this] { folder_size_limitChange(); });
     connect(slow_execution, &QSlider::valueChanged, this, [this] { slow_executionChange(); });
     connect(help5, &QPushButton::clicked, this, [this] { help5Click(); });
@@ -448,7 +452,13 @@ void Tsal::ConnectHandlers()
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn37, &QPushButton::clicked, this, [this] { BitBtn37Click(); });
     connect(save_config, &QPushButton::clicked, this, [this] { Guard([this] { save_configClick(); }); });
-    connect(ID_1, &QLineEdit::textChanged, this, [this] { Guard([this] { ID_1Change(); }); });
+    connect(ID_1, &QLineEdit::textChanged, this, [this] {
+        Guard([this] { ID_1Change(); });
+        CheckFolderPairs();
+    });
+    // The window's claims follow a folder or animal once its edit ends, never a prefix being
+    // typed.
+    connect(ID_1, &QLineEdit::editingFinished, this, [this] { RenewOutputClaims(); });
     connect(bird_age, &QLineEdit::textChanged, this, [this] { Guard([this] { ID_1Change(); }); });
     connect(table1, &QPushButton::clicked, this, [this] { Guard([this] { table1Click(); }); });
     connect(new_table1, &QPushButton::clicked, this, [this] { Guard([this] { new_table1Click(); }); });
@@ -457,6 +467,7 @@ void Tsal::ConnectHandlers()
         const size_t i = static_cast<size_t>(k);
         connect(chan_out[i], &QLineEdit::textChanged, this,
                 [this] { Guard([this] { chan0_outChange(); }); });
+        connect(chan_out[i], &QLineEdit::editingFinished, this, [this] { RenewOutputClaims(); });
         connect(chan_in[i], &QLineEdit::textChanged, this, [this] { Guard([this] { chan0_inChange(); }); });
         connect(input[i], &QPushButton::clicked, this, [this, k] { Guard([this, k] { input0Click(k); }); });
         connect(output[i], &QPushButton::clicked, this,

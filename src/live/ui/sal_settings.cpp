@@ -167,6 +167,7 @@ live::SettingsSave Tsal::SaveSlaveSettings()
 
 void Tsal::save_configClick()
 {
+    RenewOutputClaims();
     const live::SettingsSave saved = SaveSlaveSettings();
     // The state line no longer says that the master's output folder is not saved once it is.
     if (saved.Saved(AnimalRow(), QStringLiteral("output_folder_sound")))
@@ -239,6 +240,13 @@ void Tsal::CheckFolderPairs()
     ShowFolderPairs(startup_state, pairs_note_);
 }
 
+void Tsal::RenewOutputClaims()
+{
+    if (!settings_read)
+        return;
+    HoldOutputFolders(startup_state);
+}
+
 QString Tsal::PairKeepingFromFiling(bool starting) const
 {
     // The master and the active slaves file; their files are taken together.
@@ -293,6 +301,7 @@ void Tsal::output0Click(int k)
     if (folder.isEmpty())
         return;
     chan_out[static_cast<size_t>(k)]->setFolder(folder);
+    RenewOutputClaims();
     TellPickedPair(FoldersOf(k));
 }
 
@@ -415,5 +424,6 @@ void Tsal::chang_bird1Click()
     if (chosen) {
         a.ApplyAnimalToSettings(AnimalRow());
         ReadSlaveSettings();
+        RenewOutputClaims();
     }
 }

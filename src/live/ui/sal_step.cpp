@@ -287,8 +287,10 @@ void Tsal::MasterFileDone(const RunOutcome& outcome)
                 last_raw_table = r.raw_table;
                 startup_state->setText(WithStepNote(QStringLiteral("Done Changing folder")));
             }
-            if (!r.new_output_folder.isEmpty())
+            if (!r.new_output_folder.isEmpty()) {
                 chan_out[0]->setFolder(r.new_output_folder);
+                RenewOutputClaims();
+            }
             master->megabytes += live::SavedMegabytes(r.saved_bytes);
             folder_size1->setValue(master->megabytes);
             file_table_recs0->setValue(file_table_recs0->value() + 1);

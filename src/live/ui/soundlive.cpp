@@ -200,6 +200,7 @@ void Tsound_live::on_start_timerTimer()
     startup_state->setText(QStringLiteral("Ready"));
     start->setEnabled(true);
     CheckFolderPairs();
+    RenewOutputClaims();
 }
 
 // ---------------------------------------------------------------- settings rows
@@ -322,6 +323,7 @@ live::SettingsSave Tsound_live::SaveChannelSettings()
 
 void Tsound_live::Save_configClick()
 {
+    RenewOutputClaims();
     const live::SettingsSave saved = SaveChannelSettings();
     // The state line no longer says that a channel's output folder is not saved once it is.
     if (folder_refused_channel_ >= 0
@@ -449,6 +451,7 @@ void Tsound_live::UpdateOutputFolders()
 
 void Tsound_live::startClick()
 {
+    RenewOutputClaims();
     bool any = false;
     for (int ch = 0; ch < N; ++ch) {
         if (live::Active(save[ch]->currentIndex())) {
@@ -667,5 +670,6 @@ void Tsound_live::closeEvent(QCloseEvent* e)
         ui::Application::showException(ex);
     }
     e->accept();
+    ReleaseOutputFolders(startup_state);
     ShowLauncher();
 }

@@ -232,6 +232,10 @@ public:
     // The state line says whether a channel's output folder is a channel's input folder
     // (ChannelFolderSource::FolderPairs).
     void CheckFolderPairs();
+    // Renews the claims of the channels' output folders (HoldOutputFolders) for the folders and
+    // animals the window shows now; called when the window has read its rows and whenever an
+    // edit of a folder or animal ends, a folder is picked, or the policy changes.
+    void RenewOutputClaims();
     void ProcTreshTBChange();
     void save_memClick();
     void advanceChange();

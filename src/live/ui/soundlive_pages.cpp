@@ -423,6 +423,12 @@ void Tsound_live::ConnectHandlers()
         connect(chan_out[ch], &QLineEdit::textChanged, this,
                 [this, ch] { Guard([this, ch] { chan0_outChange(ch); }); });
         connect(chan_in[ch], &QLineEdit::textChanged, this, [this] { chan0_inChange(); });
+        // The animal names the folders a channel opens under the size policy.
+        connect(ID[ch], &QLineEdit::textChanged, this, [this] { CheckFolderPairs(); });
+        // The window's claims follow a folder or animal once its edit ends, never a prefix
+        // being typed.
+        connect(chan_out[ch], &QLineEdit::editingFinished, this, [this] { RenewOutputClaims(); });
+        connect(ID[ch], &QLineEdit::editingFinished, this, [this] { RenewOutputClaims(); });
     }
     connect(SyllMinDurTb, &QSlider::valueChanged, this, [this] { SyllMinDurTbChange(); });
     connect(BoutMinDurTB, &QSlider::valueChanged, this, [this] { BoutMinDurTBChange(); });
@@ -430,7 +436,11 @@ void Tsound_live::ConnectHandlers()
     FollowOptionsCriteria();
     if (option)
         connect(option, &Toption::controlsChanged, this, [this] { FollowOptionsCriteria(); });
-    connect(folder_choice, &RadioGroup::itemClicked, this, [this] { folder_choiceClick(); });
+    connect(folder_choice, &RadioGroup::itemClicked, this, [this] {
+        folder_choiceClick();
+        CheckFolderPairs();
+        RenewOutputClaims();
+    });
     connect(folder_size_limit, &QSlider::valueChanged, this, [this] { folder_size_limitChange(); });
     connect(ProcTreshTB, &QSlider::valueChanged, this, [this] { ProcTreshTBChange(); });
     connect(slow_execution, &QSlider::valueChanged, this, [this] { slow_executionChange(); });

@@ -179,8 +179,10 @@ void Tsound_live::ChannelFileDone(int ch, const RunOutcome& outcome)
         case live::LiveFileResult::Kind::Passed: {
             step_times.passed += 1;
             SetStatus(ch, with_note(QStringLiteral("Passed")), Qt::red);
-            if (!r.new_output_folder.isEmpty())
+            if (!r.new_output_folder.isEmpty()) {
                 chan_out[ch]->setFolder(r.new_output_folder);
+                RenewOutputClaims();
+            }
             if (create_bout_table->isChecked() && DataForm) {
                 try {
                     DataForm->InsertBout(ID[ch]->text(), static_cast<int>(bout_dur[ch]->value()),

@@ -100,6 +100,7 @@ void Tsound_live::change_bird1Click(int ch)
     if (chosen) {
         a.ApplyAnimalToSettings(ch + live::kFirstRow);
         ReadChannelSettings();
+        RenewOutputClaims();
     }
 }
 
@@ -132,6 +133,7 @@ void Tsound_live::output0Click(int ch)
     if (folder.isEmpty())
         return;
     chan_out[ch]->setFolder(folder);
+    RenewOutputClaims();
     TellPickedPair(FoldersOf(ch));
 }
 
@@ -186,6 +188,13 @@ void Tsound_live::CheckFolderPairs()
     if (!start->isEnabled() && !monitoring)
         return;
     ShowFolderPairs(startup_state, pairs_note_);
+}
+
+void Tsound_live::RenewOutputClaims()
+{
+    if (!start->isEnabled() && !monitoring)
+        return;
+    HoldOutputFolders(startup_state);
 }
 
 // ---------------------------------------------------------------- settings page
