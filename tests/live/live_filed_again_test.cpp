@@ -477,10 +477,11 @@ TEST_F(LiveWindowTest, AnOpenWindowClaimsItsChannelsOutputFoldersUntilItCloses)
     EXPECT_FALSE(heldAsOutput(typed));
 
     // The window with slave channels.
-    TStartForm::startDetached = [](const QString&, const QStringList&) { return true; };
     struct RecorderBack {
-        ~RecorderBack() { TStartForm::startDetached = nullptr; }
+        decltype(TStartForm::startDetached) start = TStartForm::startDetached;
+        ~RecorderBack() { TStartForm::startDetached = start; }
     } recorder_back;
+    TStartForm::startDetached = [](const QString&, const QStringList&) { return true; };
     StartForm->brainClick();
     std::unique_ptr<Tsal> slaves(sal);
     ASSERT_NE(slaves, nullptr);

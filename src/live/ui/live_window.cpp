@@ -389,6 +389,8 @@ void ChannelFolderSource::ShowFolderPairs(QLabel* line, StateNote& note) const
 
 void ChannelFolderSource::HoldOutputFolders(QLabel* line)
 {
+    if (closed_)
+        return;
     const std::vector<ChannelFolders> channels = ChannelFoldersNow();
     const std::vector<QString> refused = standing_claims_.HoldOutputs(channels);
     QStringList said;
@@ -405,8 +407,14 @@ void ChannelFolderSource::HoldOutputFolders(QLabel* line)
 
 void ChannelFolderSource::ReleaseOutputFolders(QLabel* line)
 {
+    closed_ = true;
     standing_claims_.Release();
     standing_note_.End(line);
+}
+
+void ChannelFolderSource::WhenEditEnds(QLineEdit* box, const std::function<void()>& renew)
+{
+    QObject::connect(box, &QLineEdit::editingFinished, &edits_context_, renew);
 }
 
 void ChannelFolderSource::TellPickedPair(const ChannelFolders& picked) const

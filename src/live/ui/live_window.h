@@ -5,9 +5,11 @@
 #include "live/folder_claim.h"
 #include "live/folder_clash.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class FolderEdit;
@@ -182,10 +184,17 @@ public:
     // folders they no longer have; the state line `line` says which claims were refused (a live
     // window of another run monitors a folder there), while they are.
     void HoldOutputFolders(QLabel* line);
-    // The window closed: its channels' output folders are claimed no longer.
+    // The window closed: its channels' output folders are claimed no longer, and HoldOutputFolders
+    // claims nothing any more (a box that loses the focus as the window goes ends its edit).
     void ReleaseOutputFolders(QLabel* line);
+    // Calls `renew` whenever the edit of `box` ends (Enter, or the focus leaves it). The call
+    // ends with this part of the window: a box that loses the focus while the window is taken
+    // down calls nothing of the window that is gone.
+    void WhenEditEnds(QLineEdit* box, const std::function<void()>& renew);
 
 private:
+    QObject edits_context_;
+    bool closed_ = false;
     QString kind_;
     FolderClaims standing_claims_;
     StateNote standing_note_;

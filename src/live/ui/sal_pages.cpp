@@ -458,7 +458,7 @@ void Tsal::ConnectHandlers()
     });
     // The window's claims follow a folder or animal once its edit ends, never a prefix being
     // typed.
-    connect(ID_1, &QLineEdit::editingFinished, this, [this] { RenewOutputClaims(); });
+    WhenEditEnds(ID_1, [this] { RenewOutputClaims(); });
     connect(bird_age, &QLineEdit::textChanged, this, [this] { Guard([this] { ID_1Change(); }); });
     connect(table1, &QPushButton::clicked, this, [this] { Guard([this] { table1Click(); }); });
     connect(new_table1, &QPushButton::clicked, this, [this] { Guard([this] { new_table1Click(); }); });
@@ -467,7 +467,7 @@ void Tsal::ConnectHandlers()
         const size_t i = static_cast<size_t>(k);
         connect(chan_out[i], &QLineEdit::textChanged, this,
                 [this] { Guard([this] { chan0_outChange(); }); });
-        connect(chan_out[i], &QLineEdit::editingFinished, this, [this] { RenewOutputClaims(); });
+        WhenEditEnds(chan_out[i], [this] { RenewOutputClaims(); });
         connect(chan_in[i], &QLineEdit::textChanged, this, [this] { Guard([this] { chan0_inChange(); }); });
         connect(input[i], &QPushButton::clicked, this, [this, k] { Guard([this, k] { input0Click(k); }); });
         connect(output[i], &QPushButton::clicked, this,

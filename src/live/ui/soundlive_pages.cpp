@@ -427,8 +427,8 @@ void Tsound_live::ConnectHandlers()
         connect(ID[ch], &QLineEdit::textChanged, this, [this] { CheckFolderPairs(); });
         // The window's claims follow a folder or animal once its edit ends, never a prefix
         // being typed.
-        connect(chan_out[ch], &QLineEdit::editingFinished, this, [this] { RenewOutputClaims(); });
-        connect(ID[ch], &QLineEdit::editingFinished, this, [this] { RenewOutputClaims(); });
+        WhenEditEnds(chan_out[ch], [this] { RenewOutputClaims(); });
+        WhenEditEnds(ID[ch], [this] { RenewOutputClaims(); });
     }
     connect(SyllMinDurTb, &QSlider::valueChanged, this, [this] { SyllMinDurTbChange(); });
     connect(BoutMinDurTB, &QSlider::valueChanged, this, [this] { BoutMinDurTBChange(); });
