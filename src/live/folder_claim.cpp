@@ -368,18 +368,24 @@ bool FolderClaims::HeldAgainst(const QString& lock_file, const QString& key, int
     return held;
 }
 
-QString FolderClaims::Claim(const QString& folder)
+QString FolderClaims::FiledIntoByOtherRuns(const QString& folder)
 {
     if (folder.trimmed().isEmpty() || !platform::mapsToLocalPath(folder))
         return {};
-    const QString key = FolderKey(folder);
-    if (held_.count(key))
-        return {};
-    const QString shown = platform::mapPath(folder);
+    return FiledInto(FolderKey(folder), platform::mapPath(folder), true);
+}
+
+QString FolderClaims::FiledInto(const QString& key, const QString& shown, bool other_runs_only)
+{
+    const auto held = [other_runs_only](const QString& lock_file, const QString& lock_key,
+                                        QString* by) {
+        return HeldAgainst(lock_file, lock_key, LOCK_EX, by)
+               && !(other_runs_only && *by == QLatin1String(" of this program"));
+    };
     // Recordings a live window files into the folder, or into a folder it lies in (a day
     // folder), are not taken from it again.
     for (QString at = key;; at = ParentOf(at)) {
-        if (QString by; HeldAgainst(OutputLockFile(at), at, LOCK_EX, &by)) {
+        if (QString by; held(OutputLockFile(at), at, &by)) {
             if (at == key)
                 return QStringLiteral("the input folder %1 is the output folder of a live "
                                       "window%2 that files into it")
@@ -392,8 +398,7 @@ QString FolderClaims::Claim(const QString& folder)
         if (const QString animal = QuotaAnimal(at.mid(at.lastIndexOf(QLatin1Char('/')) + 1));
             !animal.isEmpty() && at != QLatin1String("/")) {
             const QString parent = ParentOf(at);
-            if (QString by; HeldAgainst(QuotaLockFile(parent, animal), QuotaKey(parent, animal),
-                                        LOCK_EX, &by))
+            if (QString by; held(QuotaLockFile(parent, animal), QuotaKey(parent, animal), &by))
                 return QStringLiteral("the input folder %1 is, or lies inside, a folder that a "
                                       "live window%2 opens in %3 for the animal %4 when its size "
                                       "limit is reached")
@@ -402,6 +407,19 @@ QString FolderClaims::Claim(const QString& folder)
         if (at == QLatin1String("/"))
             break;
     }
+    return {};
+}
+
+QString FolderClaims::Claim(const QString& folder)
+{
+    if (folder.trimmed().isEmpty() || !platform::mapsToLocalPath(folder))
+        return {};
+    const QString key = FolderKey(folder);
+    if (held_.count(key))
+        return {};
+    const QString shown = platform::mapPath(folder);
+    if (QString why = FiledInto(key, shown, false); !why.isEmpty())
+        return why;
     QString why, holder;
     const int fd = OpenLocked(LockFile(key), LOCK_EX, shown, QStringLiteral("input folder"), &why,
                               &holder);

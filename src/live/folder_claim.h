@@ -36,6 +36,11 @@ public:
     // (its day folders), or it cannot be claimed. A folder that maps to no place here
     // is not claimed ("": there is nothing in it to take).
     QString Claim(const QString& folder);
+    // Why Claim would refuse the input folder `folder` because a live window of another run of
+    // the program files, or could file, into it: its output claims or the claims of the folders
+    // its channels open under the size policy; "" when none does. Nothing is claimed. (The
+    // windows of this run compare their channels' folders as they show them now.)
+    static QString FiledIntoByOtherRuns(const QString& folder);
     // Claims the output folder `folder` for this window: any number of windows may file into one
     // folder, but none while a live window (of this program or another) takes recordings from
     // it or from a folder inside it, and no window takes recordings from a folder another files
@@ -70,6 +75,9 @@ public:
     static QString QuotaLockFile(const QString& parent_key, const QString& animal);
 
 private:
+    // Why Claim would refuse the folder whose real place is `key`, shown as `shown`, because a
+    // live window files or could file into it (`other_runs_only`: a window of another run).
+    static QString FiledInto(const QString& key, const QString& shown, bool other_runs_only);
     // Opens (making it when missing) the lock file `lock` of the folder shown as `shown` and
     // locks it in `mode` (LOCK_SH or LOCK_EX): its descriptor, or -1 with why in `why`, or, when
     // another holds the lock, with `why` empty and the holder in words in `holder`.

@@ -26,6 +26,9 @@ struct ChannelFolders {
     // It takes recordings from its input folder and files into its output folder now (its
     // window monitors and it is active).
     bool monitored = false;
+    // It takes recordings when its window monitors (its save mode is not "Pause"; a slave is
+    // "Active"): Start claims its input folder.
+    bool takes = false;
     // Its recordings go into one folder a day under its output folder (else: into its output
     // folder, then into folders it opens beside it when its size limit is reached).
     bool daily = false;

@@ -389,13 +389,21 @@ TEST_F(FiledAgain, AFolderAPausedOrIdleChannelOfAnotherRunFilesIntoIsNotAnInputF
             ASSERT_TRUE(QFile::rename(In(0) + "/" + recorded[0], folder + recorded[0]));
             const QStringList there = Files(folder);
 
-            Paste(w->chan_in[1], folder);
             w->save[1]->setCurrentIndex(live::kAll);
+            Paste(w->chan_in[1], folder);
+            // The state line says what Start says.
+            const QString line_head = "Monitoring cannot start: Channel 2: the input folder "
+                                      + folder + " ";
+            EXPECT_TRUE(w->startup_state->text().startsWith(line_head))
+                << w->startup_state->text().toStdString();
+            const QString line = w->startup_state->text();
             ui::DialogScript::clear();
             Start();
             EXPECT_FALSE(w->monitoring);
             const QStringList shown = ui::DialogScript::shownTexts();
             ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown[0].contains(line.mid(line.indexOf("Channel 2: "))))
+                << shown[0].toStdString() << "\n" << line.toStdString();
             EXPECT_TRUE(shown[0].startsWith("Monitoring cannot start:\n\nChannel 2: the input "
                                             "folder " + folder + " "))
                 << shown[0].toStdString();
@@ -408,10 +416,16 @@ TEST_F(FiledAgain, AFolderAPausedOrIdleChannelOfAnotherRunFilesIntoIsNotAnInputF
             w->save[1]->setCurrentIndex(live::kPause);
         }
 
-        // A closes its window: its channels' folders are free, while A still runs.
+        // A closes its window: its channels' folders are free, while A still runs; the state
+        // line follows at its next look.
+        w->save[1]->setCurrentIndex(live::kAll);
+        Paste(w->chan_in[1], platform::brxHome() + "/" + c.inputs.back().first);
+        EXPECT_TRUE(w->startup_state->text().startsWith("Monitoring cannot start: Channel 2: "))
+            << w->startup_state->text().toStdString();
         other.write("\n");
         ASSERT_TRUE(waitFor(output, kClosed)) << output.toStdString();
-        w->save[1]->setCurrentIndex(live::kAll);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->startup_state->text().startsWith("Monitoring cannot start"),
+                                 3 * Tsound_live::kOtherRunsLookMs);
         ui::DialogScript::clear();
         Start();
         EXPECT_TRUE(w->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();

@@ -380,11 +380,24 @@ void ChannelFolderSource::TellSave(const SettingsSave& saved, const QString& don
 
 void ChannelFolderSource::ShowFolderPairs(QLabel* line, StateNote& note) const
 {
-    const QStringList pairs = FolderPairs();
-    if (pairs.isEmpty())
-        note.End(line);
-    else
+    if (const QStringList pairs = FolderPairs(); !pairs.isEmpty()) {
         note.Show(line, QStringLiteral("Monitoring cannot start while ") + pairs.front());
+        return;
+    }
+    // An input folder that a live window of another run files into, or could file into, is
+    // refused by Start in the same words.
+    for (const ChannelFolders& c : ChannelFoldersNow()) {
+        if (!c.takes || c.monitored)
+            continue;
+        if (const QString why = FolderClaims::FiledIntoByOtherRuns(c.input_folder); !why.isEmpty()) {
+            QString who = c.who.startsWith(QLatin1String("the ")) ? c.who.mid(4) : c.who;
+            who[0] = who[0].toUpper();
+            note.Show(line, QStringLiteral("Monitoring cannot start: ") + who
+                                + QStringLiteral(": ") + why);
+            return;
+        }
+    }
+    note.End(line);
 }
 
 void ChannelFolderSource::HoldOutputFolders(QLabel* line)
@@ -415,6 +428,17 @@ void ChannelFolderSource::ReleaseOutputFolders(QLabel* line)
 void ChannelFolderSource::WhenEditEnds(QLineEdit* box, const std::function<void()>& renew)
 {
     QObject::connect(box, &QLineEdit::editingFinished, &edits_context_, renew);
+}
+
+void ChannelFolderSource::WatchOtherRuns(const std::function<void()>& refresh)
+{
+    auto* timer = new QTimer(&edits_context_);
+    timer->setInterval(kOtherRunsLookMs);
+    QObject::connect(timer, &QTimer::timeout, &edits_context_, [this, refresh] {
+        if (!closed_)
+            refresh();
+    });
+    timer->start();
 }
 
 void ChannelFolderSource::TellPickedPair(const ChannelFolders& picked) const

@@ -191,6 +191,10 @@ public:
     // ends with this part of the window: a box that loses the focus while the window is taken
     // down calls nothing of the window that is gone.
     void WhenEditEnds(QLineEdit* box, const std::function<void()>& renew);
+    // Calls `refresh` every kOtherRunsLookMs while the window is open, so that its state line
+    // follows the live windows of other runs as they claim folders and let them go.
+    void WatchOtherRuns(const std::function<void()>& refresh);
+    static constexpr int kOtherRunsLookMs = 2000;
 
 private:
     QObject edits_context_;

@@ -445,6 +445,7 @@ void Tsal::ConnectHandlers()
         CheckFolderPairs();
         RenewOutputClaims();
     });
+    WatchOtherRuns([this] { CheckFolderPairs(); });
     connect(folder_size_limit, &QSlider::valueChanged, this, [this] { folder_size_limitChange(); });
     connect(slow_execution, &QSlider::valueChanged, this, [this] { slow_executionChange(); });
     connect(help5, &QPushButton::clicked, this, [this] { help5Click(); });

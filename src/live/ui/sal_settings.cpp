@@ -220,6 +220,7 @@ live::ChannelFolders Tsal::FoldersOf(int k) const
     c.output_folder = chan_out[static_cast<size_t>(k)]->folder();
     const bool master_files = monitoring && save1->itemIndex() != 4;
     c.monitored = master_files && (k == 0 || slave_active[static_cast<size_t>(k - 1)]->isChecked());
+    c.takes = k == 0 || slave_active[static_cast<size_t>(k - 1)]->isChecked();
     // Only the master opens folders of its own under the size policy.
     if (k == 0)
         c.animal = ID_1->text();

@@ -441,6 +441,7 @@ void Tsound_live::ConnectHandlers()
         CheckFolderPairs();
         RenewOutputClaims();
     });
+    WatchOtherRuns([this] { CheckFolderPairs(); });
     connect(folder_size_limit, &QSlider::valueChanged, this, [this] { folder_size_limitChange(); });
     connect(ProcTreshTB, &QSlider::valueChanged, this, [this] { ProcTreshTBChange(); });
     connect(slow_execution, &QSlider::valueChanged, this, [this] { slow_executionChange(); });

@@ -172,6 +172,7 @@ live::ChannelFolders Tsound_live::FoldersOf(int ch) const
     c.input_folder = chan_in[ch]->folder();
     c.output_folder = chan_out[ch]->folder();
     c.monitored = monitoring && live::Active(save[ch]->currentIndex());
+    c.takes = live::Active(save[ch]->currentIndex());
     c.animal = ID[ch]->text();
     c.daily = folder_choice->itemIndex() == 1;
     return c;
