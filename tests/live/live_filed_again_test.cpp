@@ -491,11 +491,7 @@ TEST_F(LiveWindowTest, AnOpenWindowClaimsItsChannelsOutputFoldersUntilItCloses)
     EXPECT_FALSE(heldAsOutput(typed));
 
     // The window with slave channels.
-    struct RecorderBack {
-        decltype(TStartForm::startDetached) start = TStartForm::startDetached;
-        ~RecorderBack() { TStartForm::startDetached = start; }
-    } recorder_back;
-    TStartForm::startDetached = [](const QString&, const QStringList&) { return true; };
+    const NoRecorderStarted no_recorder;
     StartForm->brainClick();
     std::unique_ptr<Tsal> slaves(sal);
     ASSERT_NE(slaves, nullptr);

@@ -62,31 +62,31 @@ const QString kTableHeld =
                    "with it.");
 
 // The one box a press of `save` showed while another program held the whole settings table: it
-// names every setting, `first` first, and says that none was saved. Answers its text.
-QString PressWhileTheTableIsHeld(QPushButton* save, const QString& first)
+// names the settings changed since they were last stored, `entries`, and says that the others
+// (which their rows hold already, and which are not written again) are saved.
+void PressWhileTheTableIsHeld(QPushButton* save, const QStringList& entries)
 {
     ui::DialogScript::clear();
     Press(save);
-    const QStringList shown = ui::DialogScript::shownTexts();
-    EXPECT_EQ(shown.size(), 1);
-    const QString box = shown.value(0);
-    EXPECT_TRUE(box.startsWith("These settings were not saved:\n\n" + first)) << box.toStdString();
-    EXPECT_TRUE(box.endsWith("\n\nNo setting was saved.")) << box.toStdString();
-    return box;
+    EXPECT_EQ(ui::DialogScript::shownTexts(),
+              QStringList({"These settings were not saved:\n\n" + entries.join("\n\n")
+                           + "\n\nThe other settings are saved."}));
 }
 
 }  // namespace
 
-// Channel 2's row is locked by another program: "Save settings" names its four settings as not
-// saved, because another program holds that row, and saves every other channel's. Under LOCK
-// TABLES ... READ every setting is named, and the box says that none was saved. The box comes
-// at once: the first setting waits a second for the lock, the others of the same press do not
-// wait (before, each waited the server's 50 s, and the whole statement timeout for a table).
+// Channel 2's row is locked by another program: "Save settings" names the settings of it that the
+// user changed as not saved, because another program holds that row, and saves every other
+// channel's. Under LOCK TABLES ... READ every changed setting not saved yet is named. The box
+// comes at once: the first setting waits a second for the lock, the others of the same press do
+// not wait (before, each waited the server's 50 s, and the whole statement timeout for a table).
 TEST_F(LiveWindowTest, SaveSettingsNamesTheSettingsOfARowOrTableAnotherProgramHolds)
 {
     for (int ch = 0; ch < Tsound_live::N; ++ch)
         w->ID[ch]->setText(QStringLiteral("zf_%1").arg(ch + 1));
     w->save[4]->setCurrentIndex(live::kAll);
+    w->save[1]->setCurrentIndex(live::kRaw);
+    Paste(w->chan_in[1], platform::brxHome() + "/in2_new/");
     const QString held_animal = RowText(4, "bird_ID");
     QPushButton* save = w->findChild<QPushButton*>("Save_config");
 
@@ -97,7 +97,6 @@ TEST_F(LiveWindowTest, SaveSettingsNamesTheSettingsOfARowOrTableAnotherProgramHo
     QStringList entries;
     for (const auto& [key, value] :
          {std::pair{QStringLiteral("input_folder"), w->chan_in[1]->folder()},
-          std::pair{QStringLiteral("output_folder_sound"), w->chan_out[1]->folder()},
           std::pair{QStringLiteral("bird_ID"), QStringLiteral("zf_2")},
           std::pair{QStringLiteral("save"), QString::number(w->save[1]->currentIndex())}})
         entries << HeldEntry("Channel 2", 4, key, value, kRowHeld);
@@ -120,12 +119,11 @@ TEST_F(LiveWindowTest, SaveSettingsNamesTheSettingsOfARowOrTableAnotherProgramHo
     // The whole table under another program's read lock: nothing can be saved.
     w->ID[0]->setText("zf_new");
     other.exec("LOCK TABLES settings READ");
-    const QString box = PressWhileTheTableIsHeld(
-        save, HeldEntry("Channel 1", 3, "input_folder", w->chan_in[0]->folder(), kTableHeld));
-    EXPECT_TRUE(box.contains(HeldEntry("Channel 8", 10, "save",
-                                       QString::number(w->save[7]->currentIndex()), kTableHeld)))
-        << box.toStdString();
-    EXPECT_EQ(box.count(kTableHeld), 4 * Tsound_live::N);
+    PressWhileTheTableIsHeld(
+        save, {HeldEntry("Channel 1", 3, "bird_ID", "zf_new", kTableHeld),
+               HeldEntry("Channel 2", 4, "input_folder", w->chan_in[1]->folder(), kTableHeld),
+               HeldEntry("Channel 2", 4, "bird_ID", "zf_2", kTableHeld),
+               HeldEntry("Channel 2", 4, "save", QString::number(live::kRaw), kTableHeld)});
     other.exec("UNLOCK TABLES");
     EXPECT_EQ(RowText(3, "bird_ID"), "zf_1");
 
@@ -135,6 +133,7 @@ TEST_F(LiveWindowTest, SaveSettingsNamesTheSettingsOfARowOrTableAnotherProgramHo
     EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({"Setting is now saved."}));
     EXPECT_EQ(RowText(3, "bird_ID"), "zf_new");
     EXPECT_EQ(RowText(4, "bird_ID"), "zf_2");
+    EXPECT_EQ(RowText(4, "save"), QString::number(live::kRaw));
 }
 
 // The window with slave channels' "Save" by the same rule: slave 2's row is locked by another
@@ -143,6 +142,8 @@ TEST_F(SalTest, SaveNamesTheSettingsOfARowOrTableAnotherProgramHolds)
 {
     w->slave_active[0]->setChecked(true);
     w->slave_active[1]->setChecked(true);
+    Paste(w->chan_in[2], platform::brxHome() + "/slave2_in_new/");
+    Paste(w->chan_out[2], platform::brxHome() + "/slave2_out_new/");
     platform::db::Connection other;
     HoldRow(other, dbName_, 4);
     ui::DialogScript::clear();
@@ -151,9 +152,7 @@ TEST_F(SalTest, SaveNamesTheSettingsOfARowOrTableAnotherProgramHolds)
     for (const auto& [key, value] :
          {std::pair{QStringLiteral("input_folder"), w->chan_in[2]->folder()},
           std::pair{QStringLiteral("output_folder_sound"), w->chan_out[2]->folder()},
-          std::pair{QStringLiteral("active_or_slave"), QStringLiteral("1")},
-          std::pair{QStringLiteral("slave_output"),
-                    QString::number(w->slave_state[1]->itemIndex())}})
+          std::pair{QStringLiteral("active_or_slave"), QStringLiteral("1")}})
         entries << HeldEntry("Slave 2", 4, key, value, kRowHeld);
     EXPECT_EQ(ui::DialogScript::shownTexts(),
               QStringList({"These settings were not saved:\n\n" + entries.join("\n\n")
@@ -163,14 +162,74 @@ TEST_F(SalTest, SaveNamesTheSettingsOfARowOrTableAnotherProgramHolds)
     other.exec("ROLLBACK");
 
     other.exec("LOCK TABLES settings READ");
-    PressWhileTheTableIsHeld(w->save_config, HeldEntry("The master channel", 2, "input_folder",
-                                                       w->chan_in[0]->folder(), kTableHeld));
+    entries.clear();
+    for (const auto& [key, value] :
+         {std::pair{QStringLiteral("input_folder"), w->chan_in[2]->folder()},
+          std::pair{QStringLiteral("output_folder_sound"), w->chan_out[2]->folder()},
+          std::pair{QStringLiteral("active_or_slave"), QStringLiteral("1")}})
+        entries << HeldEntry("Slave 2", 4, key, value, kTableHeld);
+    PressWhileTheTableIsHeld(w->save_config, entries);
     other.exec("UNLOCK TABLES");
 
     ui::DialogScript::clear();
     Press(w->save_config);
     EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({"Configuration saved."}));
     EXPECT_EQ(admin().scalar("SELECT active_or_slave FROM settings WHERE num=4").toInt(), 1);
+}
+
+// Another program changes settings of a channel this user does not touch (a second run of the
+// program on the same data root): "Save settings", and then closing the window, store what the
+// user changed and leave the rest as the rows hold them (before, both wrote every channel's
+// folders, animal and save mode back as the window had read them, undoing the other change).
+TEST_F(LiveWindowTest, SaveAndCloseKeepWhatAnotherProgramChangedInSettingsTheUserDidNotTouch)
+{
+    const auto other_change = [this](const QString& animal) {
+        admin().exec("UPDATE settings SET bird_ID='" + animal + "', save=2, "
+                     "input_folder='/tmp/other_run_in5/', output_folder_sound='/tmp/other_run_out5/' "
+                     "WHERE num=7");
+    };
+    other_change("other5");
+    Paste(w->ID[0], "zf_mine");
+    ui::DialogScript::clear();
+    Press(w->findChild<QPushButton*>("Save_config"));
+    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({"Setting is now saved."}));
+    EXPECT_EQ(RowText(3, "bird_ID"), "zf_mine");
+    EXPECT_EQ(RowText(7, "bird_ID"), "other5");
+    EXPECT_EQ(RowText(7, "save"), "2");
+    EXPECT_EQ(RowText(7, "input_folder"), "/tmp/other_run_in5/");
+    EXPECT_EQ(RowText(7, "output_folder_sound"), "/tmp/other_run_out5/");
+
+    other_change("other5b");
+    ui::DialogScript::clear();
+    ASSERT_TRUE(w->close());
+    EXPECT_EQ(RowText(7, "bird_ID"), "other5b");
+    EXPECT_EQ(RowText(7, "save"), "2");
+    EXPECT_EQ(RowText(7, "output_folder_sound"), "/tmp/other_run_out5/");
+}
+
+TEST_F(SalTest, SaveAndCloseKeepWhatAnotherProgramChangedInSettingsTheUserDidNotTouch)
+{
+    const auto other_change = [this](const QString& input) {
+        admin().exec("UPDATE settings SET active_or_slave=1, slave_output=2, input_folder='" + input
+                     + "', output_folder_sound='/tmp/other_run_slave3_out/' WHERE num=5");
+    };
+    other_change("/tmp/other_run_slave3_in/");
+    w->slave_active[0]->click();
+    ui::DialogScript::clear();
+    Press(w->save_config);
+    EXPECT_EQ(ui::DialogScript::shownTexts(), QStringList({"Configuration saved."}));
+    EXPECT_EQ(RowText(3, "active_or_slave"), w->slave_active[0]->isChecked() ? "1" : "0");
+    EXPECT_EQ(RowText(5, "active_or_slave"), "1");
+    EXPECT_EQ(RowText(5, "slave_output"), "2");
+    EXPECT_EQ(RowText(5, "input_folder"), "/tmp/other_run_slave3_in/");
+    EXPECT_EQ(RowText(5, "output_folder_sound"), "/tmp/other_run_slave3_out/");
+
+    other_change("/tmp/other_run_slave3_in_b/");
+    ui::DialogScript::clear();
+    ui::DialogScript::answer(ui::mrNo);
+    ASSERT_TRUE(w->close());
+    EXPECT_EQ(RowText(5, "input_folder"), "/tmp/other_run_slave3_in_b/");
+    EXPECT_EQ(RowText(5, "slave_output"), "2");
 }
 
 // A settings table restored from an older backup whose columns are latin1: a folder with

@@ -1,6 +1,7 @@
 #pragma once
 // What the fixtures of both live windows share: the windows they opened (deleted at the end), the
 // test's clock, the settings rows, the channels' folders and tables, and the recorder imitation.
+#include "app/startform.h"
 #include "app/startup.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
@@ -39,6 +40,19 @@ inline void Paste(QLineEdit* edit, const QString& text)
     QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
     QApplication::sendEvent(edit, &press);
 }
+
+// While it stands, the launcher starts no recorder before the window with slave channels (and
+// says that it did); the start it replaced is put back after.
+struct NoRecorderStarted {
+    NoRecorderStarted()
+    {
+        TStartForm::startDetached = [](const QString&, const QStringList&) { return true; };
+    }
+    ~NoRecorderStarted() { TStartForm::startDetached = start; }
+    NoRecorderStarted(const NoRecorderStarted&) = delete;
+    NoRecorderStarted& operator=(const NoRecorderStarted&) = delete;
+    decltype(TStartForm::startDetached) start = TStartForm::startDetached;
+};
 
 // Ends the edit of a box as Enter does.
 inline void EndEdit(QLineEdit* edit)

@@ -183,11 +183,7 @@ TEST_F(LiveClaims, TwoWindowsOfTheProgramNeverMonitorOneFolder)
     DataForm->WriteSettingValue(2, "bird_ID", "b0");
     DataForm->WriteSettingValue(2, "syllable_table", "syll_b0");
     DataForm->WriteSettingValue(2, "hatching_date", "2007-05-01");
-    struct RecorderBack {
-        decltype(TStartForm::startDetached) start = TStartForm::startDetached;
-        ~RecorderBack() { TStartForm::startDetached = start; }
-    } recorder_back;
-    TStartForm::startDetached = [](const QString&, const QStringList&) { return true; };
+    const NoRecorderStarted no_recorder;
     StartForm->brainClick();
     std::unique_ptr<Tsal> slaves(sal);
     ASSERT_NE(slaves, nullptr);

@@ -196,6 +196,23 @@ void SettingsSave::StoreFolder(const QString& channel, int row, const QString& k
     Store(channel, row, key, folder);
 }
 
+void SettingsSave::StoreChanged(const QString& channel, int row, const QString& key,
+                                const QString& value, KnownRowValues& known, bool folder)
+{
+    if (known.Holds(row, key, value)) {
+        // The row holds it already: it counts as saved, unwritten.
+        ++tried_;
+        given_ << RowKey(row, key);
+        return;
+    }
+    if (folder)
+        StoreFolder(channel, row, key, value);
+    else
+        Store(channel, row, key, value);
+    if (Saved(row, key))
+        known.Note(row, key, value);
+}
+
 bool SettingsSave::Saved(int row, const QString& key) const
 {
     return given_.contains(RowKey(row, key)) && !refused_.contains(RowKey(row, key))

@@ -10,6 +10,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 class FolderEdit;
@@ -61,10 +63,32 @@ struct BoxFolderStored {
 // key by key, each part that fits was stored on its way).
 BoxFolderStored StoreBoxFolder(FolderEdit* box, int row, const QString& key);
 
+// What a window last read from, or stored in, its settings rows, by row and key. A save writes
+// only the settings whose shown value is not that one (the user changed them): a setting this
+// user did not touch is left as its row holds it, so that a change another program made to it
+// is not undone.
+class KnownRowValues {
+public:
+    void Note(int row, const QString& key, const QString& value) { values_[{row, key}] = value; }
+    // Whether the row was last known to hold `value` under `key`.
+    bool Holds(int row, const QString& key, const QString& value) const
+    {
+        const auto it = values_.find({row, key});
+        return it != values_.end() && it->second == value;
+    }
+
+private:
+    std::map<std::pair<int, QString>, QString> values_;
+};
+
 // One save of a window's settings: it stores each setting it is given, and keeps those the rows
 // could not keep, with why.
 class SettingsSave {
 public:
+    // Store (a folder: StoreFolder) of a setting whose `value` is not what `known` holds for it
+    // (the user changed it, or its row was not read); `known` follows what is stored.
+    void StoreChanged(const QString& channel, int row, const QString& key, const QString& value,
+                      KnownRowValues& known, bool folder = false);
     // Stores `value` under `key` in settings row `row`, which belongs to `channel`. A setting the
     // row cannot keep (a text its column cannot hold, a folder whose column cannot be widened
     // now, a row or table another program holds) is not stored: it is kept with its channel, row,

@@ -89,6 +89,8 @@ public:
     QString age_text;
     // Row 2 as read last: the animal's segmentation keys, its hatching date.
     live::ChannelRow master_row;
+    // What the window last read from, or stored in, its rows.
+    live::KnownRowValues row_values_;
     QImage image_copy;
     live::ActivityHistory activity_history;
     int activity_clock_ms = 0;

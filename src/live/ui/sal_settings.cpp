@@ -77,6 +77,7 @@ void Tsal::ReadSlaveSettings()
         DerivThresh1->setValue(static_cast<int>(row.segmentation.deriv_thresh));
         entropyThresh1->setValue(static_cast<int>(row.segmentation.entropy_thresh));
         chan_in[0]->setFolder(row.input_folder);
+        row_values_.Note(first, QStringLiteral("input_folder"), row.input_folder);
         chan_out[0]->setRowFolder(row.output_folder);
         chan_out[0]->setFolder(row.output_folder);
         // Rows 3 .. 12: the slaves.
@@ -88,6 +89,10 @@ void Tsal::ReadSlaveSettings()
             chan_in[static_cast<size_t>(s)]->setFolder(r.value(QStringLiteral("input_folder")).toString());
             chan_out[static_cast<size_t>(s)]->setFolder(
                 r.value(QStringLiteral("output_folder_sound")).toString());
+            for (const char* key : {"input_folder", "output_folder_sound", "active_or_slave",
+                                    "slave_output"})
+                row_values_.Note(number, QString::fromLatin1(key),
+                                 r.value(QString::fromLatin1(key)).toString());
             slave_active[static_cast<size_t>(s - 1)]->setChecked(active);
             slave_state[static_cast<size_t>(s - 1)]->setItemIndex(std::clamp(item, 0, 2));
             if (option)
@@ -138,21 +143,27 @@ live::SettingsSave Tsal::SaveSlaveSettings()
     const auto channel = [](int k) {
         return k == 0 ? QStringLiteral("The master channel") : QStringLiteral("Slave %1").arg(k);
     };
+    // Only what the user changed is written: another program's change to a setting this window
+    // shows as it read it is kept. The master's output box stores its folder as it changes.
+    row_values_.Note(first, QStringLiteral("output_folder_sound"), chan_out[0]->rowFolder());
     for (int k = 0; k < kChannels; ++k)
-        saving.StoreFolder(channel(k), first + k, QStringLiteral("input_folder"),
-                           chan_in[static_cast<size_t>(k)]->folder());
+        saving.StoreChanged(channel(k), first + k, QStringLiteral("input_folder"),
+                            chan_in[static_cast<size_t>(k)]->folder(), row_values_, true);
     for (int k = 0; k < kChannels; ++k)
-        saving.StoreFolder(channel(k), first + k, QStringLiteral("output_folder_sound"),
-                           chan_out[static_cast<size_t>(k)]->folder());
+        saving.StoreChanged(channel(k), first + k, QStringLiteral("output_folder_sound"),
+                            chan_out[static_cast<size_t>(k)]->folder(), row_values_, true);
     if (saving.Saved(first, QStringLiteral("output_folder_sound")))
         chan_out[0]->setRowFolder(chan_out[0]->folder());
     for (int s = 1; s <= kSlaves; ++s)
-        saving.Store(channel(s), first + s, QStringLiteral("active_or_slave"),
-                     slave_active[static_cast<size_t>(s - 1)]->isChecked() ? QStringLiteral("1")
-                                                                           : QStringLiteral("0"));
+        saving.StoreChanged(channel(s), first + s, QStringLiteral("active_or_slave"),
+                            slave_active[static_cast<size_t>(s - 1)]->isChecked()
+                                ? QStringLiteral("1")
+                                : QStringLiteral("0"),
+                            row_values_);
     for (int s = 1; s <= kSlaves; ++s)
-        saving.Store(channel(s), first + s, QStringLiteral("slave_output"),
-                     QString::number(slave_state[static_cast<size_t>(s - 1)]->itemIndex()));
+        saving.StoreChanged(channel(s), first + s, QStringLiteral("slave_output"),
+                            QString::number(slave_state[static_cast<size_t>(s - 1)]->itemIndex()),
+                            row_values_);
     // A threshold the row did not take when its slider moved (another program held the row) is
     // stored now; one the row holds is left as it is.
     SegmentationSet& stored = master_row.segmentation;

@@ -273,6 +273,10 @@ void Tsound_live::ReadChannelSettings()
             }
             save[ch]->setCurrentIndex(r.save >= -1 && r.save < save[ch]->count() ? r.save : -1);
             channel_segmentation[ch] = r.segmentation;
+            const int row = ch + live::kFirstRow;
+            row_values_.Note(row, QStringLiteral("input_folder"), r.input_folder);
+            row_values_.Note(row, QStringLiteral("bird_ID"), r.bird_ID);
+            row_values_.Note(row, QStringLiteral("save"), QString::number(r.save));
             if (!problems[ch].isEmpty())
                 throw std::runtime_error(problems[ch].join(QStringLiteral("; ")).toStdString());
         } catch (const std::exception&) {
@@ -293,15 +297,20 @@ live::SettingsSave Tsound_live::SaveChannelSettings()
         const int row = ch + live::kFirstRow;
         // Folders are stored whole; a setting the row cannot keep is named, and the rest is
         // saved.
+        // Only what the user changed is written: another program's change to a setting this
+        // window shows as it read it is kept.
         const QString channel = QStringLiteral("Channel %1").arg(ch + 1);
-        saving.StoreFolder(channel, row, QStringLiteral("input_folder"), chan_in[ch]->folder());
-        saving.StoreFolder(channel, row, QStringLiteral("output_folder_sound"),
-                           chan_out[ch]->folder());
+        saving.StoreChanged(channel, row, QStringLiteral("input_folder"), chan_in[ch]->folder(),
+                            row_values_, true);
+        // The output box stores its folder as it changes; the row holds its rowFolder.
+        row_values_.Note(row, QStringLiteral("output_folder_sound"), chan_out[ch]->rowFolder());
+        saving.StoreChanged(channel, row, QStringLiteral("output_folder_sound"),
+                            chan_out[ch]->folder(), row_values_, true);
         if (saving.Saved(row, QStringLiteral("output_folder_sound")))
             chan_out[ch]->setRowFolder(chan_out[ch]->folder());
-        saving.Store(channel, row, QStringLiteral("bird_ID"), ID[ch]->text());
-        saving.Store(channel, row, QStringLiteral("save"),
-                     QString::number(save[ch]->currentIndex()));
+        saving.StoreChanged(channel, row, QStringLiteral("bird_ID"), ID[ch]->text(), row_values_);
+        saving.StoreChanged(channel, row, QStringLiteral("save"),
+                            QString::number(save[ch]->currentIndex()), row_values_);
         // A threshold the row did not take when its slider moved (another program held the
         // row) is stored now; one the row holds is left as it is.
         SegmentationSet& stored = rows[ch].segmentation;

@@ -73,6 +73,8 @@ public:
     std::vector<std::unique_ptr<live::LiveChannel>> channels;
     // What each channel's settings row held when it was read last.
     std::array<live::ChannelRow, N> rows{};
+    // What the window last read from, or stored in, the channels' rows.
+    live::KnownRowValues row_values_;
     // Each channel's segmentation settings as its row holds them (with the threshold slider
     // positions), its age in days and its hatching date.
     std::array<SegmentationSet, N> channel_segmentation{};
