@@ -91,9 +91,10 @@ void Tsal::DerivThresh1Change()
     if (settings_read && DataForm) {
         // The window's Save stores the threshold again.
         const TDataForm::SaveStoresAgain by_save(DataForm);
-        DataForm->WriteSettingFromBox(DerivThresh1, AnimalRow(), QStringLiteral("deriv_thresh"),
-                                      QString::number(position));
-        master_row.segmentation.deriv_thresh = static_cast<float>(position);
+        if (DataForm->WriteSettingFromBoxTold(DerivThresh1, AnimalRow(),
+                                              QStringLiteral("deriv_thresh"),
+                                              QString::number(position)))
+            master_row.segmentation.deriv_thresh = static_cast<float>(position);
     }
 }
 
@@ -111,9 +112,10 @@ void Tsal::entropyThresh1Change()
     if (settings_read && DataForm) {
         // The window's Save stores the threshold again.
         const TDataForm::SaveStoresAgain by_save(DataForm);
-        DataForm->WriteSettingFromBox(entropyThresh1, AnimalRow(),
-                                      QStringLiteral("entropy_thresh"), QString::number(position));
-        master_row.segmentation.entropy_thresh = static_cast<float>(position);
+        if (DataForm->WriteSettingFromBoxTold(entropyThresh1, AnimalRow(),
+                                              QStringLiteral("entropy_thresh"),
+                                              QString::number(position)))
+            master_row.segmentation.entropy_thresh = static_cast<float>(position);
     }
 }
 

@@ -68,9 +68,10 @@ void Tsound_live::DerivThresh0Change(int ch)
     if (DataForm && rows[ch].segmentation.deriv_thresh != static_cast<float>(position)) {
         // The window's Save stores the threshold again.
         const TDataForm::SaveStoresAgain by_save(DataForm);
-        DataForm->WriteSettingFromBox(DerivThresh[ch], ch + live::kFirstRow,
-                                      QStringLiteral("deriv_thresh"), QString::number(position));
-        rows[ch].segmentation.deriv_thresh = static_cast<float>(position);
+        if (DataForm->WriteSettingFromBoxTold(DerivThresh[ch], ch + live::kFirstRow,
+                                              QStringLiteral("deriv_thresh"),
+                                              QString::number(position)))
+            rows[ch].segmentation.deriv_thresh = static_cast<float>(position);
     }
 }
 
@@ -97,9 +98,10 @@ void Tsound_live::entropyThresh0Change(int ch)
     if (DataForm && rows[ch].segmentation.entropy_thresh != static_cast<float>(position)) {
         // The window's Save stores the threshold again.
         const TDataForm::SaveStoresAgain by_save(DataForm);
-        DataForm->WriteSettingFromBox(entropyThresh[ch], ch + live::kFirstRow,
-                                      QStringLiteral("entropy_thresh"), QString::number(position));
-        rows[ch].segmentation.entropy_thresh = static_cast<float>(position);
+        if (DataForm->WriteSettingFromBoxTold(entropyThresh[ch], ch + live::kFirstRow,
+                                              QStringLiteral("entropy_thresh"),
+                                              QString::number(position)))
+            rows[ch].segmentation.entropy_thresh = static_cast<float>(position);
     }
 }
 
