@@ -190,8 +190,6 @@ public:
     // in the error box, as an action that failed is told, and never thrown out of the handler.
     // Answers whether the value is stored.
     bool WriteSettingTold(int row, const QString& key, const QString& value);
-    bool WriteSettingFromBoxTold(const QObject* box, int row, const QString& key,
-                                 const QString& value);
     // Tells a refused settings write in the error box (a connection found dead, once an action).
     static void TellRefused(const platform::db::DbError& e);
     // While one lasts, the settings written are ones a Save of the window stores again (a live

@@ -92,18 +92,6 @@ bool TDataForm::WriteSettingTold(int row, const QString& key, const QString& val
     }
 }
 
-bool TDataForm::WriteSettingFromBoxTold(const QObject* box, int row, const QString& key,
-                                        const QString& value)
-{
-    try {
-        WriteSettingFromBox(box, row, key, value);
-        return true;
-    } catch (const DbError& e) {
-        TellRefused(e);
-        return false;
-    }
-}
-
 void TDataForm::TellRefused(const DbError& e)
 {
     if (e.tellOnce())

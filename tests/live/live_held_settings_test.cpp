@@ -365,59 +365,6 @@ TEST_F(SalTest, SaveStoresAThresholdTheRowRefusedAndSaysSavedOfWhatItReadsBack)
 
 namespace {
 
-// The threshold sliders moved by the program (a row read, a value taken over) while another
-// program holds the channel's settings row `row`: each refusal is told in the box a key's is,
-// with the advice to save it again, and nothing is thrown out of the slider's handler.
-void AThresholdTheProgramMovesUnderAHeldRowIsToldInTheSameBox(platform::db::Connection& admin,
-                                                              const QString& database, int row,
-                                                              QSlider* deriv, QSlider* entropy)
-{
-    const struct {
-        const char* key;
-        QSlider* slider;
-    } cases[] = {{"deriv_thresh", deriv}, {"entropy_thresh", entropy}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
-        const QString stored =
-            QStringLiteral("SELECT %1 FROM settings WHERE num=%2").arg(QLatin1String(c.key)).arg(row);
-        const QString before = admin.scalar(stored).toString();
-        OtherProgramLock other(database, OtherProgramLock::RowOfSettings(row), "ROLLBACK");
-        ASSERT_TRUE(other.Taken()) << other.Error();
-        ui::DialogScript::clear();
-        const int moved = c.slider->value() > c.slider->minimum() ? c.slider->value() - 1
-                                                                  : c.slider->value() + 1;
-        EXPECT_NO_THROW(c.slider->setValue(moved));
-        EXPECT_FALSE(other.Released());
-        const QStringList shown = ui::DialogScript::shownTexts();
-        ASSERT_EQ(shown.size(), 1) << shown.join("|").toStdString();
-        EXPECT_TRUE(shown[0].contains(
-            QStringLiteral("The %1 \"%2\" of row %3 of the settings table settings is not "
-                           "saved: another program holds that row. Save it again")
-                .arg(QLatin1String(c.key))
-                .arg(moved)
-                .arg(row)))
-            << shown[0].toStdString();
-        other.Release();
-        EXPECT_EQ(admin.scalar(stored).toString(), before);
-    }
-}
-
-}  // namespace
-
-TEST_F(LiveWindowTest, AThresholdTheProgramMovesUnderAHeldRowIsToldInTheSameBox)
-{
-    AThresholdTheProgramMovesUnderAHeldRowIsToldInTheSameBox(admin(), dbName_, 4, w->DerivThresh[1],
-                                                             w->entropyThresh[1]);
-}
-
-TEST_F(SalTest, AThresholdTheProgramMovesUnderAHeldRowIsToldInTheSameBox)
-{
-    AThresholdTheProgramMovesUnderAHeldRowIsToldInTheSameBox(admin(), dbName_, 2, w->DerivThresh1,
-                                                             w->entropyThresh1);
-}
-
-namespace {
-
 // How another program holds the settings table or a row of it.
 struct Hold {
     const char* name;

@@ -91,10 +91,9 @@ void Tsal::DerivThresh1Change()
     if (settings_read && DataForm) {
         // The window's Save stores the threshold again.
         const TDataForm::SaveStoresAgain by_save(DataForm);
-        if (DataForm->WriteSettingFromBoxTold(DerivThresh1, AnimalRow(),
-                                              QStringLiteral("deriv_thresh"),
-                                              QString::number(position)))
-            master_row.segmentation.deriv_thresh = static_cast<float>(position);
+        DataForm->WriteSettingFromBox(DerivThresh1, AnimalRow(), QStringLiteral("deriv_thresh"),
+                                      QString::number(position));
+        master_row.segmentation.deriv_thresh = static_cast<float>(position);
     }
 }
 
@@ -112,10 +111,9 @@ void Tsal::entropyThresh1Change()
     if (settings_read && DataForm) {
         // The window's Save stores the threshold again.
         const TDataForm::SaveStoresAgain by_save(DataForm);
-        if (DataForm->WriteSettingFromBoxTold(entropyThresh1, AnimalRow(),
-                                              QStringLiteral("entropy_thresh"),
-                                              QString::number(position)))
-            master_row.segmentation.entropy_thresh = static_cast<float>(position);
+        DataForm->WriteSettingFromBox(entropyThresh1, AnimalRow(),
+                                      QStringLiteral("entropy_thresh"), QString::number(position));
+        master_row.segmentation.entropy_thresh = static_cast<float>(position);
     }
 }
 

@@ -68,10 +68,9 @@ void Tsound_live::DerivThresh0Change(int ch)
     if (DataForm && rows[ch].segmentation.deriv_thresh != static_cast<float>(position)) {
         // The window's Save stores the threshold again.
         const TDataForm::SaveStoresAgain by_save(DataForm);
-        if (DataForm->WriteSettingFromBoxTold(DerivThresh[ch], ch + live::kFirstRow,
-                                              QStringLiteral("deriv_thresh"),
-                                              QString::number(position)))
-            rows[ch].segmentation.deriv_thresh = static_cast<float>(position);
+        DataForm->WriteSettingFromBox(DerivThresh[ch], ch + live::kFirstRow,
+                                      QStringLiteral("deriv_thresh"), QString::number(position));
+        rows[ch].segmentation.deriv_thresh = static_cast<float>(position);
     }
 }
 
@@ -98,10 +97,9 @@ void Tsound_live::entropyThresh0Change(int ch)
     if (DataForm && rows[ch].segmentation.entropy_thresh != static_cast<float>(position)) {
         // The window's Save stores the threshold again.
         const TDataForm::SaveStoresAgain by_save(DataForm);
-        if (DataForm->WriteSettingFromBoxTold(entropyThresh[ch], ch + live::kFirstRow,
-                                              QStringLiteral("entropy_thresh"),
-                                              QString::number(position)))
-            rows[ch].segmentation.entropy_thresh = static_cast<float>(position);
+        DataForm->WriteSettingFromBox(entropyThresh[ch], ch + live::kFirstRow,
+                                      QStringLiteral("entropy_thresh"), QString::number(position));
+        rows[ch].segmentation.entropy_thresh = static_cast<float>(position);
     }
 }
 
