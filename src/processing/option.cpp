@@ -422,9 +422,10 @@ void Toption::WriteSettingRows(const QString& key, int value, std::initializer_l
                 .arg(value)
                 .arg(failed.join(QStringLiteral(", ")))
                 .arg(reason));
-        // A dead connection is told of once in an action.
+        // A dead connection is told of once in an action. The handler runs whether the user or
+        // the program moved the slider: the refusal is told here, never thrown out of it.
         failure.tellWith(cause);
-        throw failure;
+        TDataForm::TellRefused(failure);
     }
 }
 

@@ -469,7 +469,8 @@ private:
     // A control's handler: runs the member handler, then tells the window to re-show.
     std::function<void()> Handler(void (Toption::*handler)());
     // Writes one settings key into the given rows, trying every row; the new value stays in
-    // effect in memory either way. Throws DbError naming the rows that could not be written.
+    // effect in memory either way. The rows that could not be written are told in the error
+    // box (TDataForm::TellRefused), not thrown.
     void WriteSettingRows(const QString& key, int value, std::initializer_list<int> rows);
     void OpenScaleQuietly();
 };

@@ -9,6 +9,8 @@
 #include "processing/batch_tables.h"
 #include "processing/raw_export.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -105,9 +107,27 @@ EngineVerdict EngineRun::Analyse(const QString& path)
         reader.Close();
         return v;
     }
-    // The slave channels recorded with it, on readers 1 .. N.
-    for (int s = 1; s <= slave_count_ && s <= slave_files_.size(); ++s)
-        readers_[s].Open(slave_files_[s - 1], stereo_channel);
+    // The slave channels recorded with it, on readers 1 .. N. A slave file that cannot be read
+    // or is cut short refuses the recording as its master's file would be refused: its rows
+    // would hold channels that are not there.
+    for (int s = 1; s <= slave_count_ && s <= slave_files_.size(); ++s) {
+        CWavIterator& slave = readers_[s];
+        const QString& file = slave_files_[s - 1];
+        QString why;
+        if (slave.Open(file, stereo_channel) == CWavIterator::kOpenFailed)
+            why = slave.ErrorText().isEmpty() ? QStringLiteral("it could not be opened")
+                                              : slave.ErrorText();
+        else
+            why = slave.CutShort();
+        if (!why.isEmpty()) {
+            v.kind = EngineVerdict::Kind::Unreadable;
+            v.reason = QStringLiteral("its slave file %1 is refused: %2")
+                           .arg(QFileInfo(file).fileName(), why);
+            for (int k = 0; k <= s; ++k)
+                readers_[k].Close();
+            return v;
+        }
+    }
     // The results are this file's alone: no syllable of a file before stays with them.
     engine_.syllables.clear();
     ++files_begun_;

@@ -185,6 +185,13 @@ public:
     // so under another program's lock only the first waits.
     void WriteSettingFromBox(const QObject* box, int row, const QString& key,
                              const QString& value);
+    // The same for a control's change handler, which runs whether the user or the program moved
+    // the control (a key, a value read, a window following another): a refused write is told
+    // in the error box, as an action that failed is told, and never thrown out of the handler.
+    // Answers whether the value is stored.
+    bool WriteSettingTold(int row, const QString& key, const QString& value);
+    // Tells a refused settings write in the error box (a connection found dead, once an action).
+    static void TellRefused(const platform::db::DbError& e);
     // While one lasts, the settings written are ones a Save of the window stores again (a live
     // window's "Save settings", and the writes of the boxes whose values it stores as they
     // change): a write refused under another program's lock advises "Save it again". Any other

@@ -4,6 +4,7 @@
 #include "store/dataform.h"
 
 #include "platform/action.h"
+#include "platform/dialogs.h"
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -78,6 +79,23 @@ void TDataForm::WriteSettingFromBox(const QObject* box, int row, const QString& 
         ~Leave() { in_edit = false; }
     } leave{in_edit_};
     WriteSettingValue(row, key, value);
+}
+
+bool TDataForm::WriteSettingTold(int row, const QString& key, const QString& value)
+{
+    try {
+        WriteSettingValue(row, key, value);
+        return true;
+    } catch (const DbError& e) {
+        TellRefused(e);
+        return false;
+    }
+}
+
+void TDataForm::TellRefused(const DbError& e)
+{
+    if (e.tellOnce())
+        ui::showError(e.message());
 }
 
 TDataForm::SettingsReading::SettingsReading(TDataForm* gateway)

@@ -92,4 +92,44 @@ TEST_F(BatchWindowTest, ASliderWriteUnderAHeldRowAdvisesSettingItAgain)
     EXPECT_EQ(admin().scalar(stored).toInt(), before);
 }
 
+// The same sliders moved by the program (a value read, another window followed) while another
+// program holds settings row 1: the refusal is told in the same box as a key's, and nothing is
+// thrown out of the slider's handler; the window goes on with the new position.
+TEST_F(BatchWindowTest, ASliderTheProgramMovesUnderAHeldRowIsToldInTheSameBox)
+{
+    const struct {
+        const char* slider;
+        const char* key;
+        OptTrackBar Toption::*bar;
+    } cases[] = {
+        {"data_window", "FFT_window", &Toption::data_window},
+        {"advance", "advance_window", &Toption::advance},
+        {"frequency_range", "frequency_range", &Toption::frequency_range},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slider);
+        const QString stored = QStringLiteral("SELECT %1 FROM settings WHERE num=1").arg(c.key);
+        const QString before = admin().scalar(stored).toString();
+        OtherProgramLock other(dbName_, OtherProgramLock::RowOfSettings(1), "ROLLBACK");
+        ASSERT_TRUE(other.Taken()) << other.Error();
+        ui::DialogScript::clear();
+        QSlider* slider = find<QSlider>(c.slider);
+        const int moved = slider->value() < slider->maximum() ? slider->value() + 1
+                                                              : slider->value() - 1;
+        EXPECT_NO_THROW(slider->setValue(moved));
+        EXPECT_FALSE(other.Released());
+        EXPECT_EQ((option->*c.bar).position(), moved);
+        const QStringList shown = ui::DialogScript::shownTexts();
+        ASSERT_EQ(shown.size(), 1) << shown.join("\n|\n").toStdString();
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("The %1 \"%2\" of row 1 of the settings "
+                                                     "table settings is not saved: another "
+                                                     "program holds that row. Set it again")
+                                          .arg(c.key)
+                                          .arg(moved)))
+            << shown[0].toStdString();
+        other.Release();
+        EXPECT_EQ(admin().scalar(stored).toString(), before);
+    }
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include <QSlider>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -230,6 +231,45 @@ TEST_F(BatchWindowTest, AnimalChosenInTheAnimalsDialog)
     click("change_bird");
     EXPECT_EQ(w->batch_name->text(), "R110");
     EXPECT_EQ(w->analysis_summary->item(1, 0)->text(), "R109");
+}
+
+// The animal the New Animal page holds is added only when this opening of the dialog ended
+// with OK on that page: an animal added at an earlier opening does not make a later one that is
+// cancelled, or ends on the Select Animal page, add what its New Animal page holds.
+TEST_F(BatchWindowTest, OnlyAnAnimalAcceptedOnTheNewAnimalPageOfThisOpeningIsAdded)
+{
+    const auto animals = [this](const QString& name) {
+        return admin()
+            .scalar("SELECT COUNT(*) FROM animals WHERE bird_name=" + platform::db::quoteText(name))
+            .toInt();
+    };
+    const struct {
+        const char* name;
+        bool accept;      // OK (else Cancel)
+        bool back_first;  // back on the Select Animal page before OK
+        int added;
+    } cases[] = {
+        {"R201", true, false, 1},
+        {"R202", false, false, 0},
+        {"R203", true, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::DialogScript::answerModal([&c](QObject* o) {
+            auto* f = qobject_cast<Tanimals_form*>(o);
+            f->BitBtn1->click();  // "new animal"
+            EXPECT_EQ(f->datapages->currentWidget(), f->new_animal);
+            f->name->selectAll();
+            QTest::keyClicks(f->name, QLatin1String(c.name));
+            if (c.back_first)
+                f->datapages->setCurrentWidget(f->select_animal);
+            (c.accept ? f->OKBtn : f->CancelBtn)->click();
+            return f->result() == QDialog::Accepted ? int(ui::mrOk) : int(ui::mrCancel);
+        });
+        click("change_bird");
+        EXPECT_EQ(ui::DialogScript::unanswered(), 0);
+        EXPECT_EQ(animals(QLatin1String(c.name)), c.added);
+    }
 }
 
 TEST_F(BatchWindowTest, EmptyBatchNameRefusedWhereItIsTyped)

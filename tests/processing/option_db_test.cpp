@@ -99,26 +99,31 @@ TEST_F(OptionDb, SlidersWriteTheirSettingsRows)
     EXPECT_EQ(setting(2, "frequency_range"), "2");
 }
 
+// A write the table refuses is told in the error box, naming the rows; it is not thrown out of
+// the slider's handler, which runs whoever moved the slider.
 TEST_F(OptionDb, AFailedWriteKeepsTheNewValueAndIsReported)
 {
     Toption& o = make();
     int builds = 0;
     Toption::taperBuilder = [&] { ++builds; };
     admin().exec("DROP TABLE settings");
-    try {
-        o.data_window.setPosition(300);
-        FAIL() << "the failed write was not reported";
-    } catch (const platform::db::DbError& e) {
-        EXPECT_TRUE(e.message().contains("FFT_window")) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains("1, 2")) << e.message().toStdString();
-    }
+    ui::DialogScript::clear();
+    EXPECT_NO_THROW(o.data_window.setPosition(300));
+    QStringList told = ui::DialogScript::shownTexts();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains("FFT_window")) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains("1, 2")) << told[0].toStdString();
     EXPECT_EQ(o.FFT_window, 300);
     EXPECT_TRUE(o.tapers_changed);
     EXPECT_EQ(builds, 1);
-    EXPECT_THROW(o.advance.setPosition(100), platform::db::DbError);
+    EXPECT_NO_THROW(o.advance.setPosition(100));
     EXPECT_FLOAT_EQ(o.advance_window, 100.0f);
-    EXPECT_THROW(o.frequency_range.setPosition(1), platform::db::DbError);
+    EXPECT_NO_THROW(o.frequency_range.setPosition(1));
     EXPECT_TRUE(o.freq_range_low);
+    told = ui::DialogScript::shownTexts();
+    ASSERT_EQ(told.size(), 3);
+    EXPECT_TRUE(told[1].contains("advance_window")) << told[1].toStdString();
+    EXPECT_TRUE(told[2].contains("frequency_range")) << told[2].toStdString();
     Toption::taperBuilder = nullptr;
 }
 

@@ -746,4 +746,52 @@ TEST_F(RealRun, AFileTooShortToAnalyseIsSkippedAndStaysWhereItIs)
     EXPECT_TRUE(QFileInfo::exists(tiny));
 }
 
+// A master file recorded with a slave channel: a slave file cut short (its header declares more
+// than it holds), or missing, refuses the recording as a master file cut short is refused; it
+// is never analysed as whole. The recording stays where it was and nothing of it is stored.
+// (Whole slave files are filed by the window with slave channels' tests.)
+TEST_F(RealRun, ARecordingWhoseSlaveFileIsCutShortOrMissingIsRefusedAndStays)
+{
+    const QString slaves = home_->path() + "/slave1";
+    QDir().mkpath(slaves);
+    const QByteArray song = songtest::WaveBytes(songtest::Song(songtest::FourSyllables(), 1.0), 44100);
+    const struct {
+        const char* slave;  // what the slave file is
+        QByteArray bytes;    // its bytes (none: missing)
+        const char* reason;  // a part of the reason
+    } cases[] = {
+        {"cut", song.left(song.size() / 2), "it is not complete"},
+        {"missing", QByteArray(), "could not"},
+    };
+    int minute = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slave);
+        const QString name = QStringLiteral("b1_June_18_2007_10_%1_00.wav").arg(minute++);
+        const QString master = in() + "/" + name;
+        songtest::WriteSong(master);
+        const QString slave = slaves + "/S1_" + name;
+        if (!c.bytes.isEmpty())
+            songtest::Write(slave, c.bytes);
+        Journal journal;
+        EngineRun engine_run(engine, readers.data(), 1);
+        engine_run.parameters = option->Snapshot();
+        engine_run.SetSlaveFiles({slave});
+        FilerRun filer_run(*filer, engine);
+        RecordingSink sink(journal);
+        RunDriver driver(engine_run, filer_run, sink);
+        RunAll(driver, {master});
+
+        ASSERT_EQ(journal.outcomes.size(), 1u);
+        const RunOutcome& o = journal.outcomes[0];
+        EXPECT_EQ(o.kind, Kind::Skipped) << o.reason.toStdString();
+        EXPECT_EQ(o.skip, Skip::Unreadable);
+        EXPECT_FALSE(o.analysed);
+        EXPECT_TRUE(o.reason.contains("S1_" + name)) << o.reason.toStdString();
+        EXPECT_TRUE(o.reason.contains(QLatin1String(c.reason))) << o.reason.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(master));
+        EXPECT_EQ(count("file_table"), 0);
+        EXPECT_EQ(count("syll_b1"), 0);
+    }
+}
+
 }  // namespace

@@ -200,10 +200,7 @@ void TForm1::new_birdClick(QObject* sender)
     SoundControls& c = n == 1 ? s1 : s2;
     option->bird_ID = c.bird_name->text();
     Tanimals_form& a = *animals_form;
-    // Only an animal this showing marks as new is added.
-    a.new_animal_ok = false;
-    a.datapages->setCurrentIndex(0);
-    if (ui::execModal(&a) != ui::mrOk)
+    if (a.Open(0) != ui::mrOk)
         return;
     c.bird_name->setText(a.name->text());
     c.age->setText(QString::number(a.age->value()));

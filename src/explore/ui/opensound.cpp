@@ -472,8 +472,8 @@ void Topen_sound::paginate_tbChange()
 {
     paginate_val->setValue(paginate_tb->value());
     if (DataForm)
-        DataForm->WriteSettingValue(1, QStringLiteral("pagination_thresh"),
-                                    QString::number(paginate_tb->value()));
+        DataForm->WriteSettingTold(1, QStringLiteral("pagination_thresh"),
+                                   QString::number(paginate_tb->value()));
 }
 
 void Topen_sound::frequency_rangeChange()

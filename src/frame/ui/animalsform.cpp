@@ -211,6 +211,13 @@ void Tanimals_form::showEvent(QShowEvent* e)
     animals_grid->Sync();
 }
 
+int Tanimals_form::Open(int page)
+{
+    new_animal_ok = false;
+    datapages->setCurrentIndex(page);
+    return ui::execModal(this);
+}
+
 void Tanimals_form::ShowAnimalRecord()
 {
     if (!DataForm)

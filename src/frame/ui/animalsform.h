@@ -1,8 +1,8 @@
 #pragma once
 // "Animals": the modal dialog in which the user picks an animal of the `animals` table or types
-// a new one. Callers show it on its first page, read its edit controls afterwards, write the
-// animal into a settings row (ApplyAnimalToSettings) and add a typed animal (AddNewAnimal) when
-// new_animal_ok is set.
+// a new one. Callers open it (Open), read its edit controls afterwards, write the animal into a
+// settings row (ApplyAnimalToSettings) and add a typed animal (AddNewAnimal) when new_animal_ok
+// is set.
 #include "platform/ui/datacontrols.h"
 #include "platform/ui/pickers.h"
 
@@ -65,8 +65,13 @@ public:
     QPushButton* CancelBtn;
     QPushButton* BitBtn17;
 
-    // OK was pressed while the New Animal page was showing (at any showing so far).
+    // OK was pressed while the New Animal page was showing, in this opening of the dialog.
     bool new_animal_ok = false;
+
+    // Opens the dialog modally on `page` (0: Select Animal, 1: New Animal) and answers how it
+    // was closed (ui::mrOk ...). new_animal_ok starts false at each opening: an animal typed
+    // at an earlier opening is not taken as new again.
+    int Open(int page);
 
     // Appends the animal of the New Animal page to `animals` unless its name is there already.
     void AddNewAnimal();

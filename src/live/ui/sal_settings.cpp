@@ -427,8 +427,7 @@ void Tsal::chang_bird1Click()
     if (!animals_form)
         return;
     Tanimals_form& a = *animals_form;
-    a.datapages->setCurrentIndex(0);
-    const bool chosen = ui::execModal(&a) == ui::mrOk;
+    const bool chosen = a.Open(0) == ui::mrOk;
     // An animal typed on the New Animal page is kept before its name goes into the settings
     // row: a row that refuses the name (told by its own box) does not lose the animal.
     if (a.new_animal_ok)

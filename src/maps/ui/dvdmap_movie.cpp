@@ -601,8 +601,7 @@ void TDVD_map::new_birdClick()
 {
     if (!animals_form)
         return;
-    animals_form->datapages->setCurrentIndex(1);
-    if (ui::execModal(animals_form) == ui::mrOk) {
+    if (animals_form->Open(1) == ui::mrOk) {
         bird_name->setText(animals_form->name->text());
         current_age->setText(QString::number(animals_form->age->value()));
         model->setText(animals_form->song->text());

@@ -45,8 +45,7 @@ void Tbatch::new_birdClick()
     if (!animals_form)
         return;
     Tanimals_form& a = *animals_form;
-    a.datapages->setCurrentIndex(0);
-    if (ui::execModal(&a) == ui::mrOk) {
+    if (a.Open(0) == ui::mrOk) {
         SetCell(analysis_summary, 1, 0, a.name->text());
         SetCell(analysis_summary, 1, 1, QString::number(a.age->value()));
         SetCell(analysis_summary, 1, 4, a.song->text());

@@ -30,10 +30,11 @@
 
 namespace {
 
+// A control's change writes its setting; a refusal is told in the error box.
 void WriteRow1(const char* key, const QString& value)
 {
     if (DataForm)
-        DataForm->WriteSettingValue(1, QLatin1String(key), value);
+        DataForm->WriteSettingTold(1, QLatin1String(key), value);
 }
 
 QString DateSuffix()
@@ -151,6 +152,8 @@ void Tbatch::frequency_rangeChange()
         return;
     Toption& o = *option;
     const int pos = frequency_range->value();
+    // The Options window's handler stores the position in the settings rows, and tells a
+    // refusal in its box.
     o.frequency_range.setPositionAndNotify(pos);
     const int divisor = static_cast<int>(std::pow(2.0, 4 - pos));
     // Labels go by the rate of the file the window's engine analysed last (44.1 kHz before
@@ -167,7 +170,6 @@ void Tbatch::frequency_rangeChange()
         o.freq_range_low = false;
     }
     o.frequency_range_hz = static_cast<float>(frequency_range_val->value());
-    WriteRow1("frequency_range", QString::number(pos));
 }
 
 void Tbatch::data_windowChange()
@@ -176,8 +178,9 @@ void Tbatch::data_windowChange()
         return;
     const int pos = data_window->value();
     windowTB->setValue(pos * 1000.0 / static_cast<double>(feature_calc.sampling_rate));
+    // The Options window's handler stores the position in the settings rows, and tells a
+    // refusal in its box.
     option->data_window.setPositionAndNotify(pos);
-    WriteRow1("FFT_window", QString::number(pos));
 }
 
 void Tbatch::advanceChange()
@@ -186,8 +189,9 @@ void Tbatch::advanceChange()
         return;
     const int pos = advance->value();
     advanceTb->setValue(frame_clock::SpacingMs(pos, feature_calc.sampling_rate));
+    // The Options window's handler stores the position in the settings rows, and tells a
+    // refusal in its box.
     option->advance.setPositionAndNotify(pos);
-    WriteRow1("advance_window", QString::number(pos));
 }
 
 void Tbatch::features_calcClick()
