@@ -15,9 +15,12 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QSqlQuery>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <fcntl.h>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -31,12 +34,10 @@ constexpr char kOtherModeVariable[] = "VIRELLE_TEST_OTHER_MODE";
 constexpr char kOpen[] = "OTHER RUN HOLDS ITS WINDOW OPEN";
 constexpr char kClosed[] = "OTHER RUN CLOSED ITS WINDOW";
 
-// Types `text` key by key over what the box `edit` holds, as a user does (a letter beyond ASCII
+// Types `text` key by key at the cursor of the box `edit`, as a user does (a letter beyond ASCII
 // as its key's text).
-void TypeKeyByKey(QLineEdit* edit, const QString& text)
+void TypeOn(QLineEdit* edit, const QString& text)
 {
-    edit->setFocus();
-    edit->selectAll();
     for (const QChar c : text) {
         if (c.unicode() < 128) {
             QTest::keyClicks(edit, QString(c));
@@ -45,6 +46,41 @@ void TypeKeyByKey(QLineEdit* edit, const QString& text)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QApplication::sendEvent(edit, &press);
     }
+}
+
+// The same over what the box holds.
+void TypeKeyByKey(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    TypeOn(edit, text);
+}
+
+// The user clicks the tab of the page that holds `box`, in its window made the active one.
+void ShowPageOf(QWidget* box)
+{
+    QApplication::setActiveWindow(box->window());
+    for (QWidget* page = box; page->parentWidget(); page = page->parentWidget()) {
+        auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget());
+        if (!tabs || tabs->indexOf(page) < 0)
+            continue;
+        QTabBar* bar = tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabs->indexOf(page)).center());
+        ASSERT_EQ(tabs->currentWidget(), page);
+    }
+}
+
+// The user turns from the window of `box` to another window, and back: the box has the focus
+// again.
+void TurnAwayAndBack(QLineEdit* box, const std::function<void()>& meanwhile = {})
+{
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    if (meanwhile)
+        meanwhile();
+    QApplication::setActiveWindow(box->window());
+    ASSERT_TRUE(box->hasFocus());
 }
 
 }  // namespace
@@ -432,7 +468,8 @@ TEST_F(FiledAgain, AFolderAPausedOrIdleChannelOfAnotherRunFilesIntoIsNotAnInputF
 // from its opening until it closes: a folder typed anew is claimed once its edit ends, and the
 // one it replaces is free then; while it is typed, the folder before the edit stays claimed and
 // no prefix of the new one ("/", "/tmp") is claimed at all, so no other run's input folder is
-// refused by a folder nobody chose. The window with slave channels claims its master's and its
+// refused by a folder nobody chose, also while the user has turned to another window (the
+// other run's, say) in the middle of typing: that ends no edit (before, it claimed the prefix). The window with slave channels claims its master's and its
 // slaves' too. No descriptor of those claims is handed to a program the window starts (each is
 // closed on exec).
 TEST_F(LiveWindowTest, AnOpenWindowClaimsItsChannelsOutputFoldersUntilItCloses)
@@ -451,10 +488,15 @@ TEST_F(LiveWindowTest, AnOpenWindowClaimsItsChannelsOutputFoldersUntilItCloses)
     const QString typed = platform::brxHome() + "/out_typed/";
     // Another folder, as another run's input folder, while the prefixes are typed.
     const QString elsewhere = platform::brxHome() + "/in_elsewhere/";
+    ShowPageOf(w->chan_out[0]);
     for (const QString& prefix : {typed.left(1), typed.left(typed.indexOf('/', 1) + 1)}) {
         SCOPED_TRACE(prefix.toStdString());
         TypeKeyByKey(w->chan_out[0], prefix);
         EXPECT_EQ(refusal(elsewhere), "");
+        TurnAwayAndBack(w->chan_out[0], [&] {
+            EXPECT_EQ(refusal(elsewhere), "");
+            EXPECT_TRUE(heldAsOutput(first));
+        });
         EXPECT_TRUE(heldAsOutput(first));
     }
     TypeKeyByKey(w->chan_out[0], typed);
@@ -462,6 +504,13 @@ TEST_F(LiveWindowTest, AnOpenWindowClaimsItsChannelsOutputFoldersUntilItCloses)
     EndEdit(w->chan_out[0]);
     EXPECT_TRUE(heldAsOutput(typed));
     EXPECT_FALSE(heldAsOutput(first));
+    // Turned away from and back to, the box ends its edit when the focus leaves it.
+    TypeKeyByKey(w->chan_out[0], first);
+    TurnAwayAndBack(w->chan_out[0]);
+    EXPECT_TRUE(heldAsOutput(typed));
+    w->chan_out[1]->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(heldAsOutput(first));
+    EXPECT_FALSE(heldAsOutput(typed));
 
     int claim_descriptors = 0;
     for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files)) {
@@ -500,7 +549,8 @@ TEST_F(LiveWindowTest, AnOpenWindowClaimsItsChannelsOutputFoldersUntilItCloses)
 // box: every part of it that fits is stored on its way, but once the folder cannot be kept (past
 // the 255 characters a row keeps, or with letters the column's character set lacks) the row
 // holds the folder it held before the edit, not a part of the one typed (before, a later run
-// filed into that part, a folder nobody chose). The window still says which folder is not saved.
+// filed into that part, a folder nobody chose), also when the user turned to another window in
+// the middle of typing: that ends no edit. The window still says which folder is not saved.
 TEST_F(LiveWindowTest, AFolderTheRowCannotKeepLeavesItWithTheFolderOfBeforeTheEdit)
 {
     const QString before = RowText(3, "output_folder_sound");
@@ -520,7 +570,12 @@ TEST_F(LiveWindowTest, AFolderTheRowCannotKeepLeavesItWithTheFolderOfBeforeTheEd
         SCOPED_TRACE(c.typed.toStdString());
         if (c.latin1)
             admin().exec("ALTER TABLE settings CONVERT TO CHARACTER SET latin1");
-        TypeKeyByKey(w->chan_out[0], c.typed);
+        // The user turns to another window in the middle and comes back: the edit goes on.
+        const int middle = static_cast<int>(platform::brxHome().size()) + 8;
+        ShowPageOf(w->chan_out[0]);
+        TypeKeyByKey(w->chan_out[0], c.typed.left(middle));
+        TurnAwayAndBack(w->chan_out[0]);
+        TypeOn(w->chan_out[0], c.typed.mid(middle));
         ASSERT_EQ(w->chan_out[0]->text(), c.typed);
         EXPECT_EQ(RowText(3, "output_folder_sound"), before);
         // The box keeps what was typed, and the window says it is not saved.
@@ -537,7 +592,7 @@ TEST_F(LiveWindowTest, AFolderTheRowCannotKeepLeavesItWithTheFolderOfBeforeTheEd
 }
 
 // The same rule in the window with slave channels, whose output boxes store the master's
-// output folder at every key.
+// output folder at every key; a turn to another window ends no edit there either.
 TEST_F(SalTest, AFolderTheRowCannotKeepLeavesItWithTheFolderOfBeforeTheEdit)
 {
     admin().exec("ALTER TABLE settings CONVERT TO CHARACTER SET latin1");
@@ -546,7 +601,12 @@ TEST_F(SalTest, AFolderTheRowCannotKeepLeavesItWithTheFolderOfBeforeTheEdit)
     w->save1->setItemIndex(3);
     const QString typed =
         platform::brxHome() + QString::fromUtf8("/a_long_folder_name_for_zebra_\xD0\xBF/");
-    TypeKeyByKey(w->chan_out[0], typed);
+    // Typed with a turn to another window in the middle.
+    const int middle = static_cast<int>(platform::brxHome().size()) + 8;
+    ShowPageOf(w->chan_out[0]);
+    TypeKeyByKey(w->chan_out[0], typed.left(middle));
+    TurnAwayAndBack(w->chan_out[0]);
+    TypeOn(w->chan_out[0], typed.mid(middle));
     ASSERT_EQ(w->chan_out[0]->text(), typed);
     EXPECT_EQ(RowText(2, "output_folder_sound"), before);
     EXPECT_TRUE(w->startup_state->text().contains("has letters that its column's character set "

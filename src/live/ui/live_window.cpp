@@ -414,7 +414,7 @@ void ChannelFolderSource::ReleaseOutputFolders(QLabel* line)
 
 void ChannelFolderSource::WhenEditEnds(QLineEdit* box, const std::function<void()>& renew)
 {
-    QObject::connect(box, &QLineEdit::editingFinished, &edits_context_, renew);
+    ::WhenEditEnds(box, &edits_context_, renew);
 }
 
 void ChannelFolderSource::TellPickedPair(const ChannelFolders& picked) const

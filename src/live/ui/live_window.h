@@ -187,7 +187,8 @@ public:
     // The window closed: its channels' output folders are claimed no longer, and HoldOutputFolders
     // claims nothing any more (a box that loses the focus as the window goes ends its edit).
     void ReleaseOutputFolders(QLabel* line);
-    // Calls `renew` whenever the edit of `box` ends (Enter, or the focus leaves it). The call
+    // Calls `renew` whenever the edit of `box` ends (::WhenEditEnds: Enter, or the focus
+    // leaves it within its window; a window turned away from keeps the edit going). The call
     // ends with this part of the window: a box that loses the focus while the window is taken
     // down calls nothing of the window that is gone.
     void WhenEditEnds(QLineEdit* box, const std::function<void()>& renew);
