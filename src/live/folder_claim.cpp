@@ -368,8 +368,10 @@ bool FolderClaims::HeldAgainst(const QString& lock_file, const QString& key, int
     return held;
 }
 
-QString FolderClaims::Claim(const QString& folder)
+QString FolderClaims::Claim(const QString& folder, bool* filed_into)
 {
+    if (filed_into)
+        *filed_into = false;
     if (folder.trimmed().isEmpty() || !platform::mapsToLocalPath(folder))
         return {};
     const QString key = FolderKey(folder);
@@ -380,6 +382,8 @@ QString FolderClaims::Claim(const QString& folder)
     // folder), are not taken from it again.
     for (QString at = key;; at = ParentOf(at)) {
         if (QString by; HeldAgainst(OutputLockFile(at), at, LOCK_EX, &by)) {
+            if (filed_into)
+                *filed_into = true;
             if (at == key)
                 return QStringLiteral("the input folder %1 is the output folder of a live "
                                       "window%2 that files into it")
@@ -393,11 +397,14 @@ QString FolderClaims::Claim(const QString& folder)
             !animal.isEmpty() && at != QLatin1String("/")) {
             const QString parent = ParentOf(at);
             if (QString by; HeldAgainst(QuotaLockFile(parent, animal), QuotaKey(parent, animal),
-                                        LOCK_EX, &by))
+                                        LOCK_EX, &by)) {
+                if (filed_into)
+                    *filed_into = true;
                 return QStringLiteral("the input folder %1 is, or lies inside, a folder that a "
                                       "live window%2 opens in %3 for the animal %4 when its size "
                                       "limit is reached")
                     .arg(shown, by, parent, animal);
+            }
         }
         if (at == QLatin1String("/"))
             break;

@@ -34,6 +34,13 @@ constexpr char kOtherModeVariable[] = "VIRELLE_TEST_OTHER_MODE";
 constexpr char kOpen[] = "OTHER RUN HOLDS ITS WINDOW OPEN";
 constexpr char kClosed[] = "OTHER RUN CLOSED ITS WINDOW";
 
+// What a refusal of an input folder that an open live window files into, or could file into,
+// advises: stopping that window does not free it.
+const QString kFiledIntoAdvice =
+    "A live window holds the folders its channels file into, or could file into, for as long as "
+    "it is open, whether it monitors or not: close the other window, or give this channel "
+    "another input folder.";
+
 // Types `text` key by key at the cursor of the box `edit`, as a user does (a letter beyond ASCII
 // as its key's text).
 void TypeOn(QLineEdit* edit, const QString& text)
@@ -313,8 +320,7 @@ TEST_F(FiledAgain, ADayFolderAnotherRunFilesIntoIsNotAnInputFolder)
                            + live::FolderClaims::FolderKey(shared)
                            + QString(" of a live window (process %1) that files into it")
                                  .arg(other.processId())
-                           + "\n\nA folder is monitored by one live window at a time: stop the "
-                             "other window, or give this channel another input folder."}));
+                           + "\n\n" + kFiledIntoAdvice}));
     EXPECT_EQ(Files(day), recorded);
     EXPECT_EQ(Count("file_table_b2"), 0);
 
@@ -439,6 +445,8 @@ TEST_F(FiledAgain, AFolderAPausedOrIdleChannelOfAnotherRunFilesIntoIsNotAnInputF
                                               .arg(other.processId())))
                 << shown[0].toStdString();
             EXPECT_TRUE(shown[0].contains(said)) << shown[0].toStdString();
+            // Stopping A would not free it (a paused A monitors, an idle one does not).
+            EXPECT_TRUE(shown[0].endsWith("\n\n" + kFiledIntoAdvice)) << shown[0].toStdString();
             EXPECT_EQ(Files(folder), there);
             EXPECT_EQ(Count("file_table_b2"), 0);
             w->save[1]->setCurrentIndex(live::kPause);
@@ -589,6 +597,50 @@ TEST_F(LiveWindowTest, AFolderTheRowCannotKeepLeavesItWithTheFolderOfBeforeTheEd
         EXPECT_EQ(later->chan_out[0]->folder(), before);
         w->chan_out[0]->setFolder(before);
     }
+}
+
+// The window with slave channels refuses, at Start, a master's input folder that an open live
+// window files into, and advises what frees it: closing that window, not stopping it. A slave's
+// input folder that another window monitors keeps its own advice, after it.
+TEST_F(SalTest, AnInputFolderAnOpenWindowFilesIntoIsRefusedWithWhatFreesIt)
+{
+    const QString filed = platform::brxHome() + "/out_open/";
+    const QString monitored = platform::brxHome() + "/in_monitored/";
+    ASSERT_TRUE(QDir().mkpath(filed) && QDir().mkpath(monitored));
+    live::FolderClaims other_window;
+    ASSERT_EQ(other_window.ClaimOutput(filed), "");
+    ASSERT_EQ(other_window.Claim(monitored), "");
+    // The master's folder boxes take a change while the window saves nothing.
+    w->save1->setItemIndex(3);
+    Paste(w->chan_in[0], filed);
+    EndEdit(w->chan_in[0]);
+    ui::DialogScript::clear();
+    Start();
+    EXPECT_FALSE(w->monitoring);
+    EXPECT_EQ(ui::DialogScript::shownTexts(),
+              QStringList({"Monitoring cannot start:\n\nMaster channel: the input folder " + filed
+                           + " is the output folder of a live window of this program that files "
+                             "into it\n\n"
+                           + kFiledIntoAdvice}));
+    // Both kinds at once: both pieces of advice.
+    w->slave_active[0]->setChecked(true);
+    Paste(w->chan_in[1], monitored);
+    EndEdit(w->chan_in[1]);
+    ui::DialogScript::clear();
+    Start();
+    EXPECT_FALSE(w->monitoring);
+    const QStringList shown = ui::DialogScript::shownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].endsWith("\n\nA folder is monitored by one live window at a time: stop "
+                                  "the other window, or give this channel another input "
+                                  "folder.\n"
+                                  + kFiledIntoAdvice))
+        << shown[0].toStdString();
+    other_window.Release();
+    ui::DialogScript::clear();
+    Start();
+    EXPECT_TRUE(w->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
+    w->stopClick();
 }
 
 // The same rule in the window with slave channels, whose output boxes store the master's

@@ -433,6 +433,20 @@ QString ChannelFolderSource::ClashText(const QString& head, const QStringList& c
            + QStringLiteral("\n\n") + ClashAdvice();
 }
 
+QString ChannelFolderSource::ClaimAdvice(bool monitored, bool filed_into)
+{
+    QStringList advice;
+    if (monitored)
+        advice << QStringLiteral("A folder is monitored by one live window at a time: stop the "
+                                 "other window, or give this channel another input folder.");
+    if (filed_into)
+        advice << QStringLiteral("A live window holds the folders its channels file into, or "
+                                 "could file into, for as long as it is open, whether it monitors "
+                                 "or not: close the other window, or give this channel another "
+                                 "input folder.");
+    return advice.join(QLatin1Char('\n'));
+}
+
 void SetStatusLabel(QLabel* label, const QString& text, const QColor& colour)
 {
     label->setText(text);

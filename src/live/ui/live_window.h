@@ -176,6 +176,10 @@ public:
 
     // The texts of such pairs after `head`, with the advice, in one text.
     static QString ClashText(const QString& head, const QStringList& clashes);
+    // What to do about input folders another live window holds: one it monitors (`monitored`),
+    // one a window that is open files or could file into (`filed_into`), which stopping that
+    // window does not free.
+    static QString ClaimAdvice(bool monitored, bool filed_into);
 
     // While the window is open, it claims the output folders of all its channels (and under the
     // size policy the folders they open beside them), whether they file now or not, so that no
