@@ -410,16 +410,21 @@ QString FolderClaims::FiledInto(const QString& key, const QString& shown, bool o
     return {};
 }
 
-QString FolderClaims::Claim(const QString& folder)
+QString FolderClaims::Claim(const QString& folder, bool* filed_into)
 {
+    if (filed_into)
+        *filed_into = false;
     if (folder.trimmed().isEmpty() || !platform::mapsToLocalPath(folder))
         return {};
     const QString key = FolderKey(folder);
     if (held_.count(key))
         return {};
     const QString shown = platform::mapPath(folder);
-    if (QString why = FiledInto(key, shown, false); !why.isEmpty())
+    if (QString why = FiledInto(key, shown, false); !why.isEmpty()) {
+        if (filed_into)
+            *filed_into = true;
         return why;
+    }
     QString why, holder;
     const int fd = OpenLocked(LockFile(key), LOCK_EX, shown, QStringLiteral("input folder"), &why,
                               &holder);

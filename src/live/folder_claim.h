@@ -34,8 +34,10 @@ public:
     // Answers "" when the window holds it (now or from before), else why not, naming the folder:
     // another live window monitors it, a live window files into it or into a folder it lies in
     // (its day folders), or it cannot be claimed. A folder that maps to no place here
-    // is not claimed ("": there is nothing in it to take).
-    QString Claim(const QString& folder);
+    // is not claimed ("": there is nothing in it to take). `filed_into`, when given, tells
+    // whether it was refused because a live window files, or could file, into it (a claim that
+    // the other window holds until it closes, whether it monitors or not).
+    QString Claim(const QString& folder, bool* filed_into = nullptr);
     // Why Claim would refuse the input folder `folder` because a live window of another run of
     // the program files, or could file, into it: its output claims or the claims of the folders
     // its channels open under the size policy; "" when none does. Nothing is claimed. (The

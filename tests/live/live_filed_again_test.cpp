@@ -15,9 +15,12 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QSqlQuery>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <fcntl.h>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -31,12 +34,17 @@ constexpr char kOtherModeVariable[] = "VIRELLE_TEST_OTHER_MODE";
 constexpr char kOpen[] = "OTHER RUN HOLDS ITS WINDOW OPEN";
 constexpr char kClosed[] = "OTHER RUN CLOSED ITS WINDOW";
 
-// Types `text` key by key over what the box `edit` holds, as a user does (a letter beyond ASCII
+// What a refusal of an input folder that an open live window files into, or could file into,
+// advises: stopping that window does not free it.
+const QString kFiledIntoAdvice =
+    "A live window holds the folders its channels file into, or could file into, for as long as "
+    "it is open, whether it monitors or not: close the other window, or give this channel "
+    "another input folder.";
+
+// Types `text` key by key at the cursor of the box `edit`, as a user does (a letter beyond ASCII
 // as its key's text).
-void TypeKeyByKey(QLineEdit* edit, const QString& text)
+void TypeOn(QLineEdit* edit, const QString& text)
 {
-    edit->setFocus();
-    edit->selectAll();
     for (const QChar c : text) {
         if (c.unicode() < 128) {
             QTest::keyClicks(edit, QString(c));
@@ -45,6 +53,41 @@ void TypeKeyByKey(QLineEdit* edit, const QString& text)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QApplication::sendEvent(edit, &press);
     }
+}
+
+// The same over what the box holds.
+void TypeKeyByKey(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    TypeOn(edit, text);
+}
+
+// The user clicks the tab of the page that holds `box`, in its window made the active one.
+void ShowPageOf(QWidget* box)
+{
+    QApplication::setActiveWindow(box->window());
+    for (QWidget* page = box; page->parentWidget(); page = page->parentWidget()) {
+        auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget());
+        if (!tabs || tabs->indexOf(page) < 0)
+            continue;
+        QTabBar* bar = tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabs->indexOf(page)).center());
+        ASSERT_EQ(tabs->currentWidget(), page);
+    }
+}
+
+// The user turns from the window of `box` to another window, and back: the box has the focus
+// again.
+void TurnAwayAndBack(QLineEdit* box, const std::function<void()>& meanwhile = {})
+{
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    if (meanwhile)
+        meanwhile();
+    QApplication::setActiveWindow(box->window());
+    ASSERT_TRUE(box->hasFocus());
 }
 
 }  // namespace
@@ -277,8 +320,7 @@ TEST_F(FiledAgain, ADayFolderAnotherRunFilesIntoIsNotAnInputFolder)
                            + live::FolderClaims::FolderKey(shared)
                            + QString(" of a live window (process %1) that files into it")
                                  .arg(other.processId())
-                           + "\n\nA folder is monitored by one live window at a time: stop the "
-                             "other window, or give this channel another input folder."}));
+                           + "\n\n" + kFiledIntoAdvice}));
     EXPECT_EQ(Files(day), recorded);
     EXPECT_EQ(Count("file_table_b2"), 0);
 
@@ -397,6 +439,16 @@ TEST_F(FiledAgain, AFolderAPausedOrIdleChannelOfAnotherRunFilesIntoIsNotAnInputF
             EXPECT_TRUE(w->startup_state->text().startsWith(line_head))
                 << w->startup_state->text().toStdString();
             const QString line = w->startup_state->text();
+            // So does the box of the folder button, the folder picked.
+            ui::DialogScript::clear();
+            ui::DialogScript::answerPath(folder + "not relevant");
+            w->input[1]->click();
+            // The file dialog, then the box.
+            const QStringList picked = ui::DialogScript::shownTexts();
+            ASSERT_EQ(picked.size(), 2) << picked.join("\n----\n").toStdString();
+            EXPECT_TRUE(picked[1].startsWith("Monitoring cannot start:\n\n"
+                                             + line.mid(line.indexOf("Channel 2: "))))
+                << picked[1].toStdString();
             ui::DialogScript::clear();
             Start();
             EXPECT_FALSE(w->monitoring);
@@ -411,6 +463,8 @@ TEST_F(FiledAgain, AFolderAPausedOrIdleChannelOfAnotherRunFilesIntoIsNotAnInputF
                                               .arg(other.processId())))
                 << shown[0].toStdString();
             EXPECT_TRUE(shown[0].contains(said)) << shown[0].toStdString();
+            // Stopping A would not free it (a paused A monitors, an idle one does not).
+            EXPECT_TRUE(shown[0].endsWith("\n\n" + kFiledIntoAdvice)) << shown[0].toStdString();
             EXPECT_EQ(Files(folder), there);
             EXPECT_EQ(Count("file_table_b2"), 0);
             w->save[1]->setCurrentIndex(live::kPause);
@@ -446,7 +500,8 @@ TEST_F(FiledAgain, AFolderAPausedOrIdleChannelOfAnotherRunFilesIntoIsNotAnInputF
 // from its opening until it closes: a folder typed anew is claimed once its edit ends, and the
 // one it replaces is free then; while it is typed, the folder before the edit stays claimed and
 // no prefix of the new one ("/", "/tmp") is claimed at all, so no other run's input folder is
-// refused by a folder nobody chose. The window with slave channels claims its master's and its
+// refused by a folder nobody chose, also while the user has turned to another window (the
+// other run's, say) in the middle of typing: that ends no edit (before, it claimed the prefix). The window with slave channels claims its master's and its
 // slaves' too. No descriptor of those claims is handed to a program the window starts (each is
 // closed on exec).
 TEST_F(LiveWindowTest, AnOpenWindowClaimsItsChannelsOutputFoldersUntilItCloses)
@@ -465,10 +520,15 @@ TEST_F(LiveWindowTest, AnOpenWindowClaimsItsChannelsOutputFoldersUntilItCloses)
     const QString typed = platform::brxHome() + "/out_typed/";
     // Another folder, as another run's input folder, while the prefixes are typed.
     const QString elsewhere = platform::brxHome() + "/in_elsewhere/";
+    ShowPageOf(w->chan_out[0]);
     for (const QString& prefix : {typed.left(1), typed.left(typed.indexOf('/', 1) + 1)}) {
         SCOPED_TRACE(prefix.toStdString());
         TypeKeyByKey(w->chan_out[0], prefix);
         EXPECT_EQ(refusal(elsewhere), "");
+        TurnAwayAndBack(w->chan_out[0], [&] {
+            EXPECT_EQ(refusal(elsewhere), "");
+            EXPECT_TRUE(heldAsOutput(first));
+        });
         EXPECT_TRUE(heldAsOutput(first));
     }
     TypeKeyByKey(w->chan_out[0], typed);
@@ -476,6 +536,13 @@ TEST_F(LiveWindowTest, AnOpenWindowClaimsItsChannelsOutputFoldersUntilItCloses)
     EndEdit(w->chan_out[0]);
     EXPECT_TRUE(heldAsOutput(typed));
     EXPECT_FALSE(heldAsOutput(first));
+    // Turned away from and back to, the box ends its edit when the focus leaves it.
+    TypeKeyByKey(w->chan_out[0], first);
+    TurnAwayAndBack(w->chan_out[0]);
+    EXPECT_TRUE(heldAsOutput(typed));
+    w->chan_out[1]->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(heldAsOutput(first));
+    EXPECT_FALSE(heldAsOutput(typed));
 
     int claim_descriptors = 0;
     for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files)) {
@@ -510,7 +577,8 @@ TEST_F(LiveWindowTest, AnOpenWindowClaimsItsChannelsOutputFoldersUntilItCloses)
 // box: every part of it that fits is stored on its way, but once the folder cannot be kept (past
 // the 255 characters a row keeps, or with letters the column's character set lacks) the row
 // holds the folder it held before the edit, not a part of the one typed (before, a later run
-// filed into that part, a folder nobody chose). The window still says which folder is not saved.
+// filed into that part, a folder nobody chose), also when the user turned to another window in
+// the middle of typing: that ends no edit. The window still says which folder is not saved.
 TEST_F(LiveWindowTest, AFolderTheRowCannotKeepLeavesItWithTheFolderOfBeforeTheEdit)
 {
     const QString before = RowText(3, "output_folder_sound");
@@ -530,7 +598,12 @@ TEST_F(LiveWindowTest, AFolderTheRowCannotKeepLeavesItWithTheFolderOfBeforeTheEd
         SCOPED_TRACE(c.typed.toStdString());
         if (c.latin1)
             admin().exec("ALTER TABLE settings CONVERT TO CHARACTER SET latin1");
-        TypeKeyByKey(w->chan_out[0], c.typed);
+        // The user turns to another window in the middle and comes back: the edit goes on.
+        const int middle = static_cast<int>(platform::brxHome().size()) + 8;
+        ShowPageOf(w->chan_out[0]);
+        TypeKeyByKey(w->chan_out[0], c.typed.left(middle));
+        TurnAwayAndBack(w->chan_out[0]);
+        TypeOn(w->chan_out[0], c.typed.mid(middle));
         ASSERT_EQ(w->chan_out[0]->text(), c.typed);
         EXPECT_EQ(RowText(3, "output_folder_sound"), before);
         // The box keeps what was typed, and the window says it is not saved.
@@ -546,8 +619,52 @@ TEST_F(LiveWindowTest, AFolderTheRowCannotKeepLeavesItWithTheFolderOfBeforeTheEd
     }
 }
 
+// The window with slave channels refuses, at Start, a master's input folder that an open live
+// window files into, and advises what frees it: closing that window, not stopping it. A slave's
+// input folder that another window monitors keeps its own advice, after it.
+TEST_F(SalTest, AnInputFolderAnOpenWindowFilesIntoIsRefusedWithWhatFreesIt)
+{
+    const QString filed = platform::brxHome() + "/out_open/";
+    const QString monitored = platform::brxHome() + "/in_monitored/";
+    ASSERT_TRUE(QDir().mkpath(filed) && QDir().mkpath(monitored));
+    live::FolderClaims other_window;
+    ASSERT_EQ(other_window.ClaimOutput(filed), "");
+    ASSERT_EQ(other_window.Claim(monitored), "");
+    // The master's folder boxes take a change while the window saves nothing.
+    w->save1->setItemIndex(3);
+    Paste(w->chan_in[0], filed);
+    EndEdit(w->chan_in[0]);
+    ui::DialogScript::clear();
+    Start();
+    EXPECT_FALSE(w->monitoring);
+    EXPECT_EQ(ui::DialogScript::shownTexts(),
+              QStringList({"Monitoring cannot start:\n\nMaster channel: the input folder " + filed
+                           + " is the output folder of a live window of this program that files "
+                             "into it\n\n"
+                           + kFiledIntoAdvice}));
+    // Both kinds at once: both pieces of advice.
+    w->slave_active[0]->setChecked(true);
+    Paste(w->chan_in[1], monitored);
+    EndEdit(w->chan_in[1]);
+    ui::DialogScript::clear();
+    Start();
+    EXPECT_FALSE(w->monitoring);
+    const QStringList shown = ui::DialogScript::shownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].endsWith("\n\nA folder is monitored by one live window at a time: stop "
+                                  "the other window, or give this channel another input "
+                                  "folder.\n"
+                                  + kFiledIntoAdvice))
+        << shown[0].toStdString();
+    other_window.Release();
+    ui::DialogScript::clear();
+    Start();
+    EXPECT_TRUE(w->monitoring) << ui::DialogScript::shownTexts().join("\n").toStdString();
+    w->stopClick();
+}
+
 // The same rule in the window with slave channels, whose output boxes store the master's
-// output folder at every key.
+// output folder at every key; a turn to another window ends no edit there either.
 TEST_F(SalTest, AFolderTheRowCannotKeepLeavesItWithTheFolderOfBeforeTheEdit)
 {
     admin().exec("ALTER TABLE settings CONVERT TO CHARACTER SET latin1");
@@ -556,7 +673,12 @@ TEST_F(SalTest, AFolderTheRowCannotKeepLeavesItWithTheFolderOfBeforeTheEdit)
     w->save1->setItemIndex(3);
     const QString typed =
         platform::brxHome() + QString::fromUtf8("/a_long_folder_name_for_zebra_\xD0\xBF/");
-    TypeKeyByKey(w->chan_out[0], typed);
+    // Typed with a turn to another window in the middle.
+    const int middle = static_cast<int>(platform::brxHome().size()) + 8;
+    ShowPageOf(w->chan_out[0]);
+    TypeKeyByKey(w->chan_out[0], typed.left(middle));
+    TurnAwayAndBack(w->chan_out[0]);
+    TypeOn(w->chan_out[0], typed.mid(middle));
     ASSERT_EQ(w->chan_out[0]->text(), typed);
     EXPECT_EQ(RowText(2, "output_folder_sound"), before);
     EXPECT_TRUE(w->startup_state->text().contains("has letters that its column's character set "

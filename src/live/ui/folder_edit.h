@@ -10,6 +10,15 @@
 // keep puts that one back: the row never keeps a part of a folder being typed.
 #include <QLineEdit>
 
+#include <functional>
+
+// Calls `ended` whenever the edit of `box` ends: Enter, or the focus leaving the box within its
+// window. A window that stops being the active one (the user turns to another window, of this
+// program or another, or a box of the program opens) keeps the box's focus for when it comes
+// back: the edit goes on. (The line edit's own editingFinished comes then too, and, the text
+// being the same, not again when the focus later leaves the box.) The calls end with `context`.
+void WhenEditEnds(QLineEdit* box, QObject* context, std::function<void()> ended);
+
 class FolderEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -25,7 +34,7 @@ public:
     QString rowFolder() const { return row_; }
     void setRowFolder(const QString& folder) { row_ = folder; }
     // A change of the box is handled: the first since the box was set by setFolder or its
-    // editing finished (Enter, or the focus left it) begins an edit.
+    // edit ended (WhenEditEnds) begins an edit.
     void beginEdit();
     // The folder the row held when the present edit began.
     QString rowFolderBeforeEdit() const { return editing_ ? before_ : row_; }

@@ -404,17 +404,26 @@ void ChannelFolderSource::ShowFolderPairs(QLabel* line, StateNote& note) const
     // An input folder that a live window of another run files into, or could file into, is
     // refused by Start in the same words.
     for (const ChannelFolders& c : ChannelFoldersNow()) {
-        if (!c.takes || c.monitored)
+        if (c.monitored)
             continue;
-        if (const QString why = FolderClaims::FiledIntoByOtherRuns(c.input_folder); !why.isEmpty()) {
-            QString who = c.who.startsWith(QLatin1String("the ")) ? c.who.mid(4) : c.who;
-            who[0] = who[0].toUpper();
-            note.Show(line, QStringLiteral("Monitoring cannot start: ") + who
-                                + QStringLiteral(": ") + why);
+        if (const QString why = OtherRunRefusal(c); !why.isEmpty()) {
+            note.Show(line, QStringLiteral("Monitoring cannot start: ") + why);
             return;
         }
     }
     note.End(line);
+}
+
+QString ChannelFolderSource::OtherRunRefusal(const ChannelFolders& c)
+{
+    if (!c.takes)
+        return {};
+    const QString why = FolderClaims::FiledIntoByOtherRuns(c.input_folder);
+    if (why.isEmpty())
+        return {};
+    QString who = c.who.startsWith(QLatin1String("the ")) ? c.who.mid(4) : c.who;
+    who[0] = who[0].toUpper();
+    return who + QStringLiteral(": ") + why;
 }
 
 void ChannelFolderSource::HoldOutputFolders(QLabel* line)
@@ -444,7 +453,7 @@ void ChannelFolderSource::ReleaseOutputFolders(QLabel* line)
 
 void ChannelFolderSource::WhenEditEnds(QLineEdit* box, const std::function<void()>& renew)
 {
-    QObject::connect(box, &QLineEdit::editingFinished, &edits_context_, renew);
+    ::WhenEditEnds(box, &edits_context_, renew);
 }
 
 void ChannelFolderSource::WatchOtherRuns(const std::function<void()>& refresh)
@@ -463,6 +472,9 @@ void ChannelFolderSource::TellPickedPair(const ChannelFolders& picked) const
     // The folder is kept as picked; a pair it makes is told at once.
     if (const QString pair = TypedClash(picked, AllChannelFolders()); !pair.isEmpty())
         Warn(ClashText(QStringLiteral("Monitoring cannot start while:"), {pair}));
+    else if (const QString why = OtherRunRefusal(picked); !why.isEmpty())
+        Warn(QStringLiteral("Monitoring cannot start:\n\n") + why + QStringLiteral("\n\n")
+             + ClaimAdvice(false, true));
 }
 
 QString ChannelFolderSource::ClashText(const QString& head, const QStringList& clashes)
@@ -472,6 +484,20 @@ QString ChannelFolderSource::ClashText(const QString& head, const QStringList& c
         lines << c.left(1).toUpper() + c.mid(1) + QLatin1Char('.');
     return head + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'))
            + QStringLiteral("\n\n") + ClashAdvice();
+}
+
+QString ChannelFolderSource::ClaimAdvice(bool monitored, bool filed_into)
+{
+    QStringList advice;
+    if (monitored)
+        advice << QStringLiteral("A folder is monitored by one live window at a time: stop the "
+                                 "other window, or give this channel another input folder.");
+    if (filed_into)
+        advice << QStringLiteral("A live window holds the folders its channels file into, or "
+                                 "could file into, for as long as it is open, whether it monitors "
+                                 "or not: close the other window, or give this channel another "
+                                 "input folder.");
+    return advice.join(QLatin1Char('\n'));
 }
 
 void SetStatusLabel(QLabel* label, const QString& text, const QColor& colour)

@@ -200,6 +200,13 @@ public:
 
     // The texts of such pairs after `head`, with the advice, in one text.
     static QString ClashText(const QString& head, const QStringList& clashes);
+    // What to do about input folders another live window holds: one it monitors (`monitored`),
+    // one a window that is open files or could file into (`filed_into`), which stopping that
+    // window does not free.
+    static QString ClaimAdvice(bool monitored, bool filed_into);
+    // What Start would say of channel `c` (one that takes recordings) whose input folder a live
+    // window of another run files or could file into ("Channel 2: the input folder ..."), or "".
+    static QString OtherRunRefusal(const ChannelFolders& c);
 
     // While the window is open, it claims the output folders of all its channels (and under the
     // size policy the folders they open beside them), whether they file now or not, so that no
@@ -211,7 +218,8 @@ public:
     // The window closed: its channels' output folders are claimed no longer, and HoldOutputFolders
     // claims nothing any more (a box that loses the focus as the window goes ends its edit).
     void ReleaseOutputFolders(QLabel* line);
-    // Calls `renew` whenever the edit of `box` ends (Enter, or the focus leaves it). The call
+    // Calls `renew` whenever the edit of `box` ends (::WhenEditEnds: Enter, or the focus
+    // leaves it within its window; a window turned away from keeps the edit going). The call
     // ends with this part of the window: a box that loses the focus while the window is taken
     // down calls nothing of the window that is gone.
     void WhenEditEnds(QLineEdit* box, const std::function<void()>& renew);

@@ -300,16 +300,20 @@ void Tsal::startClick()
     // moved.
     live::FolderClaims claims;
     QStringList refused;
-    if (const QString why = claims.Claim(chan_in[0]->folder()); !why.isEmpty())
-        refused << QStringLiteral("Master channel: ") + why;
+    bool monitored = false, filed_into = false;
+    const auto claim = [&](const QString& folder, const QString& who) {
+        bool filed = false;
+        if (const QString why = claims.Claim(folder, &filed); !why.isEmpty()) {
+            refused << who + why;
+            (filed ? filed_into : monitored) = true;
+        }
+    };
+    claim(chan_in[0]->folder(), QStringLiteral("Master channel: "));
     for (int s : ActiveSlaves())
-        if (const QString why = claims.Claim(chan_in[static_cast<size_t>(s)]->folder());
-            !why.isEmpty())
-            refused << QStringLiteral("Slave %1: %2").arg(s).arg(why);
+        claim(chan_in[static_cast<size_t>(s)]->folder(), QStringLiteral("Slave %1: ").arg(s));
     if (!refused.isEmpty()) {
         Warn(QStringLiteral("Monitoring cannot start:\n\n") + refused.join(QLatin1Char('\n'))
-             + QStringLiteral("\n\nA folder is monitored by one live window at a time: stop "
-                              "the other window, or give this channel another input folder."));
+             + QStringLiteral("\n\n") + ClaimAdvice(monitored, filed_into));
         return;
     }
     // Its output folders are claimed too, so that no live window takes recordings from them

@@ -529,16 +529,19 @@ void Tsound_live::startClick()
     // taking files from one folder would file a recording twice, or file one the other moved.
     // Their output folders are claimed too: no live window takes recordings from them meanwhile.
     live::FolderClaims claims;
+    bool monitored = false, filed_into = false;
     for (int ch = 0; ch < N; ++ch) {
         if (!live::Active(save[ch]->currentIndex()))
             continue;
-        if (const QString why = claims.Claim(chan_in[ch]->folder()); !why.isEmpty())
+        bool filed = false;
+        if (const QString why = claims.Claim(chan_in[ch]->folder(), &filed); !why.isEmpty()) {
             refused << QStringLiteral("Channel %1: %2").arg(ch + 1).arg(why);
+            (filed ? filed_into : monitored) = true;
+        }
     }
     if (!refused.isEmpty()) {
         refuse(QStringLiteral("Monitoring cannot start:\n\n") + refused.join(QLatin1Char('\n'))
-               + QStringLiteral("\n\nA folder is monitored by one live window at a time: stop "
-                                "the other window, or give this channel another input folder."));
+               + QStringLiteral("\n\n") + ClaimAdvice(monitored, filed_into));
         return;
     }
     for (int ch = 0; ch < N; ++ch) {
