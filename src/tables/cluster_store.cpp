@@ -401,17 +401,33 @@ void ScreenSettingStore::Save(const QString& key, const QString& value)
             database_ + QStringLiteral(".screensetting"),
             {{QStringLiteral("settingValue"), filter ? QStringLiteral("filter")
                                                      : QStringLiteral("value"), value}});
+    const QString named = QStringLiteral("The %1 \"%2\"").arg(filter ? QStringLiteral("filter") : key, value);
+    // Another program's lock is waited for once, a short time (see Save's note).
+    const auto run = [&](const QString& statement) {
+        try {
+            gateway_.RunCommand(TDataForm::WithLockWait(
+                statement, wait_spent_ ? 0 : TDataForm::kSettingLockWaitSeconds));
+            wait_spent_ = false;
+        } catch (const DbError& e) {
+            if (!TDataForm::IsLockWaitTimeout(e))
+                throw;
+            wait_spent_ = true;
+            throw SettingHeld(named + QStringLiteral(" is not saved: another program is using the "
+                                                     "table screensetting. Set it again when that "
+                                                     "program is done with it."));
+        }
+    };
     if (!problem.isEmpty()) {
         // The value stored before may be what the edit held a keystroke ago: it goes, so the
         // next window takes the key's default rather than a text the user went past.
-        gateway_.RunCommand(QStringLiteral("DELETE FROM ") + Table()
-                            + QStringLiteral(" WHERE settingName=") + quoteText(key));
+        run(QStringLiteral("DELETE FROM ") + Table() + QStringLiteral(" WHERE settingName=")
+            + quoteText(key));
         throw SettingNotKept(problem);
     }
-    gateway_.RunCommand(QStringLiteral("INSERT INTO ") + Table()
-                        + QStringLiteral(" (settingName, settingValue) VALUES (") + quoteText(key)
-                        + QStringLiteral(", ") + quoteText(value)
-                        + QStringLiteral(") ON DUPLICATE KEY UPDATE settingValue=VALUES(settingValue)"));
+    run(QStringLiteral("INSERT INTO ") + Table()
+        + QStringLiteral(" (settingName, settingValue) VALUES (") + quoteText(key)
+        + QStringLiteral(", ") + quoteText(value)
+        + QStringLiteral(") ON DUPLICATE KEY UPDATE settingValue=VALUES(settingValue)"));
 }
 
 }  // namespace clustering

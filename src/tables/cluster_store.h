@@ -124,6 +124,11 @@ class SettingNotKept : public platform::db::DbError {
 public:
     using platform::db::DbError::DbError;
 };
+// A value not stored because another program holds the table or its row.
+class SettingHeld : public platform::db::DbError {
+public:
+    using platform::db::DbError::DbError;
+};
 
 // The `screensetting` table of the main database: created when missing, one row per key.
 class ScreenSettingStore {
@@ -135,7 +140,11 @@ public:
     // Stores the key's value. A value longer than `settingValue` holds (its width read from
     // the table) is never stored cut: the key's stored value is removed (a filter typed key by
     // key would otherwise leave the text of a keystroke before) and SettingNotKept is thrown;
-    // the next window takes the key's default.
+    // the next window takes the key's default. A write waits for another program's lock on the
+    // table or the row as a settings write does, once: after a write refused so, the next ones
+    // are tried without waiting until one is stored (a filter typed key by key under another
+    // program's lock waits once, not at every key); a refused one throws SettingHeld, and the
+    // value stored before stays.
     void Save(const QString& key, const QString& value);
     QString Table() const;
 
@@ -144,6 +153,7 @@ private:
     TDataForm& gateway_;
     QString database_;
     bool made_ = false;
+    bool wait_spent_ = false;
 };
 
 }  // namespace clustering

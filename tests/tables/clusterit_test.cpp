@@ -16,6 +16,7 @@
 #include "tables/ui/clusterit.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -635,6 +636,58 @@ TEST_F(ClusterWindowTest, AFilterTooLongToKeepIsUsedAndSaidSo)
     EXPECT_TRUE(again->findChild<QLabel*>("filter_kept")->isHidden());
     again->close();
     EXPECT_EQ(open()->quary->text(), fits);
+}
+
+// Another program holds the clustering window's settings table (LOCK TABLES ... WRITE), or the
+// filter's row, while a filter is typed key by key: the note under the box says, while the lock
+// is held, that the filter is not saved, no box comes, and the keys wait for the lock once
+// between them, not each (before, every key waited until the other program was done: minutes).
+// The filter stored before stays; once the other program is done, the next key stores it.
+TEST_F(ClusterWindowTest, AFilterTypedUnderAnotherProgramsLockWaitsOnceAndIsToldUnderTheBox)
+{
+    TclusterIt* w = open();
+    QLabel* note = w->findChild<QLabel*>("filter_kept");
+    ASSERT_NE(note, nullptr);
+    w->quary->setText("cluster>=0");
+    const auto stored = [this] {
+        return admin()
+            .scalar("SELECT settingValue FROM screensetting WHERE settingName='cls_filter'")
+            .toString();
+    };
+    ASSERT_EQ(stored(), "cluster>=0");
+    for (const char* hold : {"LOCK TABLES screensetting WRITE",
+                             "SELECT * FROM screensetting WHERE settingName='cls_filter' FOR UPDATE"}) {
+        SCOPED_TRACE(hold);
+        platform::db::Connection other;
+        other.open(testdb::user(), QString(), dbName_, testdb::server());
+        other.exec("START TRANSACTION");
+        other.exec(hold);
+        ui::DialogScript::clear();
+        QElapsedTimer typing;
+        typing.start();
+        for (const QChar c : QStringLiteral(" and 1")) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w->quary, &press);
+        }
+        const qint64 took = typing.elapsed();
+        // Said while the other program still holds its lock.
+        EXPECT_FALSE(note->isHidden());
+        EXPECT_TRUE(note->text().startsWith("The filter \"cluster>=0 and 1\" is not saved: "
+                                            "another program is using the table screensetting."))
+            << note->text().toStdString();
+        EXPECT_TRUE(ui::DialogScript::shownTexts().isEmpty());
+        // Six keys: one short wait, not one a key.
+        EXPECT_LT(took, 5 * 1000 * TDataForm::kSettingLockWaitSeconds + 500) << took;
+        other.exec("ROLLBACK");
+        other.exec("UNLOCK TABLES");
+        EXPECT_EQ(stored(), "cluster>=0");
+
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("0"));
+        QApplication::sendEvent(w->quary, &press);
+        EXPECT_TRUE(note->isHidden());
+        EXPECT_EQ(stored(), "cluster>=0 and 10");
+        w->quary->setText("cluster>=0");
+    }
 }
 
 TEST_F(ClusterWindowTest, StoredValuesThatAreNoNumbersAreReportedOnce)

@@ -385,6 +385,10 @@ void TclusterIt::quaryChange()
                                               "clustering window starts with the filter %1.")
                                    .arg(clustering::ClusterScreen::DefaultFilter()));
         filter_kept->show();
+    } catch (const clustering::SettingHeld& e) {
+        // Told under the box, not in a box at every key.
+        filter_kept->setText(e.message() + QStringLiteral(" It is used here."));
+        filter_kept->show();
     } catch (const DbError& e) {
         Warn(QStringLiteral("The setting %1 could not be saved: %2")
                  .arg(QStringLiteral("cls_filter"), e.message()));
